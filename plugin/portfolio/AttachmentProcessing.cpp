@@ -52,8 +52,7 @@ void WriteRows(CExtractionWalk& walk, bool attachment, const CEmbeddedFileInfo& 
   x.Reports.HtmlReport.Write(html);
   x.Reports.HtmlReport.FlushIfDue(kReportFlushMilliseconds);
   CStringW parentPath = attachment ? parent.Path : CStringW();
-  if (walk.CsvListing) AddSpreadsheetRow(x, *walk.CsvListing, *walk.Input, parentPath, record, walk.Columns, texts);
-  if (walk.XmlListing) AddSpreadsheetRow(x, *walk.XmlListing, *walk.Input, parentPath, record, walk.Columns, texts);
+  AddSpreadsheetRow(x, {walk.CsvListing, walk.XmlListing}, *walk.Input, parentPath, record, walk.Columns, texts);
   x.Reports.CsvReport.Write(csv);
   x.Reports.CsvReport.FlushIfDue(kReportFlushMilliseconds);
 }
@@ -138,10 +137,11 @@ void WriteAttachmentRows(CExtractionWalk& walk, CEmbeddedFileInfo& attachment, c
   attachment.SetFieldValueW(kFileIdField, CStringW());
   if (x.Settings.CaseMapMode) attachment.SetFieldValueW(u"Subject", GetFileName(attachment.Path));
   if (isPdf) attachment.SetFieldValue(kFileIdField, MakeDocumentId(*walk.MergeInputs));
+  const CRecordTexts texts = MakeRecordTexts(attachment);
   CStringW html, csv;
-  FormatReportRows(true, x.Settings.UseTemporaryFolder, *walk.Input, parent, attachment, walk.Columns, html, csv);
-  if (walk.CsvListing) AddSpreadsheetRow(x, *walk.CsvListing, *walk.Input, parent.Path, attachment, walk.Columns);
-  if (walk.XmlListing) AddSpreadsheetRow(x, *walk.XmlListing, *walk.Input, parent.Path, attachment, walk.Columns);
+  FormatReportRows(true, x.Settings.UseTemporaryFolder, *walk.Input, parent, attachment, walk.Columns, texts, html,
+                   csv);
+  AddSpreadsheetRow(x, {walk.CsvListing, walk.XmlListing}, *walk.Input, parent.Path, attachment, walk.Columns, texts);
   x.Reports.CsvReport.Write(csv);
 }
 

@@ -287,13 +287,18 @@ void FormatReportRows(bool attachment, bool noLink, const CInputPortfolioDescrip
 bool AddSpreadsheetRow(CPortfolioExtractor& extractor, CXLSReportWriter& writer,
                        const CInputPortfolioDescription& input, const CStringW& parentPath,
                        const CEmbeddedFileInfo& record, const CStringArrayW& columns) {
-  return AddSpreadsheetRow(extractor, writer, input, parentPath, record, columns, MakeRecordTexts(record));
+  return AddSpreadsheetRow(extractor, {&writer}, input, parentPath, record, columns, MakeRecordTexts(record));
 }
 
-bool AddSpreadsheetRow(CPortfolioExtractor& extractor, CXLSReportWriter& writer,
+bool AddSpreadsheetRow(CPortfolioExtractor& extractor, std::initializer_list<CXLSReportWriter*> writers,
                        const CInputPortfolioDescription& input, const CStringW& parentPath,
                        const CEmbeddedFileInfo& record, const CStringArrayW& columns, const CRecordTexts& texts) {
-  if (extractor.Settings.CaseMapMode) return AddCommunicationRow(writer, parentPath, record, columns);
+  bool written = true;
+  if (extractor.Settings.CaseMapMode) {
+    for (CXLSReportWriter* writer : writers)
+      if (writer && !AddCommunicationRow(*writer, parentPath, record, columns)) written = false;
+    return written;
+  }
   CExcelXLSRow row;
   row.SetSize(10 + columns.GetSize());
   // The row's kind says which cells can hold a link: dates, the size, the
@@ -308,7 +313,9 @@ bool AddSpreadsheetRow(CPortfolioExtractor& extractor, CXLSReportWriter& writer,
     row[at++].m_plain = plain;
   }
   for (INT_PTR i = 0; i < columns.GetSize(); ++i) row[at++].m_value = record.GetFieldValue(columns[i]);
-  return writer.WriteRow(row) != FALSE;
+  for (CXLSReportWriter* writer : writers)
+    if (writer && !writer->WriteRow(row)) written = false;
+  return written;
 }
 
 bool AddCommunicationRow(CXLSReportWriter& writer, const CStringW& parentPath, const CEmbeddedFileInfo& record,

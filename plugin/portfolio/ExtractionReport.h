@@ -3,6 +3,8 @@
 // extracted file leaves in them.
 #pragma once
 
+#include <initializer_list>
+
 #include "mfc/CString.h"
 #include "mfc/Collections.h"
 #include "portfolio/EmbeddedFileInfo.h"
@@ -46,7 +48,9 @@ void FormatReportRows(bool attachment, bool noLink, const CInputPortfolioDescrip
 bool AddSpreadsheetRow(CPortfolioExtractor& extractor, CXLSReportWriter& writer,
                        const CInputPortfolioDescription& input, const CStringW& parentPath,
                        const CEmbeddedFileInfo& record, const CStringArrayW& columns);
-bool AddSpreadsheetRow(CPortfolioExtractor& extractor, CXLSReportWriter& writer,
+// The row made once and written by each listing given (a null one is
+// skipped): true when every one took it.
+bool AddSpreadsheetRow(CPortfolioExtractor& extractor, std::initializer_list<CXLSReportWriter*> writers,
                        const CInputPortfolioDescription& input, const CStringW& parentPath,
                        const CEmbeddedFileInfo& record, const CStringArrayW& columns, const CRecordTexts& texts);
 bool AddCommunicationRow(CXLSReportWriter& writer, const CStringW& parentPath, const CEmbeddedFileInfo& record,
