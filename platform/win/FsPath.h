@@ -93,8 +93,8 @@ class FileReplacement {
   // Makes the temporary file (created with mode, less the umask). Its
   // name is tempTemplate with the trailing "XXXXXX" filled in, or, when
   // that is empty, a hidden name beside the target. error() says whether
-  // it was made. A file without a name, which nothing else can open while
-  // it is written, is made with unnamedMode instead where that is given
+  // it was made. A file without a name, which no other user can open
+  // while it is written, is made with unnamedMode instead where that is given
   // (not -1): made with the mode it will keep, it needs no change of mode
   // when committed.
   explicit FileReplacement(std::string target, unsigned mode = 0666, std::string tempTemplate = {},

@@ -1,5 +1,6 @@
 #include "portfolio/ExtractionReport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <string>
@@ -293,6 +294,7 @@ bool AddSpreadsheetRow(CPortfolioExtractor& extractor, CXLSReportWriter& writer,
 bool AddSpreadsheetRow(CPortfolioExtractor& extractor, std::initializer_list<CXLSReportWriter*> writers,
                        const CInputPortfolioDescription& input, const CStringW& parentPath,
                        const CEmbeddedFileInfo& record, const CStringArrayW& columns, const CRecordTexts& texts) {
+  if (std::all_of(writers.begin(), writers.end(), [](const CXLSReportWriter* writer) { return !writer; })) return true;
   bool written = true;
   if (extractor.Settings.CaseMapMode) {
     for (CXLSReportWriter* writer : writers)
