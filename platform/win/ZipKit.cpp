@@ -487,26 +487,17 @@ bool CkZip::UnzipEntry(int dirFd, int64_t index, const std::string& folder, int&
     lib->zip_fclose(in);
   }
   bool exists = false;
-  if (unnamed) {
-    // Named while still open: the descriptor is what names it.
-    if (failure.empty()) {
-      int err = LinkUnnamedFileAt(out, fd, leaf);
-      exists = err == EEXIST;
-      if (err) failure = exists ? "a file of that name exists" : std::strerror(err);
-      if (close(out) != 0 && !err) {
-        failure = std::strerror(errno);
-        unlinkat(fd, leaf.c_str(), 0);
-      }
-    } else {
-      close(out);
-    }
-  } else {
-    if (close(out) != 0 && failure.empty()) failure = std::strerror(errno);
-    if (failure.empty()) {
-      int err = RenameFileAt(fd, part, leaf, false);
-      exists = err == EEXIST;
-      if (err) failure = exists ? "a file of that name exists" : std::strerror(err);
-    }
+  // A file without a name is named while still open (the descriptor is
+  // what names it); a part file is closed before it is renamed.
+  if (!unnamed && close(out) != 0 && failure.empty()) failure = std::strerror(errno);
+  if (failure.empty()) {
+    int err = unnamed ? LinkUnnamedFileAt(out, fd, leaf) : RenameFileAt(fd, part, leaf, false);
+    exists = err == EEXIST;
+    if (err) failure = exists ? "a file of that name exists" : std::strerror(err);
+  }
+  if (unnamed && close(out) != 0 && failure.empty()) {
+    failure = std::strerror(errno);
+    unlinkat(fd, leaf.c_str(), 0);
   }
   if (!failure.empty()) {
     if (!unnamed) unlinkat(fd, part.c_str(), 0);
