@@ -394,6 +394,12 @@ int FileReplacement::Commit(bool sync) {
   if (error) {
     ::unlink(m_temp.c_str());
     m_temp.clear();
+  }
+  return Finish(error, sync);
+}
+
+int FileReplacement::Finish(int error, bool sync) {
+  if (error) {
     m_error = error;
     return error;
   }
@@ -437,13 +443,7 @@ int FileReplacement::CommitUnnamed(bool sync, bool keepTargetMode) {
   // systems that make files without a name.
   ::close(m_fd);
   m_fd = -1;
-  if (error) {
-    m_error = error;
-    return error;
-  }
-  m_placed = true;
-  if (sync) SyncFolderOf(m_target);
-  return 0;
+  return Finish(error, sync);
 }
 
 int CreateInPlaceOf(const std::string& target, unsigned mode) {

@@ -129,6 +129,9 @@ class FileReplacement {
 
  private:
   int CommitUnnamed(bool sync, bool keepTargetMode);
+  // The end of a commit: the error kept, or the file placed (and its
+  // folder synced when sync).
+  int Finish(int error, bool sync);
 
   std::string m_target;
   std::string m_temp;
