@@ -1,7 +1,7 @@
 // Pages a repair could not bring back. A damaged file is repaired when it
 // is opened; what the repair finds of the page tree may be less than the
-// tree claims (its "Count", the kids it lists): a file cut short keeps the
-// head of its tree and loses the pages that lay further on. The pages read
+// kids the tree lists: a file cut short keeps the head of its tree and
+// loses the pages that lay further on. A "Count" alone is no loss. The pages read
 // are used as usual, and the loss is said, never passed over.
 #pragma once
 #include <string>
@@ -10,7 +10,7 @@
 
 namespace host {
 
-// Compares what the repaired document's page tree claims with the pages
+// Compares the kids the repaired document's page tree lists with the pages
 // read, notes the loss on the document (PDDocGetNumPagesLost) and for the
 // run, and says "N of M pages could be read" on stderr and in the host
 // log. Nothing for a document that was not repaired or lost nothing, nor

@@ -2,6 +2,7 @@
 #include "pd/PageMap.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <unordered_set>
 
@@ -9,8 +10,10 @@
 
 namespace {
 
-// A tree deeper than this is damaged; its deeper nodes are left out.
-constexpr int kMaxTreeDepth = 1 << 16;
+// A tree deeper than this is read whole but rewritten flat: the engine's
+// own lookups through "Parent" (inherited attributes, a page's number) give
+// up on long chains, and nothing well made nests pages this deep.
+constexpr size_t kFlatDepth = 32;
 
 fz_context* Ctx() { return host::Engine(); }
 
@@ -28,6 +31,7 @@ struct KidInfo {
   pdf_obj* ref;
   int num;
   KidKind kind;
+  int parent;  // the object number its "Parent" names; 0 when none or not a reference
 };
 
 // The object number of a reference, 0 for a direct object.
@@ -36,6 +40,11 @@ int RefNum(fz_context* ctx, pdf_obj* o) { return pdf_is_indirect(ctx, o) ? pdf_t
 // The object number of a reference or of an object's own dictionary.
 int NumOf(fz_context* ctx, pdf_obj* o) {
   return pdf_is_indirect(ctx, o) ? pdf_to_num(ctx, o) : pdf_obj_parent_num(ctx, o);
+}
+
+int ParentNumOf(fz_context* ctx, pdf_obj* o) {
+  pdf_obj* parent = pdf_dict_get(ctx, o, PDF_NAME(Parent));
+  return pdf_is_indirect(ctx, parent) ? pdf_to_num(ctx, parent) : 0;
 }
 
 KidKind KindOf(fz_context* ctx, pdf_obj* o) {
@@ -218,15 +227,17 @@ bool SkipValue(QuickScan& s, Tok first, int depth, ValueKind* kind, Tok* after) 
 }
 
 // The kind of the dictionary in the bytes of object `num` (generation
-// `gen`), or -1 when the engine must read it.
-int KindFromBytes(const char* bytes, size_t n, int num, int gen) {
+// `gen`), or -1 when the engine must read it; `parent` receives the object
+// number its "Parent" names (0 when none or not a reference).
+int KindFromBytes(const char* bytes, size_t n, int num, int gen, int* parent) {
+  *parent = 0;
   QuickScan s{bytes, bytes + n};
   Tok a = NextTok(s), b = NextTok(s), c = NextTok(s);
   if (a.kind != tInt || b.kind != tInt || !TokIs(c, tWord, "obj") || ParseIntTok(a) != num || ParseIntTok(b) != gen)
     return -1;
   if (NextTok(s).kind != tDictOpen) return -1;
   ValueKind typeKind = vOther, kidsKind = vOther;
-  bool hasType = false, hasKids = false;
+  bool hasType = false, hasKids = false, hasParent = false;
   Tok typeName{tEnd, nullptr, 0};
   Tok key = NextTok(s);
   for (;;) {
@@ -246,6 +257,10 @@ int KindFromBytes(const char* bytes, size_t n, int num, int gen) {
       if (hasKids) return -1;
       hasKids = true;
       kidsKind = kind;
+    } else if (key.len == 6 && std::memcmp(key.text, "Parent", 6) == 0) {
+      if (hasParent) return -1;
+      hasParent = true;
+      if (kind == vRef) *parent = ParseIntTok(first);
     }
     key = after.kind != tEnd ? after : NextTok(s);
   }
@@ -262,7 +277,7 @@ int KindFromBytes(const char* bytes, size_t n, int num, int gen) {
 
 // A kid's kind read from the file's bytes when the kid is an object stored
 // plainly there and not read yet; -1 otherwise. Inside an engine frame.
-int QuickKind(fz_context* ctx, pdf_document* pdf, pdf_obj* kid, char* buf) {
+int QuickKind(fz_context* ctx, pdf_document* pdf, pdf_obj* kid, char* buf, int* parent) {
   if (!pdf_is_indirect(ctx, kid) || !pdf->file || pdf->local_xref_nesting > 0) return -1;
   int num = pdf_to_num(ctx, kid);
   if (num <= 0 || num >= pdf_xref_len(ctx, pdf)) return -1;
@@ -270,7 +285,7 @@ int QuickKind(fz_context* ctx, pdf_document* pdf, pdf_obj* kid, char* buf) {
   if (!entry || entry->type != 'n' || entry->obj || entry->stm_buf || entry->ofs <= 0) return -1;
   fz_seek(ctx, pdf->file, entry->ofs, SEEK_SET);
   size_t n = fz_read(ctx, pdf->file, reinterpret_cast<unsigned char*>(buf), kQuickBytes);
-  return KindFromBytes(buf, n, num, entry->gen);
+  return KindFromBytes(buf, n, num, entry->gen, parent);
 }
 
 ASErrorCode ReadKidCount(fz_context* ctx, pdf_obj* node, int* out) {
@@ -286,11 +301,16 @@ ASErrorCode ReadKids(fz_context* ctx, pdf_obj* node, pdf_obj** out) {
 }
 
 ASErrorCode ReadKid(fz_context* ctx, pdf_document* pdf, pdf_obj* kids, int i, char* buf, KidInfo* out) {
-  *out = KidInfo{nullptr, 0, kSkip};
+  *out = KidInfo{nullptr, 0, kSkip, 0};
   fz_try(ctx) {
     pdf_obj* kid = pdf_array_get(ctx, kids, i);
-    int quick = QuickKind(ctx, pdf, kid, buf);
-    *out = KidInfo{kid, RefNum(ctx, kid), quick >= 0 ? static_cast<KidKind>(quick) : KindOf(ctx, kid)};
+    int parent = 0;
+    int quick = QuickKind(ctx, pdf, kid, buf, &parent);
+    if (quick < 0) {
+      quick = KindOf(ctx, kid);
+      parent = quick == kSkip ? 0 : ParentNumOf(ctx, kid);
+    }
+    *out = KidInfo{kid, RefNum(ctx, kid), static_cast<KidKind>(quick), parent};
   }
   fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrBadFile); }
   return 0;
@@ -365,24 +385,6 @@ ASErrorCode DeleteKid(fz_context* ctx, pdf_obj* node, int index) {
   return 0;
 }
 
-ASErrorCode EngineInsert(fz_context* ctx, pdf_document* pdf, int at, int num) {
-  pdf_obj* ref = nullptr;
-  fz_var(ref);
-  fz_try(ctx) {
-    ref = pdf_new_indirect(ctx, pdf, num, 0);
-    pdf_insert_page(ctx, pdf, at, ref);
-  }
-  fz_always(ctx) { pdf_drop_obj(ctx, ref); }
-  fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrGeneral); }
-  return 0;
-}
-
-ASErrorCode EngineDelete(fz_context* ctx, pdf_document* pdf, int at) {
-  fz_try(ctx) { pdf_delete_page(ctx, pdf, at); }
-  fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrGeneral); }
-  return 0;
-}
-
 // A node whose "Count" is not the number of pages under it gets the right
 // one: the engine finds pages by the counts, and must find the pages the
 // map lists.
@@ -418,9 +420,167 @@ void Renumber(_t_PageMapRec& map, size_t from) {
   }
 }
 
-// Walks the tree in page order with an explicit path: every node and page
-// is entered once, kids that are no dictionaries are skipped.
-void Build(PDDoc doc) {
+// ---- a tree rewritten flat ----
+//
+// A tree the walk finds irregular (a page listed twice, a kid that is no
+// dictionary, a kid whose "Parent" is not the node listing it, a node
+// listed twice, a page written inline, nesting deeper than kFlatDepth) is
+// rewritten as one node, the root, listing exactly the pages the walk read,
+// in order, each pointing at the root: the engine's own page walk, its
+// lookups through "Parent", the edits here and the saved file then all see
+// the pages the map lists. A page listed a second time becomes a copy of
+// its own (as other readers write it); a page written inline becomes an
+// object; what a page inherited from the nodes above it goes into the page.
+
+// The attributes a page inherits from the nodes above it.
+constexpr int kInheritedKeys = 4;
+pdf_obj* InheritedKey(int i) {
+  switch (i) {
+    case 0: return PDF_NAME(Resources);
+    case 1: return PDF_NAME(MediaBox);
+    case 2: return PDF_NAME(CropBox);
+    default: return PDF_NAME(Rotate);
+  }
+}
+
+// A node the walk entered, and the node that listed it (-1 for the root).
+struct WalkNode {
+  pdf_obj* node;
+  int lister;
+};
+
+// What a page had from the walk: the node listing it, and whether the same
+// object was listed before it.
+struct WalkPage {
+  int lister;
+  bool again;
+};
+
+using Inherited = std::array<pdf_obj*, kInheritedKeys>;
+
+// The attributes each node passes to its pages: its own, else its lister's.
+// A dictionary a node holds directly becomes an object, which its pages
+// then share by reference.
+ASErrorCode InheritedOf(fz_context* ctx, pdf_document* pdf, const std::vector<WalkNode>& nodes,
+                        std::vector<Inherited>& out) {
+  fz_try(ctx) {
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      Inherited own{};
+      if (nodes[i].lister >= 0) own = out[static_cast<size_t>(nodes[i].lister)];
+      for (int k = 0; k < kInheritedKeys; ++k) {
+        pdf_obj* value = pdf_dict_get(ctx, nodes[i].node, InheritedKey(k));
+        if (!value) continue;
+        if (pdf_is_dict(ctx, value) && !pdf_is_indirect(ctx, value)) {
+          pdf_obj* ref = pdf_add_object_drop(ctx, pdf, pdf_deep_copy_obj(ctx, value));
+          pdf_dict_put_drop(ctx, nodes[i].node, InheritedKey(k), ref);
+          value = pdf_dict_get(ctx, nodes[i].node, InheritedKey(k));
+        }
+        own[static_cast<size_t>(k)] = value;
+      }
+      out[i] = own;
+    }
+  }
+  fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrBadFile); }
+  return 0;
+}
+
+// Makes the page listed as `kid` one of the root's, pushed to `kids`: an
+// object of its own (a copy when `copy`), holding what it inherits and
+// pointing at the root.
+ASErrorCode FlattenPage(fz_context* ctx, pdf_document* pdf, pdf_obj* root, pdf_obj* kids, pdf_obj* kid, bool copy,
+                        const Inherited& inherited) {
+  pdf_obj* ref = nullptr;
+  fz_var(ref);
+  fz_try(ctx) {
+    if (copy || !pdf_is_indirect(ctx, kid))
+      ref = pdf_add_object_drop(ctx, pdf, pdf_deep_copy_obj(ctx, pdf_resolve_indirect(ctx, kid)));
+    else
+      ref = pdf_keep_obj(ctx, kid);
+    pdf_obj* page = pdf_resolve_indirect(ctx, ref);
+    for (int k = 0; k < kInheritedKeys; ++k) {
+      pdf_obj* value = inherited[static_cast<size_t>(k)];
+      if (!value || pdf_dict_get(ctx, page, InheritedKey(k))) continue;
+      pdf_dict_put_drop(ctx, page, InheritedKey(k),
+                        pdf_is_indirect(ctx, value) ? pdf_keep_obj(ctx, value) : pdf_deep_copy_obj(ctx, value));
+    }
+    pdf_dict_put(ctx, page, PDF_NAME(Parent), root);
+    pdf_array_push(ctx, kids, ref);
+  }
+  fz_always(ctx) { pdf_drop_obj(ctx, ref); }
+  fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrBadFile); }
+  return 0;
+}
+
+// The root made an object when the catalog holds it directly (its pages
+// must name it as their parent); out receives the root to use.
+ASErrorCode RootAsObject(fz_context* ctx, pdf_document* pdf, pdf_obj* root, pdf_obj** out) {
+  *out = root;
+  fz_try(ctx) {
+    if (!pdf_is_indirect(ctx, root)) {
+      pdf_obj* catalog = pdf_dict_get(ctx, pdf_trailer(ctx, pdf), PDF_NAME(Root));
+      pdf_obj* ref = pdf_add_object_drop(ctx, pdf, pdf_deep_copy_obj(ctx, root));
+      pdf_dict_put_drop(ctx, catalog, PDF_NAME(Pages), ref);
+      *out = pdf_dict_get(ctx, catalog, PDF_NAME(Pages));
+    }
+  }
+  fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrBadFile); }
+  return 0;
+}
+
+ASErrorCode NewKids(fz_context* ctx, pdf_document* pdf, int n, pdf_obj** out) {
+  *out = nullptr;
+  fz_try(ctx) { *out = pdf_new_array(ctx, pdf, std::max(1, n)); }
+  fz_catch(ctx) { return host::EngineErrorCode(ctx, genErrNoMemory); }
+  return 0;
+}
+
+ASErrorCode PutRootKids(fz_context* ctx, pdf_obj* root, pdf_obj* kids) {
+  fz_try(ctx) {
+    pdf_dict_put(ctx, root, PDF_NAME(Kids), kids);
+    pdf_dict_put_int(ctx, root, PDF_NAME(Count), pdf_array_len(ctx, kids));
+  }
+  fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrBadFile); }
+  return 0;
+}
+
+// Rewrites the tree under `root` flat with the pages the walk read, and
+// lists them in the map.
+void Flatten(PDDoc doc, pdf_obj* root, const std::vector<WalkNode>& nodes, const std::vector<WalkPage>& walked) {
+  _t_PageMapRec& map = doc->pageMap;
+  fz_context* ctx = Ctx();
+  pdf_document* pdf = doc->doc;
+  std::vector<Inherited> inherited(nodes.size());
+  if (ASErrorCode e = InheritedOf(ctx, pdf, nodes, inherited)) host::Raise(e);
+  pdf_obj* target = nullptr;
+  if (ASErrorCode e = RootAsObject(ctx, pdf, root, &target)) host::Raise(e);
+  pdf_obj* kids = nullptr;
+  if (ASErrorCode e = NewKids(ctx, pdf, static_cast<int>(map.pages.size()), &kids)) host::Raise(e);
+  ASErrorCode error = 0;
+  for (size_t i = 0; i < map.pages.size() && !error; ++i)
+    error = FlattenPage(ctx, pdf, target, kids, map.pages[i], walked[i].again,
+                        inherited[static_cast<size_t>(walked[i].lister)]);
+  if (!error) error = PutRootKids(ctx, target, kids);
+  if (!error) {
+    // The map lists the pages as the new "Kids" holds them.
+    for (size_t i = 0; i < map.pages.size(); ++i) {
+      pdf_drop_obj(ctx, map.pages[i]);
+      map.pages[i] = pdf_keep_obj(ctx, pdf_array_get(ctx, kids, static_cast<int>(i)));
+    }
+    map.numbers.clear();
+    Renumber(map, 0);
+  }
+  pdf_drop_obj(ctx, kids);
+  if (error) host::Raise(error);
+  fz_warn(ctx, "page tree: irregular, rewritten with its %d pages", static_cast<int>(map.pages.size()));
+}
+
+// Walks the tree in page order with an explicit path: every node is entered
+// once, whatever the depth (a node met again is a loop, or a node shared,
+// and is left out); a page object listed again is a page again; a kid that
+// is no dictionary is no page, and one that is an object the file could
+// not give counts as unreadable. A tree found irregular, or any tree when
+// `flat`, is rewritten flat (see Flatten).
+void Build(PDDoc doc, bool flat = false) {
   _t_PageMapRec& map = doc->pageMap;
   Clear(map);
   fz_context* ctx = Ctx();
@@ -429,31 +589,37 @@ void Build(PDDoc doc) {
   if (!root) host::Raise(pdErrBadFile);
   struct Level {
     pdf_obj* node = nullptr;
+    int num = 0;
+    int index = 0;  // in `nodes`
     size_t firstPage = 0;
     std::vector<KidInfo> kids;
     size_t next = 0;
   };
   std::vector<Level> path;
-  std::unordered_set<int> seen;
+  std::vector<WalkNode> nodes;
+  std::vector<WalkPage> walked;
+  std::unordered_set<int> seenNodes;
   std::vector<char> quickBytes(kQuickBytes);
-  bool warned = false;
-  auto enter = [&](pdf_obj* node) {
+  bool irregular = flat;
+  auto enter = [&](pdf_obj* node, int num, int lister) {
     int n = 0;
     if (ReadKidCount(ctx, node, &n) || n < 0) n = 0;
     Level level;
     level.node = node;
+    level.num = num;
+    level.index = static_cast<int>(nodes.size());
     level.firstPage = map.pages.size();
     level.kids.resize(static_cast<size_t>(n));
+    nodes.push_back(WalkNode{node, lister});
     pdf_obj* kids = nullptr;
     if (ReadKids(ctx, node, &kids)) n = 0;
     for (int i = 0; i < n; ++i)
       if (ReadKid(ctx, doc->doc, kids, i, quickBytes.data(), &level.kids[static_cast<size_t>(i)])) {
         // A kid that cannot be read is left out.
-        level.kids[static_cast<size_t>(i)] = KidInfo{nullptr, 0, kSkip};
-        if (!warned) fz_warn(ctx, "page tree: a kid cannot be read");
-        warned = true;
+        level.kids[static_cast<size_t>(i)] = KidInfo{nullptr, 1, kSkip, 0};
       }
     path.push_back(std::move(level));
+    if (num <= 0 || path.size() > kFlatDepth) irregular = true;
   };
   // The map is sized once from the root's count, which is no larger than
   // the objects the file lists (a count read from the file is not trusted
@@ -465,10 +631,10 @@ void Build(PDDoc doc) {
   if (expected > 0) {
     map.pages.reserve(static_cast<size_t>(expected));
     map.numbers.reserve(static_cast<size_t>(expected));
-    seen.reserve(static_cast<size_t>(expected));
+    walked.reserve(static_cast<size_t>(expected));
   }
-  seen.insert(RefNum(ctx, root));
-  enter(root);
+  seenNodes.insert(RefNum(ctx, root));
+  enter(root, RefNum(ctx, root), -1);
   while (!path.empty()) {
     Level& level = path.back();
     if (level.next >= level.kids.size()) {
@@ -478,24 +644,29 @@ void Build(PDDoc doc) {
     }
     KidInfo kid = level.kids[level.next++];
     if (kid.kind == kSkip) {
-      ++map.unreadableKids;
+      // A reference to an object the file could not give is a lost kid; a
+      // value of another kind (a null, a number) was never a page.
+      if (kid.num > 0) ++map.unreadableKids;
+      irregular = true;
       continue;
     }
-    if (kid.num > 0 && !seen.insert(kid.num).second) {
-      if (!warned) fz_warn(ctx, "page tree: object %d listed twice or in a loop", kid.num);
-      warned = true;
-      continue;
-    }
+    if (kid.parent != level.num) irregular = true;
     if (kid.kind == kPage) {
+      bool again = false;
+      if (kid.num > 0) again = !map.numbers.emplace(kid.num, static_cast<int>(map.pages.size())).second;
+      if (again || seenNodes.count(kid.num)) irregular = again = true;
       map.pages.push_back(pdf_keep_obj(ctx, kid.ref));
-      if (kid.num > 0) map.numbers[kid.num] = static_cast<int>(map.pages.size() - 1);
-    } else if (path.size() < static_cast<size_t>(kMaxTreeDepth)) {
-      enter(kid.ref);
-    } else if (!warned) {
-      fz_warn(ctx, "page tree: nodes nested too deeply are left out");
-      warned = true;
+      walked.push_back(WalkPage{level.index, again});
+      continue;
     }
+    if (kid.num > 0 && (!seenNodes.insert(kid.num).second || map.numbers.count(kid.num))) {
+      fz_warn(ctx, "page tree: node %d listed twice or in a loop, left out", kid.num);
+      irregular = true;
+      continue;
+    }
+    enter(kid.ref, kid.num, level.index);
   }
+  if (irregular) Flatten(doc, root, nodes, walked);
   map.built = true;
 }
 
@@ -510,7 +681,9 @@ std::vector<pdf_obj*> Ancestors(pdf_obj* node) {
   std::vector<pdf_obj*> chain;
   std::unordered_set<int> seen;
   fz_context* ctx = Ctx();
-  while (node && chain.size() < static_cast<size_t>(kMaxTreeDepth)) {
+  // A tree read as it stands is at most kFlatDepth deep; the bound only
+  // guards a "Parent" changed since.
+  while (node && chain.size() <= 2 * kFlatDepth) {
     chain.push_back(node);
     pdf_obj* parent = nullptr;
     int num = 0;
@@ -534,6 +707,58 @@ bool Locate(pdf_obj* page, int hint, pdf_obj** parent, int* index) {
   int num = RefNum(ctx, page);
   if (num <= 0 || FindKid(ctx, *parent, num, hint, index)) return false;
   return *index >= 0;
+}
+
+// Where pages go to become page `at`: the parent and the index in its
+// "Kids"; false when the parents do not list their pages.
+bool LocateInsert(PDDoc doc, int at, pdf_obj** parent, int* index) {
+  _t_PageMapRec& map = doc->pageMap;
+  const int count = static_cast<int>(map.pages.size());
+  if (count == 0) {
+    *index = 0;
+    return !ReadPagesRoot(Ctx(), doc->doc, parent) && *parent;
+  }
+  if (at == count) {
+    if (!Locate(map.pages.back(), -1, parent, index)) return false;
+    ++*index;
+    return true;
+  }
+  return Locate(map.pages[static_cast<size_t>(at)], -1, parent, index);
+}
+
+struct Place {
+  pdf_obj* parent;
+  int index;
+};
+
+// Where pages first..last sit, from the last back, so that each removal
+// leaves the places of the others; false when a parent does not list its
+// page, or lists its pages out of order.
+bool LocateRange(PDDoc doc, int first, int last, std::vector<Place>& places) {
+  _t_PageMapRec& map = doc->pageMap;
+  fz_context* ctx = Ctx();
+  places.clear();
+  places.reserve(static_cast<size_t>(last - first + 1));
+  int hint = -1;
+  pdf_obj* lastParent = nullptr;
+  for (int p = last; p >= first; --p) {
+    Place place{nullptr, -1};
+    if (!Locate(map.pages[static_cast<size_t>(p)], hint, &place.parent, &place.index)) return false;
+    if (lastParent && pdf_objcmp(ctx, place.parent, lastParent) == 0 && place.index >= places.back().index)
+      return false;
+    lastParent = place.parent;
+    hint = place.index - 1;
+    places.push_back(place);
+  }
+  return true;
+}
+
+// The tree rewritten flat and the map read from it again: the same pages
+// in the same order.
+void RebuildFlat(PDDoc doc) {
+  const size_t count = doc->pageMap.pages.size();
+  Build(doc, true);
+  if (doc->pageMap.pages.size() != count) host::Raise(pdErrBadFile);
 }
 
 }  // namespace
@@ -568,23 +793,11 @@ void InsertPageObjects(PDDoc doc, int at, const std::vector<int>& objNums) {
   int n = static_cast<int>(objNums.size());
   pdf_obj* parent = nullptr;
   int index = -1;
-  bool located = false;
-  if (count == 0) {
-    located = !ReadPagesRoot(ctx, doc->doc, &parent) && parent;
-    index = 0;
-  } else if (at == count) {
-    located = Locate(map.pages.back(), -1, &parent, &index);
-    ++index;
-  } else {
-    located = Locate(map.pages[static_cast<size_t>(at)], -1, &parent, &index);
-  }
-  if (!located) {
-    // A tree whose parents do not list their pages: the engine's own edit,
-    // and the map built again.
-    ForgetPageMap(doc);
-    for (int i = 0; i < n; ++i)
-      if (ASErrorCode e = EngineInsert(ctx, doc->doc, at + i, objNums[static_cast<size_t>(i)])) Raise(e);
-    return;
+  if (!LocateInsert(doc, at, &parent, &index)) {
+    // A parent that does not list its page (changed since the walk): the
+    // tree is rewritten flat, where every page is where the map says.
+    RebuildFlat(doc);
+    if (!LocateInsert(doc, at, &parent, &index)) host::Raise(pdErrBadFile);
   }
   std::vector<pdf_obj*> refs(static_cast<size_t>(n), nullptr);
   if (ASErrorCode e = PutKids(ctx, doc->doc, parent, index, objNums.data(), n, refs.data())) {
@@ -602,31 +815,11 @@ void RemovePages(PDDoc doc, int first, int last) {
   int count = static_cast<int>(map.pages.size());
   if (first < 0 || last < first || last >= count) Raise(pdErrBadPageNumber);
   fz_context* ctx = Ctx();
-  // Where every page sits, found before anything changes: from the last
-  // page back, so that each removal leaves the places of the others.
-  struct Place {
-    pdf_obj* parent;
-    int index;
-  };
+  // Where every page sits, found before anything changes.
   std::vector<Place> places;
-  places.reserve(static_cast<size_t>(last - first + 1));
-  bool located = true;
-  int hint = -1;
-  pdf_obj* lastParent = nullptr;
-  for (int p = last; p >= first && located; --p) {
-    Place place{nullptr, -1};
-    located = Locate(map.pages[static_cast<size_t>(p)], hint, &place.parent, &place.index);
-    if (located && lastParent && pdf_objcmp(ctx, place.parent, lastParent) == 0 && place.index >= places.back().index)
-      located = false;  // a parent listing its pages out of order
-    lastParent = place.parent;
-    hint = place.index - 1;
-    places.push_back(place);
-  }
-  if (!located) {
-    ForgetPageMap(doc);
-    for (int p = last; p >= first; --p)
-      if (ASErrorCode e = EngineDelete(ctx, doc->doc, p)) Raise(e);
-    return;
+  if (!LocateRange(doc, first, last, places)) {
+    RebuildFlat(doc);
+    if (!LocateRange(doc, first, last, places)) host::Raise(pdErrBadFile);
   }
   for (const Place& place : places) {
     if (ASErrorCode e = DeleteKid(ctx, place.parent, place.index)) {

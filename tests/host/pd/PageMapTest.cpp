@@ -216,19 +216,58 @@ TEST(PageMapTest, WordsFollowPageChanges) {
   PDDocClose(doc);
 }
 
-// A tree listing a page twice: the map keeps its first place only, and the
-// words and pixels of page 3 are those of the page the map calls page 3,
-// not of the repeat the engine's own count of the kids reaches.
-TEST(PageMapTest, PagesAreLoadedAsTheMapNumbersThem) {
+// A tree listing a page twice: the object is a page at each place, as
+// other readers show it, and the words of each page are those of the page
+// the map calls by that number; the saved tree lists a copy for the second
+// place, each page once.
+TEST(PageMapTest, APageListedTwiceIsTwoPages) {
   testsupport::TempDir dir;
   PDDoc doc = hostfiles::OpenPdf(Fixture(dir, "repeated"));
-  ASSERT_EQ(PDDocGetNumPages(doc), 3);
+  ASSERT_EQ(PDDocGetNumPages(doc), 4);
   ExpectMapAgrees(doc);
   PDWordFinder finder = PDDocCreateWordFinder(doc, nullptr, nullptr, nullptr, 0, 0, nullptr);
   EXPECT_EQ(Words(finder, 0), "Page 1");
-  EXPECT_EQ(Words(finder, 2), "Page 3");
+  EXPECT_EQ(Words(finder, 2), "Page 1");
+  EXPECT_EQ(Words(finder, 3), "Page 3");
   PDWordFinderDestroy(finder);
+  // Deleting the first leaves the second.
+  PDDocDeletePages(doc, 0, 0, nullptr, nullptr);
+  ExpectMapAgrees(doc);
+  std::string out = dir / "repeated-out.pdf";
+  hostfiles::SaveCopy(doc, out);
   PDDocClose(doc);
+  EXPECT_EQ(testsupport::Run({"qpdf", "--check", out}).status, 0);
+  EXPECT_EQ(Order(out), (std::vector<int>{2, 1, 3}));
+}
+
+// A page far down a chain of nodes is a page like the others, at any
+// depth the file holds: its words are read, and either page is deleted,
+// the saved tree holding the other with what it inherited.
+TEST(PageMapTest, PagesAnyDepthDownAreReadAndEdited) {
+  testsupport::TempDir dir;
+  for (int depth : {100, 70000}) {
+    SCOPED_TRACE("depth " + std::to_string(depth));
+    std::string path = dir / ("deep" + std::to_string(depth) + ".pdf");
+    ASSERT_EQ(testsupport::Run({"python3", testsupport::SourceDir() + "/tests/fixtures/scale_fixtures.py", "deep",
+                                path, std::to_string(depth)})
+                  .status,
+              0);
+    for (int drop : {0, 1}) {
+      PDDoc doc = hostfiles::OpenPdf(path);
+      ASSERT_EQ(PDDocGetNumPages(doc), 2);
+      ExpectMapAgrees(doc);
+      PDWordFinder finder = PDDocCreateWordFinder(doc, nullptr, nullptr, nullptr, 0, 0, nullptr);
+      EXPECT_EQ(Words(finder, 1), "Page 2");
+      PDWordFinderDestroy(finder);
+      PDDocDeletePages(doc, drop, drop, nullptr, nullptr);
+      std::string out = dir / ("deep-out" + std::to_string(drop) + ".pdf");
+      hostfiles::SaveCopy(doc, out);
+      PDDocClose(doc);
+      auto check = testsupport::Run({"qpdf", "--check", out});
+      EXPECT_EQ(check.status, 0) << check.out << check.err;
+      EXPECT_EQ(Order(out), (std::vector<int>{drop == 0 ? 2 : 1}));
+    }
+  }
 }
 
 // Reading a page's words loads the page in the engine through the map;
