@@ -494,8 +494,7 @@ ASErrorCode FlattenPage(fz_context* ctx, pdf_document* pdf, pdf_obj* root, pdf_o
   fz_try(ctx) {
     if (copy || !pdf_is_indirect(ctx, kid))
       ref = pdf_add_object_drop(ctx, pdf, pdf_deep_copy_obj(ctx, pdf_resolve_indirect(ctx, kid)));
-    else
-      ref = pdf_keep_obj(ctx, kid);
+    else ref = pdf_keep_obj(ctx, kid);
     pdf_obj* page = pdf_resolve_indirect(ctx, ref);
     for (int k = 0; k < kInheritedKeys; ++k) {
       pdf_obj* value = inherited[static_cast<size_t>(k)];

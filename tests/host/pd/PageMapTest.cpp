@@ -248,8 +248,8 @@ TEST(PageMapTest, PagesAnyDepthDownAreReadAndEdited) {
   for (int depth : {100, 70000}) {
     SCOPED_TRACE("depth " + std::to_string(depth));
     std::string path = dir / ("deep" + std::to_string(depth) + ".pdf");
-    ASSERT_EQ(testsupport::Run({"python3", testsupport::SourceDir() + "/tests/fixtures/scale_fixtures.py", "deep",
-                                path, std::to_string(depth)})
+    ASSERT_EQ(testsupport::Run({"python3", testsupport::SourceDir() + "/tests/fixtures/scale_fixtures.py", "deep", path,
+                                std::to_string(depth)})
                   .status,
               0);
     for (int drop : {0, 1}) {
