@@ -649,7 +649,8 @@ void Build(PDDoc doc, bool flat = false) {
       irregular = true;
       continue;
     }
-    if (kid.parent != level.num) irregular = true;
+    // A kid written inline, or whose "Parent" is not the node listing it.
+    if (kid.num <= 0 || kid.parent != level.num) irregular = true;
     if (kid.kind == kPage) {
       bool again = false;
       if (kid.num > 0) again = !map.numbers.emplace(kid.num, static_cast<int>(map.pages.size())).second;
