@@ -93,7 +93,7 @@ void ExpectPages(const std::string& pdf, const Names& pages, bool secretGone) {
   SCOPED_TRACE(pdf);
   ASSERT_TRUE(testsupport::FileExists(pdf)) << "nothing was saved";
   auto check = testsupport::Run({"qpdf", "--check", pdf});
-  EXPECT_EQ(check.status, 0) << "qpdf --check: " << check.out << check.err;
+  EXPECT_EQ(check.status, 0) << "qpdf --check: " << (check.out + check.err).substr(0, 1000);
   auto tree = testsupport::Run({testsupport::Python(), Script("page_tree_shapes.py"), "--tree", pdf});
   EXPECT_EQ(tree.out, "pages " + std::to_string(pages.size()) + "\n")
       << "the page tree as qpdf --json reads it" << tree.err;
