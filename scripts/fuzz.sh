@@ -89,6 +89,10 @@ if [ ! -d "$seeds" ]; then
       "$py" "$src/tests/fixtures/scale_fixtures.py" names "$seeds.tmp/names.pdf"
       "$py" "$src/tests/fixtures/scale_fixtures.py" limits "$seeds.tmp/names-limits.pdf" wrong
       "$py" "$src/tests/fixtures/scale_fixtures.py" longnames "$seeds.tmp/names-long.pdf"
+      # Page trees of odd shapes: pages listed twice, kids that are no page,
+      # a page under two nodes, deep trees, a wrong /Count, pages written
+      # into /Kids.
+      "$py" "$src/tests/fixtures/page_tree_shapes.py" --seeds "$seeds.tmp"
       cp "$src/examples/"*.pdf "$seeds.tmp/"
       if [ "$target" = pdfops ]; then
         # Blank pages, pages that cannot be drawn, and bookmarks out of

@@ -1,0 +1,306 @@
+// Page trees of odd shapes (tests/fixtures/page_tree_shapes.py) through
+// every road that deletes, inserts or extracts pages, and files cut short
+// saved as they were read. One rule for what the pages of a tree are: a page
+// object listed twice is two pages; a null, a number, a reference to a
+// missing object is no page; a kid keeps its place whatever its /Parent
+// says; /Count is corrected, never taken for a loss; a tree of any depth is
+// read whole; a page dictionary written into /Kids is a page with its text.
+// Each saved file is read by qpdf (--check, its page tree through --json,
+// its bytes after --qdf) and pdftotext, never by our own reader; the inputs
+// keep their bytes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "CommandModeSupport.h"
+#include "TestSupport.h"
+
+using testsupport::TempDir;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Names = std::vector<std::string>;
+
+std::string Script(const std::string& name) { return testsupport::SourceDir() + "/tests/fixtures/" + name; }
+
+struct Shape {
+  const char* name;
+  Names pages;  // the page names, in order, every reader's rule applied
+};
+
+const Shape kShapes[] = {
+    {"twice-parent", {"SECRET", "Cover", "Body", "SECRET"}},
+    {"twice-no-parent", {"Cover", "Body", "Cover", "SECRET"}},
+    {"null-kid", {"Cover", "Body", "SECRET"}},
+    {"missing-kid", {"Cover", "Body", "SECRET"}},
+    {"number-kid", {"Cover", "Body", "SECRET"}},
+    {"shared-kid", {"Cover", "SECRET", "SECRET", "Body"}},
+    {"deep-100", {"Cover", "SECRET"}},
+    {"deep-70000", {"Cover", "SECRET"}},
+    {"wrong-count", {"Cover", "SECRET", "Body", "Tail", "SECRET"}},
+    {"wrong-count-repaired", {"Cover", "SECRET", "Body", "Tail", "SECRET"}},
+    {"inline", {"Cover", "SECRET", "Body"}},
+};
+
+Names Without(Names pages, const std::string& name) {
+  pages.erase(std::remove(pages.begin(), pages.end(), name), pages.end());
+  return pages;
+}
+Names Only(const Names& pages, const std::string& name) {
+  return Names(std::count(pages.begin(), pages.end(), name), name);
+}
+// The pages holding SECRET as a page list ("1,4").
+std::string SecretRanges(const Names& pages) {
+  std::string ranges;
+  for (size_t i = 0; i < pages.size(); ++i)
+    if (pages[i] == "SECRET") ranges += (ranges.empty() ? "" : ",") + std::to_string(i + 1);
+  return ranges;
+}
+
+std::string Trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \n");
+  return first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(" \n") - first + 1);
+}
+
+// The text of each page as pdftotext reads it, page by page (it ends each
+// page with a form feed).
+Names PageTexts(const std::string& pdf) {
+  auto r = testsupport::Run({"pdftotext", pdf, "-"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  Names texts;
+  for (size_t start = 0, end; (end = r.out.find('\f', start)) != std::string::npos; start = end + 1)
+    texts.push_back(Trimmed(r.out.substr(start, end - start)));
+  return texts;
+}
+
+std::string Lines(const Names& names) {
+  std::string text;
+  for (const auto& n : names) text += n + "\n";
+  return text;
+}
+
+// A saved file holds exactly `pages`: qpdf finds nothing wrong, its page
+// tree lists each page once under a node whose /Count is right and which
+// its /Parent names, and pdftotext reads the pages in order. With
+// `secretGone`, no byte of the file says SECRET, neither as written nor
+// as qpdf rewrites it uncompressed (what is left of a deleted page).
+void ExpectPages(const std::string& pdf, const Names& pages, bool secretGone) {
+  SCOPED_TRACE(pdf);
+  ASSERT_TRUE(testsupport::FileExists(pdf)) << "nothing was saved";
+  auto check = testsupport::Run({"qpdf", "--check", pdf});
+  EXPECT_EQ(check.status, 0) << "qpdf --check: " << (check.out + check.err).substr(0, 1000);
+  auto tree = testsupport::Run({testsupport::Python(), Script("page_tree_shapes.py"), "--tree", pdf});
+  EXPECT_EQ(tree.out, "pages " + std::to_string(pages.size()) + "\n")
+      << "the page tree as qpdf --json reads it" << tree.err;
+  EXPECT_EQ(Lines(PageTexts(pdf)), Lines(pages)) << "pdftotext, page by page";
+  if (!secretGone) return;
+  EXPECT_EQ(testsupport::ReadFile(pdf).find("SECRET"), std::string::npos) << "the saved bytes say SECRET";
+  auto qdf = testsupport::Run({"qpdf", "--qdf", "--object-streams=disable", pdf, "-"});
+  EXPECT_EQ(qdf.status, 0) << qdf.err;
+  EXPECT_EQ(qdf.out.find("SECRET"), std::string::npos) << "a deleted page's text is still in the file";
+}
+
+class PageTreeShapesRoad : public ::testing::Test {
+ protected:
+  // The shapes are written once for all tests of a process: the deepest
+  // tree takes a while.
+  static void SetUpTestSuite() {
+    shapes = new TempDir;
+    auto made = testsupport::Run({testsupport::Python(), Script("page_tree_shapes.py"), shapes->path()});
+    ASSERT_EQ(made.status, 0) << made.err;
+  }
+  static void TearDownTestSuite() {
+    delete shapes;
+    shapes = nullptr;
+  }
+
+  void TearDown() override {
+    for (const auto& [file, bytes] : inputs) EXPECT_TRUE(testsupport::ReadFile(file) == bytes) << file << " changed";
+  }
+
+  // A copy of the shape in a folder of its own (`road`/input/NAME.pdf),
+  // and an empty folder `road`/out for what the run writes.
+  std::string Input(const Shape& shape, const std::string& road) {
+    const std::string folder = dir / (road + "-" + shape.name);
+    fs::create_directories(folder + "/input");
+    fs::create_directories(folder + "/out");
+    const std::string input = folder + "/input/" + shape.name + ".pdf";
+    fs::copy_file(shapes->path() + "/" + shape.name + ".pdf", input);
+    inputs[input] = testsupport::ReadFile(input);
+    return input;
+  }
+  static std::string Folder(const std::string& input) { return fs::path(input).parent_path().parent_path().string(); }
+  static std::string Out(const std::string& input) { return Folder(input) + "/out"; }
+
+  // The host program with these arguments and answers, then Quit.
+  testsupport::CommandResult Host(const std::vector<std::string>& args, const std::string& answers) {
+    const std::string file = dir / ("answers" + std::to_string(++runs) + ".json");
+    testsupport::WriteFile(file, answers);
+    std::vector<std::string> argv = {testsupport::BinDir() + "/folinar"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    argv.insert(argv.end(), {"--answers", file, "--quit"});
+    const size_t logged = HostLog().size();
+    auto r = testsupport::Run(testsupport::UnderLimit(argv),
+                              {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path(), "PATH=/usr/bin:/bin",
+                               "XDG_DOCUMENTS_DIR=" + (home / "Documents"), "TMPDIR=" + tmp.path()});
+    EXPECT_NE(r.status, testsupport::kTimedOut) << "the host did not end by itself";
+    log = HostLog().substr(logged);
+    return r;
+  }
+  std::string HostLog() { return testsupport::ReadFile(home / "Corvantis/Folinar/folinar-host.log"); }
+
+  static TempDir* shapes;
+  TempDir dir, home, tmp;
+  std::map<std::string, std::string> inputs;
+  std::string log;  // the host log of the last run
+  int runs = 0;
+};
+TempDir* PageTreeShapesRoad::shapes = nullptr;
+
+// No road calls a tree of these shapes a damaged file that lost pages.
+void ExpectNoLoss(const testsupport::CommandResult& run) {
+  EXPECT_EQ(run.err.find("could be read"), std::string::npos) << run.err;
+  EXPECT_EQ(run.out.find("could be read"), std::string::npos) << run.out;
+}
+
+TEST_F(PageTreeShapesRoad, CommandModeDeletesEveryPageOfTheTextAndNoOther) {
+  const std::string settings = dir / "secret.cfs";
+  testsupport::WriteFile(settings, commandmode::Settings(R"("SearchList": { "text": "SECRET" })"));
+  for (const Shape& shape : kShapes) {
+    SCOPED_TRACE(shape.name);
+    const std::string input = Input(shape, "command"), runLog = Folder(input) + "/run.log";
+    auto run = commandmode::RunFolinar(
+        home.path(), {"FOLINAR_MODE=DeletePages", "FOLINAR_CONFIG_FILE=" + settings, "FOLINAR_INPUT_FILE=" + input,
+                      "FOLINAR_OUTPUT_FOLDER=" + Out(input), "FOLINAR_LOG_FILE=" + runLog});
+    EXPECT_EQ(run.status, commandmode::kDone) << run.err;
+    ExpectNoLoss(run);
+    const auto lines = commandmode::LogLines(runLog);
+    EXPECT_TRUE(
+        commandmode::Has(lines, "Number of pages deleted: " + std::to_string(Only(shape.pages, "SECRET").size())))
+        << commandmode::Joined(lines);
+    ExpectPages(Out(input) + "/" + shape.name + ".pdf", Without(shape.pages, "SECRET"), true);
+  }
+}
+
+TEST_F(PageTreeShapesRoad, MenuDeletePagesRemovesThePagesNamedAndSavesASoundTree) {
+  for (const Shape& shape : kShapes) {
+    SCOPED_TRACE(shape.name);
+    const std::string input = Input(shape, "menu"), saved = Out(input) + "/saved.pdf";
+    auto run = Host({"--open", input, "--menu", "CRVT:FolinarDeletePages", "--menu", "SaveAs"},
+                    R"({ "dialogs": [ { "dialog": "IDD_DELETE_PAGES", "actions": [
+                           { "set": "IDC_DP_PAGES", "text": ")" +
+                        SecretRanges(shape.pages) + R"(" }, { "click": "IDOK" } ] } ],
+                         "files": [ ")" +
+                        saved + R"(" ] })");
+    EXPECT_EQ(run.status, 0) << run.err << log;
+    ExpectNoLoss(run);
+    EXPECT_NE(run.out.find("Opened " + input + ": " + std::to_string(shape.pages.size()) + " pages"), std::string::npos)
+        << run.out;
+    EXPECT_NE(log.find("Total number of pages deleted: " + std::to_string(Only(shape.pages, "SECRET").size())),
+              std::string::npos)
+        << log;
+    ExpectPages(saved, Without(shape.pages, "SECRET"), true);
+  }
+}
+
+TEST_F(PageTreeShapesRoad, SequenceDeletesPageRanges) {
+  for (const Shape& shape : kShapes) {
+    SCOPED_TRACE(shape.name);
+    const std::string input = Input(shape, "sequence"), sequence = dir / (std::string(shape.name) + ".sequ");
+    testsupport::WriteFile(sequence, commandmode::Settings(R"(
+      "Commands": { "cab": { "0": { "cab": { "HandlerName": { "atom": "CRVT_Folinar_DeletePageRanges" },
+        "Params": { "cab": { "Ranges": { "text": ")" + SecretRanges(shape.pages) +
+                                                           R"(" } } }, "Config": { "cab": {} } } } } },
+      "Input": { "cab": { "FileVariation": { "int": 0 }, "PreselectedFilesPaths": { "cab": {
+        "0": { "cab": { "DI": { "text": ")" + input + R"(" } } } } } } },
+      "Output": { "cab": { "FileVariation": { "int": 0 },
+        "PreselectedFolderPath": { "cab": { "DI": { "text": ")" +
+                                                           Out(input) + R"(" } } } } })"));
+    const std::string runLog = Folder(input) + "/run.log";
+    auto run = commandmode::RunFolinar(home.path(), {"FOLINAR=" + sequence, "FOLINAR_LOG_FILE=" + runLog});
+    EXPECT_EQ(run.status, commandmode::kDone) << run.err;
+    ExpectNoLoss(run);
+    EXPECT_TRUE(commandmode::Has(commandmode::LogLines(runLog), "Sequence processed file: " + input))
+        << commandmode::Joined(commandmode::LogLines(runLog));
+    ExpectPages(Out(input) + "/" + shape.name + ".pdf", Without(shape.pages, "SECRET"), true);
+  }
+}
+
+// Insert Pages into Multiple Documents, after page 2 of each shape: the
+// page lands there, every page of the shape stays, and the saved tree's
+// counts are its pages.
+TEST_F(PageTreeShapesRoad, InsertIntoMultipleDocumentsLandsWhereAsked) {
+  const std::string source = commandmode::MakeWordsPdf(dir / "insert.pdf", {"Inserted"});
+  inputs[source] = testsupport::ReadFile(source);
+  for (const Shape& shape : kShapes) {
+    SCOPED_TRACE(shape.name);
+    const std::string input = Input(shape, "insert");
+    auto run = Host({"--menu", "CRVT:AutoMergeInsertIntoMultiple"}, R"({ "dialogs": [
+        { "dialog": "IDD_ADD_FILES", "actions": [ { "click": "IDC_ADD_FILES_FILES" }, { "click": "IDOK" } ] },
+        { "dialog": "IDD_INSERT_PAGES_FROM_FILE", "actions": [
+          { "click": "IDC_IPF_SOURCE_BROWSE" }, { "select": "IDC_IPF_MODE", "text": "At specific page location" },
+          { "set": "IDC_IPF_PAGE", "text": "2" }, { "click": "IDC_IPF_FOLDER_BROWSE" },
+          { "check": "IDC_IPF_REPORT", "state": false }, { "click": "IDOK" } ] } ],
+      "files": [ [")" + input + R"("], ")" + source + R"(" ], "folders": [ ")" +
+                                                                        Out(input) + R"(" ] })");
+    EXPECT_EQ(run.status, 0) << run.err << log;
+    ExpectNoLoss(run);
+    EXPECT_NE(log.find("1 files out of 1 have been successfully processed."), std::string::npos) << log;
+    Names expected = shape.pages;
+    expected.insert(expected.begin() + 2, "Inserted");
+    ExpectPages(Out(input) + "/" + shape.name + ".pdf", expected, false);
+  }
+}
+
+TEST_F(PageTreeShapesRoad, CommandModeExtractsEveryPageOfTheText) {
+  const std::string settings = dir / "secret.cfs";
+  testsupport::WriteFile(settings, commandmode::Settings(R"("SearchList": { "text": "SECRET" })"));
+  for (const Shape& shape : kShapes) {
+    SCOPED_TRACE(shape.name);
+    const std::string input = Input(shape, "extract");
+    auto run =
+        commandmode::RunFolinar(home.path(), {"FOLINAR_MODE=ExtractPages", "FOLINAR_CONFIG_FILE=" + settings,
+                                              "FOLINAR_INPUT_FILE=" + input, "FOLINAR_OUTPUT_FOLDER=" + Out(input)});
+    EXPECT_EQ(run.status, commandmode::kDone) << run.err;
+    ExpectNoLoss(run);
+    const Names written = commandmode::Files(Out(input));
+    ASSERT_EQ(written.size(), 1u) << commandmode::Joined(written) << run.err;
+    ExpectPages(Out(input) + "/" + written[0], Only(shape.pages, "SECRET"), false);
+  }
+}
+
+// A ten-page document ("Page N" each) cut at every tenth of its bytes from
+// 30 to 70 %, wherever that falls (between objects, inside a page's
+// dictionary, inside a content stream): it opens with the pages that lie
+// whole before the cut, says how many of the ten could be read, ends with
+// the status of lost pages, and its Save As holds exactly those pages.
+TEST_F(PageTreeShapesRoad, AFileCutShortSavesThePagesItHolds) {
+  constexpr int kPagesLost = 7;
+  for (int percent = 30; percent <= 70; percent += 10) {
+    SCOPED_TRACE(std::to_string(percent) + " %");
+    const std::string folder = dir / ("cut" + std::to_string(percent));
+    fs::create_directories(folder);
+    const std::string input = folder + "/cut.pdf", saved = folder + "/saved.pdf";
+    auto made = testsupport::Run(
+        {testsupport::Python(), Script("cut_file_fixtures.py"), input, "10", "--at", std::to_string(percent)});
+    ASSERT_EQ(made.status, 0) << made.err;
+    const int whole = std::stoi(made.out);
+    inputs[input] = testsupport::ReadFile(input);
+    auto run = Host({"--open", input, "--menu", "SaveAs"}, R"({ "files": [ ")" + saved + R"(" ] })");
+    EXPECT_EQ(run.status, kPagesLost) << run.err << log;
+    const std::string said = input + ": " + std::to_string(whole) + " of 10 pages could be read";
+    EXPECT_NE(run.err.find("folinar: " + said), std::string::npos) << run.err;
+    EXPECT_NE(log.find(said), std::string::npos) << log;
+    EXPECT_NE(run.out.find("Opened " + input + ": " + std::to_string(whole) + " page"), std::string::npos) << run.out;
+    Names pages;
+    for (int p = 1; p <= whole; ++p) pages.push_back("Page " + std::to_string(p));
+    ExpectPages(saved, pages, false);
+  }
+}
+
+}  // namespace
