@@ -25,6 +25,7 @@
 #include "pd/FileStream.h"
 #include "pd/LostPages.h"
 #include "pd/PageMap.h"
+#include "pd/RawFile.h"
 #include "pd/Trees.h"
 #include "win/System.h"
 #include "win/Unicode.h"
@@ -56,21 +57,28 @@ bool IsPdfHeaderAnywhere(const std::string& path) {
 
 // Each engine call runs in a function of its own, whose results go out
 // through pointers: nothing the engine's error jump could clobber is read
-// after it.
-ASErrorCode OpenWithEngine(fz_context* ctx, const char* path, pdf_document** out, int* needsPassword, int* repaired) {
+// after it. The file is read through the mask; stoppedAt is where the
+// engine's reading of it stood at the end, which for a failed repair is in
+// the object it could not read.
+ASErrorCode OpenWithEngine(fz_context* ctx, const char* path, const host::FileMask* mask, pdf_document** out,
+                           int* needsPassword, int* repaired, int64_t* stoppedAt) {
   pdf_document* doc = nullptr;
+  fz_stream* file = nullptr;
   fz_var(doc);
+  fz_var(file);
   fz_try(ctx) {
-    fz_stream* file = host::OpenCachedFileStream(ctx, path);
-    fz_try(ctx) { doc = pdf_open_document_with_stream(ctx, file); }
-    fz_always(ctx) { fz_drop_stream(ctx, file); }
-    fz_catch(ctx) { fz_rethrow(ctx); }
+    file = host::OpenCachedFileStream(ctx, path, host::kFileStreamBlockSize, host::kFileStreamBlocks, mask);
+    doc = pdf_open_document_with_stream(ctx, file);
     *needsPassword = pdf_needs_password(ctx, doc);
     // Counting the pages walks the page tree: a tree too damaged to use
     // shows up here rather than in the first operation on the document.
     if (!*needsPassword) (void)pdf_count_pages(ctx, doc);
     *repaired = pdf_was_repaired(ctx, doc);
     *out = doc;
+  }
+  fz_always(ctx) {
+    if (file) *stoppedAt = fz_tell(ctx, file);
+    fz_drop_stream(ctx, file);
   }
   fz_catch(ctx) {
     pdf_drop_document(ctx, doc);
@@ -89,13 +97,67 @@ ASErrorCode RepairWithEngine(fz_context* ctx, pdf_document* doc) {
   return 0;
 }
 
-// Whether the cross-reference table claims more objects than the file can
-// hold: every object takes some bytes of the file, even packed into a
-// compressed object stream, so a table longer than the file (a /Size of
-// millions in a file of kilobytes) was not written for what is there.
+// Whether the table the engine built claims more objects than the file
+// can hold (pd/RawFile.h): the claims the host could not read before the
+// open (a table the engine found elsewhere than the file's end says).
 bool ClaimsMoreObjectsThanTheFileHolds(fz_context* ctx, pdf_document* doc, off_t fileBytes) {
-  const long long objects = pdf_xref_len(ctx, doc);
-  return objects > 1024 && objects > static_cast<long long>(fileBytes);
+  return host::ClaimsMoreObjectsThanBytes(pdf_xref_len(ctx, doc), fileBytes);
+}
+
+// How many broken objects an open steps over before it gives up on the
+// file: each costs a repair of the whole file.
+constexpr int kBrokenObjectsSkipped = 4;
+
+// Opens the file with the engine. A cross-reference that claims far more
+// objects than the file holds is not loaded at all: the engine is shown
+// the file without the start of it and rebuilds the table from the
+// objects. A repair that stops on a broken object (a file cut inside an
+// object's dictionary, or bytes damaged in one) tries again without that
+// object, so the objects before and after it are read; what the broken
+// object held is lost, as a cut file loses its end.
+ASErrorCode OpenFile(fz_context* ctx, const std::string& path, off_t fileBytes, pdf_document** doc, int* needsPassword,
+                     int* repaired) {
+  host::FileMask mask;
+  const long long claimed = host::ClaimedObjectCount(path, fileBytes);
+  if (host::ClaimsMoreObjectsThanBytes(claimed, fileBytes) && host::HideCrossReferenceStart(path, fileBytes, mask))
+    host::HostLog(path + ": the cross-reference claims " + std::to_string(claimed) + " objects in a file of " +
+                  std::to_string(fileBytes) + " bytes; it is rebuilt from the file");
+  int64_t stoppedAt = -1;
+  ASErrorCode error = OpenWithEngine(ctx, path.c_str(), &mask, doc, needsPassword, repaired, &stoppedAt);
+  for (int skipped = 0; error == pdErrBadFile && skipped < kBrokenObjectsSkipped; ++skipped) {
+    const long long header = host::ObjectHeaderBefore(path, stoppedAt, mask);
+    if (header < 0 || !mask.Add(header, stoppedAt)) break;
+    host::HostLog(path + ": the repair stopped in the object at byte " + std::to_string(header) + " (" +
+                  host::LastEngineMessage() + "); it is read again without that object");
+    error = OpenWithEngine(ctx, path.c_str(), &mask, doc, needsPassword, repaired, &stoppedAt);
+  }
+  return error;
+}
+
+// Whether the repaired document has a catalog with a page tree.
+ASErrorCode HasPageTree(fz_context* ctx, pdf_document* doc, int* has) {
+  fz_try(ctx) {
+    pdf_obj* catalog = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root));
+    *has = pdf_is_dict(ctx, catalog) && pdf_is_dict(ctx, pdf_dict_get(ctx, catalog, PDF_NAME(Pages)));
+  }
+  fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrBadFile); }
+  return 0;
+}
+
+// What a repair left of a document, when it left nothing to work on: no
+// catalog with a page tree, or not one page that could be read. Such a
+// document is no document; used as one, every operation would "succeed"
+// on nothing and save a file without a root. 0 when there is a page.
+ASErrorCode NothingLeftByTheRepair(fz_context* ctx, PDDoc doc) {
+  int has = 0;
+  if (HasPageTree(ctx, doc->doc, &has) || !has) return pdErrNoCatalog;
+  int pages = 0;
+  try {
+    pages = host::PageCount(doc);
+  } catch (const ASHostError&) {
+    pages = 0;
+  }
+  return pages > 0 ? 0 : pdErrNoPages;
 }
 
 ASErrorCode CountPages(fz_context* ctx, pdf_document* doc, int* pages) {
@@ -484,7 +546,7 @@ PDDoc PDDocOpen(ASPathName fileName, ASFileSys /*fileSys*/, PDAuthProc authProc,
   fz_context* ctx = host::Engine();
   pdf_document* doc = nullptr;
   int repaired = 0, needsPassword = 0;
-  ASErrorCode error = OpenWithEngine(ctx, path.c_str(), &doc, &needsPassword, &repaired);
+  ASErrorCode error = OpenFile(ctx, path, st.st_size, &doc, &needsPassword, &repaired);
   if (error) host::Raise(error);
   // Left as it is, such a table costs its length in memory and time on
   // every save and walk of the document, and a saved copy writes it whole
@@ -527,6 +589,13 @@ PDDoc PDDocOpen(ASPathName fileName, ASFileSys /*fileSys*/, PDAuthProc authProc,
       error = countError;
       PDDocClose(result);
       host::Raise(error);
+    }
+  }
+  if (repaired) {
+    if (ASErrorCode nothing = NothingLeftByTheRepair(ctx, result)) {
+      host::HostLog(path + ": " + host::ErrorText(nothing));
+      PDDocClose(result);
+      host::Raise(nothing);
     }
   }
   // A repair that could not read every page says so.

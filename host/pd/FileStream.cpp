@@ -33,6 +33,7 @@ struct CachedFile {
   Block* current;  // the block the stream's read pointers are in, if any
   uint64_t clock;
   size_t reads;
+  host::FileMask mask;
   // Where the read pointers rest when there are no bytes to read (at the
   // end of the file, after a seek). They must point into memory: the
   // engine's lexer steps back over the byte it last read even when the
@@ -86,6 +87,12 @@ Block* FetchBlock(fz_context* ctx, CachedFile* file, int64_t index) {
     got += static_cast<size_t>(n);
   }
   ++file->reads;
+  for (int i = 0; i < file->mask.count; ++i) {
+    const host::FileMask::Range& r = file->mask.ranges[i];
+    const int64_t from = r.from > offset ? r.from : offset;
+    const int64_t to = r.to < offset + static_cast<int64_t>(got) ? r.to : offset + static_cast<int64_t>(got);
+    if (from < to) std::memset(victim->data + (from - offset), ' ', static_cast<size_t>(to - from));
+  }
   victim->index = index;
   victim->length = got;
   victim->lastUse = ++file->clock;
@@ -138,7 +145,20 @@ void SeekInCache(fz_context* ctx, fz_stream* stm, int64_t offset, int whence) {
 
 namespace host {
 
-fz_stream* OpenCachedFileStream(fz_context* ctx, const char* path, size_t blockSize, size_t blocks) {
+bool FileMask::Add(int64_t from, int64_t to) {
+  if (count == kMostRanges || from >= to) return false;
+  ranges[count++] = Range{from, to};
+  return true;
+}
+
+bool FileMask::Covers(int64_t offset) const {
+  for (int i = 0; i < count; ++i)
+    if (offset >= ranges[i].from && offset < ranges[i].to) return true;
+  return false;
+}
+
+fz_stream* OpenCachedFileStream(fz_context* ctx, const char* path, size_t blockSize, size_t blocks,
+                                const FileMask* mask) {
   if (blockSize == 0) blockSize = 1;
   if (blocks == 0) blocks = 1;
   int fd = OpenRegularFile(path, O_RDONLY);
@@ -153,6 +173,7 @@ fz_stream* OpenCachedFileStream(fz_context* ctx, const char* path, size_t blockS
     file->blockSize = blockSize;
     file->blocks = static_cast<Block*>(fz_calloc(ctx, blocks, sizeof(Block)));
     file->count = blocks;
+    if (mask) file->mask = *mask;
     for (size_t i = 0; i < blocks; ++i) file->blocks[i].index = -1;
   }
   fz_catch(ctx) {

@@ -1,6 +1,7 @@
 // The stream the engine reads an open document through.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 
 extern "C" {
 #include <mupdf/fitz.h>
@@ -25,10 +26,27 @@ namespace host {
 constexpr size_t kFileStreamBlockSize = 64 * 1024;
 constexpr size_t kFileStreamBlocks = 8;
 
+// Byte ranges of the file the engine is not to see: each reads as spaces,
+// so every other byte keeps its offset. A damaged file is opened through
+// one: the end it would read its cross-reference from, the broken object
+// its repair stopped in (pd/RawFile.h). Plain memory, as it is copied
+// inside the engine's frames.
+struct FileMask {
+  static constexpr int kMostRanges = 16;
+  struct Range {
+    int64_t from, to;  // [from, to)
+  };
+  Range ranges[kMostRanges];
+  int count = 0;
+  // False when the mask is full or the range is empty.
+  bool Add(int64_t from, int64_t to);
+  bool Covers(int64_t offset) const;
+};
+
 // Raises the engine's error when the file cannot be opened. blockSize and
-// blocks are at least 1.
+// blocks are at least 1. The mask, when given, is copied.
 fz_stream* OpenCachedFileStream(fz_context* ctx, const char* path, size_t blockSize = kFileStreamBlockSize,
-                                size_t blocks = kFileStreamBlocks);
+                                size_t blocks = kFileStreamBlocks, const FileMask* mask = nullptr);
 
 // The number of reads from the file the stream has made so far; 0 for a
 // stream of another kind.

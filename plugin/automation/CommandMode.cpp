@@ -288,6 +288,7 @@ RunOutcome RunSequenceFile(const CStringW& path, CStringArrayW& log) {
     // command and its error named after it (and the run counts as failed).
     AddLogLine(log, outcome.saved ? "Sequence processed file:" : "Sequence failed on file:",
                CStringA(FsPathFromWin(outcome.path).c_str()));
+    if (!outcome.notOpened.IsEmpty()) AddLogLine(log, "Reason:", outcome.notOpened);
     for (const CStringA& failure : outcome.failures) AddLogLine(log, "Sequence command failed:", failure);
   }
   if (player.FoundNoInput()) AddLogLineW(log, "Sequence found no input file:", path);

@@ -267,7 +267,10 @@ void CSequencePlayer::PlayOneFile(const CStringA& inputPath, CAcrobatCab& comman
   outcome.saved = false;
   outcome.failures.clear();
   CAcrobatDoc doc;
-  if (!OpenFileToPlay(inputPath, doc, converterIds)) return;
+  if (!OpenFileToPlay(inputPath, doc, converterIds)) {
+    if (doc.LastOpenError()) outcome.notOpened = HostErrorText(doc.LastOpenError());
+    return;
+  }
   CStringA docPath;
   doc.GetFilePathA(docPath);
   FilePlay play{inputPath,
@@ -304,6 +307,7 @@ bool CSequencePlayer::OpenFileToPlay(const CStringA& inputPath, CAcrobatDoc& doc
   FlushLog();
   if (OpenInputDocument(inputPath, doc, converterIds)) return true;
   LogValue("Can't open input document", inputPath, 1);
+  if (doc.LastOpenError()) LogValue("Reason", HostErrorText(doc.LastOpenError()), 1);
   return false;
 }
 

@@ -46,6 +46,7 @@ struct CSequenceFileOutcome {
   bool succeeded = false;
   bool saved = false;
   std::vector<CStringA> failures;
+  CStringA notOpened;  // the host's reason when the file did not open
 };
 
 class CSequencePlayer {

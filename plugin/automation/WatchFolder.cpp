@@ -52,12 +52,13 @@ namespace fs = std::filesystem;
 namespace {
 
 // Why a file named as a PDF did not open, when it is a PDF all the same: it
-// is locked by a password or a security method the host does not know, or
-// the file system would not give its bytes. Every other failure (no PDF
-// header, a body beyond repair) means the file is no PDF document.
+// is locked by a password or a security method the host does not know, its
+// repair left no catalog or no page, or the file system would not give its
+// bytes. Every other failure (no PDF header, a body beyond repair) means
+// the file is no PDF document.
 bool IsUnreadablePdf(ASErrorCode error) {
   return error == pdErrNeedPassword || error == pdErrBadPassword || error == pdErrUnsupportedSecurity ||
-         (error != 0 && ErrGetSystem(error) == ErrSysMDSystem);
+         error == pdErrNoCatalog || error == pdErrNoPages || (error != 0 && ErrGetSystem(error) == ErrSysMDSystem);
 }
 
 // Messages name files, and a file name may hold any character but "/":

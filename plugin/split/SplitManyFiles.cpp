@@ -2,6 +2,7 @@
 
 #include "common/Filename.h"
 #include "common/HostOwners.h"
+#include "common/PIMain.h"
 #include "common/UniqueNames.h"
 #include "document/AcrobatDoc.h"
 #include "reports/HtmlReportFile.h"
@@ -97,7 +98,11 @@ int SplitFilesWithReport(const CStringArray& files, CSplitCommand& command, CStr
 
     CAcrobatDoc document;
     if (!document.OpenDocument(path)) {
-      report.WriteError(u"Cannot open input file " + path + u".");
+      // The host's reason, where it gave one (a password, a repair that
+      // found nothing to work on).
+      CStringW reason;
+      if (document.LastOpenError()) reason = u" " + ToWide(HostErrorText(document.LastOpenError()));
+      report.WriteError(u"Cannot open input file " + path + u"." + reason);
       report.WriteRule();
       continue;
     }

@@ -246,8 +246,10 @@ TEST_F(WatchFolderRun, DroppedFilesEndConvertedMovedOrUntouched) {
 // beside the file in the failed folder: a file named as a PDF that is none
 // (a PDF header and nothing of a PDF after it, or text alone) is not a PDF
 // document; a PDF locked by a password is a PDF that could not be opened;
-// only a file to convert that did not convert says so (here one whose
-// extension the job takes but tells the conversion never to handle).
+// a damaged PDF whose repair leaves no catalog or no page could not be
+// opened, and says which; only a file to convert that did not convert says
+// so (here one whose extension the job takes but tells the conversion never
+// to handle).
 TEST_F(WatchFolderRun, FilesThatCannotBeTakenSayWhy) {
   WriteJob(home, {{"DoNotConvertExtensions", R"({ "cab": { "NumItems": { "int": 1 }, "0": { "text": "jpg" } } })"}});
   TempDir stage;
@@ -259,6 +261,10 @@ TEST_F(WatchFolderRun, FilesThatCannotBeTakenSayWhy) {
   ASSERT_EQ(locked.status, 0) << locked.err;
   fs::remove(stage / "open.pdf");
   WriteFile(stage / "photo.jpg", "no picture in here\n");
+  auto damaged =
+      testsupport::Run({testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/damaged_open_fixtures.py",
+                        stage.path(), "no-catalog.pdf", "no-pages.pdf"});
+  ASSERT_EQ(damaged.status, 0) << damaged.err;
   struct Case {
     const char* name;
     const char* reason;  // after "Error: File PATH "
@@ -267,6 +273,9 @@ TEST_F(WatchFolderRun, FilesThatCannotBeTakenSayWhy) {
       {"letter.pdf", "is not a PDF document."},
       {"locked.pdf", "could not be opened: The document is protected by a password."},
       {"photo.jpg", "did not convert to PDF."},
+      {"no-catalog.pdf",
+       "could not be opened: The file is damaged: its repair found no document catalog with a page tree."},
+      {"no-pages.pdf", "could not be opened: The file is damaged: its repair found not one page that could be read."},
   };
   std::map<std::string, std::string> dropped;
   for (const auto& name : testsupport::FolderNames(stage.path())) dropped[name] = ReadFile(stage / name);
