@@ -387,7 +387,9 @@ bool PutScalar(ASCab into, const char* key, EntryType type, const Scalar& v) {
 // keeps the place of its text and is built when first asked for
 // (host::ReadDeferredCab), by a reader of that text alone. A large settings
 // file thus costs one scan at start, not a tree of it. The walk keeps its
-// own stack, so no nesting of the text can exhaust the program's.
+// own stack, so no nesting of the text can exhaust the program's; the
+// nesting of a member passed over (any JSON at all) costs one bit a level
+// on it, since all a level needs is whether it is an object or an array.
 class TextReader {
  public:
   TextReader(std::shared_ptr<const host::StreamText> text, size_t begin, size_t end)
@@ -418,7 +420,7 @@ class TextReader {
   }
 
  private:
-  enum class Kind : unsigned char { Document, SkipObject, SkipArray, Entries, Entry };
+  enum class Kind : unsigned char { Document, Entries, Entry };
   enum class Member : unsigned char { Other, Signature, Entries };
   struct Frame {
     Kind kind;
@@ -431,6 +433,10 @@ class TextReader {
     std::string key;                      // Entries being built: the last key
   };
   enum class State { First, Next, After };  // in a container: just opened, after a comma, after a value
+
+  bool Skipping() const { return !m_skipped.empty(); }
+  // The innermost container is an object (not an array).
+  bool InObject() const { return Skipping() ? !m_skipped.back() : true; }
 
   int Next() const { return m_p < m_end && *m_p ? static_cast<unsigned char>(*m_p) : -1; }
   size_t Offset() const { return static_cast<size_t>(m_p - m_text->data()); }
@@ -705,6 +711,7 @@ class TextReader {
 
   // A member's name in the innermost object.
   bool OnKey(const std::string& name) {
+    if (Skipping()) return true;
     Frame& f = m_stack.back();
     switch (f.kind) {
       case Kind::Document:
@@ -718,8 +725,6 @@ class TextReader {
         f.type = TypeNamed(name);
         f.types |= 1u << static_cast<unsigned>(f.type);
         return true;
-      case Kind::SkipObject:
-      case Kind::SkipArray: return true;
     }
     return false;
   }
@@ -728,19 +733,17 @@ class TextReader {
   bool Open(bool object) {
     Frame& f = m_stack.back();
     size_t at = Offset() - 1;
+    if (Skipping() || (f.kind == Kind::Document && f.member != Member::Entries)) {
+      m_skipped.push_back(!object);
+      return true;
+    }
     switch (f.kind) {
       case Kind::Document:
-        if (f.member != Member::Entries) {
-          m_stack.push_back({object ? Kind::SkipObject : Kind::SkipArray});
-          return true;
-        }
         if (!object) return false;
         // A second entries object replaces the first.
         hostimpl::ASCabMakeEmpty(m_into);
         m_stack.push_back({Kind::Entries, true, 1});
         return true;
-      case Kind::SkipObject:
-      case Kind::SkipArray: m_stack.push_back({object ? Kind::SkipObject : Kind::SkipArray}); return true;
       case Kind::Entries:
         if (!object) return false;
         m_stack.push_back({Kind::Entry, f.build, f.depth});
@@ -758,6 +761,7 @@ class TextReader {
 
   // A scalar where the innermost container takes a value.
   bool OnScalar(const Scalar& s) {
+    if (Skipping()) return true;
     Frame& f = m_stack.back();
     switch (f.kind) {
       case Kind::Document:
@@ -767,8 +771,6 @@ class TextReader {
           m_signed = n.fits && !n.negative && n.u == static_cast<uint64_t>(kFormatVersion);
         }
         return true;
-      case Kind::SkipObject:
-      case Kind::SkipArray: return true;
       case Kind::Entries: return false;
       case Kind::Entry: {
         ASCab into = f.build ? m_into : nullptr;
@@ -780,6 +782,10 @@ class TextReader {
 
   // The innermost container closed (the character after it is current).
   bool Close() {
+    if (Skipping()) {
+      m_skipped.pop_back();
+      return true;
+    }
     Frame done = std::move(m_stack.back());
     m_stack.pop_back();
     switch (done.kind) {
@@ -798,8 +804,6 @@ class TextReader {
           host::CabPut(m_into, m_stack[m_stack.size() - 2].key.c_str(), std::move(value));
         }
         return true;
-      case Kind::SkipObject:
-      case Kind::SkipArray: return true;
     }
     return false;
   }
@@ -808,7 +812,7 @@ class TextReader {
     State state = State::First;
     while (!m_stack.empty()) {
       if (!Space()) return false;
-      const bool object = m_stack.back().kind != Kind::SkipArray;
+      const bool object = InObject();
       const int c = Next();
       if (state == State::After) {
         if (c == ',') {
@@ -852,6 +856,7 @@ class TextReader {
   const char* m_end;
   ASCab m_into = nullptr;
   std::vector<Frame> m_stack;
+  std::vector<bool> m_skipped;  // the containers passed over, innermost last: true for an array
   std::string m_name, m_value;  // the last member name and string read
   bool m_zero = false;          // the last string read holds a zero (only an escape gives one)
   bool m_signed = false;

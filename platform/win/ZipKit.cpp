@@ -254,7 +254,9 @@ bool CkZip::OpenZip(const char* path) {
     const unsigned char* data = m_archive.get();
     auto read = [data, bytes](uint64_t offset, void* into, size_t count) {
       if (offset > bytes || count > bytes - offset) return false;
-      std::memcpy(into, data + offset, count);
+      // An empty central directory comes as an empty buffer, whose data
+      // may be null: nothing is copied to it.
+      if (count > 0) std::memcpy(into, data + offset, count);
       return true;
     };
     m_overlapping = OverlappingEntries(bytes, read, static_cast<size_t>(MaxEntries));

@@ -240,6 +240,7 @@ AVCommandStatus CBatchCommand::Work(AVCommand cmd) {
   try {
     DURING
       if (gWorkHook) gWorkHook(cmd);
+      m_failureReason.Empty();
       processed = ProcessDocument(cmd, inputs.doc, inputs.params, inputs.monitor);
       HANDLER
       raised = true;
@@ -259,7 +260,9 @@ AVCommandStatus CBatchCommand::Work(AVCommand cmd) {
       // A failed operation is an error of the command, not a done one:
       // a sequence must not count a failed split or merge as done.
       status = kAVCommandInError;
-      HostTextOwner message(CreateASTextA(m_props.Title + " failed."));
+      CStringA text = m_props.Title + " failed.";
+      if (!m_failureReason.IsEmpty()) text += " " + m_failureReason;
+      HostTextOwner message(CreateASTextA(text));
       ReportError(cmd, genErrGeneral, message.get());
     }
     HANDLER

@@ -87,6 +87,9 @@ class CBatchCommand {
   // Empties the default-parameters cabinet, or creates it when there is
   // none, and answers it.
   ASCab ResetDefaultParams();
+  // Why ProcessDocument is about to answer false, said after "TITLE
+  // failed." in the error the command reports (one sentence or more).
+  void SetFailureReason(const CStringA& reason) { m_failureReason = reason; }
 
   CBatchCommandProps m_props;
 
@@ -97,6 +100,7 @@ class CBatchCommand {
   ASAtom m_name = ASAtomNull;
   AVCommandHandlerRec* m_handler = nullptr;
   HostCab m_defaultParams;
+  CStringA m_failureReason;  // of the document being processed
 };
 
 // Makes a host callback of a procedure with the plug-in's identity.

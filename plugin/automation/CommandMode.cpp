@@ -17,6 +17,7 @@
 #include "common/CabinetAccess.h"
 #include "common/FileOps.h"
 #include "common/Filename.h"
+#include "common/FolderListing.h"
 #include "common/HostOwners.h"
 #include "common/PIMain.h"
 #include "common/UniqueNames.h"
@@ -144,8 +145,8 @@ RunOutcome RunFileWithSettings(const CStringW& input, const CStringW& settings, 
 // named.
 template <class FileRunner>
 RunOutcome RunFolder(const CStringW& folder, CStringArrayW& log, bool withLines, FileRunner&& runFile) {
-  CStringArrayW files;
-  FindFilesRecursive(folder, u"pdf", files, false);
+  CStringArrayW files, notUtf8;
+  FindFilesNamingNonUtf8(folder, u"pdf", files, false, notUtf8);
   // The listing takes a sub-folder named like "x.pdf" as it takes a file;
   // it is no input file, so it is neither counted nor opened.
   for (INT_PTR i = files.GetCount(); i-- > 0;)
@@ -156,10 +157,13 @@ RunOutcome RunFolder(const CStringW& folder, CStringArrayW& log, bool withLines,
     return RunOutcome::NothingRan;
   }
   if (withLines) AddLogNumber(log, "Number of PDF files: ", static_cast<int>(files.GetCount()));
-  else if (files.GetCount() == 0) AddLogLineW(log, "No PDF files in folder:", folder);
+  else if (files.GetCount() == 0 && notUtf8.IsEmpty()) AddLogLineW(log, "No PDF files in folder:", folder);
+  // A file no path reaches is named and fails the run; the others are
+  // processed all the same.
+  for (INT_PTR i = 0; i < notUtf8.GetCount(); ++i) AddLogLineW(log, "Input file name is not UTF-8:", notUtf8[i]);
   // A folder with nothing to process is a failed input, as a missing file is.
   if (files.GetCount() == 0) return RunOutcome::Failed;
-  RunOutcome outcome = RunOutcome::Done;
+  RunOutcome outcome = notUtf8.IsEmpty() ? RunOutcome::Done : RunOutcome::Failed;
   for (INT_PTR i = 0; i < files.GetCount(); ++i)
     outcome = Worse(outcome, LogNotRegularFile(log, files[i]) ? RunOutcome::Failed : runFile(files[i]));
   return outcome;

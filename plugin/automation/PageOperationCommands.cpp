@@ -32,10 +32,21 @@ bool CBatchDeletePages::ProcessDocument(AVCommand /*cmd*/, PDDoc doc, ASCab para
   CStringA ranges;
   CabGetString(ranges, "Ranges", params);
   ranges.Trim();
-  if (ranges.IsEmpty()) return false;
+  if (ranges.IsEmpty()) {
+    SetFailureReason("No pages are given to delete (\"Ranges\" is empty).");
+    return false;
+  }
   CAcrobatDoc document(doc, true);
   CPageRangeAnchorsArray anchors;
-  if (!ParsePageRangeAnchors(0, ranges, anchors)) return false;
+  CStringA refused;
+  if (!ParsePageRangeAnchors(0, ranges, anchors, &refused)) {
+    // Said as the command's dialog says it.
+    CStringA reason;
+    reason.Format("One of the pages (or page ranges) is not correctly specified: item number %d (%s).",
+                  static_cast<int>(anchors.GetSize() + 1), refused.GetString());
+    SetFailureReason(reason);
+    return false;
+  }
   unsigned deleted = 0;
   CStringArrayW messages;
   return ResolvePageReferences(document, anchors, deleted, messages);

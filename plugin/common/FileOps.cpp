@@ -1,4 +1,5 @@
 #include "FileOps.h"
+#include "FolderListing.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -19,6 +20,7 @@
 #include "Filename.h"
 #include "common/HostOwners.h"
 #include "win/FsPath.h"
+#include "win/Unicode.h"
 #include "win/WinError.h"
 
 namespace fs = std::filesystem;
@@ -185,6 +187,10 @@ struct Entry {
   bool folder;
   bool symlink;
   CStringW lower;  // the name in lower case, made once for sorting and matching
+  // The name on disk is UTF-8. A name that is not has no path of ours that
+  // reaches it: `name` holds U+FFFD for its bytes, `shown` the bytes \xNN.
+  bool utf8;
+  std::string shown;
 };
 
 // The entries of a folder in the order the user sees them: by name,
@@ -199,7 +205,9 @@ std::vector<Entry> Entries(const std::string& folder) {
     std::error_code e2;
     CStringW wide = ToWide(CStringA(name));
     CStringW lower = Lower(wide);
-    out.push_back({std::move(wide), it->is_directory(e2), it->is_symlink(e2), std::move(lower)});
+    const bool utf8 = ToNarrow(wide).GetStdString() == name;
+    out.push_back({std::move(wide), it->is_directory(e2), it->is_symlink(e2), std::move(lower), utf8,
+                   utf8 ? std::string() : win::unicode::EscapeLineText(name)});
   }
   std::sort(out.begin(), out.end(),
             [](const Entry& a, const Entry& b) { return a.lower != b.lower ? a.lower < b.lower : a.name < b.name; });
@@ -214,7 +222,7 @@ std::vector<Entry> Entries(const std::string& folder) {
 // that names no folder as given, as a user's typed text with stray blanks
 // around it, is tried once more trimmed.
 void Search(const CStringW& folder, const CStringW& pattern, CStringArrayW& files, std::set<CStringW>& seen,
-            bool recurse) {
+            bool recurse, CStringArrayW* notUtf8) {
   CStringW start = folder;
   if (start.IsEmpty()) return;
   if (!IsFolder(start)) {
@@ -247,6 +255,10 @@ void Search(const CStringW& folder, const CStringW& pattern, CStringArrayW& file
     std::vector<Entry> entries = Entries(fsFolder);
     for (const Entry& e : entries) {
       if (!WildcardMatch(e.lower.GetStdString(), lowerPattern.GetStdString())) continue;
+      if (notUtf8 && !e.utf8) {
+        if (!e.folder) notUtf8->Add(f + ToWide(CStringA(e.shown.c_str())));
+        continue;
+      }
       CStringW full = f + e.name;
       if (!dedupe || seen.insert(full).second) files.Add(full);
     }
@@ -259,10 +271,11 @@ void Search(const CStringW& folder, const CStringW& pattern, CStringArrayW& file
   }
 }
 
-void SearchW(const CStringW& folder, const CStringW& pattern, CStringArrayW& files, bool recurse) {
+void SearchW(const CStringW& folder, const CStringW& pattern, CStringArrayW& files, bool recurse,
+             CStringArrayW* notUtf8 = nullptr) {
   std::set<CStringW> seen;
   for (int i = 0; i < files.GetSize(); ++i) seen.insert(files[i]);
-  Search(folder, pattern, files, seen, recurse);
+  Search(folder, pattern, files, seen, recurse, notUtf8);
 }
 
 CStringW ExtensionPattern(const CStringW& extension) { return CStringW(u"*.") + extension; }
@@ -620,6 +633,11 @@ bool ReadHostFile(const HostPath& path, const std::function<bool(ASStm)>& read) 
 
 void FindFilesRecursive(const CStringW& folder, const CStringW& extension, CStringArrayW& files, bool recurse) {
   SearchW(folder, ExtensionPattern(extension), files, recurse);
+}
+
+void FindFilesNamingNonUtf8(const CStringW& folder, const CStringW& extension, CStringArrayW& files, bool recurse,
+                            CStringArrayW& notUtf8) {
+  SearchW(folder, ExtensionPattern(extension), files, recurse, &notUtf8);
 }
 
 void FindFilesRecursiveA(const CStringA& folder, const CStringA& extension, CStringArray& files, bool recurse) {

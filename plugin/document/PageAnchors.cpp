@@ -168,7 +168,11 @@ bool CAcrobatDoc::FindPageByLabel(const CStringA& label, int& page) {
 }
 
 bool IsValidAnchorItem(const CStringA& text) {
-  if (text.Left(4) == "last" || text.Left(2) == "b:" || text.Left(2) == "d:" || text.Left(2) == "l:") return true;
+  // "last" is a word of its own ("lastfoo" names no page); a bookmark,
+  // destination or label reference names something after its prefix.
+  if (text == "last") return true;
+  const CStringA prefix = text.Left(2);
+  if (prefix == "b:" || prefix == "d:" || prefix == "l:") return text.GetLength() > 2;
   int number = 0;
   for (int i = 0; i < text.GetLength(); ++i)
     if (text[i] < '0' || text[i] > '9') return false;
@@ -199,7 +203,7 @@ bool ParseAnchorItem(const CStringA& item, CPageRangeAnchors& out, bool (*isVali
   return true;
 }
 
-bool ParsePageRangeAnchors(int /*unused*/, const CStringA& list, CPageRangeAnchorsArray& out) {
+bool ParsePageRangeAnchors(int /*unused*/, const CStringA& list, CPageRangeAnchorsArray& out, CStringA* refused) {
   CStringA text = list;
   text.Trim();
   out.RemoveAll();
@@ -208,7 +212,10 @@ bool ParsePageRangeAnchors(int /*unused*/, const CStringA& list, CPageRangeAncho
   SplitStringA(text, ",", pieces);
   for (INT_PTR i = 0; i < pieces.GetSize(); ++i) {
     CPageRangeAnchors item;
-    if (!ParseAnchorItem(pieces[i], item)) return false;
+    if (!ParseAnchorItem(pieces[i], item)) {
+      if (refused) *refused = pieces[i];
+      return false;
+    }
     out.Add(item);
   }
   return true;

@@ -18,10 +18,14 @@ class CPageRangeAnchors {
 typedef CArray<CPageRangeAnchors, const CPageRangeAnchors&> CPageRangeAnchorsArray;
 
 bool ParseAnchorOffset(const CStringA& reference, int start, CStringA& text, int& offset);
-bool ParsePageRangeAnchors(int unused, const CStringA& list, CPageRangeAnchorsArray& out);
+// A list of items separated by commas; false at the first item refused,
+// which `refused` receives when given (the items before it stay in `out`).
+bool ParsePageRangeAnchors(int unused, const CStringA& list, CPageRangeAnchorsArray& out, CStringA* refused = nullptr);
 // One item: a range of two references joined by "-" (further pieces
 // ignored) or one reference, each accepted by `isValid`.
 bool ParseAnchorItem(const CStringA& item, CPageRangeAnchors& out, bool (*isValid)(const CStringA&) = nullptr);
+// A page number counted from 1, "last", or "b:", "d:" or "l:" followed by
+// a name.
 bool IsValidAnchorItem(const CStringA& text);
 // The pages the anchors designate, without deleting them; a reference
 // that does not resolve adds a message. False without a document.

@@ -1,7 +1,5 @@
 #include "pageops/DlgDeletePages.h"
 
-#include <cstring>
-
 #include "DialogIds.h"
 #include "common/HelpFile.h"
 #include "common/StringParser.h"
@@ -33,10 +31,8 @@ BOOL CDlgDeletePages::OnInitDialog() {
 void CDlgDeletePages::OnHelp() { OpenHelpTopic(kHelpTopic); }
 
 bool CDlgDeletePages::IsValidPageReference(const CStringA& reference) {
-  for (const char* keyword : {"last", "b:", "d:", "l:", "r:"})
-    if (reference.Left(static_cast<int>(std::strlen(keyword))) == keyword) return true;
-  // Digits only, and a page number that fits.
-  return IsValidAnchorItem(reference);
+  // The menu item's own form, a page counted from the end, besides the list's.
+  return reference.Left(2) == "r:" || IsValidAnchorItem(reference);
 }
 
 bool CDlgDeletePages::AddPageRangeItem(const CStringA& text) {

@@ -23,8 +23,8 @@ class CDlgDeletePages : public CDialog {
   // Checks one item and appends its anchors; false when it is not
   // correctly specified.
   bool AddPageRangeItem(const CStringA& item);
-  // "last", "b:", "d:", "l:" or "r:" at the start (letter case as
-  // written), or decimal digits only.
+  // What the anchor list accepts (IsValidAnchorItem), or "r:" at the
+  // start (letter case as written).
   static bool IsValidPageReference(const CStringA& reference);
 
   // The typed text (preset by the caller, read back after OK).

@@ -256,6 +256,36 @@ TEST_F(CommandMode, SplitOverAFolder) {
   EXPECT_TRUE(Has(lines, "Using settings file: " + dir / "split.cfs")) << Joined(lines);
 }
 
+// A file whose name is not UTF-8 cannot be named by the run's paths
+// without losing bytes: it is refused by its name (its bytes written \xNN)
+// with that reason, and the folder's other files are processed.
+TEST_F(CommandMode, AFileNamedNotInUtf8IsRefusedByItsName) {
+  const std::string folder = dir / "in", out = dir / "split";
+  std::filesystem::create_directories(folder);
+  std::filesystem::create_directories(out);
+  testsupport::MakePdf(folder + "/a.pdf", 6);
+  const std::string latin1 = folder + "/caf\xE9.pdf";
+  testsupport::MakePdf(latin1, 6);
+  const std::string before = testsupport::ReadFile(latin1);
+  testsupport::WriteFile(dir / "split.cfs", SplitProfile(out));
+  auto run = Run({"FOLINAR_MODE=Split", "FOLINAR_CONFIG_FILE=" + dir / "split.cfs", "FOLINAR_INPUT_FOLDER=" + folder,
+                  "FOLINAR_LOG_FILE=" + log()});
+  EXPECT_EQ(run.status, kFailed) << run.err;
+  const auto lines = LogLines(log());
+  const std::string refused = "Input file name is not UTF-8: ";
+  auto named = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(refused, 0) == 0; });
+  ASSERT_NE(named, lines.end()) << Joined(lines);
+  EXPECT_NE(named->find("caf\\xE9.pdf"), std::string::npos) << *named;
+  EXPECT_NE(run.err.find(*named), std::string::npos) << run.err;
+  // Nothing is said of it that is not so, nor with its name replaced.
+  const std::string all = Joined(lines);
+  EXPECT_EQ(all.find("does not exist"), std::string::npos) << all;
+  EXPECT_EQ(all.find("\xEF\xBF\xBD"), std::string::npos) << all;
+  // The other file is split, and the refused one is left as it was.
+  EXPECT_EQ(Files(out).size(), 2u) << Joined(Files(out));
+  EXPECT_EQ(testsupport::ReadFile(latin1), before);
+}
+
 // Every mode reaches its files by one road: a quoted folder with accents
 // and CJK in its name, given through a symbolic link, holds one PDF and a
 // folder named like a PDF; the split and the page delete both find the one

@@ -474,6 +474,8 @@ TEST_F(StatusRoad, DeletePageRangesRunsEveryFormItsManualAcceptsAndRefusesTheOth
     auto played = play(form);
     EXPECT_EQ(played.status, kFailed) << played.err;
     EXPECT_TRUE(Contains(played.err, "Delete Page Ranges failed.")) << played.err;
+    // The reason names the item refused.
+    EXPECT_TRUE(Contains(played.err, "item number 1 (" + form + ")")) << played.err;
   }
 }
 

@@ -9,15 +9,18 @@
 #include <string>
 
 #include "../host/DocumentWalk.h"
+#include "ScratchCleanup.h"
 
 namespace {
 
+// Removed when the process ends, however it ends.
 std::string InputPath() {
   char name[64];
   // The number is padded to one width: the path's length is seen by the
   // code under test, and a fixed run must take the same paths whatever the
   // process id.
   std::snprintf(name, sizeof name, "/tmp/folinar-fuzz-pdf-%010d.pdf", static_cast<int>(getpid()));
+  fuzz::RemoveWhenProcessEnds(name);
   return name;
 }
 

@@ -14,19 +14,21 @@
 #include <string>
 
 #include "../plugin/PluginTestSupport.h"
+#include "ScratchCleanup.h"
 
 namespace fuzz {
 
-// /tmp/folinar-fuzz-NAME-PID/, created on first use. The process id is
-// padded to one width: the length of a path is seen by the code under test,
-// and a fixed run must take the same paths whatever the process id. The
-// plug-in's settings and logs are kept there too, never in the user's own
-// folders.
+// /tmp/folinar-fuzz-NAME-PID/, created on first use and removed when the
+// process ends, however it ends. The process id is padded to one width:
+// the length of a path is seen by the code under test, and a fixed run must
+// take the same paths whatever the process id. The plug-in's settings and
+// logs are kept there too, never in the user's own folders.
 inline const std::string& Scratch(const char* name) {
   static const std::string folder = [name] {
     char path[128];
     std::snprintf(path, sizeof path, "/tmp/folinar-fuzz-%s-%010d/", name, static_cast<int>(getpid()));
     std::filesystem::remove_all(path);
+    RemoveWhenProcessEnds(path);
     std::filesystem::create_directories(std::string(path) + "home");
     std::filesystem::create_directories(std::string(path) + "in");
     setenv("XDG_CONFIG_HOME", (std::string(path) + "home/config").c_str(), 1);

@@ -11,6 +11,12 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+
 #include "RaisedCode.h"
 #include "core/FileSys.h"
 #include "core/HostCore.h"
@@ -361,6 +367,13 @@ TEST(CabinetStream, HandWrittenFilesAreReadWhereAPersonWouldExpect) {
   EXPECT_EQ(ASCabNumEntries(Read("{\"FolinarCabinet\": 1}").get()), 0);
 }
 
+std::string Repeat(const std::string& piece, size_t times) {
+  std::string s;
+  s.reserve(piece.size() * times);
+  for (size_t i = 0; i < times; ++i) s += piece;
+  return s;
+}
+
 std::string Nested(int levels) {
   std::string s = "{\"FolinarCabinet\": 1, \"entries\": ";
   for (int i = 1; i < levels; ++i) s += "{\"k\": {\"cab\": ";
@@ -408,6 +421,46 @@ TEST(CabinetStream, AnythingElseIsNoCabinet) {
   };
   for (const Case& c : cases) EXPECT_EQ(RaisedCode([&] { Read(c.text); }), fileErrBadFile) << c.name;
   EXPECT_EQ(RaisedCode([] { Read(Nested(64)); }), 0);
+}
+
+// A member the reader does not know is passed over whatever its shape,
+// and its nesting costs the reader next to nothing: read in a child
+// process whose address space may grow by a few times the text only, a
+// deeply nested one reads. (The sanitizers reserve terabytes of address
+// space, so there the limit cannot be set.)
+TEST(CabinetStream, SkippedNestingStaysWithinAFewTimesTheText) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "address space is reserved by the sanitizer";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+  GTEST_SKIP() << "address space is reserved by the sanitizer";
+#endif
+#endif
+  constexpr size_t kDepth = 8u << 20;
+  const std::string text = "{\"x\": " + std::string(kDepth, '[') + std::string(kDepth, ']') +
+                           ", \"FolinarCabinet\": 1, \"entries\": {\"a\": {\"int\": 5}}}";
+  long pageSize = sysconf(_SC_PAGESIZE);
+  size_t pages = 0;
+  std::ifstream("/proc/self/statm") >> pages;
+  ASSERT_GT(pages, 0u);
+  const rlim_t limit = pages * static_cast<size_t>(pageSize) + 4 * text.size() + (16u << 20);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit cap{limit, limit};
+    if (setrlimit(RLIMIT_AS, &cap) != 0) _exit(3);
+    try {
+      CabPtr cab;
+      const ASErrorCode code = RaisedCode([&] { cab = Read(text); });
+      _exit(code == 0 && cab && ASCabGetInt(cab.get(), "a", 0) == 5 ? 0 : 1);
+    } catch (...) {
+      _exit(2);  // out of memory
+    }
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not read, 2: out of memory, 3: no limit set";
 }
 
 // The text is JSON as RFC 8259 has it, with comments, read to its end (or
@@ -508,6 +561,11 @@ TEST(CabinetStream, TheTextIsStrictJsonWithComments) {
       {"other members of any shape", "{\"x\": [1, {\"y\": [true, null, \"z\"]}, []], \"FolinarCabinet\": 1}", anything},
       {"deep other member",
        "{\"x\": " + std::string(100000, '[') + std::string(100000, ']') + ", \"FolinarCabinet\": 1}", anything},
+      {"deep other member of objects and arrays",
+       "{\"x\": " + Repeat("[{\"k\": ", 50000) + "0" + Repeat("}]", 50000) + ", \"FolinarCabinet\": 1}", anything},
+      {"deep other member closed by the wrong brackets",
+       "{\"x\": " + Repeat("[{\"k\": ", 50000) + "0" + Repeat("]}", 50000) + ", \"FolinarCabinet\": 1}",
+       {}},
       {"cab as an array", one("cab", "[]"), {}},
       {"unknown type holding an object", one("list", "{}"), {}},
       {"sub-cabinet read later",

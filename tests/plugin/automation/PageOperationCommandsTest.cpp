@@ -505,6 +505,9 @@ TEST_F(PageOperationDialogsTest, DeleteRangesDialogRefusesWhatTheRunRefuses) {
       {"r:0", "Please check item number 1 (r:0)."},
       {"-2", "Please check item number 1 (-2)."},
       {"before first", "Please check item number 1 (before first)."},
+      {"lastfoo", "Please check item number 1 (lastfoo)."},
+      {"1,2-lastly", "Please check item number 2 (2-lastly)."},
+      {"d:", "Please check item number 1 (d:)."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

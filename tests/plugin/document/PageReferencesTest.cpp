@@ -148,7 +148,8 @@ TEST_F(PageReferencesTest, AnchorListsParse) {
   EXPECT_EQ(items.GetSize(), 1);  // the items before the bad one stay
   EXPECT_FALSE(ParsePageRangeAnchors(0, "d:a-b", items));
   // Refused whole, not read as another page or a shorter range.
-  for (const char* list : {"4294967297", "2147483648-2147483650", "1-2-3", "2, 3-4-5", "99999999999999999999"}) {
+  for (const char* list : {"4294967297", "2147483648-2147483650", "1-2-3", "2, 3-4-5", "99999999999999999999",
+                           "lastfoo", "2-lastly", "last2", "b:", "1-l:", "d: "}) {
     EXPECT_FALSE(ParsePageRangeAnchors(0, list, items)) << list;
   }
   int offset = 0;

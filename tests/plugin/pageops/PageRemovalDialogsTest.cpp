@@ -227,6 +227,10 @@ TEST_F(PageRemovalDialogsTest, DeletePagesReadsItemsAndRefusesBadOnes) {
       {"1,,2", "1:|2:", nullptr},
       {"l:A-156", "l:A:156", nullptr},  // no document: read as a range
       {"Last", nullptr, "Please check item number 1 (Last)."},
+      // A word that only begins with a keyword, or a reference without its name.
+      {"lastfoo", nullptr, "Please check item number 1 (lastfoo)."},
+      {"2-lastly", nullptr, "Please check item number 1 (2-lastly)."},
+      {"1,b:", nullptr, "Please check item number 2 (b:)."},
       {"5-", nullptr, "Please check item number 1 (5-)."},
       {"1,abc", nullptr, "Please check item number 2 (abc)."},
       // Page numbers that do not fit an int would wrap to other pages.
