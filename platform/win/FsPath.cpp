@@ -19,6 +19,8 @@
 #include <string_view>
 #include <utility>
 
+#include "win/UnnamedLinkRoad.h"
+
 namespace {
 
 bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
@@ -305,20 +307,28 @@ int CreateUnnamedIn(int dirFd, const char* folder, unsigned mode) {
   return fd;
 }
 
+// Set once a link of a descriptor itself was refused to this process; the
+// answer holds for the whole run.
+std::atomic<bool> emptyPathRefused{false};
+
 // Gives the file without a name the name (relative to dirFd); never
 // replaces anything (EEXIST). 0 or an errno value.
 int LinkUnnamedIn(int fd, int dirFd, const std::string& name) {
   // A process allowed to link a descriptor itself saves the look-up of
-  // its /proc entry; the answer holds for the whole run.
-  static std::atomic<bool> emptyPathRefused{false};
+  // its /proc entry. The kernel refuses one without CAP_DAC_READ_SEARCH
+  // with ENOENT (or EPERM), as a missing folder does too: the first way is
+  // given up only once the second got further than it.
+  int refused = 0;
   if (!emptyPathRefused.load(std::memory_order_relaxed)) {
     if (::linkat(fd, "", dirFd, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
     if (errno != ENOENT && errno != EPERM) return errno;
-    emptyPathRefused.store(true, std::memory_order_relaxed);
+    refused = errno;
   }
   char entry[40];
   std::snprintf(entry, sizeof entry, "/proc/self/fd/%d", fd);
-  return ::linkat(AT_FDCWD, entry, dirFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+  const int error = ::linkat(AT_FDCWD, entry, dirFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+  if (refused && error != refused) emptyPathRefused.store(true, std::memory_order_relaxed);
+  return error;
 }
 
 bool CanNameUnnamedFiles() {
@@ -349,6 +359,10 @@ void SyncFolderOf(const std::string& path) {
 }
 
 }  // namespace
+
+UnnamedLinkRoad NextUnnamedLinkRoad() {
+  return emptyPathRefused.load(std::memory_order_relaxed) ? UnnamedLinkRoad::ProcEntry : UnnamedLinkRoad::Descriptor;
+}
 
 int CreateUnnamedFileAt(int dirFd, unsigned mode) { return CreateUnnamedIn(dirFd, ".", mode); }
 

@@ -2,15 +2,18 @@
 #include "common/CabinetAccess.h"
 #include "common/FileOps.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <type_traits>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -332,14 +335,16 @@ LastRead& Last() {
 }
 
 // The fingerprint of a file; false for a file that is missing, not a plain
-// file, unreadable, or larger than any cabinet stream the host reads.
-bool FingerprintFile(const std::string& file, Fingerprint* print) {
+// file, unreadable, or larger than any cabinet stream the host reads. With
+// `seen`, also the file's status as it was before its bytes were read.
+bool FingerprintFile(const std::string& file, Fingerprint* print, struct stat* seen = nullptr) {
   constexpr unsigned long long kLargest = 64 << 20;
   // Never waited on: a FIFO put in its place is simply not a settings file.
   int fd = OpenRegularFile(file, O_RDONLY);
   if (fd < 0) return false;
   struct stat st;
   bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_size) <= kLargest;
+  if (seen) *seen = st;
   LanedMD5 digest;
   char piece[65536];
   unsigned long long at = 0;
@@ -392,14 +397,63 @@ bool FileAlreadyHolds(const std::string& file, ASConstCab cab) {
 
 }  // namespace
 
-ASCab ReadCabFromFile(const char* path) {
-  if (!path) return nullptr;
-  std::string file = FsPathFromWin(path);
-  Fingerprint now;
-  // Not a plain file of a reasonable size: read through the host as it is.
-  if (!FingerprintFile(file, &now)) return ReadCabFromPathText(path);
+namespace {
+
+// A file as it stood at one moment. Another program that rewrites it in
+// place keeps its inode but moves its size or its times; the digest also
+// sees a rewrite of the same length within one tick of the clock that
+// stamps the times.
+struct FileLook {
+  Fingerprint print;
+  dev_t device = 0;
+  ino_t inode = 0;
+  struct timespec modified {};
+  struct timespec changed {};
+
+  bool operator==(const FileLook& other) const {
+    return print == other.print && device == other.device && inode == other.inode && Same(modified, other.modified) &&
+           Same(changed, other.changed);
+  }
+  static bool Same(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+  }
+};
+
+bool LookAtFile(const std::string& file, FileLook* look) {
+  struct stat st;
+  if (!FingerprintFile(file, &look->print, &st)) return false;
+  look->device = st.st_dev;
+  look->inode = st.st_ino;
+  look->modified = st.st_mtim;
+  look->changed = st.st_ctim;
+  return true;
+}
+
+// A read that fails is looked at again after a pause, this many times at
+// most, the pause doubling from the first: at most 20 + 40 + 80 + 160 +
+// 320 + 640 ms of waiting in all. The first pause is longer than a tick of
+// the clock that stamps a file's times. A file that fails is taken for one
+// that does not read only once it has stood still for kSettled: another
+// program writing it may be held up between two of its writes, on a busy
+// machine for far longer than a pause.
+constexpr int kReadTries = 6;
+constexpr std::chrono::milliseconds kFirstPause{20};
+constexpr std::chrono::seconds kSettled{1};
+
+// Whether the file last changed at least kSettled ago.
+bool Settled(const FileLook& look) {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const auto since = std::chrono::seconds(now.tv_sec - look.changed.tv_sec) +
+                     std::chrono::nanoseconds(now.tv_nsec - look.changed.tv_nsec);
+  return since >= kSettled;
+}
+
+// Reads the file whose fingerprint is that of `look`; the last parse is
+// answered again for unchanged bytes.
+ASCab ReadLookedAtFile(const char* path, const std::string& file, const Fingerprint& print) {
   LastRead& last = Last();
-  if (last.cab && last.path == file && last.print == now) return ASCabDup(last.cab);
+  if (last.cab && last.path == file && last.print == print) return ASCabDup(last.cab);
   // The host reads the file whole into its own text, once, after the
   // digest was taken: a change in between leaves a parse that is newer
   // than its digest, which the next comparison takes for a change and
@@ -409,8 +463,55 @@ ASCab ReadCabFromFile(const char* path) {
     ForgetLastReadCab();
     last.cab = ASCabDup(cab);
     last.path = file;
-    last.print = now;
+    last.print = print;
   }
+  return cab;
+}
+
+// Not a plain file of a reasonable size (or none at all): read through the
+// host as it is, once.
+ASCab ReadFileAsItIs(const char* path, const std::string& file, CabFileRead* how) {
+  ASCab cab = ReadCabFromPathText(path);
+  struct stat st;
+  *how = cab ? CabFileRead::Read : ::stat(file.c_str(), &st) == 0 ? CabFileRead::Unreadable : CabFileRead::Missing;
+  return cab;
+}
+
+ASCab ReadSteadyFile(const char* path, CabFileRead* how) {
+  const std::string file = FsPathFromWin(path);
+  FileLook look;
+  if (!LookAtFile(file, &look)) return ReadFileAsItIs(path, file, how);
+  ASCab cab = ReadLookedAtFile(path, file, look.print);
+  std::chrono::milliseconds pause = kFirstPause;
+  for (int tries = 1; !cab; ++tries, pause *= 2) {
+    // A read caught half-way through another program's rewrite fails too:
+    // only a file that stood still from well before the read until a
+    // pause after it is one that does not read.
+    std::this_thread::sleep_for(pause);
+    FileLook again;
+    if (!LookAtFile(file, &again)) return ReadFileAsItIs(path, file, how);
+    if (again == look && Settled(again)) {
+      *how = CabFileRead::Unreadable;
+      return nullptr;
+    }
+    if (tries == kReadTries) {
+      *how = CabFileRead::Unsettled;
+      return nullptr;
+    }
+    // The same bytes would fail the same way: read only what changed.
+    if (!(again == look)) cab = ReadLookedAtFile(path, file, again.print);
+    look = again;
+  }
+  *how = CabFileRead::Read;
+  return cab;
+}
+
+}  // namespace
+
+ASCab ReadCabFromFile(const char* path, CabFileRead* how) {
+  CabFileRead outcome = CabFileRead::Missing;
+  ASCab cab = path ? ReadSteadyFile(path, &outcome) : nullptr;
+  if (how) *how = outcome;
   return cab;
 }
 

@@ -43,7 +43,16 @@ bool CabPutHostString(ASCab cab, const char* key, const char* text);
 // nullptr for a missing, unreadable or damaged file; writers leave the
 // cabinet with the caller. A writer given what the file already holds
 // (unchanged since ReadCabFromFile read it) leaves the file untouched.
-ASCab ReadCabFromFile(const char* path);
+// ReadCabFromFile reads again, after a short pause, a file that another
+// program changed while it was read, a few times at most, and says how the
+// read ended.
+enum class CabFileRead {
+  Read,        // a cabinet was read
+  Missing,     // no file under the name
+  Unreadable,  // there, and does not read although it stood still meanwhile
+  Unsettled,   // did not read, and had changed too lately at every look
+};
+ASCab ReadCabFromFile(const char* path, CabFileRead* how = nullptr);
 ASCab ReadCabFromFileW(const char16_t* path);
 bool WriteCabToFile(const char* path, ASConstCab cab);
 bool WriteCabToFileW(const char16_t* path, ASConstCab cab);

@@ -82,11 +82,21 @@ int CQuirnelApp::ExitInstance() {
 }
 
 ASCab ReadSettingsForUpdate(const CStringA& path) {
-  ASCab cab = ReadCabFromFile(path);
+  CabFileRead how = CabFileRead::Missing;
+  ASCab cab = ReadCabFromFile(path, &how);
   if (cab) return cab;
   std::string file = FsPathFromWin(path);
   struct stat st;
-  if (::stat(file.c_str(), &st) == 0) {
+  if (how == CabFileRead::Unsettled) {
+    // Another program is still writing it: what it writes is not ours to
+    // set aside nor to write over.
+    CStringA line;
+    line.Format("Settings file %s was being changed by another program while it was read; it is left as it is",
+                path.GetString());
+    LogQuietly(line);
+    return nullptr;
+  }
+  if (how == CabFileRead::Unreadable && ::stat(file.c_str(), &st) == 0) {
     // Kept beside under a name of its own: a person can still repair it,
     // and the next start reads the new file.
     char stamp[32];

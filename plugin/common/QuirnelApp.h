@@ -48,6 +48,7 @@ CStringW& GetLastUsedControlFile();
 // Reads the settings file for a change of some of its entries. A file that
 // is there but does not read is moved aside (renamed, and logged), so that
 // writing the changed entries never throws away entries it held; the
-// caller then starts from an empty cabinet. Null only when no cabinet can
-// be made.
+// caller then starts from an empty cabinet. Null when no cabinet can be
+// made, and for a file that another program kept changing while it was
+// read (left as it is, and logged): nothing is to be written then.
 ASCab ReadSettingsForUpdate(const CStringA& path);

@@ -321,6 +321,94 @@ TEST_F(StartAndStopTest, AChangeToALargeSettingsFileWhileRunningIsKeptAtStop) {
   EXPECT_EQ(ReadFile(doc), docBytes);
 }
 
+// A large settings file that another program rewrites in place (emptied,
+// then written anew, again and again) while the program starts and stops
+// ten times: a read caught half-way is read again, so nothing is set aside
+// as unreadable and every start ends well. Once the other program is done,
+// a file that really does not read is still set aside, once.
+TEST_F(StartAndStopTest, ASettingsFileRewrittenInPlaceWhileStartingIsNotSetAside) {
+  ASSERT_EQ(Folinar({"--quit"}).status, 0);
+  const std::string first = ReadFile(Settings());
+  size_t entries = first.find("\"entries\": {");
+  ASSERT_NE(entries, std::string::npos);
+  // Two versions of about 40 MB, both sound, that differ in every note.
+  auto version = [&](char fill) {
+    std::string notes = "\"Notes\": {\"cab\": {";
+    for (int i = 0; i < 40 * 1024; ++i) {
+      char key[32];
+      std::snprintf(key, sizeof key, "%s\"Page%05d\": ", i ? ", " : "", i);
+      notes += key + ("{\"text\": \"" + std::string(1000, fill) + "\"}");
+    }
+    notes += "}},";
+    std::string text = first;
+    text.insert(entries + 12, notes);
+    return text;
+  };
+  testsupport::WriteFile(home / "a.cfs", version('a'));
+  testsupport::WriteFile(home / "b.cfs", version('b'));
+  testsupport::WriteFile(Settings(), ReadFile(home / "a.cfs"));
+  // The other program: the same file opened, emptied and written in
+  // pieces, again at once or after a pause of up to 0.2 s; asked to stop,
+  // it writes the first version once more, whole, and says how many times
+  // it wrote.
+  testsupport::WriteFile(home / "writer.py", R"(import os, random, sys, time
+path, a, b, ready, stop = sys.argv[1:6]
+texts = [open(a, 'rb').read(), open(b, 'rb').read()]
+pace = random.Random(5)
+def rewrite(text):
+    fd = os.open(path, os.O_WRONLY | os.O_TRUNC)
+    for at in range(0, len(text), 1 << 20):
+        os.write(fd, text[at:at + (1 << 20)])
+    os.close(fd)
+n = 0
+while not os.path.exists(stop):
+    rewrite(texts[n % 2])
+    n += 1
+    if n == 1:
+        open(ready, 'w').close()
+    if pace.random() < 0.5:
+        time.sleep(pace.uniform(0, 0.2))
+rewrite(texts[0])
+print(n)
+)");
+  auto env = Env();
+  env.push_back("FOLINAR_BIN=" + testsupport::BinDir() + "/folinar");
+  env.push_back("PY=" + testsupport::Python());
+  env.push_back("T=" + home.path());
+  env.push_back("CFS=" + Settings());
+  const std::string line =
+      "\"$PY\" \"$T/writer.py\" \"$CFS\" \"$T/a.cfs\" \"$T/b.cfs\" \"$T/ready\" \"$T/stop\" > \"$T/writes\" & w=$!; "
+      "until [ -e \"$T/ready\" ]; do kill -0 $w 2>/dev/null || exit 9; sleep 0.01; done; "
+      "i=0; while [ $i -lt 10 ]; do \"$FOLINAR_BIN\" --quit || { : > \"$T/stop\"; wait $w; exit $((20 + i)); }; "
+      "i=$((i + 1)); done; : > \"$T/stop\"; wait $w";
+  auto r = testsupport::Run(testsupport::UnderLimit({"/bin/sh", "-c", line}), env);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_GT(std::stoi(ReadFile(home / "writes")), 10) << "the file was rewritten all through the starts";
+
+  std::vector<std::string> aside;
+  auto setAside = [&] {
+    aside.clear();
+    for (const auto& e : std::filesystem::directory_iterator(Data()))
+      if (e.path().filename().string().rfind("Folinar.cfs.unreadable-", 0) == 0) aside.push_back(e.path());
+    return aside.size();
+  };
+  EXPECT_EQ(setAside(), 0u) << aside.front();
+  EXPECT_EQ(Log().find("could not be read"), std::string::npos) << Log();
+  EXPECT_TRUE(ReadFile(Settings()) == ReadFile(home / "a.cfs")) << "the other program's last version stands";
+
+  // Now cut short for good: it stays so.
+  for (const std::string& copy : aside) std::filesystem::remove(copy);
+  std::string damaged = ReadFile(home / "b.cfs");
+  damaged.resize(damaged.size() / 2);
+  testsupport::WriteFile(Settings(), damaged);
+  auto refused = Folinar({"--quit"});
+  ASSERT_EQ(refused.status, 0) << refused.err;
+  ASSERT_EQ(setAside(), 1u);
+  EXPECT_TRUE(ReadFile(aside[0]) == damaged);
+  EXPECT_EQ(TopKeys(Settings()).size(), 6u);
+  EXPECT_NE(Log().find("could not be read; kept as " + aside[0]), std::string::npos);
+}
+
 TEST_F(StartAndStopTest, ASaveCutShortLeavesTheOldFileWhichTheNextStartReads) {
   // A first run writes the file; a person's own entry, large enough that
   // the next write passes the size limit, is added to it.

@@ -2,19 +2,23 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "TestSupport.h"
+#include "win/UnnamedLinkRoad.h"
 
 namespace {
 
@@ -221,31 +225,120 @@ TEST(FsPath, AFileWithoutANameAppearsOnlyWhole) {
   EXPECT_EQ(missing.error(), ENOENT);
 }
 
-// A file without a name made in a folder given by its descriptor (as an
-// archive's entries are written) takes its name only when linked; a name
-// that stands is never replaced, and the file standing there is untouched.
-TEST(FsPath, AFileWithoutANameInAFolderIsLinkedOnlyUnderAFreeName) {
-  testsupport::TempDir dir;
-  int folder = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_GE(folder, 0);
-  testsupport::WriteFile(dir / "taken.txt", "standing");
-  for (const std::string name : {"free.txt", "taken.txt"}) {
-    SCOPED_TRACE(name);
-    const std::vector<std::string> before = testsupport::FolderNames(dir.path());
-    int fd = CreateUnnamedFileAt(folder, 0644);
-    if (fd < 0) {
-      ::close(folder);
-      GTEST_SKIP() << "this file system makes no files without a name";
-    }
-    ASSERT_TRUE(WriteAllToFd(fd, "entry", 5));
-    EXPECT_EQ(testsupport::FolderNames(dir.path()), before) << "nothing is seen while it is written";
-    EXPECT_EQ(LinkUnnamedFileAt(fd, folder, name), name == "taken.txt" ? EEXIST : 0);
-    ::close(fd);
+// Gives up CAP_DAC_READ_SEARCH, the capability that lets a process link
+// any descriptor itself; false when it is still held.
+bool GiveUpLinkingDescriptors() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct caps[_LINUX_CAPABILITY_U32S_3] = {};
+  if (::syscall(SYS_capget, &header, caps) != 0) return false;
+  auto& word = caps[CAP_TO_INDEX(CAP_DAC_READ_SEARCH)];
+  word.effective &= ~CAP_TO_MASK(CAP_DAC_READ_SEARCH);
+  word.permitted &= ~CAP_TO_MASK(CAP_DAC_READ_SEARCH);
+  return ::syscall(SYS_capset, &header, caps) == 0;
+}
+
+// Runs the body in a child process (which starts with the way of linking
+// not yet chosen, whatever this process did before) and gives back what it
+// said: empty when all went well.
+std::string InChild(const std::function<std::string()>& body) {
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) return "no pipe";
+  pid_t child = ::fork();
+  if (child < 0) return "no child";
+  if (child == 0) {
+    ::close(pipeFds[0]);
+    const std::string said = body();
+    const bool told = said.empty() || WriteAllToFd(pipeFds[1], said.data(), said.size());
+    ::_exit(told ? 0 : 1);
   }
-  ::close(folder);
-  EXPECT_EQ(testsupport::FolderNames(dir.path()), (std::vector<std::string>{"free.txt", "taken.txt"}));
-  EXPECT_EQ(testsupport::ReadFile(dir / "free.txt"), "entry");
-  EXPECT_EQ(testsupport::ReadFile(dir / "taken.txt"), "standing");
+  ::close(pipeFds[1]);
+  std::string said;
+  char piece[512];
+  for (ssize_t n; (n = ::read(pipeFds[0], piece, sizeof piece)) != 0;) {
+    if (n > 0) said.append(piece, static_cast<size_t>(n));
+    else if (errno != EINTR) break;
+  }
+  ::close(pipeFds[0]);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) said += "; the child ended badly";
+  return said;
+}
+
+// A file without a name made in a folder given by its descriptor (as an
+// archive's entries are written) takes its name only when linked, by either
+// way of linking it: a free name is taken; a name that stands is never
+// replaced, and the file standing there keeps its bytes and its inode; a
+// missing folder is said as ENOENT, and is no sign that the first way is
+// refused to the process.
+TEST(FsPath, AFileWithoutANameIsLinkedOnlyUnderAFreeNameByEitherWay) {
+  struct Case {
+    const char* name;
+    int error;
+  };
+  const Case cases[] = {{"gone/entry.txt", ENOENT}, {"free.txt", 0}, {"taken.txt", EEXIST}};
+  std::string notRun;
+  for (UnnamedLinkRoad road : {UnnamedLinkRoad::Descriptor, UnnamedLinkRoad::ProcEntry}) {
+    const bool byDescriptor = road == UnnamedLinkRoad::Descriptor;
+    SCOPED_TRACE(byDescriptor ? "by the descriptor" : "by its /proc entry");
+    testsupport::TempDir dir;
+    testsupport::WriteFile(dir / "taken.txt", "standing");
+    struct stat standing {};
+    ASSERT_EQ(::stat((dir / "taken.txt").c_str(), &standing), 0);
+    const std::string said = InChild([&]() -> std::string {
+      int folder = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (folder < 0) return "no folder";
+      // The files (and one to probe the kernel with) are made first: a
+      // process without the capability is refused a link of a descriptor
+      // opened before its credentials changed (of any descriptor, on
+      // kernels before 6.10).
+      std::vector<int> fds;
+      for (size_t i = 0; i <= std::size(cases); ++i) {
+        fds.push_back(CreateUnnamedFileAt(folder, 0644));
+        if (fds.back() < 0) return "skip";
+        if (!WriteAllToFd(fds.back(), "entry", 5)) return "not written";
+      }
+      if (!byDescriptor && !GiveUpLinkingDescriptors()) return "the capability could not be given up";
+      // The kernel's own answer is what sends a process one way or the other.
+      const bool linked = ::linkat(fds.back(), "", folder, "probe", AT_EMPTY_PATH) == 0;
+      if (linked) ::unlinkat(folder, "probe", 0);
+      if (linked != byDescriptor) return "not-this-way";
+      if (testsupport::FolderNames(dir.path()) != std::vector<std::string>{"taken.txt"})
+        return "files seen while they were written";
+      std::string wrong;
+      for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        int error = LinkUnnamedFileAt(fds[i], folder, c.name);
+        if (error != c.error)
+          wrong +=
+              std::string(c.name) + ": " + std::strerror(error) + " where " + std::strerror(c.error) + " was meant; ";
+        struct stat made {};
+        struct stat named {};
+        if (c.error == 0 &&
+            (::fstat(fds[i], &made) != 0 || ::fstatat(folder, c.name, &named, 0) != 0 || made.st_ino != named.st_ino))
+          wrong += std::string(c.name) + ": not the file written; ";
+      }
+      for (int fd : fds) ::close(fd);
+      ::close(folder);
+      if (NextUnnamedLinkRoad() != road) wrong += "the next link would take the other way; ";
+      return wrong;
+    });
+    if (said == "skip") GTEST_SKIP() << "this file system makes no files without a name";
+    if (said == "not-this-way") {
+      notRun += byDescriptor ? "this process may not link a descriptor itself (run the tests as root); "
+                             : "this kernel lets a process without the capability link a descriptor; ";
+      continue;
+    }
+    EXPECT_EQ(said, "");
+    EXPECT_EQ(testsupport::FolderNames(dir.path()), (std::vector<std::string>{"free.txt", "taken.txt"}));
+    EXPECT_EQ(testsupport::ReadFile(dir / "free.txt"), "entry");
+    EXPECT_EQ(testsupport::ReadFile(dir / "taken.txt"), "standing");
+    struct stat after {};
+    ASSERT_EQ(::stat((dir / "taken.txt").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, standing.st_ino);
+  }
+  if (!notRun.empty()) GTEST_SKIP() << "one way not tried: " << notRun;
 }
 
 // One file under other names (a hard link, a symbolic link, a spelling
