@@ -139,7 +139,7 @@ TEST_F(CompoundFilesTest, EntryCountExpansionAndNestingAreBounded) {
     CExtractionLimits::Limit hit;
     uint64_t reserve = CExtractionLimits::kFreeSpaceReserve;
   } cases[] = {
-      {"many", 10000, "entry count limit (10000 entries per archive)", CExtractionLimits::NoLimit},
+      {"many", 10000, "entry count limit (10000 entries per archive)", CExtractionLimits::EntryCountLimit},
       {"zeros", 1, "expansion limit", CExtractionLimits::BombLimit},
       // Levels 1 to 16 are opened: their text files and the archives they
       // hold, the 17th kept as it is.
