@@ -556,7 +556,8 @@ bool CkZip::UnzipEntry(int dirFd, int64_t index, const std::string& folder, int&
     if (failure != "limit") m_refusals.push_back({name, failure, Refusal::NotWritten});
   } else {
     std::string why = placed != leaf ? "a file of that name exists" : "";
-    if (shortened) why += (why.empty() ? "" : "; ") + "a name longer than " + std::to_string(kNameBytes) + " bytes";
+    if (shortened)
+      why += std::string(why.empty() ? "" : "; ") + "a name longer than " + std::to_string(kNameBytes) + " bytes";
     if (placed != leaf) path.replace(path.size() - leaf.size(), leaf.size(), placed);
     if (!why.empty()) m_renamings.push_back({name, path.substr(folder.size() + 1), why});
     Written file;

@@ -56,8 +56,7 @@ void ReportRefusal(CPortfolioExtractor& extractor, const CStringW& archive, cons
 // too long): the log and the report say which file holds it.
 void ReportRenaming(CPortfolioExtractor& extractor, const CStringW& archive, const CkZip::Renaming& renaming) {
   CStringA name(renaming.Name.c_str()), path(renaming.Path.c_str()), reason(renaming.Reason.c_str());
-  LogValue("ZIP entry renamed", EscapeForLog(renaming.Name) + " -> " + EscapeForLog(renaming.Path) + ": " + reason,
-           1);
+  LogValue("ZIP entry renamed", EscapeForLog(renaming.Name) + " -> " + EscapeForLog(renaming.Path) + ": " + reason, 1);
   if (!extractor.Reports.HtmlReport.IsOpen()) return;
   CStringW html;
   html.Format(u"<ul><li>Unpacked from %s under another name: %s as %s (%s)</li></ul>\n",

@@ -242,8 +242,8 @@ TEST_F(HostileZipRoad, EntriesAreUnpackedUnderFreeNamesOrTheRunFails) {
     const char* fixture;
     int status;
     std::vector<std::pair<std::string, std::string>> files;  // below the ".fld" folder, with their bytes
-    std::vector<std::string> inCsv;   // the CSV report's lines hold these
-    std::vector<std::string> inHtml;  // and the HTML report these
+    std::vector<std::string> inCsv;                          // the CSV report's lines hold these
+    std::vector<std::string> inHtml;                         // and the HTML report these
   } cases[] = {
       {"many",
        6,
@@ -270,8 +270,8 @@ TEST_F(HostileZipRoad, EntriesAreUnpackedUnderFreeNamesOrTheRunFails) {
     SCOPED_TRACE(c.fixture);
     fs::remove_all(dir / "in");
     fs::remove_all(dir / "out");
-    auto made = testsupport::Run({testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/zip_fixtures.py",
-                                  dir.path(), c.fixture});
+    auto made = testsupport::Run(
+        {testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/zip_fixtures.py", dir.path(), c.fixture});
     ASSERT_EQ(made.status, 0) << made.err;
     const std::string name = std::string(c.fixture) + ".zip";
     const std::string pdf = Portfolio(dir / name, name);
