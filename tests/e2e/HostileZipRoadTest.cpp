@@ -212,7 +212,9 @@ TEST_F(HostileZipRoad, ClashingNamesInALargeArchiveAreSettledInTheArchivesOrder)
 
   // The refused entries, in the archive's order, and those given free names.
   const std::string report = testsupport::ReadFile(out + "/PDF Portfolio Extraction Report.htm");
-  for (const char* renamed : {"dup.txt as dup_1.txt (a file of that name exists)", ": d as d_1 (a file of that"})
+  // The report writes "_" as "&#95;".
+  for (const char* renamed :
+       {"dup.txt as dup&#95;1.txt (a file of that name exists)", ": d as d&#95;1 (a file of that"})
     EXPECT_TRUE(Contains(report, renamed)) << renamed;
   EXPECT_FALSE(Contains(report, "dup.txt (a file of that name exists)"));
   size_t last = 0;
@@ -259,7 +261,7 @@ TEST_F(HostileZipRoad, EntriesAreUnpackedUnderFreeNamesOrTheRunFails) {
         {"d/in.txt", "inside\n"},
         {"d_1", "a file where a folder is\n"}},
        {",dup_1.txt,", ",d_1,"},
-       {"dup.txt as dup_1.txt (a file of that name exists)", ": d as d_1 (a file of that name exists)"}},
+       {"dup.txt as dup&#95;1.txt (a file of that name exists)", ": d as d&#95;1 (a file of that name exists)"}},
       {"longname",
        0,
        {{"ok.txt", "fine\n"}, {"docs/" + cut, "a long name\n"}},
