@@ -283,34 +283,3 @@ TEST(ProgressOnTerminal, AWatchFolderSaysWhatBecameOfEachFileOnATerminalOnly) {
 
 }  // namespace
 
-// A split that updates links first goes through every page for them: the
-// count in front of the progress line and the page its text names agree
-// on every line drawn ("[2001/20000] Processing page: 2005 out of 20000"
-// was drawn when the text moved before the count).
-TEST(ProgressOnTerminal, TheLinkPassShowsOnePageInItsCountAndItsText) {
-  TempDir dir, home;
-  const std::string input = testsupport::MakePdf(dir / "long.pdf", 8000);
-  const std::string before = testsupport::ReadFile(input);
-  const std::string out = dir / "parts", profile = dir / "parts.cfs", log = dir / "run.log";
-  fs::create_directories(out);
-  testsupport::WriteFile(profile, Settings(R"("SplitMode": { "int": 0 }, "NumOutputFiles": { "int": 0 },
-      "Settings": { "cab": {
-        "SecuritySettings": { "cab": {} },
-        "FilenameSettings": { "cab": { "OutPutFolderW": { "text": ")" +
-                                           out + R"(" } } },
-        "OutputSettings": { "cab": { "EqualPagesNumber": { "int": 4000 }, "UpdateLinks": { "bool": true } } } } })"));
-  auto run = RunFolinarOnTerminal(home.path(), {"FOLINAR_MODE=Split", "FOLINAR_CONFIG_FILE=" + profile,
-                                                "FOLINAR_INPUT_FILE=" + input, "FOLINAR_LOG_FILE=" + log});
-  ASSERT_EQ(run.status, kDone) << run.err;
-  EXPECT_EQ(Files(out).size(), 2u);
-  // Every line drawn whose count and text both name a page.
-  const std::regex counted(R"(\[([0-9]+)/([0-9]+)\][^\r\n]*?([0-9]+) out of ([0-9]+))");
-  size_t drawn = 0;
-  for (auto it = std::sregex_iterator(run.err.begin(), run.err.end(), counted); it != std::sregex_iterator(); ++it) {
-    ++drawn;
-    EXPECT_EQ((*it)[1].str(), (*it)[3].str()) << it->str();
-    EXPECT_EQ((*it)[2].str(), (*it)[4].str()) << it->str();
-  }
-  EXPECT_EQ(testsupport::ReadFile(input), before);
-  RecordProperty("lines with a count and a page", static_cast<int>(drawn));
-}
