@@ -282,4 +282,3 @@ TEST(ProgressOnTerminal, AWatchFolderSaysWhatBecameOfEachFileOnATerminalOnly) {
 }
 
 }  // namespace
-
