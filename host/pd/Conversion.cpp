@@ -16,6 +16,8 @@
 #include <sstream>
 #include <vector>
 
+#include <zlib.h>
+
 #include "core/ASTextImpl.h"
 #include "pd/Engine.h"
 #include "pd/PageMap.h"
@@ -336,6 +338,33 @@ bool JpegIsWhole(const std::string& bytes) {
   return false;
 }
 
+// True when the PNG's chunks run whole from its signature to its end chunk,
+// each with its checksum right, the header first and image data among
+// them. The engine reads none of the checksums, and where the data stops
+// short it fills the rest of the picture and only warns: a damaged file
+// would become a blank page.
+bool PngIsWhole(const std::string& bytes) {
+  static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t n = bytes.size();
+  if (n < sizeof kSignature || std::memcmp(b, kSignature, sizeof kSignature) != 0) return false;
+  bool header = false, data = false;
+  for (size_t at = sizeof kSignature; at + 12 <= n;) {
+    const size_t length = (static_cast<size_t>(b[at]) << 24) | (b[at + 1] << 16) | (b[at + 2] << 8) | b[at + 3];
+    if (length > n - at - 12) return false;
+    const unsigned char* type = b + at + 4;
+    const uint32_t stored = (static_cast<uint32_t>(b[at + 8 + length]) << 24) | (b[at + 9 + length] << 16) |
+                            (b[at + 10 + length] << 8) | b[at + 11 + length];
+    if (crc32(crc32(0, nullptr, 0), type, static_cast<uInt>(length + 4)) != stored) return false;
+    if (!header && (std::memcmp(type, "IHDR", 4) != 0 || length != 13)) return false;
+    header = true;
+    if (std::memcmp(type, "IDAT", 4) == 0) data = true;
+    if (std::memcmp(type, "IEND", 4) == 0) return data;
+    at += 12 + length;
+  }
+  return false;
+}
+
 // The file's text as UTF-8, whatever its encoding.
 std::string DecodeText(const std::string& bytes) {
   auto at = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
@@ -424,13 +453,20 @@ namespace host {
 PDDoc ConvertFileWithEngine(const std::string& path, const std::string& kind) {
   RequireRegularFile(path);
   if ((kind == "jpg" || kind == "jpeg") && !JpegIsWhole(ReadAllBytes(path))) Raise(pdErrBadFile);
+  if (kind == "png" && !PngIsWhole(ReadAllBytes(path))) Raise(pdErrBadFile);
   pdf_document* pdf = nullptr;
   int pages = 0;
+  // An image decoder that meets missing or damaged data warns and fills
+  // the picture with what it has (a cut bitmap, a PNG of ten rows out of
+  // three hundred): a page of blank or grey is no conversion of the file.
+  // Laid-out HTML warns of what it merely leaves out.
+  const bool image = kind != "html";
+  const uint64_t warnings = EngineWarnings();
   EngineRun(pdErrBadFile, [&](fz_context* ctx) {
     fz_stream* stm = fz_open_file(ctx, path.c_str());
     ConvertStream(ctx, stm, kind.c_str(), &pdf, &pages);
   });
-  if (pages <= 0) {
+  if (pages <= 0 || (image && EngineWarnings() != warnings)) {
     pdf_drop_document(Engine(), pdf);
     Raise(pdErrBadFile);
   }

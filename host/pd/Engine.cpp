@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -17,9 +18,17 @@ std::string& LastMessage() {
   return message;
 }
 
+// Warnings given so far: a caller that must not take a damaged file for a
+// whole one asks whether its step added any.
+std::atomic<uint64_t> gWarnings{0};
+
 // Warnings go to the host's log (kept as the last message) rather than to
 // the terminal: damaged files produce many of them.
-void OnWarning(void*, const char* message) { LastMessage() = message ? message : ""; }
+void OnWarning(void*, const char* message) {
+  // "... repeated N times..." follows a warning already kept.
+  if (message && std::strncmp(message, "... repeated", 12) != 0) LastMessage() = message;
+  gWarnings.fetch_add(1, std::memory_order_relaxed);
+}
 void OnError(void*, const char* message) { LastMessage() = message ? message : ""; }
 
 // The engine grows some tables by one entry at a time (the object table
@@ -110,6 +119,13 @@ fz_context* Engine() {
 }
 
 std::string LastEngineMessage() { return LastMessage(); }
+
+uint64_t EngineWarnings() {
+  // The engine holds back a warning that repeats the one before it until
+  // another comes or it is asked to give it: every warning so far is counted.
+  fz_flush_warnings(Engine());
+  return gWarnings.load(std::memory_order_relaxed);
+}
 
 std::string TakeEngineText(char* text) {
   struct Freer {

@@ -1,5 +1,6 @@
 // The PDF engine behind the host's document model.
 #pragma once
+#include <cstdint>
 #include <exception>
 #include <map>
 #include <string>
@@ -107,6 +108,10 @@ fz_context* Engine();
 
 // The engine's message for the last error or warning it reported, for logs.
 std::string LastEngineMessage();
+
+// How many warnings the engine has given since it started; a step that
+// adds one met something it had to skip or make up.
+uint64_t EngineWarnings();
 
 // Translates the engine error just caught into a host error code.
 ASErrorCode EngineErrorCode(fz_context* ctx, ASErrorCode fallback);

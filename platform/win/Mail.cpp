@@ -91,6 +91,17 @@ std::string BareAddress(const std::string& text) {
   return s;
 }
 
+// The name of "Name <addr>" or "\"Name\" <addr>"; the text itself when it
+// gives no address in angle brackets.
+std::string DisplayName(const std::string& text) {
+  std::string s = Trimmed(OneLine(text.c_str()));
+  size_t open = s.rfind('<');
+  if (open == std::string::npos || s.empty() || s.back() != '>') return s;
+  std::string name = Trimmed(s.substr(0, open));
+  if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = Trimmed(name.substr(1, name.size() - 2));
+  return name;
+}
+
 MailConfig ReadConfig() {
   MailConfig config;
   config.from = OneLine(win::GetProfileString(kSection, "From", "").GetString());
@@ -225,7 +236,7 @@ std::string AddressHeader(const char* field, const std::vector<Recipient>& recip
   for (const Recipient& r : recipients) {
     if (r.kind != kind) continue;
     std::string one = r.address;
-    std::string name = Trimmed(r.name);
+    std::string name = DisplayName(r.name);
     if (!name.empty() && name != r.address && BareAddress(name) != r.address)
       one = EncodedWords(name) + " <" + r.address + ">";
     line += line.empty() ? std::string(field) + ": " + one : ",\r\n " + one;
@@ -491,7 +502,7 @@ ULONG ResolveNameImpl(LHANDLE, ULONG_PTR, LPSTR name, FLAGS, ULONG, lpMapiRecipD
   *recipient = nullptr;
   std::string address = BareAddress(name ? name : "");
   if (address.empty()) return MAPI_E_UNKNOWN_RECIPIENT;
-  std::string display = Trimmed(OneLine(name));
+  std::string display = DisplayName(name);
   std::string smtp = "SMTP:" + address;
   size_t bytes = sizeof(MapiRecipDesc) + display.size() + 1 + smtp.size() + 1;
   char* block = static_cast<char*>(std::calloc(1, bytes));

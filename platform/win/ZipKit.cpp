@@ -61,6 +61,32 @@ int OpenOrMakeFolder(int dirFd, const std::string& name) {
   return openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
+// The name cut to at most `bytes` bytes at a character boundary, its
+// extension kept (when it is short beside the rest); blanks and dots the
+// cut leaves at the end go too, so the name still names itself.
+std::string CutName(const std::string& name, size_t bytes) {
+  if (name.size() <= bytes) return name;
+  size_t dot = name.rfind('.');
+  std::string ext = dot != std::string::npos && dot > 0 && name.size() - dot <= bytes / 4 ? name.substr(dot) : "";
+  size_t keep = bytes - ext.size();
+  while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+  std::string stem = name.substr(0, std::min(keep, name.size() - ext.size()));
+  while (!stem.empty() && (stem.back() == ' ' || stem.back() == '.')) stem.pop_back();
+  return stem.empty() ? std::string() : stem + ext;
+}
+
+// The leaf with "_N" before its extension, cut so that it stays a name.
+std::string NumberedName(const std::string& leaf, int n) {
+  const std::string suffix = "_" + std::to_string(n);
+  size_t dot = leaf.rfind('.');
+  std::string ext = dot != std::string::npos && dot > 0 ? leaf.substr(dot) : "";
+  std::string stem = leaf.substr(0, leaf.size() - ext.size());
+  std::string named = stem + suffix + ext;
+  if (named.size() <= CkZip::kNameBytes) return named;
+  std::string cut = CutName(stem, CkZip::kNameBytes - suffix.size() - std::min(ext.size(), CkZip::kNameBytes / 4));
+  return cut + suffix + ext.substr(0, CkZip::kNameBytes - cut.size() - suffix.size());
+}
+
 uint32_t Le(const unsigned char* p, int bytes) {
   uint32_t v = 0;
   for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
@@ -293,7 +319,7 @@ bool CkZip::OpenZip(const char* path) {
   return true;
 }
 
-std::string CkZip::SafeEntryPath(const std::string& name, std::string& reason) {
+std::string CkZip::SafeEntryPath(const std::string& name, std::string& reason, bool* shortened) {
   std::string text = name;
   for (char& c : text)
     if (c == '\\') c = '/';
@@ -332,8 +358,17 @@ std::string CkZip::SafeEntryPath(const std::string& name, std::string& reason) {
       reason = "a name ending in a blank or a dot";
       return {};
     }
+    // A name longer than the file system takes would fail the entry (and
+    // with it the run): it is unpacked under its start, as extracted files
+    // are named.
+    std::string kept = CutName(part, kNameBytes);
+    if (kept.empty()) {
+      reason = "a name longer than a file name may be";
+      return {};
+    }
+    if (shortened && kept.size() != part.size()) *shortened = true;
     if (!out.empty()) out += '/';
-    out += part;
+    out += kept;
   }
   if (out.empty()) reason = "empty name";
   return out;
@@ -345,6 +380,8 @@ int CkZip::Unzip(const char* folder) {
     return -1;
   }
   m_refusals.clear();
+  m_renamings.clear();
+  m_lastSuffix.clear();
   m_written.clear();
   std::string base = folder;
   while (base.size() > 1 && base.back() == '/') base.pop_back();
@@ -362,7 +399,8 @@ int CkZip::Unzip(const char* folder) {
   for (int64_t i = 0; i < count && ok; ++i) {
     if (i >= MaxEntries) {
       m_refusals.push_back({std::to_string(count - i) + " entries",
-                            "entry count limit (" + std::to_string(MaxEntries) + " entries per archive)"});
+                            "entry count limit (" + std::to_string(MaxEntries) + " entries per archive)",
+                            Refusal::TooMany});
       break;
     }
     ok = UnzipEntry(dirFd, i, base, written);
@@ -385,7 +423,8 @@ bool CkZip::UnzipEntry(int dirFd, int64_t index, const std::string& folder, int&
     return false;
   }
   std::string reason;
-  std::string rel = SafeEntryPath(name, reason);
+  bool shortened = false;
+  std::string rel = SafeEntryPath(name, reason, &shortened);
   if (rel.empty()) {
     m_refusals.push_back({name, reason});
     return true;
@@ -443,7 +482,8 @@ bool CkZip::UnzipEntry(int dirFd, int64_t index, const std::string& folder, int&
   // in the folder, and nothing left by a killed run); where the file system
   // makes none, to a hidden part file renamed then. The link and the rename
   // refuse a name that exists, so the name is not probed first (a probe per
-  // entry was a system call per file for the rare duplicate).
+  // entry was a system call per file for the rare duplicate); a name taken
+  // gives the file the next free "_N" name, as extracted files get.
   int out = CreateUnnamedFileAt(fd, 0644);
   const bool unnamed = out >= 0;
   const std::string part = unnamed ? std::string() : PartFileLeaf(leaf);
@@ -488,26 +528,40 @@ bool CkZip::UnzipEntry(int dirFd, int64_t index, const std::string& folder, int&
     }
     lib->zip_fclose(in);
   }
-  bool exists = false;
   // A file without a name is named while still open (the descriptor is
   // what names it); a part file is closed before it is renamed.
   if (!unnamed && close(out) != 0 && failure.empty()) failure = std::strerror(errno);
+  std::string placed = leaf;
   if (failure.empty()) {
-    int err = unnamed ? LinkUnnamedFileAt(out, fd, leaf) : RenameFileAt(fd, part, leaf, false);
-    exists = err == EEXIST;
-    if (err) failure = exists ? "a file of that name exists" : std::strerror(err);
+    auto place = [&](const std::string& as) {
+      return unnamed ? LinkUnnamedFileAt(out, fd, as) : RenameFileAt(fd, part, as, false);
+    };
+    int err = place(placed);
+    if (err == EEXIST) {
+      // Probing on from the last number this archive gave the name, so
+      // thousands of entries of one name cost no more than as many names.
+      int& n = m_lastSuffix[rel];
+      do {
+        placed = NumberedName(leaf, ++n);
+        err = place(placed);
+      } while (err == EEXIST && n < INT_MAX);
+    }
+    if (err) failure = std::strerror(err);
   }
   if (unnamed && close(out) != 0 && failure.empty()) {
     failure = std::strerror(errno);
-    unlinkat(fd, leaf.c_str(), 0);
+    unlinkat(fd, placed.c_str(), 0);
   }
   if (!failure.empty()) {
     if (!unnamed) unlinkat(fd, part.c_str(), 0);
-    // A limit is recorded by the hook itself; a name taken is a refusal
-    // like the others, not a failure to write.
-    if (exists) m_refusals.push_back({name, failure});
-    else if (failure != "limit") m_refusals.push_back({name, failure, Refusal::NotWritten});
+    // A limit is recorded by the hook itself.
+    if (failure != "limit") m_refusals.push_back({name, failure, Refusal::NotWritten});
   } else {
+    std::string why = placed != leaf ? "a file of that name exists" : "";
+    if (shortened)
+      why += std::string(why.empty() ? "" : "; ") + "a name longer than " + std::to_string(kNameBytes) + " bytes";
+    if (placed != leaf) path.replace(path.size() - leaf.size(), leaf.size(), placed);
+    if (!why.empty()) m_renamings.push_back({name, path.substr(folder.size() + 1), why});
     Written file;
     file.Path = path;
     file.Bytes = soFar;

@@ -20,7 +20,8 @@ class CkZip {
     enum Kind {
       Refused,      // its name, type or encryption keep it out
       Overlapping,  // its data lies inside an earlier entry's
-      NotWritten    // its file could not be made or written
+      NotWritten,   // its file could not be made or written
+      TooMany       // beyond the entries an archive may hold (Name counts them)
     };
     std::string Name;
     std::string Reason;
@@ -42,6 +43,14 @@ class CkZip {
   int Unzip(const char* folder);
   const char* lastErrorText() const { return m_error.c_str(); }
   const std::vector<Refusal>& Refusals() const { return m_refusals; }
+  // An entry unpacked under another name than its own: its name (UTF-8,
+  // as read), the path it was written to (below the folder) and why.
+  struct Renaming {
+    std::string Name;
+    std::string Path;
+    std::string Reason;
+  };
+  const std::vector<Renaming>& Renamings() const { return m_renamings; }
 
   // Entries an archive may hold; those beyond are refused.
   int MaxEntries = 10000;
@@ -76,8 +85,12 @@ class CkZip {
   // The entry name as a relative path below the folder ("\\" read as "/",
   // "." parts dropped), or empty with the reason when it must not be
   // unpacked: absolute, a drive letter, a ".." part, a control character,
-  // a part that ends in a blank or a dot.
-  static std::string SafeEntryPath(const std::string& name, std::string& reason);
+  // a part that ends in a blank or a dot. A part longer than a file name
+  // may be is cut to one (kNameBytes, its extension kept; shortened set).
+  static std::string SafeEntryPath(const std::string& name, std::string& reason, bool* shortened = nullptr);
+
+  // The bytes a file name may hold on the file systems unpacked to.
+  static constexpr size_t kNameBytes = 255;
 
  private:
   void Close();
@@ -98,10 +111,13 @@ class CkZip {
   std::vector<bool> m_overlapping;
   std::string m_error;
   std::vector<Refusal> m_refusals;
+  std::vector<Renaming> m_renamings;
   std::vector<Written> m_written;
   std::vector<char> m_buffer;  // one block, made once for all entries
   // Open folders by their path below the base: archives list a folder's
   // entries together or in turns, and each would otherwise walk and open
   // its folders anew.
   std::unordered_map<std::string, int> m_folders;
+  // The last "_N" given to a name taken, by the entry's path.
+  std::unordered_map<std::string, int> m_lastSuffix;
 };

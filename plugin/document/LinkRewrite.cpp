@@ -79,13 +79,11 @@ bool UpdateLinksOnPages(CAcrobatDoc& doc, const CPageSelection& selection, LinkF
       SetMonitorText(monitor, monitorData, "Processing links...");
     }
     bool go = true;
+    // The page reached is the monitor's count, shown before the text: a
+    // text that said the page too was a second step, and between the two
+    // the progress line showed one page in the count and another in words.
     for (int i = first; i <= last && go; ++i) {
-      if (i % 4 == 0 && monitor) {
-        CStringA text;
-        text.Format("Processing page: %d out of %d", i - first + 1, total);
-        SetMonitorText(monitor, monitorData, text);
-        SetHostProgressValue(monitor, i - first + 1, monitorData);
-      }
+      if (i % 4 == 0 && monitor) SetHostProgressValue(monitor, i - first + 1, monitorData);
       if (!IsPageInSubset(i, selection.PageSubset)) continue;
       if (filter && !filter(i, clientData)) continue;
       CAcrobatPage page;

@@ -52,6 +52,19 @@ void ReportRefusal(CPortfolioExtractor& extractor, const CStringW& archive, cons
   extractor.Reports.HtmlReport.Write(html);
 }
 
+// An entry written under another name than its own (a name taken, a name
+// too long): the log and the report say which file holds it.
+void ReportRenaming(CPortfolioExtractor& extractor, const CStringW& archive, const CkZip::Renaming& renaming) {
+  CStringA name(renaming.Name.c_str()), path(renaming.Path.c_str()), reason(renaming.Reason.c_str());
+  LogValue("ZIP entry renamed", EscapeForLog(renaming.Name) + " -> " + EscapeForLog(renaming.Path) + ": " + reason, 1);
+  if (!extractor.Reports.HtmlReport.IsOpen()) return;
+  CStringW html;
+  html.Format(u"<ul><li>Unpacked from %s under another name: %s as %s (%s)</li></ul>\n",
+              EscapeHtml(archive).GetString(), EscapeHtml(ToWide(name)).GetString(),
+              EscapeHtml(ToWide(path)).GetString(), EscapeHtml(ToWide(reason)).GetString());
+  extractor.Reports.HtmlReport.Write(html);
+}
+
 // A record for a file that came out of a container.
 CEmbeddedFileInfo RecordForFile(const CStringW& path, int depth) {
   CEmbeddedFileInfo record;
@@ -125,6 +138,7 @@ bool Unzip(CPortfolioExtractor& extractor, CkZip& zip, const CStringW& archive, 
            CStringA& error) {
   zip.put_Utf8(true);
   CExtractionLimits& limits = extractor.Limits;
+  zip.MaxEntries = limits.MaxArchiveEntries;
   zip.OnStartFile = [&](const std::string& path) { return limits.StartFile(ToWide(WinPathFromFs(path))); };
   zip.OnBytes = [&](const std::string& path, uint64_t soFar, uint64_t block, uint64_t stored) {
     CStringW winPath = ToWide(WinPathFromFs(path));
@@ -135,16 +149,21 @@ bool Unzip(CPortfolioExtractor& extractor, CkZip& zip, const CStringW& archive, 
   };
   bool ok = zip.OpenZip(FsPathFromWin(archive).c_str());
   if (ok) ok = zip.Unzip(FsPathFromWin(folder).c_str()) >= 0;
+  for (const CkZip::Renaming& renaming : zip.Renamings()) ReportRenaming(extractor, archive, renaming);
   bool overlapping = false;
   for (const CkZip::Refusal& refusal : zip.Refusals()) {
     ReportRefusal(extractor, archive, refusal.Name, CStringA(refusal.Reason.c_str()));
-    // Entries that share their data, and files that could not be written,
-    // leave the extraction incomplete: the run names them as limits.
+    // Entries that share their data, entries beyond the count an archive
+    // may hold and files that could not be written leave the extraction
+    // incomplete: the run names them as limits.
     CStringW entry = folder;
     AddTrailingSlash(entry);
     entry += ToWide(CStringA(refusal.Name.c_str()));
     if (refusal.What == CkZip::Refusal::NotWritten)
       limits.Record(entry, CExtractionLimits::WriteFailure, ToWide(CStringA(refusal.Reason.c_str())));
+    if (refusal.What == CkZip::Refusal::TooMany)
+      limits.Record(archive, CExtractionLimits::EntryCountLimit,
+                    ToWide(CStringA(refusal.Name.c_str())) + u" not unpacked");
     overlapping = overlapping || refusal.What == CkZip::Refusal::Overlapping;
   }
   if (overlapping) limits.Record(archive, CExtractionLimits::OverlapLimit);

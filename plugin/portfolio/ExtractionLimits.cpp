@@ -175,6 +175,7 @@ CStringW CExtractionLimits::Describe(Limit which) const {
       text = u"overlapping entries (an entry whose data lies inside another entry's is not unpacked)";
       break;
     case WriteFailure: text = u"the file cannot be written"; break;
+    case EntryCountLimit: text.Format(u"entry count limit (%d entries per archive)", MaxArchiveEntries); break;
     default: break;
   }
   return text;

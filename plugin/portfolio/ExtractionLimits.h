@@ -27,12 +27,15 @@ class CExtractionLimits {
     OverlapLimit,
     // The file could not be created or written (not a limit, but it stops
     // the file all the same and fails the run).
-    WriteFailure
+    WriteFailure,
+    // Entries of an archive beyond the number one may hold: not unpacked.
+    EntryCountLimit
   };
 
   // The limits of a run (docs/extraction-limits.md).
   static constexpr int kMaxDepth = 16;
   static constexpr int kMaxFiles = 100000;
+  static constexpr int kMaxArchiveEntries = 10000;
   static constexpr uint64_t kByteBudget = 20ull << 30;
   static constexpr uint64_t kFreeSpaceReserve = 1ull << 30;
   static constexpr uint64_t kBombFloor = 100ull * 1000 * 1000;
@@ -93,6 +96,7 @@ class CExtractionLimits {
 
   int MaxDepth = kMaxDepth;
   int MaxFiles = kMaxFiles;
+  int MaxArchiveEntries = kMaxArchiveEntries;
   uint64_t MaxBytes = kByteBudget;
   uint64_t FreeSpaceReserve = kFreeSpaceReserve;
   uint64_t BombFloor = kBombFloor;

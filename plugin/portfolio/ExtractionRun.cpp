@@ -451,6 +451,9 @@ bool ReportLimitsMet(CPortfolioExtractor& x) {
       u"<p><strong>Extraction incomplete: %d file(s) were stopped at a limit or could not be written.</strong></p>\n",
       static_cast<int>(x.Limits.Hits.GetSize()));
   x.Reports.HtmlReport.Write(text);
+  text.Format(u"Extraction incomplete: %d file(s) were stopped at a limit or could not be written.",
+              static_cast<int>(x.Limits.Hits.GetSize()));
+  if (x.Reports.CsvReport.IsOpen()) x.Reports.CsvReport.Write(QuoteCsvField(text) + u"\n");
   return false;
 }
 

@@ -111,6 +111,10 @@ void CPortfolioExtractor::ReportLimitHits() {
     html.Format(u"<ul><li>Stopped: %s: %s</li></ul>\n", EscapeHtml(hit.Path).GetString(),
                 EscapeHtml(hit.Text).GetString());
     Reports.HtmlReport.Write(html);
+    // The spreadsheet report says it too: a reader of it alone would take
+    // the run for whole.
+    if (Reports.CsvReport.IsOpen())
+      Reports.CsvReport.Write(QuoteCsvField(u"Stopped: " + hit.Path + u": " + hit.Text) + u"\n");
   }
 }
 

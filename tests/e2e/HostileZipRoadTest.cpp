@@ -155,9 +155,10 @@ TEST_F(HostileZipRoad, AnArchiveThatDoesNotOpenLeavesNoEmptyFolder) {
 
 // An archive of a few hundred small files with names that clash: what the
 // user finds is what unpacking entry by entry gives. The first of two
-// entries of one name is kept, a file keeps its name against a later
-// folder entry and the other way round, the report names the refused
-// entries in the archive's order, and no half-written part file is left.
+// entries of one name keeps the name and the second takes the next free
+// one, as does a file after a folder of its name; a folder cannot be made
+// where a file is; the report names the refused entries in the archive's
+// order, and no half-written part file is left.
 TEST_F(HostileZipRoad, ClashingNamesInALargeArchiveAreSettledInTheArchivesOrder) {
   auto made = testsupport::Run(
       {testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/zip_fixtures.py", dir.path(), "clashes"});
@@ -177,13 +178,16 @@ TEST_F(HostileZipRoad, ClashingNamesInALargeArchiveAreSettledInTheArchivesOrder)
 
   const std::string fld = out + "/clashes.zip.fld";
   EXPECT_EQ(testsupport::ReadFile(fld + "/dup.txt"), "first\n");
+  EXPECT_EQ(testsupport::ReadFile(fld + "/dup_1.txt"), "second\n");
   EXPECT_EQ(testsupport::ReadFile(fld + "/x"), "a file named x\n");
   EXPECT_TRUE(fs::is_directory(fld + "/d"));
+  EXPECT_EQ(testsupport::ReadFile(fld + "/d_1"), "a file where a folder is\n");
   EXPECT_FALSE(fs::exists(fld + "/e")) << "nothing lands outside the archive's folder";
   EXPECT_FALSE(fs::exists(dir / "e"));
   EXPECT_EQ(fs::file_size(fld + "/big.bin"), 204800u);
-  // Every file python's zipfile reads is there with its bytes, save the
-  // second dup.txt, x/y.txt and the unsafe name.
+  // Every file python's zipfile reads is there with its bytes, the second
+  // dup.txt and the file d under their free names, save x/y.txt and the
+  // unsafe name.
   auto digests = testsupport::Run(
       {testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/zip_fixtures.py", "--digests", detached});
   ASSERT_EQ(digests.status, 0) << digests.err;
@@ -194,7 +198,9 @@ TEST_F(HostileZipRoad, ClashingNamesInALargeArchiveAreSettledInTheArchivesOrder)
     std::string line = digests.out.substr(at, end - at);
     at = end == std::string::npos ? digests.out.size() : end + 1;
     std::string name = line.substr(33);
-    if (names.insert(name).second && name != "x/y.txt" && name != "../e" && name != "d") expected.insert(line);
+    if (!names.insert(name).second) name = "dup_1.txt";
+    if (name == "d") name = "d_1";
+    if (name != "x/y.txt" && name != "../e") expected.insert(line.substr(0, 33) + name);
   }
   for (const std::string& p : Tree(fld)) {
     EXPECT_EQ(p.find("folinar-part"), std::string::npos) << p;
@@ -202,19 +208,98 @@ TEST_F(HostileZipRoad, ClashingNamesInALargeArchiveAreSettledInTheArchivesOrder)
     got.insert(testsupport::Run({"md5sum", fld + "/" + p}).out.substr(0, 32) + " " + p);
   }
   EXPECT_EQ(got, expected);
-  EXPECT_EQ(got.size(), 205u);
+  EXPECT_EQ(got.size(), 207u);
 
-  // The refused entries, in the archive's order.
+  // The refused entries, in the archive's order, and those given free names.
   const std::string report = testsupport::ReadFile(out + "/PDF Portfolio Extraction Report.htm");
+  // The report writes "_" as "&#95;".
+  for (const char* renamed :
+       {"dup.txt as dup&#95;1.txt (a file of that name exists)", ": d as d&#95;1 (a file of that"})
+    EXPECT_TRUE(Contains(report, renamed)) << renamed;
+  EXPECT_FALSE(Contains(report, "dup.txt (a file of that name exists)"));
   size_t last = 0;
-  for (const char* refused : {"dup.txt (a file of that name exists)", "x&#47;y.txt (its folder cannot be made)",
-                              "..&#47;e (&#34;..&#34; in the name)", ": d (a file of that name exists)"}) {
+  for (const char* refused : {"x&#47;y.txt (its folder cannot be made)", "..&#47;e (&#34;..&#34; in the name)"}) {
     size_t at = report.find(refused);
     ASSERT_NE(at, std::string::npos) << refused << "\n" << report.substr(0, 4000);
     EXPECT_GT(at, last) << refused << " comes after the refusal before it";
     last = at;
   }
   EXPECT_FALSE(Contains(report, "Extraction incomplete"));
+}
+
+// Entries that used to be left out of a run said to have succeeded: those
+// beyond the count an archive may hold fail the run, in the HTML and the
+// CSV report alike; an entry whose name is taken (a second entry of that
+// name, a file beside the folder of its name) gets the next free "_N" name,
+// and a name longer than a file name may be is cut to one, its extension
+// kept. Every file written is listed, and the reports say which entry it
+// holds.
+TEST_F(HostileZipRoad, EntriesAreUnpackedUnderFreeNamesOrTheRunFails) {
+  const std::string cut = [] {
+    std::string name;
+    for (int i = 0; i < 125; ++i) name += "\xC3\xA9";
+    return name + ".txt";
+  }();
+  struct Case {
+    const char* fixture;
+    int status;
+    std::vector<std::pair<std::string, std::string>> files;  // below the ".fld" folder, with their bytes
+    std::vector<std::string> inCsv;                          // the CSV report's lines hold these
+    std::vector<std::string> inHtml;                         // and the HTML report these
+  } cases[] = {
+      {"many",
+       6,
+       {},
+       {"many.zip: entry count limit (10000 entries per archive) (1 entries not unpacked)",
+        "Extraction incomplete: 1 file(s)"},
+       {"many.zip: entry count limit (10000 entries per archive) (1 entries not unpacked)",
+        "Extraction incomplete: 1 file(s)"}},
+      {"twins",
+       0,
+       {{"dup.txt", "first\n"},
+        {"dup_1.txt", "second\n"},
+        {"d/in.txt", "inside\n"},
+        {"d_1", "a file where a folder is\n"}},
+       {",dup_1.txt,", ",d_1,"},
+       {"dup.txt as dup&#95;1.txt (a file of that name exists)", ": d as d&#95;1 (a file of that name exists)"}},
+      {"longname",
+       0,
+       {{"ok.txt", "fine\n"}, {"docs/" + cut, "a long name\n"}},
+       {"," + cut + ","},
+       {"as docs&#47;" + cut + " (a name longer than 255 bytes)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    fs::remove_all(dir / "in");
+    fs::remove_all(dir / "out");
+    auto made = testsupport::Run(
+        {testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/zip_fixtures.py", dir.path(), c.fixture});
+    ASSERT_EQ(made.status, 0) << made.err;
+    const std::string name = std::string(c.fixture) + ".zip";
+    const std::string pdf = Portfolio(dir / name, name);
+    const std::string input = testsupport::ReadFile(pdf);
+    const std::string out = dir / "out";
+    fs::create_directories(out);
+
+    auto r = Extract(pdf, out);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(testsupport::ReadFile(pdf), input) << "the input is unchanged";
+    const std::string html = testsupport::ReadFile(out + "/PDF Portfolio Extraction Report.htm");
+    const std::string csv = testsupport::ReadFile(out + "/PDF Portfolio Extraction Report.csv");
+    for (const std::string& text : c.inCsv) EXPECT_TRUE(Contains(csv, text)) << text << "\n" << csv.substr(0, 3000);
+    for (const std::string& text : c.inHtml) EXPECT_TRUE(Contains(html, text)) << text << "\n" << html.substr(0, 3000);
+    EXPECT_EQ(Contains(html, "Extraction incomplete"), c.status != 0);
+    const std::string fld = out + "/" + name + ".fld";
+    std::set<std::string> expected, got;
+    for (const auto& [file, bytes] : c.files) {
+      expected.insert(file);
+      EXPECT_EQ(testsupport::ReadFile(fld + "/" + file), bytes) << file;
+    }
+    if (fs::exists(fld))
+      for (const std::string& p : Tree(fld))
+        if (fs::is_regular_file(fld + "/" + p)) got.insert(p);
+    EXPECT_EQ(got, expected);
+  }
 }
 
 }  // namespace

@@ -116,7 +116,7 @@ TEST_F(SplitRoad, ManualSplitWithCustomNamePropertiesMailAndATextSearchRange) {
         { "click": "IDC_PF_OVERWRITE" }, { "set": "IDC_PF_TITLE", "text": "Überblick – Teil 1" }, { "set": "IDC_PF_AUTHOR", "text": "Zoë Ørsted" },
         { "set": "IDC_PF_SUBJECT", "text": "Prüfung" }, { "set": "IDC_PF_KEYWORDS", "text": "eins" },
         { "select": "AFX_IDC_TAB_CONTROL", "text": "Email Options" },
-        { "click": "IDC_PE_ENABLED" }, { "set": "IDC_PE_TO", "text": "boss@example.org" },
+        { "click": "IDC_PE_ENABLED" }, { "set": "IDC_PE_TO", "text": "Zoë Müller <boss@example.org>" },
         { "set": "IDC_PE_SUBJECT", "text": "Part one" },
         { "check": "IDC_PE_CONFIRM", "state": false },
         { "click": "IDOK" } ] },
@@ -157,9 +157,18 @@ TEST_F(SplitRoad, ManualSplitWithCustomNamePropertiesMailAndATextSearchRange) {
   // The message waits in the outbox with the document attached.
   std::string outbox = home / "Corvantis/Folinar/Outbox";
   ASSERT_TRUE(fs::is_directory(outbox)) << log;
-  std::string message;
-  for (const auto& e : fs::directory_iterator(outbox)) message += testsupport::ReadFile(e.path().string());
-  EXPECT_NE(message.find("boss@example.org"), std::string::npos) << message.substr(0, 500);
+  std::string message, to;
+  for (const auto& e : fs::directory_iterator(outbox)) {
+    message += testsupport::ReadFile(e.path().string());
+    // The recipient as typed, name and address, as a mail reader reads it.
+    to += testsupport::Run({testsupport::Python(), "-c",
+                            "import sys, email\nfrom email import policy\n"
+                            "m = email.message_from_binary_file(open(sys.argv[1], 'rb'), policy=policy.default)\n"
+                            "print(m['To'])\n",
+                            e.path().string()})
+              .out;
+  }
+  EXPECT_EQ(to, "Zoë Müller <boss@example.org>\n") << message.substr(0, 500);
   EXPECT_NE(message.find("Part one"), std::string::npos);
   EXPECT_NE(message.find("reportPartCustom Part.pdf"), std::string::npos);
 }

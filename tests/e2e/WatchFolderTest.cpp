@@ -654,28 +654,40 @@ TEST_F(WatchFolderRun, FoldersWithOrWithoutTheirSeparatorHoldTheirFiles) {
   }
 }
 
-// Images that do not decode as what their names say (half a JPEG or PNG,
-// random bytes named as a JPEG, GIF or TIFF) are not taken for text: each
-// fails with its reason and makes no PDF. A file of an extension that no
-// converter reads is still laid out as text, when it is text.
+// Images that do not decode as what their names say (half a JPEG, PNG or
+// BMP, random bytes named as a JPEG, GIF or TIFF) or whose data is missing
+// or damaged (a PNG of its header alone, one of 10 rows out of 300, one
+// whose header's checksum is wrong) are not taken for text nor made a
+// blank page: each fails with its reason and makes no PDF. A file of an
+// extension that no converter reads is still laid out as text, when it is
+// text.
 TEST_F(WatchFolderRun, ImagesThatDoNotDecodeFailAndMakeNoPdf) {
   TempDir stage;
   const char* images =
-      "import sys, random\nfrom PIL import Image\nd = sys.argv[1]\nrandom.seed(7)\n"
+      "import sys, random, struct, zlib\nfrom PIL import Image\nd = sys.argv[1]\nrandom.seed(7)\n"
       "im = Image.frombytes('RGB', (300, 200), bytes(random.randrange(256) for _ in range(300 * 200 * 3)))\n"
-      "im.save(d + '/whole.jpg', 'JPEG', quality=90)\nim.save(d + '/whole.png')\n"
-      "for name in ('whole.jpg', 'whole.png'):\n"
+      "im.save(d + '/whole.jpg', 'JPEG', quality=90)\nim.save(d + '/whole.png')\nim.save(d + '/whole.bmp')\n"
+      "for name in ('whole.jpg', 'whole.png', 'whole.bmp'):\n"
       "    b = open(d + '/' + name, 'rb').read()\n"
       "    open(d + '/half' + name[5:], 'wb').write(b[:len(b) // 2])\n"
       "for name in ('noise.jpg', 'noise.gif', 'noise.tif'):\n"
-      "    open(d + '/' + name, 'wb').write(bytes(random.randrange(256) for _ in range(4000)))\n";
+      "    open(d + '/' + name, 'wb').write(bytes(random.randrange(256) for _ in range(4000)))\n"
+      "tall = Image.new('RGB', (200, 300), (200, 30, 30))\ntall.save(d + '/tall.png')\n"
+      "png = open(d + '/tall.png', 'rb').read()\n"
+      "head, end = png[8:33], png[-12:]\n"
+      "def chunk(kind, data):\n"
+      "    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))\n"
+      "rows = b''.join(b'\\0' + tall.tobytes()[y * 600:(y + 1) * 600] for y in range(10))\n"
+      "open(d + '/header-only.png', 'wb').write(png[:8] + head + end)\n"
+      "open(d + '/ten-rows.png', 'wb').write(png[:8] + head + chunk(b'IDAT', zlib.compress(rows)) + end)\n"
+      "bad = bytearray(png)\nbad[29] ^= 0xFF\nopen(d + '/bad-crc.png', 'wb').write(bytes(bad))\n";
   auto made = testsupport::Run({testsupport::Python(), "-c", images, stage.path()});
   ASSERT_EQ(made.status, 0) << made.err;
-  fs::remove(stage / "whole.jpg");
-  fs::remove(stage / "whole.png");
+  for (const char* whole : {"whole.jpg", "whole.png", "whole.bmp", "tall.png"}) fs::remove(stage / whole);
   WriteFile(stage / "table.csv", "name,amount\nTea,3\n");
   WriteJob(home);
-  const std::vector<std::string> failing = {"half.jpg", "half.png", "noise.gif", "noise.jpg", "noise.tif"};
+  const std::vector<std::string> failing = {"bad-crc.png", "half.bmp",  "half.jpg",  "half.png",    "header-only.png",
+                                            "noise.gif",   "noise.jpg", "noise.tif", "ten-rows.png"};
   std::map<std::string, std::string> dropped;
   for (const auto& name : testsupport::FolderNames(stage.path())) dropped[name] = ReadFile(stage / name);
   ASSERT_EQ(dropped.size(), failing.size() + 1);

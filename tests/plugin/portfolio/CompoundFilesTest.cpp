@@ -139,7 +139,7 @@ TEST_F(CompoundFilesTest, EntryCountExpansionAndNestingAreBounded) {
     CExtractionLimits::Limit hit;
     uint64_t reserve = CExtractionLimits::kFreeSpaceReserve;
   } cases[] = {
-      {"many", 10000, "entry count limit (10000 entries per archive)", CExtractionLimits::NoLimit},
+      {"many", 10000, "entry count limit (10000 entries per archive)", CExtractionLimits::EntryCountLimit},
       {"zeros", 1, "expansion limit", CExtractionLimits::BombLimit},
       // Levels 1 to 16 are opened: their text files and the archives they
       // hold, the 17th kept as it is.
@@ -237,9 +237,10 @@ TEST_F(CompoundFilesTest, LongNamesAndTakenFoldersGetAValidFolder) {
   EXPECT_TRUE(fs::is_empty(taken));
 }
 
-TEST_F(CompoundFilesTest, ASecondEntryOfTheSameNameIsRefusedAndTheFirstKept) {
+TEST_F(CompoundFilesTest, ASecondEntryOfTheSameNameTakesTheNextFreeName) {
   // The name is not probed before writing: the second entry's bytes go to
-  // a part file whose rename must refuse the taken name and leave nothing.
+  // a part file whose rename refuses the taken name, then takes the next
+  // free one, and leaves nothing behind.
   std::string zip = dir / "in/twice.zip";
   Python(
       "import sys,warnings,zipfile\nwarnings.simplefilter('ignore')\n"
@@ -248,17 +249,17 @@ TEST_F(CompoundFilesTest, ASecondEntryOfTheSameNameIsRefusedAndTheFirstKept) {
       {zip});
   std::string report = Expand(zip);
   std::string fld = zip + ".fld";
-  std::vector<std::string> expected = {"d/next.txt", "d/same.txt"};
+  std::vector<std::string> expected = {"d/next.txt", "d/same.txt", "d/same_1.txt"};
   EXPECT_EQ(ListFiles(fld), expected);
   EXPECT_EQ(testsupport::ReadFile(fld + "/d/same.txt"), "first\n");
+  EXPECT_EQ(testsupport::ReadFile(fld + "/d/same_1.txt"), "second\n");
   for (auto& entry : fs::recursive_directory_iterator(fld))
     EXPECT_NE(entry.path().filename().string()[0], '.') << "part file left: " << entry.path();
-  EXPECT_NE(report.find("d/same.txt (a file of that name exists)"), std::string::npos) << report;
-  // A refusal, not a file that could not be written.
-  for (const CExtractionLimits::CHit& hit : x.Limits.Hits)
-    EXPECT_NE(hit.Which, CExtractionLimits::WriteFailure) << S(hit.Path);
-  ASSERT_EQ(records.GetSize(), 3);
-  EXPECT_EQ(S(records[2].MD5), Md5OfFile(fld + "/d/same.txt"));
+  EXPECT_NE(report.find("under another name: d/same.txt as d/same"), std::string::npos) << report;
+  EXPECT_EQ(report.find("Not unpacked"), std::string::npos) << report;
+  EXPECT_EQ(x.Limits.Hits.GetSize(), 0);
+  ASSERT_EQ(records.GetSize(), 4);
+  EXPECT_EQ(S(records[3].MD5), Md5OfFile(fld + "/d/same_1.txt"));
 }
 
 TEST_F(CompoundFilesTest, DamagedArchivesFailAndKeepTheirRecord) {
