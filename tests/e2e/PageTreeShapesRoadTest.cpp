@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -276,8 +277,9 @@ TEST_F(PageTreeShapesRoad, CommandModeExtractsEveryPageOfTheText) {
 
 // A ten-page document ("Page N" each) cut at every tenth of its bytes from
 // 30 to 70 %, wherever that falls (between objects, inside a page's
-// dictionary, inside a content stream): it opens with the pages that lie
-// whole before the cut, says how many of the ten could be read, ends with
+// dictionary, inside a content stream): it opens with the pages whose
+// objects lie whole before the cut (a page whose content is cut short shows
+// what is left of it), says how many of the ten could be read, ends with
 // the status of lost pages, and its Save As holds exactly those pages.
 TEST_F(PageTreeShapesRoad, AFileCutShortSavesThePagesItHolds) {
   constexpr int kPagesLost = 7;
@@ -289,7 +291,10 @@ TEST_F(PageTreeShapesRoad, AFileCutShortSavesThePagesItHolds) {
     auto made = testsupport::Run(
         {testsupport::Python(), Script("cut_file_fixtures.py"), input, "10", "--at", std::to_string(percent)});
     ASSERT_EQ(made.status, 0) << made.err;
-    const int whole = std::stoi(made.out);
+    // The pages whose objects are whole, then those whose text the cut left.
+    std::istringstream counts(made.out);
+    int whole = 0, texts = 0;
+    counts >> whole >> texts;
     inputs[input] = testsupport::ReadFile(input);
     auto run = Host({"--open", input, "--menu", "SaveAs"}, R"({ "files": [ ")" + saved + R"(" ] })");
     EXPECT_EQ(run.status, kPagesLost) << run.err << log;
@@ -298,7 +303,7 @@ TEST_F(PageTreeShapesRoad, AFileCutShortSavesThePagesItHolds) {
     EXPECT_NE(log.find(said), std::string::npos) << log;
     EXPECT_NE(run.out.find("Opened " + input + ": " + std::to_string(whole) + " page"), std::string::npos) << run.out;
     Names pages;
-    for (int p = 1; p <= whole; ++p) pages.push_back("Page " + std::to_string(p));
+    for (int p = 1; p <= whole; ++p) pages.push_back(p <= texts ? "Page " + std::to_string(p) : "");
     ExpectPages(saved, pages, false);
   }
 }
