@@ -6,6 +6,7 @@
 # order depends on these figures: a suite missing here or measured anew
 # runs all the same.
 set(FOLINAR_SUITE_COSTS
+  PageTreeShapesRoad=400
   EmbeddedFilesTest=328
   PageRemovalRoad=154
   Outlines/OutlineOperations=143
