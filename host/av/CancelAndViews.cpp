@@ -5,8 +5,8 @@
 
 #include "av/HostApp.h"
 #include "av/ProgressLine.h"
-#include "core/HostLog.h"
 #include "core/HostImpl.h"
+#include "core/HostLog.h"
 
 namespace {
 

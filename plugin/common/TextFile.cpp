@@ -612,7 +612,9 @@ int CTextFileWrite::Close() {
   return error == 0 ? 1 : 0;
 }
 
-CStringW CTextFileWrite::LastErrorText() const { return m_error ? ToWide(CStringA(std::strerror(m_error))) : CStringW(); }
+CStringW CTextFileWrite::LastErrorText() const {
+  return m_error ? ToWide(CStringA(std::strerror(m_error))) : CStringW();
+}
 
 CStringW NotWrittenText(const char16_t* kind, const CStringW& path, const CTextFileWrite& file) {
   CStringW text;

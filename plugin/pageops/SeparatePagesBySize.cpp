@@ -66,8 +66,7 @@ bool SeparateDocumentPagesBySize(CAcrobatDoc& document, ASConstCab parameters, C
   return false;
 }
 
-bool SeparateFilePagesBySize(const CStringW& path, ASConstCab parameters, CStringArrayW& log,
-                             CStringArrayW* outputs) {
+bool SeparateFilePagesBySize(const CStringW& path, ASConstCab parameters, CStringArrayW& log, CStringArrayW* outputs) {
   CAcrobatDoc document;
   if (!document.OpenDocument(path)) return false;
   const bool done = SeparateDocumentPagesBySize(document, parameters, log, outputs);

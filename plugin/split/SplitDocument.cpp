@@ -729,8 +729,9 @@ bool CSplitCommand::SplitDocument(CAcrobatDoc& document) {
   if (OutputDocuments.GetSize() == 0) return FinishWithoutOutputs(*this, document, skipped);
 
   OutputNamer namer(*this, document, inputPath);
-  bool ok = WriteSplitDocuments(document, OutputDocuments, OutputSettings, SecuritySettings, working.get(),
-                                [&namer](int i) { namer.Name(i); }, &Cancelled);
+  bool ok = WriteSplitDocuments(
+      document, OutputDocuments, OutputSettings, SecuritySettings, working.get(), [&namer](int i) { namer.Name(i); },
+      &Cancelled);
   namer.ReleaseUnwritten();
   working.reset();
   // A stop is no failure: no error log says it was one.

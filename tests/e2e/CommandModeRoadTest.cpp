@@ -522,7 +522,9 @@ TEST_F(CommandModeRoad, SettingsSavedFromEachDialogRunAsTheMenuDoes) {
        out,
        {"mixed - Letter (8.5 x 11 in) Landscape.pdf: Gamma Delta",
         "mixed - Letter (8.5 x 11 in).pdf: Alpha Beta Alpha"},
-       {"Using settings file: @PROFILE@", "Using input file: " + mixed}},
+       {"Using settings file: @PROFILE@", "Using input file: " + mixed,
+        "Saved as: " + out + "/mixed - Letter (8.5 x 11 in).pdf",
+        "Saved as: " + out + "/mixed - Letter (8.5 x 11 in) Landscape.pdf", "Number of output files: 2"}},
       {"DeletePages",
        {"--open", mixed, "--menu", "CRVT:FolinarDeletePagesByTextSearch", "--menu", "SaveAs"},
        R"({ "dialogs": [

@@ -65,8 +65,8 @@ TEST_F(FailuresSaidRoad, ReportsNotWrittenAndRefusalsFailWithTheirReason) {
   const std::string folders = "inputfolder=" + in + "\noutputfolder=" + out + "\n";
   testsupport::WriteFile(dir / "report.txt",
                          folders + "report=yes\nreportfile=" + unwritable + "\n>both.pdf\nfirst.pdf\nsecond.pdf\n");
-  testsupport::WriteFile(dir / "onto-input.txt", "inputfolder=" + in + "\noutputfolder=" + in +
-                                                     "\n>first.pdf\nfirst.pdf\nsecond.pdf\n");
+  testsupport::WriteFile(dir / "onto-input.txt",
+                         "inputfolder=" + in + "\noutputfolder=" + in + "\n>first.pdf\nfirst.pdf\nsecond.pdf\n");
   testsupport::WriteFile(dir / "duplicates.cfs", Settings(R"("SaveReport": { "bool": true },
       "ReportFile": { "text": ")" + unwritable + R"(" })"));
 
@@ -136,7 +136,8 @@ TEST_F(FailuresSaidRoad, MenuRefusalsSayWhyInTheAlert) {
           { "dialog": "IDD_FIND_DUPLICATE_PAGES", "actions": [ { "check": "IDC_FDP_SAVE_REPORT" },
             { "click": "IDC_FDP_BROWSE" }, { "click": "IDOK" } ] },
           { "dialog": "IDD_DELETE_DUPLICATE_PAGES", "actions": [ { "click": "IDCANCEL" } ] } ],
-          "files": [ ")" + plain + R"(/duplicates.htm" ] })",
+          "files": [ ")" +
+           plain + R"(/duplicates.htm" ] })",
        "The report could not be written: " + plain + "/duplicates.htm: Not a directory"},
   };
   for (const Case& c : cases) {
@@ -165,7 +166,7 @@ TEST_F(FailuresSaidRoad, AFullDiskIsNamedInTheLog) {
   testsupport::WriteFile(dir / "split.cfs", Settings(R"("SplitMode": { "int": 0 }, "Settings": { "cab": {
       "SecuritySettings": { "cab": {} },
       "FilenameSettings": { "cab": { "OutPutFolderW": { "text": ")" +
-                                                       full + R"(" } } },
+                                                     full + R"(" } } },
       "OutputSettings": { "cab": { "EqualPagesNumber": { "int": 1 } } } } })"));
   testsupport::WriteFile(dir / "merge.txt", "report=no\ninputfolder=" + dir.path() + "\noutputfolder=" + full +
                                                 "\n>all.pdf\nbig.pdf\nbig.pdf\nbig.pdf\nbig.pdf\n");
@@ -219,7 +220,7 @@ TEST_F(FailuresSaidRoad, OutputsAreNamedWithTheirCount) {
   Remember(mixed);
   testsupport::WriteFile(dir / "separate.cfs", Settings(R"("Settings": { "cab": {
       "FilenameSettings": { "cab": { "OutPutFolderW": { "text": ")" +
-                                                          out + R"(" } } } } })"));
+                                                        out + R"(" } } } } })"));
   struct Case {
     const char* what;
     bool menu;
@@ -242,7 +243,8 @@ TEST_F(FailuresSaidRoad, OutputsAreNamedWithTheirCount) {
           { "dialog": "IDD_FIND_PAGES_WITH_TEXT", "actions": [ { "set": "IDC_FPT_SEARCH_LIST", "text": "Alpha\nGamma" },
             { "click": "IDC_FPT_FILE_NAMING" }, { "click": "IDOK" } ] },
           { "dialog": "IDD_FILE_NAMING_OPTIONS", "actions": [ { "click": "IDC_NAMING_BROWSE" }, { "click": "IDOK" } ] } ],
-          "folders": [ ")" + out + R"(" ] })",
+          "folders": [ ")" +
+           out + R"(" ] })",
        {"2 page(s) have been extracted.\nSaved as: " + out + "/Extracted from mixed.pdf"}},
   };
   for (const Case& c : cases) {
