@@ -65,8 +65,8 @@ TEST_F(FailuresSaidRoad, ReportsNotWrittenAndRefusalsFailWithTheirReason) {
   const std::string folders = "inputfolder=" + in + "\noutputfolder=" + out + "\n";
   testsupport::WriteFile(dir / "report.txt",
                          folders + "report=yes\nreportfile=" + unwritable + "\n>both.pdf\nfirst.pdf\nsecond.pdf\n");
-  testsupport::WriteFile(dir / "onto-input.txt",
-                         "inputfolder=" + in + "\noutputfolder=" + in + "\n>first.pdf\nfirst.pdf\nsecond.pdf\n");
+  testsupport::WriteFile(dir / "onto-input.txt", "overwrite=yes\ninputfolder=" + in + "\noutputfolder=" + in +
+                                                     "\n>first.pdf, first.pdf, second.pdf\n");
   testsupport::WriteFile(dir / "duplicates.cfs", Settings(R"("SaveReport": { "bool": true },
       "ReportFile": { "text": ")" + unwritable + R"(" })"));
 
@@ -256,7 +256,9 @@ TEST_F(FailuresSaidRoad, OutputsAreNamedWithTheirCount) {
     // What is named is there.
     for (const std::string& want : c.said) {
       const size_t at = want.find("Saved as: ");
-      if (at != std::string::npos) EXPECT_TRUE(QpdfCheck(want.substr(at + 10))) << want;
+      if (at != std::string::npos) {
+        EXPECT_TRUE(QpdfCheck(want.substr(at + 10))) << want;
+      }
     }
   }
 }
