@@ -328,10 +328,10 @@ RunOutcome CommandModeSplit(const CStringW& input, const CStringW& settings, CSt
         AddLogLineW(log, "Operation failed to split", input);
         // Why: the method's own reason, else what the split logged (an
         // output that could not be written, and the system's reason).
-        if (!command.FailureReason.IsEmpty()) AddLogLineW(log, "Reason:", command.FailureReason);
+        if (!command.FailureReason.IsEmpty()) AddLogReason(log, command.FailureReason);
         else
           for (INT_PTR i = 0; i < document.GetMessageLog().GetSize(); ++i)
-            AddLogLineW(log, "Reason:", document.GetMessageLog()[i]);
+            AddLogReason(log, document.GetMessageLog()[i]);
         outcome = RunOutcome::Failed;
       }
     } else {
@@ -500,11 +500,14 @@ RunOutcome CommandModeMergeControlFile(const CStringW& settings, CStringArrayW& 
     // A run stopped by the user has not failed for the jobs it did not
     // reach: the status is the signal's.
     const bool jobsDone = control.Cancelled ? control.JobErrors.IsEmpty() : MergedEveryJob(control);
-    if (ran && jobsDone && control.ReportFailure.IsEmpty()) return RunOutcome::Done;
+    if (ran && jobsDone && control.ReportFailure.IsEmpty()) {
+      if (control.Cancelled) AddLogLineW(log, "Control file stopped by the user:", settings);
+      return RunOutcome::Done;
+    }
     AddLogLineW(log, "Failed to execute control file:", settings);
     // The reasons, which the report holds too: the log is read first.
-    for (INT_PTR i = 0; i < control.JobErrors.GetSize(); ++i) AddLogLineW(log, "Reason:", control.JobErrors[i]);
-    if (!control.ReportFailure.IsEmpty()) AddLogLineW(log, "Reason:", control.ReportFailure);
+    for (INT_PTR i = 0; i < control.JobErrors.GetSize(); ++i) AddLogReason(log, control.JobErrors[i]);
+    if (!control.ReportFailure.IsEmpty()) AddLogReason(log, control.ReportFailure);
     else if (control.CreateReport && FileExists(control.ReportFilePath))
       AddLogLineW(log, "Processing report:", control.ReportFilePath);
     return RunOutcome::Failed;

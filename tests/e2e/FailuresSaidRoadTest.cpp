@@ -124,7 +124,8 @@ TEST_F(FailuresSaidRoad, MenuRefusalsSayWhyInTheAlert) {
   const std::vector<Case> cases = {
       {"the metadata listing onto its input",
        {"--menu", "CRVT:AutoExportMetadataPackage"},
-       R"({"files": [[")" + input + R"("], ")" + input + R"("]})",
+       R"({"files": [[")" + input + R"("], ")" + input + R"("],
+           "messages": [{"answer": "IDYES", "contains": "already exists"}]})",
        "The listing would replace one of its inputs: " + input},
       {"the metadata listing into no folder",
        {"--menu", "CRVT:AutoExportMetadataPackage"},
@@ -218,9 +219,10 @@ TEST_F(FailuresSaidRoad, OutputsAreNamedWithTheirCount) {
                 .status,
             0);
   Remember(mixed);
-  testsupport::WriteFile(dir / "separate.cfs", Settings(R"("Settings": { "cab": {
-      "FilenameSettings": { "cab": { "OutPutFolderW": { "text": ")" +
-                                                        out + R"(" } } } } })"));
+  // No settings: the outputs go to the documents folder, named after the
+  // input and their page size.
+  testsupport::WriteFile(dir / "separate.cfs", Settings(""));
+  const std::string documents = home / "Documents";
   struct Case {
     const char* what;
     bool menu;
@@ -234,8 +236,8 @@ TEST_F(FailuresSaidRoad, OutputsAreNamedWithTheirCount) {
        {"FOLINAR_MODE=SeparateByPageSize", "FOLINAR_CONFIG_FILE=" + dir / "separate.cfs",
         "FOLINAR_INPUT_FILE=" + mixed},
        "",
-       {"Saved as: " + out + "/mixed - Letter (8.5 x 11 in).pdf",
-        "Saved as: " + out + "/mixed - Letter (8.5 x 11 in) Landscape.pdf", "Number of output files: 2"}},
+       {"Saved as: " + documents + "/mixed - Letter (8.5 x 11 in).pdf",
+        "Saved as: " + documents + "/mixed - Letter (8.5 x 11 in) Landscape.pdf", "Number of output files: 2"}},
       {"extract pages by text search",
        true,
        {"--open", mixed, "--menu", "CRVT:FolinarExtractPagesByTextSearch"},

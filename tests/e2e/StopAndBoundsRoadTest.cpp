@@ -196,7 +196,10 @@ TEST_F(StopAndBoundsRoad, SigtermStopsAControlFileOfManyJobs) {
   }
   EXPECT_NE(testsupport::HtmlText(dir / "report.htm").find("Processing has been canceled by the user"),
             std::string::npos);
-  EXPECT_TRUE(commandmode::Has(commandmode::LogLines(dir / "run.log"), "Failed to execute control file: " + control));
+  // A stop is no failure: the log says the run was stopped, not that it failed.
+  const auto lines = commandmode::LogLines(dir / "run.log");
+  EXPECT_TRUE(commandmode::Has(lines, "Control file stopped by the user: " + control)) << commandmode::Joined(lines);
+  EXPECT_FALSE(commandmode::Has(lines, "Failed to execute control file: " + control));
   EXPECT_EQ(testsupport::ReadFile(in), inBefore);
   EXPECT_EQ(testsupport::ReadFile(control), text);
 }
