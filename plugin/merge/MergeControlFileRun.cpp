@@ -84,6 +84,8 @@ class ControlFileRun {
  private:
   // The job's errors, in the report and for the logs.
   void JobFailed(const MergeCommand& job, const char16_t* heading);
+  // The dialog's Cancel, or SIGINT/SIGTERM through the host's check.
+  bool Stopped() const { return (m_monitor && m_monitor->IsCancelled()) || HostCancelRequested(); }
 
   CMergeControlFile& m_file;
   CProgressMonitorWrapper* m_monitor;
@@ -135,7 +137,7 @@ bool ControlFileRun::Job(MergeCommand& job) {
     m_monitor->SetText(CStringA("Merging ") + ToNarrow(GetFileName(job.Output.OutputFilePath)));
   }
   // The dialog's Cancel, or SIGINT/SIGTERM through the host's check.
-  if ((m_monitor && m_monitor->IsCancelled()) || HostCancelRequested()) {
+  if (Stopped()) {
     Cancel();
     return false;
   }
@@ -162,6 +164,13 @@ bool ControlFileRun::Job(MergeCommand& job) {
     m_report.WriteMessage(Line(u"Document has been merged successfully: %s", job.Output.OutputFilePath));
     ++m_file.NumMerged;
     m_file.MergedOutputs.Add(job.Output.OutputFilePath);
+  } else if (Stopped()) {
+    // Cut short by the stop, which is no error of the job: it leaves no
+    // output, and the run ends here.
+    if (FileExists(job.Output.OutputFilePath)) DeleteFileLongPath(job.Output.OutputFilePath);
+    m_claims.Release(job.Output.OutputFilePath);
+    Cancel();
+    return false;
   } else if (ran) {
     JobFailed(job, u"The following errors occured while merging: %s");
     // A job reported failed leaves no output behind.

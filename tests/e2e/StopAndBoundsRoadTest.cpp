@@ -457,7 +457,9 @@ namespace {
 // failed, writes no error log, and ends with the signal's status; the parts
 // written stay whole and the input is as it was.
 TEST_F(StopAndBoundsRoad, AStoppedSplitIsCancelledNotFailed) {
-  const int kPages = 600;
+  // Enough parts that a loaded machine does not finish them all between the
+  // third part and the signal.
+  const int kPages = 3000;
   std::string in = testsupport::MakePdf(dir / "in.pdf", kPages);
   const std::string inBefore = testsupport::ReadFile(in);
   struct Case {
