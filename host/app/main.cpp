@@ -412,6 +412,9 @@ int main(int argc, char** argv) {
         status = host::kStatusCannotOpen;
         break;
       }
+      // A stop is no failure of the item it cut short: the status is the
+      // signal's, and nothing says the item failed.
+      if (gStoppedBusy || host::OperationStoppedBySignal()) break;
       if (result.status != host::kStatusSuccess) {
         // The items after a failed one are not run: each takes its answers
         // in order from the answers file, and would get those the failed
@@ -456,6 +459,10 @@ int main(int argc, char** argv) {
   // Pages a repair could not read make a run that did all else "done, with
   // pages missing"; a failure says more and wins.
   if (status == 0 && host::PagesWereLost()) status = host::kStatusPagesLost;
-  if (gStoppedBusy || host::OperationStoppedBySignal()) status = 128 + host::StopSignal();
+  if (gStoppedBusy || host::OperationStoppedBySignal()) {
+    // Said once, also when no operation was under way to hear of it.
+    host::CancelForStopSignal();
+    status = 128 + host::StopSignal();
+  }
   return status;
 }

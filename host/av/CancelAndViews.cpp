@@ -1,9 +1,12 @@
 // The host's cancel check and the view of a given document.
 #include <signal.h>
 
+#include <cstdio>
+
 #include "av/HostApp.h"
 #include "av/ProgressLine.h"
 #include "core/HostImpl.h"
+#include "core/HostLog.h"
 
 namespace {
 
@@ -29,7 +32,13 @@ void NoteStopSignal(int signal) { g_stopSignal = signal; }
 int StopSignal() { return g_stopSignal; }
 bool CancelForStopSignal() {
   if (!g_stopSignal) return false;
-  if (!g_operationStopped) PrintOverProgressLine("Cancelled.");
+  if (!g_operationStopped) {
+    // A stop is said once, and as a stop: on a terminal over the progress
+    // line, else as a line of its own, for a script reads stderr too.
+    if (ProgressOnTerminal()) PrintOverProgressLine("Cancelled.");
+    else std::fputs("Cancelled.\n", stderr);
+    HostLog("Cancelled.");
+  }
   g_operationStopped = true;
   return true;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "FileSys.h"
 #include "HostCore.h"
 #include "HostImpl.h"
 
@@ -93,6 +94,9 @@ void Raise(ASErrorCode code) {
 }
 
 std::string ErrorText(ASErrorCode code) {
+  // The system's reason, said where the user reads why a save failed.
+  if (ErrGetSystem(code) == kFileWriteErrorSystem && ErrGetCode(code) != 0)
+    return "The file could not be written: " + std::string(std::strerror(static_cast<int>(ErrGetCode(code)))) + ".";
   ErrorTexts& t = Texts();
   std::lock_guard<std::mutex> guard(t.lock);
   auto it = t.texts.find(code);

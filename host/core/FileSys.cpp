@@ -172,6 +172,11 @@ std::string PathOf(ASPathName path) { return path ? path->path : std::string(); 
 
 ASPathName MakePath(const std::string& linuxPath) { return NewPath(linuxPath); }
 
+ASErrorCode FileWriteError(int err) {
+  if (err <= 0 || err > 0xFFFF) return fileErrWrite;
+  return ErrBuildCode(ErrAlways, kFileWriteErrorSystem, err);
+}
+
 ASErrorCode FileErrorFromErrno(int err) {
   switch (err) {
     case 0: return 0;

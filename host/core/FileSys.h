@@ -27,6 +27,13 @@ ASPathName MakePath(const std::string& linuxPath);
 // The file-system error code for an errno value (0 for 0).
 ASErrorCode FileErrorFromErrno(int err);
 
+// The error of a file that could not be written for the system's reason
+// `err` (an errno value): the error number is the system's, so that the
+// text says it, "The file could not be written: REASON." (a full disk).
+// fileErrWrite when there is no reason.
+constexpr ASUns32 kFileWriteErrorSystem = 12;
+ASErrorCode FileWriteError(int err);
+
 // The descriptor behind an open host file, or -1 when the handle is not open.
 int FileDescriptor(ASFile file);
 

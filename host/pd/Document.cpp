@@ -179,8 +179,16 @@ ASErrorCode CreateWithEngine(fz_context* ctx, pdf_document** out) {
 struct CountedFile {
   int fd;
   int64_t at;
-  bool owned;  // closed by the output; else the caller's, left open
+  bool owned;        // closed by the output; else the caller's, left open
+  int* systemError;  // the errno of a write or close that failed
 };
+
+// The engine keeps only the text of an error: the system's number goes
+// beside it, so that the host error raised says the system's reason.
+[[noreturn]] void ThrowSystemError(fz_context* ctx, CountedFile* file, const char* what, int error) {
+  *file->systemError = error;
+  fz_throw(ctx, FZ_ERROR_GENERIC, "cannot %s the file: %s", what, std::strerror(error));
+}
 
 void CountedWrite(fz_context* ctx, void* state, const void* data, size_t n) {
   auto* file = static_cast<CountedFile*>(state);
@@ -188,7 +196,7 @@ void CountedWrite(fz_context* ctx, void* state, const void* data, size_t n) {
   while (n > 0) {
     ssize_t put = ::write(file->fd, p, n);
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) fz_throw(ctx, FZ_ERROR_GENERIC, "cannot write the file: %s", std::strerror(errno));
+    if (put <= 0) ThrowSystemError(ctx, file, "write", put < 0 ? errno : ENOSPC);
     p += put, n -= static_cast<size_t>(put), file->at += put;
   }
 }
@@ -198,8 +206,7 @@ int64_t CountedTell(fz_context*, void* state) { return static_cast<CountedFile*>
 void CountedClose(fz_context* ctx, void* state) {
   auto* file = static_cast<CountedFile*>(state);
   int fd = std::exchange(file->fd, -1);
-  if (fd >= 0 && file->owned && ::close(fd) != 0)
-    fz_throw(ctx, FZ_ERROR_GENERIC, "cannot close the file: %s", std::strerror(errno));
+  if (fd >= 0 && file->owned && ::close(fd) != 0) ThrowSystemError(ctx, file, "close", errno);
 }
 
 void CountedDrop(fz_context* ctx, void* state) {
@@ -230,7 +237,8 @@ char* ThreadSaveBuffer() {
   return buffer.get();
 }
 
-ASErrorCode SaveWithEngine(fz_context* ctx, pdf_document* doc, const char* path, int tempFd, pdf_write_options* opts) {
+ASErrorCode SaveWithEngine(fz_context* ctx, pdf_document* doc, const char* path, int tempFd, pdf_write_options* opts,
+                           int* systemError) {
   char* const buffer = opts->do_incremental ? nullptr : ThreadSaveBuffer();
   fz_output* out = nullptr;
   fz_var(out);
@@ -243,7 +251,10 @@ ASErrorCode SaveWithEngine(fz_context* ctx, pdf_document* doc, const char* path,
       int fd = owned ? ::fcntl(tempFd, F_DUPFD_CLOEXEC, 0) : tempFd;
       fz_var(owned);  // both read by the handler below
       fz_var(fd);
-      if (fd < 0) fz_throw(ctx, FZ_ERROR_GENERIC, "cannot open the file: %s", std::strerror(errno));
+      if (fd < 0) {
+        *systemError = errno;
+        fz_throw(ctx, FZ_ERROR_GENERIC, "cannot open the file: %s", std::strerror(*systemError));
+      }
       CountedFile* file = nullptr;
       fz_var(file);  // read by the handler below after the engine jumps there
       fz_try(ctx) { file = static_cast<CountedFile*>(fz_malloc(ctx, sizeof(CountedFile))); }
@@ -251,7 +262,7 @@ ASErrorCode SaveWithEngine(fz_context* ctx, pdf_document* doc, const char* path,
         if (owned) ::close(fd);
         fz_rethrow(ctx);
       }
-      *file = CountedFile{fd, 0, owned};
+      *file = CountedFile{fd, 0, owned, systemError};
       fz_try(ctx) {
         out = fz_new_output(ctx, buffer ? 0 : kSaveBufferBytes, file, CountedWrite, CountedClose, CountedDrop);
       }
@@ -301,24 +312,27 @@ struct SaveJob {
   const char* path;
   int fd;
   pdf_write_options* opts;
+  int* systemError;
   ASErrorCode error;
 };
 
 void* RunSaveJob(void* data) {
   auto* job = static_cast<SaveJob*>(data);
-  job->error = SaveWithEngine(job->ctx, job->doc, job->path, job->fd, job->opts);
+  job->error = SaveWithEngine(job->ctx, job->doc, job->path, job->fd, job->opts, job->systemError);
   return nullptr;
 }
 
-ASErrorCode SaveOnOwnStack(fz_context* ctx, pdf_document* doc, const char* path, int fd, pdf_write_options* opts) {
+// systemError gets the errno of a write that failed (0 when none did).
+ASErrorCode SaveOnOwnStack(fz_context* ctx, pdf_document* doc, const char* path, int fd, pdf_write_options* opts,
+                           int* systemError) {
   size_t objects = static_cast<size_t>(std::max(0, pdf_xref_len(ctx, doc)));
   // A small document, whose save fits with room to spare in the stack the
   // caller has left, is saved on it: a thread per save was a fifth of the
   // time of a split into thousands of one-page files.
   if (kSaveStackDirect + objects * kSaveStackPerObject <= win::StackLeft() / 2)
-    return SaveWithEngine(ctx, doc, path, fd, opts);
+    return SaveWithEngine(ctx, doc, path, fd, opts, systemError);
   size_t stack = std::min(kSaveStackMost, kSaveStackBase + objects * kSaveStackPerObject);
-  SaveJob job{ctx, doc, path, fd, opts, 0};
+  SaveJob job{ctx, doc, path, fd, opts, systemError, 0};
   pthread_attr_t attr;
   if (pthread_attr_init(&attr) != 0) return genErrNoMemory;
   pthread_t thread;
@@ -361,12 +375,12 @@ class SaveTemp {
   const std::string& path() const { return m_path; }
   int fd() const { return m_file->fd(); }
   // Renamed (or linked) over the target, with the mode of the file it
-  // replaces (a new file's is 0644): true when done. Not synced: a split writes
+  // replaces (a new file's is 0644): 0 when done, else the errno value. Not synced: a split writes
   // thousands of small documents, and a sync of the file and the folder
   // cost 8 to 18 ms each here (a 20,000-page split would wait minutes on
   // the disk, longer than the whole split takes), so saves stay as durable
   // as they were.
-  bool Place() { return m_file->CommitWithTargetMode(kNewFileMode, false) == 0; }
+  int Place() { return m_file->CommitWithTargetMode(kNewFileMode, false); }
 
  private:
   std::optional<FileReplacement> m_file;
@@ -436,6 +450,13 @@ void DocumentClosing(PDDoc doc) {
 
 namespace {
 
+// A temporary file that could not be made: a missing folder is said as
+// such (the caller makes it and tries again), anything else with the
+// system's reason.
+void RaiseUnlessMade(const SaveTemp& temp) {
+  if (temp.error()) host::Raise(temp.error() == ENOENT ? fileErrNotFound : host::FileWriteError(temp.error()));
+}
+
 // The temporary file of a save to target: its name is the target's, cut so
 // that the marker and the six letters still fit in a file name, so a target
 // of a long name saves all the same.
@@ -458,8 +479,9 @@ void CopyDocumentFile(PDDoc doc, const std::string& target) {
   // read the file while emptying it.
   if (target == doc->path || SameFile(doc->path, target)) return;
   SaveTemp temp(target, SaveTempPattern(target));
-  if (temp.error()) host::Raise(temp.error() == ENOENT ? fileErrNotFound : fileErrWrite);
-  if (!CopyFileBytes(doc->path, temp.fd()) || !temp.Place()) host::Raise(fileErrWrite);
+  RaiseUnlessMade(temp);
+  if (!CopyFileBytes(doc->path, temp.fd())) host::Raise(fileErrWrite);
+  if (int placed = temp.Place()) host::Raise(host::FileWriteError(placed));
 }
 
 void SaveDocument(PDDoc doc, PDSaveFlags saveFlags, ASPathName newPath, int major, int minor) {
@@ -505,7 +527,7 @@ void SaveDocument(PDDoc doc, PDSaveFlags saveFlags, ASPathName newPath, int majo
   // name.
   SaveTemp temp(target, SaveTempPattern(target),
                 opts.do_incremental ? FileReplacement::Temp::Named : FileReplacement::Temp::UnnamedIfPossible);
-  if (temp.error()) host::Raise(temp.error() == ENOENT ? fileErrNotFound : fileErrWrite);
+  RaiseUnlessMade(temp);
 
   ASErrorCode error = 0;
   if (opts.do_incremental) {
@@ -516,12 +538,16 @@ void SaveDocument(PDDoc doc, PDSaveFlags saveFlags, ASPathName newPath, int majo
   // document's own.
   int keptVersion = doc->doc->version;
   if (full && major > 0) doc->doc->version = major * 10 + (minor >= 0 && minor <= 9 ? minor : 0);
-  if (!error) error = SaveOnOwnStack(ctx, doc->doc, temp.path().c_str(), temp.fd(), &opts);
+  int systemError = 0;
+  if (!error) error = SaveOnOwnStack(ctx, doc->doc, temp.path().c_str(), temp.fd(), &opts, &systemError);
+  // A write the system refused is said with its reason (a full disk).
+  if (error == pdErrCantSave && systemError) error = host::FileWriteError(systemError);
   doc->doc->version = keptVersion;
   // The engine may renumber objects while it writes: the page map is read
   // again from the tree.
   host::ForgetPageMap(doc);
-  if (!error && !temp.Place()) error = fileErrWrite;
+  if (!error)
+    if (int placed = temp.Place()) error = host::FileWriteError(placed);
   if (error) host::Raise(error);
   if (!(saveFlags & PDSaveCopy)) {
     doc->path = target;

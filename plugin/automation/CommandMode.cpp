@@ -20,6 +20,7 @@
 #include "common/FolderListing.h"
 #include "common/HostOwners.h"
 #include "common/PIMain.h"
+#include "common/SystemUtils.h"
 #include "common/UniqueNames.h"
 #include "document/AcrobatDoc.h"
 #include "merge/MergeByName.h"
@@ -325,9 +326,19 @@ RunOutcome CommandModeSplit(const CStringW& input, const CStringW& settings, CSt
       AddLogLineW(log, "Failed to load a settings file:", settings);
       outcome = RunOutcome::NothingRan;
     } else if (!command.SplitDocument(document)) {
-      AddLogLineW(log, "Operation failed to split", input);
-      if (!command.FailureReason.IsEmpty()) AddLogLineW(log, "Reason:", command.FailureReason);
-      outcome = RunOutcome::Failed;
+      if (command.Cancelled) {
+        // A stop is no failure: the host ends with the signal's status.
+        AddLogLineW(log, "Split stopped by the user:", input);
+      } else {
+        AddLogLineW(log, "Operation failed to split", input);
+        // Why: the method's own reason, else what the split logged (an
+        // output that could not be written, and the system's reason).
+        if (!command.FailureReason.IsEmpty()) AddLogReason(log, command.FailureReason);
+        else
+          for (INT_PTR i = 0; i < document.GetMessageLog().GetSize(); ++i)
+            AddLogReason(log, document.GetMessageLog()[i]);
+        outcome = RunOutcome::Failed;
+      }
     } else {
       // Only a split that succeeded names its outputs: a cancelled one may
       // leave names it never wrote, on files of an earlier run.
@@ -491,8 +502,19 @@ RunOutcome CommandModeMergeControlFile(const CStringW& settings, CStringArrayW& 
     // The names the outputs got, which runs beside this one may have made
     // differ from the names asked for.
     if (!control.MergedOutputs.IsEmpty()) AddSavedOutputs(log, control.MergedOutputs);
-    if (ran && MergedEveryJob(control)) return RunOutcome::Done;
+    // A run stopped by the user has not failed for the jobs it did not
+    // reach: the status is the signal's.
+    const bool jobsDone = control.Cancelled ? control.JobErrors.IsEmpty() : MergedEveryJob(control);
+    if (ran && jobsDone && control.ReportFailure.IsEmpty()) {
+      if (control.Cancelled) AddLogLineW(log, "Control file stopped by the user:", settings);
+      return RunOutcome::Done;
+    }
     AddLogLineW(log, "Failed to execute control file:", settings);
+    // The reasons, which the report holds too: the log is read first.
+    for (INT_PTR i = 0; i < control.JobErrors.GetSize(); ++i) AddLogReason(log, control.JobErrors[i]);
+    if (!control.ReportFailure.IsEmpty()) AddLogReason(log, control.ReportFailure);
+    else if (control.CreateReport && FileExists(control.ReportFilePath))
+      AddLogLineW(log, "Processing report:", control.ReportFilePath);
     return RunOutcome::Failed;
   });
 }
@@ -543,7 +565,12 @@ RunOutcome CommandModeExtractPages(const CStringW& input, const CStringW& settin
 
 RunOutcome CommandModeSeparateByPageSize(const CStringW& input, const CStringW& settings, CStringArrayW& log) {
   return RunFileWithSettings(input, settings, log, [&](ASCab cab) {
-    if (SeparateFilePagesBySize(input, cab, log)) return true;
+    CStringArrayW outputs;
+    if (SeparateFilePagesBySize(input, cab, log, &outputs)) {
+      // Each output by name and their number, as a split names its own.
+      AddSavedOutputs(log, outputs);
+      return true;
+    }
     AddLogLineW(log, "Failed to process:", input);
     return false;
   });

@@ -39,25 +39,30 @@ bool CBatchCommandFindDuplicatePages::FindDuplicatePagesInDocument(AVCommand /*c
   settings.LoadFromCab(params);
   DuplicatePageEntries entries;
   if (!FindDuplicatePages(document, settings, entries)) return false;
-  WriteDuplicatePagesReport(document, settings, entries);
+  CStringArrayW failures;
+  const bool written = WriteDuplicatePagesReport(document, settings, entries, failures);
   CStringW line;
   line.Format(u"Number of duplicate pages found: %d", static_cast<int>(entries.GetSize()));
   log.Add(line);
-  return true;
+  log.Append(failures);
+  return written;
 }
 
-void CBatchCommandFindDuplicatePages::WriteDuplicatePagesReport(CAcrobatDoc& doc,
+bool CBatchCommandFindDuplicatePages::WriteDuplicatePagesReport(CAcrobatDoc& doc,
                                                                 const CDuplicatePagesSettings& settings,
-                                                                const DuplicatePageEntries& entries) const {
+                                                                const DuplicatePageEntries& entries,
+                                                                CStringArrayW& failures) const {
   static const char16_t kReportTitle[] = u"Duplicate Pages Report";
   CStringW path;
   doc.GetFilePath(path);
+  const INT_PTR before = failures.GetSize();
 
   if (settings.SeparateReportFiles && !path.IsEmpty()) {
     CHtmlReportFile report;
     const CStringW reportPath = path + u".duplicatepages.htm";
     if (report.Create(reportPath, kReportTitle, kReportTitle))
       WriteDuplicatePagesReportBody(report, doc, settings, entries);
+    if (!report.Close()) failures.Add(NotWrittenText(u"The report", reportPath, report));
   }
 
   if (settings.SaveReport && !settings.ReportFile.IsEmpty()) {
@@ -66,5 +71,7 @@ void CBatchCommandFindDuplicatePages::WriteDuplicatePagesReport(CAcrobatDoc& doc
                             ? report.Reopen(settings.ReportFile, kReportTitle)
                             : report.Create(settings.ReportFile, kReportTitle, kReportTitle);
     if (opened) WriteDuplicatePagesReportBody(report, doc, settings, entries);
+    if (!report.Close()) failures.Add(NotWrittenText(u"The report", settings.ReportFile, report));
   }
+  return failures.GetSize() == before;
 }

@@ -19,12 +19,14 @@ class CBatchCommandFindDuplicatePages : public CBatchCommand {
   bool ProcessDocument(AVCommand cmd, PDDoc doc, ASCab params, ProgressMonitor monitor) override;
 
   // The search with the parameters; the log gets "Number of duplicate
-  // pages found: N". False when the search did not run to its end.
+  // pages found: N". False when the search did not run to its end or a
+  // report asked for was not written (the log says which, and why).
   bool FindDuplicatePagesInDocument(AVCommand cmd, PDDoc doc, ASConstCab params, CStringArrayW& log) const;
 
   // Writes zero, one or two reports as the settings ask: one beside the
   // document, one into the common report file (appended to when it
-  // exists). A report file that cannot be opened is skipped silently.
-  void WriteDuplicatePagesReport(CAcrobatDoc& doc, const CDuplicatePagesSettings& settings,
-                                 const DuplicatePageEntries& entries) const;
+  // exists). False when one of them could not be written; `failures` then
+  // gets a line for each, naming the file and the reason.
+  bool WriteDuplicatePagesReport(CAcrobatDoc& doc, const CDuplicatePagesSettings& settings,
+                                 const DuplicatePageEntries& entries, CStringArrayW& failures) const;
 };

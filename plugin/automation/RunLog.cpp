@@ -28,6 +28,28 @@ bool LogNotRegularFile(CStringArrayW& log, const CStringW& path) {
 
 void AddWideLogLine(CStringArrayW& log, const CStringW& label, const CStringW& value) { log.Add(label + u" " + value); }
 
+void AddLogReason(CStringArrayW& log, const CStringW& reason) {
+  CStringW line;
+  bool brk = false;
+  for (int i = 0; i < reason.GetLength(); ++i) {
+    const char16_t c = reason[i];
+    if (c == u'\n' || c == u'\r') {
+      brk = true;
+      continue;
+    }
+    if (brk) {
+      // The blanks that indent the next line go with the break.
+      if (c == u' ' || c == u'\t') continue;
+      line.TrimRight();
+      if (!line.IsEmpty()) line += u' ';
+      brk = false;
+    }
+    line += c;
+  }
+  line.TrimRight();
+  AddWideLogLine(log, u"Reason:", line);
+}
+
 void AddLogNumber(CStringArrayW& log, const char* label, int number) {
   CStringA value;
   value.Format("%d", number);

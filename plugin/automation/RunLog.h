@@ -11,6 +11,9 @@ class CTextFileWrite;
 void AddLogLine(CStringArrayW& log, const char* label, const char* value);
 void AddLogLineW(CStringArrayW& log, const char* label, const CStringW& value);
 void AddWideLogLine(CStringArrayW& log, const CStringW& label, const CStringW& value);
+// "Reason: TEXT": a reason written over several lines (an error log's
+// message, an alert's text) is said on one, its line breaks made spaces.
+void AddLogReason(CStringArrayW& log, const CStringW& reason);
 // When the path names a FIFO, a socket or a device, which is refused rather
 // than waited on, a line says so ("Not a regular file: PATH (is a FIFO)");
 // true then.

@@ -381,8 +381,12 @@ bool CTextFileWrite::Open(const char16_t* path, int encoding, Mode mode) {
   m_pendingHigh = 0;
   m_encoding = (encoding >= ASCII && encoding <= UTF_8) ? encoding : ASCII;
   bool append = mode == Mode::AppendLog;
+  m_error = 0;
   m_hFile = append ? OpenForAppending(path) : OpenWholeFile(path, m_replacement);
-  if (m_hFile < 0) return false;
+  if (m_hFile < 0) {
+    m_error = errno ? errno : EIO;
+    return false;
+  }
   bool writeBom = true;
   if (append) {
     off_t end = ::lseek(m_hFile, 0, SEEK_END);
@@ -570,7 +574,8 @@ void CTextFileWrite::Flush() {
     ssize_t put = ::write(m_hFile, m_buffer + done, count - done);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
-      DWORD err = WinErrorFromErrno(put < 0 ? errno : ENOSPC);
+      m_error = put < 0 ? errno : ENOSPC;
+      DWORD err = WinErrorFromErrno(m_error);
       m_bufferPos = -1;
       Abandon();
       throw CTextFileException(err);
@@ -603,7 +608,20 @@ int CTextFileWrite::Close() {
   m_hFile = -1;
   int error = m_replacement->Commit();
   m_replacement.reset();
+  if (error) m_error = error;
   return error == 0 ? 1 : 0;
+}
+
+CStringW CTextFileWrite::LastErrorText() const {
+  return m_error ? ToWide(CStringA(std::strerror(m_error))) : CStringW();
+}
+
+CStringW NotWrittenText(const char16_t* kind, const CStringW& path, const CTextFileWrite& file) {
+  CStringW text;
+  text.Format(u"%s could not be written: %s", kind, path.GetString());
+  const CStringW reason = file.LastErrorText();
+  if (!reason.IsEmpty()) text += u": " + reason;
+  return text;
 }
 
 void CTextFileWrite::Abandon() {

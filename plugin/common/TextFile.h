@@ -150,6 +150,11 @@ class CTextFileWrite : public CTextFileBase {
   // batches, a row after a quiet spell at once. Answers whether it wrote.
   bool FlushIfDue(int interval);
   int Close() override;
+  // Why the last open, write or close failed (an errno value; 0 when none
+  // did since the last open), and the system's text for it, so that a
+  // report or listing not written is named with its reason.
+  int LastError() const { return m_error; }
+  CStringW LastErrorText() const;
 
  private:
   void WriteByte(BYTE b);
@@ -163,7 +168,13 @@ class CTextFileWrite : public CTextFileBase {
   void Abandon();
   char16_t m_pendingHigh = 0;  // a high surrogate waiting for its low half
   long long m_flushedAt = 0;   // monotonic milliseconds of the last flush
+  int m_error = 0;
   // The whole file being written beside its name; empty for a log, a
   // device or nothing open.
   std::unique_ptr<FileReplacement> m_replacement;
 };
+
+// "KIND could not be written: PATH: REASON" ("The report", "The listing"),
+// the reason being the writer's last failure: what the logs and alerts of a
+// run say of a file it was asked for and did not write.
+CStringW NotWrittenText(const char16_t* kind, const CStringW& path, const CTextFileWrite& file);

@@ -11,6 +11,7 @@
 #include "common/FileOps.h"
 #include "common/Filename.h"
 #include "common/HostOwners.h"
+#include "common/PIMain.h"
 #include "common/SettingsFields.h"
 #include "common/SystemUtils.h"
 #include "document/AcrobatPage.h"
@@ -424,15 +425,18 @@ bool CAcrobatDoc::Save(const CStringW& target, const SaveOptions& options) {
     return false;
   }
   bool saved = false;
+  ASErrorCode saveError = 0;
   DURING
     WriteTo(hostPath.get(), fileSys, options);
     saved = true;
     HANDLER
     saved = false;
+    saveError = ERRORCODE;
   END_HANDLER
   hostPath.reset();
   if (!saved) {
-    if (logged) LogMessage("SaveAs() failed during PDDocSave call.");
+    // With the host's reason, which names the system's (a full disk).
+    if (logged) LogMessage("SaveAs() failed during PDDocSave call: " + HostErrorText(saveError));
     return false;
   }
   // The temporary copy goes on every way out.

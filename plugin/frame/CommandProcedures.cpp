@@ -93,27 +93,27 @@ void ShowSplitResults(CSplitCommand& command, CAcrobatDoc& document) {
   results.DoModal();
 }
 
+// The failure's text followed by its reasons, the first ten of them.
+CStringW FailureWithReasons(const CStringArrayW& reasons) {
+  CStringW text = u"Operation did not complete successfully.";
+  const INT_PTR shown = reasons.GetSize() < 10 ? reasons.GetSize() : 10;
+  for (INT_PTR i = 0; i < shown; ++i) text += u"\n" + reasons[i];
+  if (reasons.GetSize() > shown) text.AppendFormat(u"\n(%d more)", static_cast<int>(reasons.GetSize() - shown));
+  return text;
+}
+
 // A split that failed says why: the split's own error log may not exist
 // (a folder that refuses files refuses it too), so its reasons follow the
 // failure text, the first ten of them.
 void ReportSplitFailed(const CAcrobatDoc& document) {
-  CStringW text = u"Operation did not complete successfully.";
-  const CStringArrayW& reasons = document.GetMessageLog();
-  const INT_PTR shown = reasons.GetSize() < 10 ? reasons.GetSize() : 10;
-  for (INT_PTR i = 0; i < shown; ++i) text += u"\n" + reasons[i];
-  if (reasons.GetSize() > shown) text.AppendFormat(u"\n(%d more)", static_cast<int>(reasons.GetSize() - shown));
-  ReportOperationFailed(ToNarrow(text));
+  ReportOperationFailed(ToNarrow(FailureWithReasons(document.GetMessageLog())));
 }
 
 // Outputs that were written but whose e-mail did not go out: the split
 // failed in part. The outputs are whole and stay; the alert names each
 // message and why (the server's answer, the connection's error).
 void ReportMailFailures(const CStringArrayW& failures) {
-  CStringW text = u"Operation did not complete successfully.";
-  const INT_PTR shown = failures.GetSize() < 10 ? failures.GetSize() : 10;
-  for (INT_PTR i = 0; i < shown; ++i) text += u"\n" + failures[i];
-  if (failures.GetSize() > shown) text.AppendFormat(u"\n(%d more)", static_cast<int>(failures.GetSize() - shown));
-  ReportOperationFailed(ToNarrow(text));
+  ReportOperationFailed(ToNarrow(FailureWithReasons(failures)));
 }
 
 }  // namespace
@@ -166,7 +166,8 @@ void SplitDocumentProc(void*) {
     CStringA question;
     question.Format("Total number of documents splitted: %d out of %d.\nDo you want to open a processing report?",
                     split, int(files.GetSize()));
-    if (split < files.GetSize()) MarkOperationFailed();
+    // A stop is no failure.
+    if (split < files.GetSize() && !HostCancelRequested()) MarkOperationFailed();
     if (AVAlertConfirm(question) && !reportPath.IsEmpty())
       ShellExecuteQuoted(reportPath.GetString(), u"open", nullptr, SW_SHOW);
     if (!mailFailures.IsEmpty()) ReportMailFailures(mailFailures);
@@ -185,10 +186,12 @@ void SplitDocumentProc(void*) {
       if (!command.MailFailures.IsEmpty()) ReportMailFailures(command.MailFailures);
     }
     // A split that failed without a host error says so too, rather than
-    // ending as if nothing had been asked.
-    else if (!raised && !command.FailureReason.IsEmpty())
-      ReportOperationFailed(ToNarrow(command.FailureReason));
-    else if (!raised) ReportSplitFailed(document);
+    // ending as if nothing had been asked; one the user stopped has not
+    // failed.
+    else if (!raised && !command.Cancelled) {
+      if (!command.FailureReason.IsEmpty()) ReportOperationFailed(ToNarrow(command.FailureReason));
+      else ReportSplitFailed(document);
+    }
   }
   document.FinishCreatedDoc();
 }
@@ -223,7 +226,7 @@ void SeparatePagesBySizeProc(void*) {
     done = false;
   END_HANDLER
   if (done) ShowSplitResults(command, document);
-  else ReportSplitFailed(document);
+  else if (!command.Cancelled) ReportSplitFailed(document);
   document.FinishCreatedDoc();
 }
 
@@ -410,12 +413,14 @@ void MergeControlFileProc(void*) {
   monitor.Create(nullptr);
   bool done = RunMergeControlFile(file, &monitor);
   monitor.Hide();
-  // A job that failed fails the item, whatever the summary counts.
-  if (done && !MergedEveryJob(file)) MarkOperationFailed();
+  // A job that failed fails the item, whatever the summary counts, and so
+  // does a report asked for and not written; a stop is no failure.
+  const bool jobsDone = file.Cancelled ? file.JobErrors.IsEmpty() : MergedEveryJob(file);
+  const bool failed = !done || !jobsDone || !file.ReportFailure.IsEmpty();
   // A report is offered only when the run wrote one.
-  bool report = !file.ReportFilePath.IsEmpty() && FileExists(file.ReportFilePath);
+  bool report = file.ReportFailure.IsEmpty() && !file.ReportFilePath.IsEmpty() && FileExists(file.ReportFilePath);
   CStringA text;
-  if (done) {
+  if (!failed) {
     text.Format("%d out of %d output file(s) have been merged.", file.NumMerged, file.JobsInFile);
     if (!report) {
       AVAlertNote(text);
@@ -423,11 +428,17 @@ void MergeControlFileProc(void*) {
     }
     text += "\nDo you want to display a processing report in web browser?";
   } else {
+    // The reasons the report holds, said where the user looks first.
+    CStringArrayW reasons;
+    reasons.Append(file.JobErrors);
+    if (!file.ReportFailure.IsEmpty()) reasons.Add(file.ReportFailure);
+    CStringW failure = FailureWithReasons(reasons);
+    if (done) failure.AppendFormat(u"\n%d out of %d output file(s) have been merged.", file.NumMerged, file.JobsInFile);
     if (!report) {
-      ReportOperationFailed("Operation did not complete successfully.");
+      ReportOperationFailed(ToNarrow(failure));
       return;
     }
-    text = "Operation did not complete successfully. Do you want to display a processing report?";
+    text = ToNarrow(failure) + "\nDo you want to display a processing report?";
     MarkOperationFailed();
   }
   if (AVAlertConfirm(text)) ShellExecuteQuoted(file.ReportFilePath, u"open", nullptr, SW_SHOW);
@@ -566,14 +577,13 @@ void ExportPortfolioMetadataProc(void*) {
   CPortfolioExtractor extractor;
   AddInputs(extractor, files);
   extractor.ListingFile = ToWide(save.GetPathName());
-  bool done = ExportPortfolioListing(extractor);
+  CStringW failure;
+  if (!ExportPortfolioListing(extractor, &failure)) {
+    ReportOperationFailed(ToNarrow(FailureWithReasons({failure})));
+    return;
+  }
   CStringA text;
-  if (done)
-    text.Format("%d PDF file(s) have been processed. Metadata for %d embedded files have been exported.",
-                static_cast<int>(files.GetSize()), extractor.Counters.FileCount);
-  else
-    text.Format("Operation did not complete successfully. Metadata for %d embedded files have been exported.",
-                extractor.Counters.FileCount);
+  text.Format("%d PDF file(s) have been processed. Metadata for %d embedded files have been exported.",
+              static_cast<int>(files.GetSize()), extractor.Counters.FileCount);
   AVAlertNote(text);
-  if (!done) MarkOperationFailed();
 }

@@ -166,7 +166,12 @@ void DeleteDuplicatePagesProc(void*) {
   }
   // The reports are written by the batch command's operation, one
   // definition for both.
-  CBatchCommandFindDuplicatePages().WriteDuplicatePagesReport(document, stored, entries);
+  CStringArrayW failures;
+  if (!CBatchCommandFindDuplicatePages().WriteDuplicatePagesReport(document, stored, entries, failures)) {
+    CStringW text = u"Operation did not complete successfully.";
+    for (INT_PTR i = 0; i < failures.GetSize(); ++i) text += u"\n" + failures[i];
+    ReportOperationFailed(ToNarrow(text));
+  }
 }
 
 void AutoRenameProc(void*) {

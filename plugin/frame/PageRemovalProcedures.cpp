@@ -1,6 +1,7 @@
 // The procedures of the page operations that take pages out of the front
 // document or copy them into a new one: by text search, by page ranges and
 // by bookmarks.
+#include "common/ActivityLog.h"
 #include "common/HostOwners.h"
 #include "common/PIMain.h"
 #include "document/AcrobatDoc.h"
@@ -253,6 +254,14 @@ void ExtractPagesByTextSearchProc(void*) {
   if (toFolder ? !extract.SaveAs(outputPath) : !tempPath) {
     AVAlertNote("An error occured while trying to save extracted pages.");
     return;
+  }
+  // The file written is named, with its count, as a split names its own; a
+  // temporary file is only shown, to be saved by the user.
+  if (toFolder) {
+    CStringW saved;
+    saved.Format(u"%d page(s) have been extracted.\nSaved as: %s", extract.GetPageCount(), outputPath.GetString());
+    LogLineW(saved);
+    AVAlertNote(ToNarrow(saved));
   }
   if (stored.DeleteExtractedPages &&
       !document.DeletePagesWithStub(distinct, true, stored.ReplaceWithStub, &stored.StubMessage))

@@ -46,6 +46,12 @@ class CMergeControlFile {
   int JobsInFile = 0;
   bool Cancelled = false;
   CStringArrayW DroppedInputs;
+  // What the last run's report holds and a log must say too: each error of
+  // a job that failed ("OUTPUT: ERROR"), and why the report asked for was
+  // not written ("The report could not be written: PATH: REASON", empty
+  // when it was). A report not written fails the run.
+  CStringArrayW JobErrors;
+  CStringW ReportFailure;
   // Set by CheckMergeControlFile: the file the run reads its jobs from
   // again, one at a time, instead of holding them all.
   CStringW CheckedPath;

@@ -82,6 +82,11 @@ class ControlFileRun {
   CMergeInputSet Inputs;
 
  private:
+  // The job's errors, in the report and for the logs.
+  void JobFailed(const MergeCommand& job, const char16_t* heading);
+  // The dialog's Cancel, or SIGINT/SIGTERM through the host's check.
+  bool Stopped() const { return (m_monitor && m_monitor->IsCancelled()) || HostCancelRequested(); }
+
   CMergeControlFile& m_file;
   CProgressMonitorWrapper* m_monitor;
   const int m_count;
@@ -99,6 +104,8 @@ void ControlFileRun::Start() {
   m_file.Cancelled = false;
   m_file.DroppedInputs.RemoveAll();
   m_file.MergedOutputs.RemoveAll();
+  m_file.JobErrors.RemoveAll();
+  m_file.ReportFailure.Empty();
   if (m_file.CreateReport) {
     if (m_file.FirstOutputFolder.IsEmpty()) {
       CString documents;
@@ -130,7 +137,7 @@ bool ControlFileRun::Job(MergeCommand& job) {
     m_monitor->SetText(CStringA("Merging ") + ToNarrow(GetFileName(job.Output.OutputFilePath)));
   }
   // The dialog's Cancel, or SIGINT/SIGTERM through the host's check.
-  if ((m_monitor && m_monitor->IsCancelled()) || HostCancelRequested()) {
+  if (Stopped()) {
     Cancel();
     return false;
   }
@@ -146,8 +153,7 @@ bool ControlFileRun::Job(MergeCommand& job) {
   if (!PrepareMergeOutputPath(job.Output.OutputFilePath, !m_file.KeepExistingFiles, Inputs, m_claims)) {
     CStringW text = Line(u"The output file is one of the inputs: %s", job.Output.OutputFilePath);
     job.AddMessage(text);
-    m_report.WriteError(Line(u"An error occured while merging document: %s", job.Output.OutputFilePath));
-    m_report.WriteBulletList(job.Report.Messages);
+    JobFailed(job, u"An error occured while merging document: %s");
     return true;
   }
   // Later control files may find this output by a pattern in its folder.
@@ -158,19 +164,32 @@ bool ControlFileRun::Job(MergeCommand& job) {
     m_report.WriteMessage(Line(u"Document has been merged successfully: %s", job.Output.OutputFilePath));
     ++m_file.NumMerged;
     m_file.MergedOutputs.Add(job.Output.OutputFilePath);
+  } else if (Stopped()) {
+    // Cut short by the stop, which is no error of the job: it leaves no
+    // output, and the run ends here.
+    if (FileExists(job.Output.OutputFilePath)) DeleteFileLongPath(job.Output.OutputFilePath);
+    m_claims.Release(job.Output.OutputFilePath);
+    Cancel();
+    return false;
   } else if (ran) {
-    m_report.WriteError(Line(u"The following errors occured while merging: %s", job.Output.OutputFilePath));
-    m_report.WriteBulletList(job.Report.Messages);
+    JobFailed(job, u"The following errors occured while merging: %s");
     // A job reported failed leaves no output behind.
     if (FileExists(job.Output.OutputFilePath) && DeleteFileLongPath(job.Output.OutputFilePath))
       m_report.WriteError(Line(u"The output file has been removed: %s", job.Output.OutputFilePath));
     m_claims.Release(job.Output.OutputFilePath);
   } else {
-    m_report.WriteError(Line(u"An error occured while merging document: %s", job.Output.OutputFilePath));
-    if (job.Report.Messages.GetSize() > 0) m_report.WriteBulletList(job.Report.Messages);
+    JobFailed(job, u"An error occured while merging document: %s");
     m_claims.Release(job.Output.OutputFilePath);
   }
   return true;
+}
+
+void ControlFileRun::JobFailed(const MergeCommand& job, const char16_t* heading) {
+  m_report.WriteError(Line(heading, job.Output.OutputFilePath));
+  const CStringArrayW& errors = job.Report.Messages;
+  if (errors.GetSize() > 0) m_report.WriteBulletList(errors);
+  for (INT_PTR i = 0; i < errors.GetSize(); ++i) m_file.JobErrors.Add(job.Output.OutputFilePath + u": " + errors[i]);
+  if (errors.GetSize() == 0) m_file.JobErrors.Add(job.Output.OutputFilePath + u": the job failed");
 }
 
 void ControlFileRun::Cancel() {
@@ -185,10 +204,14 @@ void ControlFileRun::Finish() {
   summary.Format(u"%d out of %d file(s) have been merged succesfully.", m_file.NumMerged, m_count);
   m_report.WriteMessage(summary);
   m_report.WriteRule();
-  bool written = m_report.IsOpen();
-  m_report.Close();
-  // A later scan of this folder does not take the report for an input.
-  if (written) RecordMergeOutput(m_file.ReportFilePath);
+  // A report asked for and not written (a folder that refuses it, a full
+  // disk) fails the run, and says why.
+  if (m_report.Close()) {
+    // A later scan of this folder does not take the report for an input.
+    RecordMergeOutput(m_file.ReportFilePath);
+  } else if (m_file.CreateReport) {
+    m_file.ReportFailure = NotWrittenText(u"The report", m_file.ReportFilePath, m_report);
+  }
   if (m_monitor) m_monitor->Hide();
 }
 

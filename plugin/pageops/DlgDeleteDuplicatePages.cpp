@@ -214,6 +214,10 @@ void CDlgDeleteDuplicatePages::OnSaveReport() {
     return;
   }
   WriteDuplicatePagesReportBody(report, doc, m_settings, m_entries);
+  if (!report.Close()) {
+    AfxMessageBox(ToNarrow(NotWrittenText(u"The report", path, report)), MB_OK);
+    return;
+  }
   ShellExecuteQuotedA(chooser.GetPathName(), "open", nullptr);
 }
 

@@ -80,5 +80,4 @@ void WriteDuplicatePagesReportBody(CHtmlReportFile& report, CAcrobatDoc& doc, co
   for (INT_PTR i = 0; i < entries.GetSize(); ++i) lines.Add(FormatDuplicatePageLine(entries[i]));
   report.WriteSection(u"List of Duplicate Pages");
   report.WriteNumberedList(lines);
-  report.Close();
 }

@@ -9,8 +9,8 @@ class CAcrobatDoc;
 class CDuplicatePagesSettings;
 class CHtmlReportFile;
 
-// Writes the body into an open report and closes it; nothing when the
-// report is not open.
+// Writes the body into an open report; nothing when the report is not
+// open. The caller closes it, and so learns whether it was written.
 void WriteDuplicatePagesReportBody(CHtmlReportFile& report, CAcrobatDoc& doc, const CDuplicatePagesSettings& settings,
                                    const DuplicatePageEntries& entries);
 

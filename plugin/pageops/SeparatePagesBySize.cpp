@@ -40,23 +40,36 @@ void PrepareSeparateBySize(CSplitCommand& command, CAcrobatDoc& document) {
   }
 }
 
-bool SeparateDocumentPagesBySize(CAcrobatDoc& document, ASConstCab parameters, CStringArrayW& log) {
+bool SeparateDocumentPagesBySize(CAcrobatDoc& document, ASConstCab parameters, CStringArrayW& log,
+                                 CStringArrayW* outputs) {
   CSplitCommand command;
   command.LoadFromCab(parameters);
   PrepareSeparateBySize(command, document);
-  if (command.SplitDocument(document)) return true;
+  const bool done = command.SplitDocument(document);
+  if (outputs && (done || command.Cancelled))
+    for (INT_PTR i = 0; i < command.OutputDocuments.GetSize(); ++i)
+      if (!command.OutputDocuments[i].FilenameW.IsEmpty()) outputs->Add(command.OutputDocuments[i].FilenameW);
+  if (done) return true;
   CStringW name;
   document.GetFileName(name, true);
   CStringW line;
+  if (command.Cancelled) {
+    line.Format(u"Separating the pages of %s was stopped by the user.", name.GetString());
+    log.Add(line);
+    return true;
+  }
   line.Format(u"An error occured while processing %s.", name.GetString());
   log.Add(line);
+  // Why, as the split's error log says it.
+  const CStringArrayW& reasons = document.GetMessageLog();
+  for (INT_PTR i = 0; i < reasons.GetSize(); ++i) log.Add(u"Reason: " + reasons[i]);
   return false;
 }
 
-bool SeparateFilePagesBySize(const CStringW& path, ASConstCab parameters, CStringArrayW& log) {
+bool SeparateFilePagesBySize(const CStringW& path, ASConstCab parameters, CStringArrayW& log, CStringArrayW* outputs) {
   CAcrobatDoc document;
   if (!document.OpenDocument(path)) return false;
-  const bool done = SeparateDocumentPagesBySize(document, parameters, log);
+  const bool done = SeparateDocumentPagesBySize(document, parameters, log, outputs);
   document.Close();
   return done;
 }

@@ -18,11 +18,16 @@ constexpr char kSeparatePagesBySizeKey[] = "SeparatePagesBySize";
 void PrepareSeparateBySize(CSplitCommand& command, CAcrobatDoc& document);
 
 // The settings read from the parameter cabinet; false (with the line "An
-// error occured while processing NAME." in the log) when the split fails.
-bool SeparateDocumentPagesBySize(CAcrobatDoc& document, ASConstCab parameters, CStringArrayW& log);
+// error occured while processing NAME." in the log, then the split's
+// reasons) when the split fails. `outputs`, when given, gets the path of
+// every output written. A stop (a cancel, a stop signal) is no failure: the
+// log says the run was stopped, and the outputs written stay.
+bool SeparateDocumentPagesBySize(CAcrobatDoc& document, ASConstCab parameters, CStringArrayW& log,
+                                 CStringArrayW* outputs = nullptr);
 // The same on a file, opened for the run and closed after it; false when
 // it cannot be opened.
-bool SeparateFilePagesBySize(const CStringW& path, ASConstCab parameters, CStringArrayW& log);
+bool SeparateFilePagesBySize(const CStringW& path, ASConstCab parameters, CStringArrayW& log,
+                             CStringArrayW* outputs = nullptr);
 
 // The last-used settings of the menu command.
 CSplitCommand& GetSeparateBySizeCommand();

@@ -26,5 +26,5 @@ void WriteInputHeader(CPortfolioExtractor& extractor, const CStringW& inputPath)
 // The entries of every input listed in ListingFile (XML spreadsheet for an
 // ".xml" path, comma-separated otherwise); FileCount counts them. False
 // when there is no path, the path is one of the inputs, or it cannot be
-// created.
-bool ExportPortfolioListing(CPortfolioExtractor& extractor);
+// written; `failure` then says which, naming the file and the reason.
+bool ExportPortfolioListing(CPortfolioExtractor& extractor, CStringW* failure = nullptr);

@@ -121,34 +121,44 @@ void WriteCsvRow(CTextFileWrite& out, const CStringW& portfolio, const CEmbedded
 
 }  // namespace
 
-bool ExportPortfolioListing(CPortfolioExtractor& x) {
+bool ExportPortfolioListing(CPortfolioExtractor& x, CStringW* failure) {
   x.ResetRun();
-  if (x.ListingFile.IsEmpty()) return false;
+  auto refuse = [failure](const CStringW& why) {
+    if (failure) *failure = why;
+    return false;
+  };
+  if (x.ListingFile.IsEmpty()) return refuse(u"No file was given for the listing.");
   // Opening the listing empties it: were it one of the inputs, that input
   // would be lost before it is read.
   for (INT_PTR i = 0; i < x.Inputs.GetSize(); ++i)
-    if (IsSameFile(x.ListingFile, x.Inputs[i].FilePath)) return false;
+    if (IsSameFile(x.ListingFile, x.Inputs[i].FilePath))
+      return refuse(u"The listing would replace one of its inputs: " + x.ListingFile);
   CTextFileWrite out;
-  if (!out.Open(x.ListingFile, CTextFileBase::UTF_8)) return false;
+  if (!out.Open(x.ListingFile, CTextFileBase::UTF_8)) return refuse(NotWrittenText(u"The listing", x.ListingFile, out));
   CStringW ext = GetFileExtension(x.ListingFile);
   ext.MakeLower();
   bool xml = ext == u"xml";
 
-  // First pass: the columns; second: the rows.
-  CStringArrayW columns;
-  CollectListingColumns(x, columns);
-  if (xml) WriteXmlHeader(out, columns);
-  else WriteCsvHeader(out, columns);
-  for (INT_PTR i = 0; i < x.Inputs.GetSize(); ++i) {
-    CEmbeddedFileList entries;
-    if (!ListInput(x.Inputs[i], entries)) continue;
-    for (INT_PTR e = 0; e < entries.GetSize(); ++e) {
-      ++x.Counters.FileCount;
-      if (xml) WriteXmlRow(out, x.Inputs[i].FilePath, entries[e], columns);
-      else WriteCsvRow(out, x.Inputs[i].FilePath, entries[e], columns);
+  try {
+    // First pass: the columns; second: the rows.
+    CStringArrayW columns;
+    CollectListingColumns(x, columns);
+    if (xml) WriteXmlHeader(out, columns);
+    else WriteCsvHeader(out, columns);
+    for (INT_PTR i = 0; i < x.Inputs.GetSize(); ++i) {
+      CEmbeddedFileList entries;
+      if (!ListInput(x.Inputs[i], entries)) continue;
+      for (INT_PTR e = 0; e < entries.GetSize(); ++e) {
+        ++x.Counters.FileCount;
+        if (xml) WriteXmlRow(out, x.Inputs[i].FilePath, entries[e], columns);
+        else WriteCsvRow(out, x.Inputs[i].FilePath, entries[e], columns);
+      }
     }
+    if (xml) out.Write(u"</ss:Table>\n</ss:Worksheet></ss:Workbook>\n");
+    if (out.Close()) return true;
+  } catch (const CTextFileException&) {
+    // The file was closed by the failed write and nothing was put in place.
   }
-  if (xml) out.Write(u"</ss:Table>\n</ss:Worksheet></ss:Workbook>\n");
-  out.Close();
-  return true;
+  x.Counters.FileCount = 0;
+  return refuse(NotWrittenText(u"The listing", x.ListingFile, out));
 }

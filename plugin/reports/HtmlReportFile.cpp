@@ -98,7 +98,34 @@ BOOL CHtmlReportFile::Reopen(const char16_t* path, const char16_t* heading) {
 int CHtmlReportFile::Close() {
   if (!IsOpen()) return 0;
   Write(kClosing);
-  return CTextFileWrite::Close();
+  try {
+    return CTextFileWrite::Close();
+  } catch (const CTextFileException&) {
+    return 0;  // the reason is kept; nothing was put in place
+  }
+}
+
+void CHtmlReportFile::Flush() {
+  if (!IsOpen()) return;
+  try {
+    CTextFileWrite::Flush();
+  } catch (const CTextFileException&) {
+    // Closed by the failure, its reason kept for Close's caller.
+  }
+}
+
+void CHtmlReportFile::Write(const char16_t* text) {
+  try {
+    CTextFileWrite::Write(text);
+  } catch (const CTextFileException&) {
+  }
+}
+
+void CHtmlReportFile::WriteA(const char* text) {
+  try {
+    CTextFileWrite::WriteA(text);
+  } catch (const CTextFileException&) {
+  }
 }
 
 void CHtmlReportFile::WriteHeadingBlock(const char16_t* heading) {

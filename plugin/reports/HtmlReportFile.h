@@ -27,6 +27,10 @@ struct ReportFacts {
 };
 ReportFacts GetReportFacts();
 
+// A write that fails (a full disk, a file size limit) does not throw: the
+// report is closed and left unplaced, the rest of the report's writes do
+// nothing, and Close answers 0 with the reason in LastError, so a run that
+// asked for a report can say it was not written, and why.
 class CHtmlReportFile : public CTextFileWrite {
  public:
   CHtmlReportFile() = default;
@@ -36,9 +40,9 @@ class CHtmlReportFile : public CTextFileWrite {
   BOOL CreateA(const char* path, const char* title, const char* heading);
   BOOL Reopen(const char16_t* path, const char16_t* heading);
   int Close() override;
-  void Flush() {
-    if (IsOpen()) CTextFileWrite::Flush();
-  }
+  void Flush();
+  void Write(const char16_t* text);
+  void WriteA(const char* text);
   BOOL IsOpen() const { return CTextFileWrite::IsOpen(); }
   bool IsAppending() const { return m_appending; }
 

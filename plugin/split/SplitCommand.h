@@ -88,6 +88,11 @@ class CSplitCommand : public CObject {
   // WHY"); the outputs are whole and stay, but the split has not done all
   // it was asked. Not part of the settings.
   CStringArrayW MailFailures;
+  // The last SplitDocument was stopped (the user's Cancel, a stop signal)
+  // before its last output: it answered false, but has not failed. The
+  // outputs written stay; nothing after them (index files, scripts,
+  // e-mail, the error log) was done. Not part of the settings.
+  bool Cancelled = false;
 
  private:
   bool LoadProfile(CAcrobatDoc& document, const CStringW& path, bool namedByDocument, bool& found);

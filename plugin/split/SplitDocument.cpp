@@ -710,6 +710,7 @@ void FinishAfterWrite(CSplitCommand& command, CAcrobatDoc& document, const CInde
 bool CSplitCommand::SplitDocument(CAcrobatDoc& document) {
   FailureReason.Empty();
   MailFailures.RemoveAll();
+  Cancelled = false;
   if (!document.GetPDDoc()) return false;
   RunPreprocessingScript(document);
   if (OutputSettings.UseDocumentSpecificSettings) LoadDocumentSpecificSettings(document);
@@ -728,11 +729,13 @@ bool CSplitCommand::SplitDocument(CAcrobatDoc& document) {
   if (OutputDocuments.GetSize() == 0) return FinishWithoutOutputs(*this, document, skipped);
 
   OutputNamer namer(*this, document, inputPath);
-  bool ok = WriteSplitDocuments(document, OutputDocuments, OutputSettings, SecuritySettings, working.get(),
-                                [&namer](int i) { namer.Name(i); });
+  bool ok = WriteSplitDocuments(
+      document, OutputDocuments, OutputSettings, SecuritySettings, working.get(), [&namer](int i) { namer.Name(i); },
+      &Cancelled);
   namer.ReleaseUnwritten();
   working.reset();
-  WriteSplitErrorLog(*this, document);
+  // A stop is no failure: no error log says it was one.
+  if (!Cancelled) WriteSplitErrorLog(*this, document);
   if (!ok) return false;
   FinishAfterWrite(*this, document, namer.Records());
   return true;

@@ -120,6 +120,11 @@ int SplitFilesWithReport(const CStringArray& files, CSplitCommand& command, CStr
       outputs.Add(output);
       reserved.Add(output);
     }
+    // A stop ends the batch; it is no error of this file.
+    if (!split && fileCommand.Cancelled) {
+      report.WriteParagraph(u"Processing has been canceled by the user");
+      break;
+    }
     if (!split) {
       report.WriteError(u"Cannot split the file " + path + u".");
       report.WriteRule();

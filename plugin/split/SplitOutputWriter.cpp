@@ -313,7 +313,8 @@ bool CreateSplitPartDocument(CAcrobatDoc& input, int index, const CGroupOfPageRa
 
 bool WriteSplitDocuments(CAcrobatDoc& input, CGroupOfPageRangesArray& outputs, const CSplitOutputSettings& settings,
                          const CSecuritySettings& security, CAcrobatDoc* pageSource,
-                         const std::function<void(int)>& nameOutput) {
+                         const std::function<void(int)>& nameOutput, bool* cancelled) {
+  if (cancelled) *cancelled = false;
   CAcrobatDoc& source = pageSource ? *pageSource : input;
   int n = static_cast<int>(outputs.GetSize());
   ProgressMonitor monitor = input.GetProgressMonitor();
@@ -343,7 +344,8 @@ bool WriteSplitDocuments(CAcrobatDoc& input, CGroupOfPageRangesArray& outputs, c
       input.UpdateProgress(i);
     }
     if (cancel && cancel(cancelData)) {
-      input.LogMessage(kCancelledText);
+      if (cancelled) *cancelled = true;
+      else input.LogMessage(kCancelledText);
       ok = false;
       break;
     }

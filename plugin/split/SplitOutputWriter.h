@@ -25,9 +25,11 @@ class CSplitOutputSettings;
 // output is on disk before the last is named. Bookmarks and links that
 // lead into other outputs need their names, so with those all are named
 // first. The outputs a stopped run never reached are left without a name.
+// A cancel (the user's, or a stop signal) sets `cancelled` and is no
+// failure: nothing is logged of it, and the outputs written stay.
 bool WriteSplitDocuments(CAcrobatDoc& input, CGroupOfPageRangesArray& outputs, const CSplitOutputSettings& settings,
                          const CSecuritySettings& security, CAcrobatDoc* pageSource = nullptr,
-                         const std::function<void(int)>& nameOutput = {});
+                         const std::function<void(int)>& nameOutput = {}, bool* cancelled = nullptr);
 
 // Builds and saves output `index` under its file name; copyTagged false
 // skips the copy of tagged bookmarks (the input has none).

@@ -417,6 +417,7 @@ TEST_F(CommandModeRoad, MergeRunsThatMergeNothingFail) {
   struct Case {
     const char* what;
     std::string mode, settings, usingLine, failedLine;
+    std::vector<std::string> reasons = {};  // the lines that say why
   };
   const Case cases[] = {
       // Its one output would be written over the first folder's file.
@@ -424,8 +425,14 @@ TEST_F(CommandModeRoad, MergeRunsThatMergeNothingFail) {
        "Failed to execute a merge operation: "},
       {"nothing to merge", "MergeSimilar", settings("empty.mfmf", dir / "out", {empty}),
        "Using settings file: ", "Failed to execute a merge operation: "},
-      {"a control file's job over its input", "MergeControlFile", control,
-       "Using settings file: ", "Failed to execute control file: "},
+      {"a control file's job over its input",
+       "MergeControlFile",
+       control,
+       "Using settings file: ",
+       "Failed to execute control file: ",
+       {"Reason: " + one + "/Inv.pdf: The output file is one of the inputs: " + one + "/Inv.pdf",
+        // The first case left a report of its own in the folder.
+        "Processing report: " + one + "/ReportFile_1.htm"}},
       {"a merge over its input", "Merge", merge, "Using settings file: ", "Failed to execute a merge operation: "},
   };
   fs::create_directories(dir / "out");
@@ -434,8 +441,10 @@ TEST_F(CommandModeRoad, MergeRunsThatMergeNothingFail) {
     fs::remove(log());
     auto run = Run({"FOLINAR_MODE=" + c.mode, "FOLINAR_CONFIG_FILE=" + c.settings, "FOLINAR_LOG_FILE=" + log()});
     EXPECT_EQ(run.status, kFailed) << run.err;
-    EXPECT_EQ(Joined(LogLines(log())), Joined({"Batch processing mode: " + c.mode, "Using log file: " + log(),
-                                               c.usingLine + c.settings, c.failedLine + c.settings}));
+    std::vector<std::string> expected = {"Batch processing mode: " + c.mode, "Using log file: " + log(),
+                                         c.usingLine + c.settings, c.failedLine + c.settings};
+    expected.insert(expected.end(), c.reasons.begin(), c.reasons.end());
+    EXPECT_EQ(Joined(LogLines(log())), Joined(expected));
   }
   // The inputs keep their bytes (checked at the end), and no merged copy
   // stands beside them.
@@ -522,7 +531,9 @@ TEST_F(CommandModeRoad, SettingsSavedFromEachDialogRunAsTheMenuDoes) {
        out,
        {"mixed - Letter (8.5 x 11 in) Landscape.pdf: Gamma Delta",
         "mixed - Letter (8.5 x 11 in).pdf: Alpha Beta Alpha"},
-       {"Using settings file: @PROFILE@", "Using input file: " + mixed}},
+       {"Using settings file: @PROFILE@", "Using input file: " + mixed,
+        "Saved as: " + out + "/mixed - Letter (8.5 x 11 in).pdf",
+        "Saved as: " + out + "/mixed - Letter (8.5 x 11 in) Landscape.pdf", "Number of output files: 2"}},
       {"DeletePages",
        {"--open", mixed, "--menu", "CRVT:FolinarDeletePagesByTextSearch", "--menu", "SaveAs"},
        R"({ "dialogs": [
@@ -705,6 +716,7 @@ TEST_F(CommandModeRoad, FolderRunsShareOneLogWithTheirLinesInOrder) {
     int status = kDone;
   };
   const std::string folderLines = "Input folder:  " + in;
+  const std::string kNotPermitted = "Reason: This operation is not permitted by the document's security.";
   // The paths the plug-in builds from a folder's listing join with "/".
   const std::string aListed = in + "/a.pdf", bListed = in + "/b.pdf";
   const std::vector<Case> cases = {
@@ -727,7 +739,9 @@ TEST_F(CommandModeRoad, FolderRunsShareOneLogWithTheirLinesInOrder) {
        in,
        {},
        {folderLines, "Number of PDF files:  2", "Using settings file: " + none, "Using input file: " + aListed,
-        "Using settings file: " + none, "Using input file: " + bListed}},
+        "Saved as: " + home / "Documents/a - A4 (210 x 297 mm).pdf", "Number of output files: 1",
+        "Using settings file: " + none, "Using input file: " + bListed,
+        "Saved as: " + home / "Documents/b - Letter (8.5 x 11 in).pdf", "Number of output files: 1"}},
       {"FindDuplicatePages",
        none,
        in,
@@ -744,13 +758,20 @@ TEST_F(CommandModeRoad, FolderRunsShareOneLogWithTheirLinesInOrder) {
         "Using settings file: " + rename, "Input PDF file: " + renames + "/two.pdf",
         "File renamed to:  " + renames + "/Invoice (1).pdf"}},
       // The split's folder runner adds no lines of its own; the profile's
-      // pages 4 to 6 are more than these files have.
+      // pages 4 to 6 are more than these files have. The reasons are the
+      // split's error log, each on one line.
       {"Split",
        split,
        in,
        {},
        {"Using settings file: " + split, "Using input file: " + aListed, "Operation failed to split " + aListed,
-        "Using settings file: " + split, "Using input file: " + bListed, "Operation failed to split " + bListed},
+        kNotPermitted, "Reason: An error occured while splitting a document. " + kNotPermitted.substr(8),
+        "Reason: Output removed because the split failed: " + out + "/a-part-001.pdf",
+        "Reason: Output that could not be written: " + out + "/a-part-002.pdf", "Using settings file: " + split,
+        "Using input file: " + bListed, "Operation failed to split " + bListed, kNotPermitted,
+        "Reason: An error occured while splitting a document. " + kNotPermitted.substr(8),
+        "Reason: Output removed because the split failed: " + out + "/b-part-001.pdf",
+        "Reason: Output that could not be written: " + out + "/b-part-002.pdf"},
        kFailed},
       {"DeletePages",
        search,

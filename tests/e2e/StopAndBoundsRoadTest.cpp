@@ -196,7 +196,10 @@ TEST_F(StopAndBoundsRoad, SigtermStopsAControlFileOfManyJobs) {
   }
   EXPECT_NE(testsupport::HtmlText(dir / "report.htm").find("Processing has been canceled by the user"),
             std::string::npos);
-  EXPECT_TRUE(commandmode::Has(commandmode::LogLines(dir / "run.log"), "Failed to execute control file: " + control));
+  // A stop is no failure: the log says the run was stopped, not that it failed.
+  const auto lines = commandmode::LogLines(dir / "run.log");
+  EXPECT_TRUE(commandmode::Has(lines, "Control file stopped by the user: " + control)) << commandmode::Joined(lines);
+  EXPECT_FALSE(commandmode::Has(lines, "Failed to execute control file: " + control));
   EXPECT_EQ(testsupport::ReadFile(in), inBefore);
   EXPECT_EQ(testsupport::ReadFile(control), text);
 }
@@ -433,7 +436,6 @@ TEST_F(StopAndBoundsRoad, SigtermDuringASplitLeavesNoNameTaken) {
   EXPECT_GE(outputs.size(), 3u);
   EXPECT_LT(outputs.size(), static_cast<size_t>(kPages)) << "the run went on after SIGTERM";
   for (const std::string& name : testsupport::FolderNames(out)) {
-    if (name == "in_split_errors.txt") continue;
     EXPECT_GT(fs::file_size(out + "/" + name), 0u) << name << ": a name taken and not written";
     EXPECT_EQ(name.substr(name.size() - 4), ".pdf") << name << ": nothing half-made is left";
   }
@@ -444,6 +446,69 @@ TEST_F(StopAndBoundsRoad, SigtermDuringASplitLeavesNoNameTaken) {
   for (size_t i = outputs.size() >= 2 ? outputs.size() - 2 : 0; i < outputs.size(); ++i)
     EXPECT_TRUE(commandmode::QpdfCheck(out + "/" + outputs[i])) << outputs[i];
   EXPECT_EQ(testsupport::ReadFile(in), inBefore);
+}
+
+}  // namespace
+
+namespace {
+
+// A stop is no failure: SIGINT or SIGTERM during a split, from the command
+// mode or from the menu, says "Cancelled." once, nothing that calls the run
+// failed, writes no error log, and ends with the signal's status; the parts
+// written stay whole and the input is as it was.
+TEST_F(StopAndBoundsRoad, AStoppedSplitIsCancelledNotFailed) {
+  // Enough parts that a loaded machine does not finish them all between the
+  // third part and the signal.
+  const int kPages = 3000;
+  std::string in = testsupport::MakePdf(dir / "in.pdf", kPages);
+  const std::string inBefore = testsupport::ReadFile(in);
+  struct Case {
+    const char* what;
+    bool menu;
+    int signal;
+  } cases[] = {
+      {"command mode, SIGTERM", false, SIGTERM},
+      {"command mode, SIGINT", false, SIGINT},
+      {"menu, SIGINT", true, SIGINT},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string out = Folder("out" + std::to_string(++n));
+    testsupport::WriteFile(dir / "split.cfs", commandmode::Settings(R"("SplitMode": { "int": 0 }, "Settings": { "cab": {
+        "SecuritySettings": { "cab": {} },
+        "FilenameSettings": { "cab": { "OutPutFolderW": { "text": ")" +
+                                                                    out + R"(" } } },
+        "OutputSettings": { "cab": { "EqualPagesNumber": { "int": 1 } } } } })"));
+    testsupport::WriteFile(dir / "split.json", R"({ "dialogs": [
+        { "dialog": "IDD_SPLIT_SETTINGS", "actions": [ { "click": "IDC_SS_BROWSE" }, { "click": "IDC_SS_MODE_EQUAL" },
+          { "set": "IDC_SS_PAGES_EACH", "text": "1" }, { "click": "IDOK" } ] },
+        { "dialog": "IDD_SELECT_INPUT_TYPE", "actions": [ { "click": "IDOK" } ] },
+        { "dialog": "IDD_SPLIT_RESULTS", "actions": [ { "click": "IDOK" } ] } ],
+      "folders": [ ")" + out + R"(" ] })");
+    Started run(c.menu ? std::vector<std::string>{"--open", in, "--menu", "CRVT:Folinar", "--answers",
+                                                  dir / "split.json", "--quit"}
+                       : std::vector<std::string>{},
+                home.path(),
+                c.menu ? std::vector<std::string>{}
+                       : std::vector<std::string>{"FOLINAR_BAT_ENABLE=1", "FOLINAR_MODE=Split",
+                                                  "FOLINAR_CONFIG_FILE=" + dir / "split.cfs",
+                                                  "FOLINAR_INPUT_FILE=" + in, "FOLINAR_LOG_FILE=" + dir / "run.log"});
+    ASSERT_TRUE(run.Running());
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return OutputsWritten(out) >= 3 || run.Ended(); }));
+    EXPECT_EQ(run.Stop(c.signal), 128 + c.signal) << run.Err();
+    const std::string err = run.Err();
+    size_t said = 0;
+    for (size_t at = err.find("Cancelled.\n"); at != std::string::npos; at = err.find("Cancelled.\n", at + 1)) ++said;
+    EXPECT_EQ(said, 1u) << err;
+    for (const char* failure : {"did not complete", "failed", "Failed", "rror"})
+      EXPECT_EQ(err.find(failure), std::string::npos) << failure << " in:\n" << err;
+    const std::vector<std::string> names = testsupport::FolderNames(out);
+    EXPECT_GE(names.size(), 3u);
+    EXPECT_LT(names.size(), static_cast<size_t>(kPages)) << "the run went on after the signal";
+    for (const std::string& name : names) EXPECT_EQ(name.substr(name.size() - 4), ".pdf") << name << ": no error log";
+    EXPECT_EQ(testsupport::ReadFile(in), inBefore);
+  }
 }
 
 }  // namespace

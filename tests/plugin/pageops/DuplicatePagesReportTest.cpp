@@ -95,15 +95,21 @@ class DuplicatePagesReportTest : public ::testing::Test {
     pdf_ = testsupport::MakePdf(dir_ / "a.pdf", 5);
     ASSERT_TRUE(doc_.Open(ToWide(CStringA(pdf_.c_str()))));
   }
+  // The reports the settings ask for; true when every one was written.
+  bool Write(const CDuplicatePagesSettings& settings, const DuplicatePageEntries& entries) {
+    failures_.RemoveAll();
+    return CBatchCommandFindDuplicatePages().WriteDuplicatePagesReport(doc_, settings, entries, failures_);
+  }
   TempDir dir_;
   std::string pdf_;
   CAcrobatDoc doc_;
+  CStringArrayW failures_;
 };
 
 TEST_F(DuplicatePagesReportTest, LinesNameLabelsSimilarityAndMissingWords) {
   CDuplicatePagesSettings settings;
   settings.SeparateReportFiles = true;
-  CBatchCommandFindDuplicatePages().WriteDuplicatePagesReport(doc_, settings, SampleEntries());
+  EXPECT_TRUE(Write(settings, SampleEntries()));
   const auto outline = ReportOutline(pdf_ + ".duplicatepages.htm");
   const std::vector<std::string> expected = {
       "SECTION Input Document",
@@ -158,7 +164,7 @@ TEST_F(DuplicatePagesReportTest, SettingsLinesFollowModeAndMetric) {
     settings.Mode = c.mode;
     settings.Metric = c.metric;
     settings.SeparateReportFiles = true;
-    CBatchCommandFindDuplicatePages().WriteDuplicatePagesReport(doc_, settings, DuplicatePageEntries());
+    EXPECT_TRUE(Write(settings, DuplicatePageEntries()));
     const auto outline = ReportOutline(pdf_ + ".duplicatepages.htm");
     auto from = std::find(outline.begin(), outline.end(), "SECTION Processing Settings");
     auto to = std::find(outline.begin(), outline.end(), "SECTION List of Duplicate Pages");
@@ -177,8 +183,7 @@ TEST_F(DuplicatePagesReportTest, SeparateFileIsReplacedAndCommonFileAppendedAsOn
   settings.ReportFile = ToWide(CStringA(common.c_str()));
 
   // The common report alone: the per-document file stays as it was.
-  for (int run = 0; run < 3; ++run)
-    CBatchCommandFindDuplicatePages().WriteDuplicatePagesReport(doc_, settings, SampleEntries());
+  for (int run = 0; run < 3; ++run) EXPECT_TRUE(Write(settings, SampleEntries()));
   EXPECT_EQ(testsupport::ReadFile(separate), "old report");
   auto outline = ReportOutline(common);
   EXPECT_EQ(outline.back(), "HTML 1");
@@ -188,19 +193,23 @@ TEST_F(DuplicatePagesReportTest, SeparateFileIsReplacedAndCommonFileAppendedAsOn
   // The per-document file replaces the old one, with one run in it.
   settings.SaveReport = false;
   settings.SeparateReportFiles = true;
-  CBatchCommandFindDuplicatePages().WriteDuplicatePagesReport(doc_, settings, SampleEntries());
+  EXPECT_TRUE(Write(settings, SampleEntries()));
   outline = ReportOutline(separate);
   EXPECT_EQ(CountOf(outline, "SECTION List of Duplicate Pages"), 1u);
   EXPECT_EQ(outline.back(), "HTML 1");
   EXPECT_EQ(CountOf(ReportOutline(common), "SECTION List of Duplicate Pages"), 3u);
 }
 
-TEST_F(DuplicatePagesReportTest, UnwritableOrPathlessTargetsAreSkipped) {
+TEST_F(DuplicatePagesReportTest, UnwritableTargetsFailWithTheirReason) {
   CDuplicatePagesSettings settings;
   settings.SaveReport = true;
   settings.ReportFile = ToWide(CStringA((dir_ / "no/such/folder/r.htm").c_str()));
-  CBatchCommandFindDuplicatePages().WriteDuplicatePagesReport(doc_, settings, SampleEntries());  // no crash, no file
+  // No crash and no file: the run is told, with the file and the reason.
+  EXPECT_FALSE(Write(settings, SampleEntries()));
   EXPECT_FALSE(testsupport::FileExists(dir_ / "no"));
+  ASSERT_EQ(failures_.GetSize(), 1);
+  EXPECT_EQ(ToNarrow(failures_[0]), CStringA("The report could not be written: ") +
+                                        (dir_ / "no/such/folder/r.htm").c_str() + ": No such file or directory");
 
   // A report file left closed gets no body and no crash.
   CHtmlReportFile closed;

@@ -95,8 +95,15 @@ TEST_F(SeparatePagesBySizeTest, FailuresAreReportedAndLogged) {
   ASSERT_TRUE(doc.OpenPath(CStringA(input.c_str())));
   EXPECT_FALSE(SeparateDocumentPagesBySize(doc, cab, log));
   ASCabDestroy(cab);
-  ASSERT_EQ(log.GetSize(), 1);
+  // Then why, as the split's error log says it.
+  ASSERT_GE(log.GetSize(), 2);
   EXPECT_EQ(ToNarrow(log[0]), "An error occured while processing sizes.pdf.");
+  std::string reasons;
+  for (INT_PTR i = 1; i < log.GetSize(); ++i) {
+    EXPECT_EQ(ToNarrow(log[i]).Left(8), "Reason: ");
+    reasons += std::string(ToNarrow(log[i]).GetString()) + "\n";
+  }
+  EXPECT_NE(reasons.find("Output that could not be written: " + (dir / "plain/out/")), std::string::npos) << reasons;
 }
 
 // The menu command's run works on its own command: the last-used settings
