@@ -42,6 +42,12 @@ class FailuresSaidRoad : public ::testing::Test {
                                    "XDG_DOCUMENTS_DIR=" + home / "Documents", "LC_ALL=C"});
   }
   std::string log() const { return dir / "run.log"; }
+  // A command-mode run with these variables, its run log written afresh.
+  testsupport::CommandResult RunLogged(std::vector<std::string> variables) {
+    fs::remove(log());
+    variables.push_back("FOLINAR_LOG_FILE=" + log());
+    return RunFolinar(home.path(), variables);
+  }
 
   TempDir dir;
   TempDir home;
@@ -93,10 +99,7 @@ TEST_F(FailuresSaidRoad, ReportsNotWrittenAndRefusalsFailWithTheirReason) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    fs::remove(log());
-    std::vector<std::string> variables = c.variables;
-    variables.push_back("FOLINAR_LOG_FILE=" + log());
-    auto run = RunFolinar(home.path(), variables);
+    auto run = RunLogged(c.variables);
     EXPECT_EQ(run.status, kFailed) << run.err;
     const auto lines = LogLines(log());
     for (const std::string& want : c.lines) {
@@ -186,10 +189,7 @@ TEST_F(FailuresSaidRoad, AFullDiskIsNamedInTheLog) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    fs::remove(log());
-    std::vector<std::string> variables = c.variables;
-    variables.push_back("FOLINAR_LOG_FILE=" + log());
-    auto run = RunFolinar(home.path(), variables);
+    auto run = RunLogged(c.variables);
     EXPECT_EQ(run.status, kFailed) << run.err;
     const auto lines = LogLines(log());
     EXPECT_TRUE(Has(lines, c.failed)) << Joined(lines);
