@@ -109,6 +109,19 @@ std::string Joined(const std::vector<std::string>& lines) {
   return out;
 }
 
+testsupport::CommandResult RunHostAnswered(const std::string& home, std::vector<std::string> args,
+                                           const std::string& answersFile, const std::string& answers) {
+  testsupport::WriteFile(answersFile, answers);
+  std::vector<std::string> argv = {testsupport::BinDir() + "/folinar"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  argv.insert(argv.end(), {"--answers", answersFile, "--quit"});
+  auto r = testsupport::Run(
+      testsupport::UnderLimit(argv),
+      {"XDG_CONFIG_HOME=" + home, "HOME=" + home, "PATH=/usr/bin:/bin", "XDG_DOCUMENTS_DIR=" + home + "/Documents"});
+  EXPECT_NE(r.status, testsupport::kTimedOut) << "the host did not end by itself";
+  return r;
+}
+
 testsupport::CommandResult RunFolinar(const std::string& home, const std::vector<std::string>& variables) {
   const std::vector<std::string> argv = testsupport::UnderLimit({testsupport::BinDir() + "/folinar"});
   std::vector<std::string> env = {"XDG_CONFIG_HOME=" + home, "HOME=" + home, "PATH=/usr/bin:/bin",

@@ -46,4 +46,10 @@ std::string Joined(const std::vector<std::string>& lines);
 // had to be ended fails the test.
 testsupport::CommandResult RunFolinar(const std::string& home, const std::vector<std::string>& variables);
 
+// The host program with these arguments, the answers written to
+// `answersFile`, and --quit; its user folders in `home`, ended at the tests'
+// wait limit (a run that had to be ended fails the test).
+testsupport::CommandResult RunHostAnswered(const std::string& home, std::vector<std::string> args,
+                                           const std::string& answersFile, const std::string& answers);
+
 }  // namespace commandmode

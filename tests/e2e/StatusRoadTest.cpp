@@ -44,16 +44,8 @@ class StatusRoad : public ::testing::Test {
   // The host program with these arguments and answers, its user folders in
   // `home`, ended at the tests' wait limit.
   testsupport::CommandResult Folinar(std::vector<std::string> args, const std::string& answers) {
-    const std::string file = dir / ("answers" + std::to_string(++runs) + ".json");
-    testsupport::WriteFile(file, answers);
-    std::vector<std::string> argv = {testsupport::BinDir() + "/folinar"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    argv.insert(argv.end(), {"--answers", file, "--quit"});
-    auto r = testsupport::Run(testsupport::UnderLimit(argv),
-                              {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path(), "PATH=/usr/bin:/bin",
-                               "XDG_DOCUMENTS_DIR=" + (home / "Documents")});
-    EXPECT_NE(r.status, testsupport::kTimedOut) << "the host did not end by itself";
-    return r;
+    return commandmode::RunHostAnswered(home.path(), std::move(args),
+                                        dir / ("answers" + std::to_string(++runs) + ".json"), answers);
   }
   std::string HostLog() { return testsupport::ReadFile(home / "Corvantis/Folinar/folinar-host.log"); }
   std::string Folder(const std::string& name) {
