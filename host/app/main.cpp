@@ -102,8 +102,15 @@ struct Options {
   bool quit = false, listMenus = false, describeDialogs = false;
 };
 
+// What the program writes on its own account may name a file, or hold a
+// document's text or what was typed: shown escaped, as the progress line
+// and the logs show it, so that nothing in a name reaches the terminal as
+// a control sequence (clear the screen, set the clipboard). Line feeds
+// between lines stay.
+std::string Shown(const std::string& text) { return host::EscapeLinesForTerminal(text); }
+
 int BadArgument(const std::string& message) {
-  std::fprintf(stderr, "folinar: %s\nTry 'folinar --help' for more information.\n", message.c_str());
+  std::fprintf(stderr, "folinar: %s\nTry 'folinar --help' for more information.\n", Shown(message).c_str());
   return 2;
 }
 
@@ -153,7 +160,7 @@ int OpenDocument(const std::string& file) {
         !repaired  ? ""
         : lost > 0 ? " (the file was damaged and has been repaired; " + host::PagesReadText(pages, pages + lost) + ")"
                    : " (the file was damaged and has been repaired)";
-    std::printf("Opened %s: %d page%s%s\n", file.c_str(), pages, pages == 1 ? "" : "s", said.c_str());
+    std::printf("Opened %s: %d page%s%s\n", Shown(file).c_str(), pages, pages == 1 ? "" : "s", said.c_str());
     host::HostLog("opened " + file);
     host::AddOpenDocument(doc.release());
     return host::kStatusSuccess;
@@ -162,7 +169,7 @@ int OpenDocument(const std::string& file) {
     std::string reason = host::ErrorText(e.code);
     if (e.code == pdErrNeedPassword)
       reason += gAsking.refused ? " The password given for it is not right." : " No password was given for it.";
-    std::fprintf(stderr, "folinar: cannot open %s: %s\n", file.c_str(), reason.c_str());
+    std::fprintf(stderr, "folinar: cannot open %s: %s\n", Shown(file).c_str(), Shown(reason).c_str());
     host::HostLog("cannot open " + file + ": " + reason + (detail.empty() ? "" : " (" + detail + ")"));
     return host::kStatusCannotOpen;
   }
@@ -174,7 +181,7 @@ int ShowPage(int page, const std::string& file) {
   PDDoc doc = host::ActiveDocument();
   int pages = doc ? hostimpl::PDDocGetNumPages(doc) : 0;
   if (page > pages) {
-    std::fprintf(stderr, "folinar: there is no page %d in %s (%d page%s)\n", page, file.c_str(), pages,
+    std::fprintf(stderr, "folinar: there is no page %d in %s (%d page%s)\n", page, Shown(file).c_str(), pages,
                  pages == 1 ? "" : "s");
     return 2;
   }
@@ -251,12 +258,12 @@ std::string NotRunnable(const std::string& name, bool button) {
 }
 
 void PrintListing() {
-  for (const auto& line : host::MenuTreeListing()) std::printf("%s\n", line.c_str());
+  for (const auto& line : host::MenuTreeListing()) std::printf("%s\n", Shown(line).c_str());
   for (const auto& bar : host::ToolBarsListing()) {
-    std::printf("Toolbar %s [%s]\n", bar.title.c_str(), bar.name.c_str());
+    std::printf("Toolbar %s [%s]\n", Shown(bar.title).c_str(), Shown(bar.name).c_str());
     for (const auto& b : bar.buttons)
-      std::printf("  %s [%s] tooltip \"%s\"%s icon %dx%d\n", b.label.c_str(), b.name.c_str(), b.tooltip.c_str(),
-                  b.enabled ? "" : " (disabled)", b.iconWidth, b.iconHeight);
+      std::printf("  %s [%s] tooltip \"%s\"%s icon %dx%d\n", Shown(b.label).c_str(), Shown(b.name).c_str(),
+                  Shown(b.tooltip).c_str(), b.enabled ? "" : " (disabled)", b.iconWidth, b.iconHeight);
   }
 }
 
@@ -320,7 +327,7 @@ int main(int argc, char** argv) {
   for (const auto& f : opt.open) {
     struct stat st;
     if (::stat(f.c_str(), &st) != 0) {
-      std::fprintf(stderr, "folinar: cannot open %s: no such file\n", f.c_str());
+      std::fprintf(stderr, "folinar: cannot open %s: no such file\n", Shown(f).c_str());
       return 1;
     }
   }
@@ -340,7 +347,7 @@ int main(int argc, char** argv) {
   // the answers file, and whatever is shown is logged.
   win::responder::SetLogSink([](const std::string& line) {
     host::ClearProgressLine();
-    std::fprintf(stderr, "folinar: %s\n", line.c_str());
+    std::fprintf(stderr, "folinar: %s\n", Shown(line).c_str());
     host::HostLog("ui: " + line);
   });
   // What a dialog shows (a split's results name every output) goes out in
@@ -351,7 +358,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> logged;
     logged.reserve(lines.size());
     for (const std::string& line : lines) {
-      text += "folinar: " + line + "\n";
+      text += "folinar: " + Shown(line) + "\n";
       logged.push_back("ui: " + line);
     }
     std::fwrite(text.data(), 1, text.size(), stderr);
@@ -373,7 +380,7 @@ int main(int argc, char** argv) {
   {
     std::string why;
     if (!win::ProfileReadable(&why)) {
-      std::fprintf(stderr, "folinar: the profile cannot be read: %s\n", why.c_str());
+      std::fprintf(stderr, "folinar: the profile cannot be read: %s\n", Shown(why).c_str());
       host::HostLog("the profile cannot be read: " + why);
       return 2;
     }
@@ -408,7 +415,7 @@ int main(int argc, char** argv) {
       const char* kind = c.button ? "button" : "menu item";
       host::CommandResult result = c.button ? host::RunToolButton(c.name) : host::RunMenuItem(c.name);
       if (!result.ran) {
-        std::fprintf(stderr, "folinar: %s\n", NotRunnable(c.name, c.button).c_str());
+        std::fprintf(stderr, "folinar: %s\n", Shown(NotRunnable(c.name, c.button)).c_str());
         status = host::kStatusCannotOpen;
         break;
       }
@@ -419,8 +426,8 @@ int main(int argc, char** argv) {
         // The items after a failed one are not run: each takes its answers
         // in order from the answers file, and would get those the failed
         // one left unused.
-        for (const auto& why : result.failures) std::fprintf(stderr, "folinar: %s\n", why.c_str());
-        std::fprintf(stderr, "folinar: %s '%s' failed (status %d)\n", kind, c.name.c_str(), result.status);
+        for (const auto& why : result.failures) std::fprintf(stderr, "folinar: %s\n", Shown(why).c_str());
+        std::fprintf(stderr, "folinar: %s '%s' failed (status %d)\n", kind, Shown(c.name).c_str(), result.status);
         host::HostLog(std::string(kind) + " " + c.name + " failed (status " + std::to_string(result.status) + ")");
         status = result.status;
         break;
@@ -443,7 +450,7 @@ int main(int argc, char** argv) {
   // Answers that could not be carried out outside a menu item or button
   // (at start-up, in an idle procedure) fail the run as well.
   for (const auto& failure : win::responder::TakeAnswerFailures()) {
-    std::fprintf(stderr, "folinar: answer not carried out: %s\n", failure.c_str());
+    std::fprintf(stderr, "folinar: answer not carried out: %s\n", Shown(failure).c_str());
     host::HostLog("answer not carried out: " + failure);
     if (status == host::kStatusSuccess) status = host::kStatusCommandFailed;
   }

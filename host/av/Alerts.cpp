@@ -39,7 +39,7 @@ void AVAlertNote(const char* msg) {
   std::string text = msg ? msg : "";
   Shown().push_back(text);
   host::ClearProgressLine();
-  std::fprintf(stderr, "folinar: alert: %s\n", text.c_str());
+  std::fprintf(stderr, "folinar: alert: %s\n", host::EscapeLinesForTerminal(text).c_str());
   host::HostLog("alert: " + text);
 }
 

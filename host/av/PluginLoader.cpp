@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "av/HostApp.h"
+#include "av/ProgressLine.h"
 #include "core/HostImpl.h"
 #include "mfc/WinApp.h"
 
@@ -142,7 +143,9 @@ int LoadPluginsFrom(const std::string& folder) {
   for (const auto& name : names) {
     std::string why;
     if (LoadPluginModule(folder + "/" + name, &why)) ++loaded;
-    else std::fprintf(stderr, "folinar: plug-in %s not loaded: %s\n", name.c_str(), why.c_str());
+    else
+      std::fprintf(stderr, "folinar: plug-in %s not loaded: %s\n", EscapeForTerminal(name).c_str(),
+                   EscapeLinesForTerminal(why).c_str());
   }
   return loaded;
 }

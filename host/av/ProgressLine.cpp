@@ -104,6 +104,25 @@ bool ProgressOnTerminal() {
 // Logs, reports and the terminal show names alike, escaped in one place.
 std::string EscapeForTerminal(const std::string& text) { return win::unicode::EscapeLineText(text); }
 
+std::string EscapeLinesForTerminal(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t start = 0;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    const bool end = i == text.size();
+    if (!end && text[i] != '\n' && text[i] != '\t') continue;
+    size_t stop = i;
+    const bool lineEnd = !end && text[i] == '\n';
+    const bool crlf = lineEnd && stop > start && text[stop - 1] == '\r';
+    if (crlf) --stop;
+    out += EscapeForTerminal(text.substr(start, stop - start));
+    if (crlf) out += '\r';
+    if (!end) out += text[i];
+    start = i + 1;
+  }
+  return out;
+}
+
 size_t TerminalColumns(const std::string& text) {
   size_t columns = 0;
   for (size_t i = 0; i < text.size();) {

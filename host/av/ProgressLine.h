@@ -29,6 +29,13 @@ void PrintOverProgressLine(const std::string& line);
 // C1) shown as \xNN or \u00NN; bytes that are not UTF-8 as \xNN.
 std::string EscapeForTerminal(const std::string& text);
 
+// A message of one or more lines for the terminal (an alert, a dialog's
+// text, a line that names a file): each line escaped as EscapeForTerminal
+// escapes it, so that a name taken from a file or a document cannot move
+// the cursor, clear the screen or set the clipboard; the line feeds (with
+// a carriage return just before one) and the tabs between them are kept.
+std::string EscapeLinesForTerminal(const std::string& text);
+
 // The columns a terminal gives the UTF-8 text (wide East Asian characters
 // two, combining marks none); escape it first.
 size_t TerminalColumns(const std::string& text);

@@ -7,6 +7,7 @@
 
 #include "core/HostLog.h"
 #include "pd/PageMap.h"
+#include "win/Unicode.h"
 
 namespace {
 
@@ -37,7 +38,8 @@ void NoteLostPages(PDDoc doc, const std::string& file) {
   doc->lostPages = static_cast<int>(claimed - read);
   gPagesLost = true;
   const std::string text = file + ": " + PagesReadText(read, static_cast<int>(claimed));
-  std::fprintf(stderr, "folinar: %s\n", text.c_str());
+  // The file's name, escaped as the progress line and the logs show it.
+  std::fprintf(stderr, "folinar: %s\n", win::unicode::EscapeLineText(text).c_str());
   HostLog("damaged file repaired with pages lost: " + text);
 }
 

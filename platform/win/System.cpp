@@ -21,6 +21,7 @@
 
 #include "mfc/CString.h"
 #include "win/FsPath.h"
+#include "win/Unicode.h"
 
 // ---------------------------------------------------------------------------
 // Last error
@@ -643,6 +644,10 @@ bool IsAddress(const std::string& file) {
                      [](unsigned char ch) { return std::isalnum(ch) || ch == '+' || ch == '-' || ch == '.'; });
 }
 
+// A name on standard error, escaped as the logs show it: a file's name
+// cannot move the terminal's cursor or reach its clipboard.
+std::string Shown(const std::string& text) { return win::unicode::EscapeLineText(text); }
+
 }  // namespace
 
 HINSTANCE ShellExecuteA(HWND, LPCSTR verbText, LPCSTR fileText, LPCSTR parameters, LPCSTR directory, int) {
@@ -653,7 +658,8 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR verbText, LPCSTR fileText, LPCSTR parameter
   if (file.empty()) return Result(SE_ERR_FNF);
   std::string lowered = static_cast<const char*>(CStringA(verb.c_str()).MakeLower());
   if (!verb.empty() && lowered != "open") {
-    std::fprintf(stderr, "ShellExecute: the verb \"%s\" is not supported for %s\n", verb.c_str(), file.c_str());
+    std::fprintf(stderr, "ShellExecute: the verb \"%s\" is not supported for %s\n", Shown(verb).c_str(),
+                 Shown(file).c_str());
     return Result(SE_ERR_NOASSOC);
   }
   std::string dir = directory && *directory ? FsPathFromWin(directory) : std::string();
@@ -668,11 +674,12 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR verbText, LPCSTR fileText, LPCSTR parameter
   }
   std::string opener = FindOnPath("xdg-open");
   if (opener.empty()) {
-    std::fprintf(stderr, "ShellExecute: cannot open %s: xdg-open is not installed\n", argv[0].c_str());
+    std::fprintf(stderr, "ShellExecute: cannot open %s: xdg-open is not installed\n", Shown(argv[0]).c_str());
     return Result(SE_ERR_NOASSOC);
   }
   if (parameters && *parameters)
-    std::fprintf(stderr, "ShellExecute: parameters \"%s\" for %s are not passed on\n", parameters, argv[0].c_str());
+    std::fprintf(stderr, "ShellExecute: parameters \"%s\" for %s are not passed on\n", Shown(parameters).c_str(),
+                 Shown(argv[0]).c_str());
   argv.insert(argv.begin(), opener);
   if (!win::Spawn(argv, dir, std::string())) {
     std::fprintf(stderr, "ShellExecute: cannot start %s\n", opener.c_str());

@@ -745,7 +745,7 @@ void EndRun(const CStringArrayW& log, const CStringW& logFile, RunOutcome outcom
   PrintLogLines(log);
   if (!logFile.IsEmpty() && !WriteBatchModeLog(logFile, log)) {
     const CStringA narrowLogFile = ToNarrow(logFile);
-    std::fprintf(stderr, "Failed to write the log file: %s\n", narrowLogFile.GetString());
+    std::fprintf(stderr, "Failed to write the log file: %s\n", ToNarrow(ShownLogLine(logFile)).GetString());
     LogValue("Failed to write the log file:", narrowLogFile, 0);
     outcome = Worse(outcome, RunOutcome::Failed);
   }

@@ -6,6 +6,7 @@
 
 #include "DialogIds.h"
 #include "win/CommCtrl.h"
+#include "win/Unicode.h"
 #include "win/WinUser.h"
 
 namespace {
@@ -16,11 +17,13 @@ const int kCounterLine = IDC_PROGRESS_COUNTER;
 const int kProgressBar = IDC_PROGRESS_BAR;
 
 // Long runs in the host program also show their progress on the terminal,
-// one line per item, when standard error is one.
+// one line per item, when standard error is one. The text names files:
+// escaped as the logs show them, so that a name cannot move the cursor.
 void EchoToTerminal(const CString& counter, const CString& text) {
   static const bool terminal = isatty(STDERR_FILENO) != 0;
   if (!terminal) return;
-  std::fprintf(stderr, "%s %s\n", static_cast<const char*>(counter), static_cast<const char*>(text));
+  const std::string line = std::string(counter.GetString()) + " " + text.GetString();
+  std::fprintf(stderr, "%s\n", win::unicode::EscapeLineText(line).c_str());
 }
 
 }  // namespace

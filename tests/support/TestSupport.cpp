@@ -82,7 +82,8 @@ CommandResult Run(const std::vector<std::string>& argv, const std::vector<std::s
   return result;
 }
 
-CommandResult RunOnTerminal(const std::vector<std::string>& argv, const std::vector<std::string>& env, int columns) {
+CommandResult RunOnTerminal(const std::vector<std::string>& argv, const std::vector<std::string>& env, int columns,
+                            bool outputToo) {
   CommandResult result;
   int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
@@ -102,7 +103,7 @@ CommandResult RunOnTerminal(const std::vector<std::string>& argv, const std::vec
     ::ioctl(err, TIOCSWINSZ, &size);
     int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int in = ::open("/dev/null", O_RDONLY);
-    ::dup2(out, 1);
+    ::dup2(outputToo ? err : out, 1);
     ::dup2(err, 2);
     ::dup2(in, 0);
     if (err > 2) ::close(err);

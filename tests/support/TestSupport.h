@@ -33,10 +33,11 @@ struct CommandResult {
 CommandResult Run(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
 
 // As Run, with standard error on a pseudo-terminal of `columns` columns
-// (standard output goes to `out` as in Run): `err` holds what the terminal
-// received, its line ends as a terminal gives them ("\r\n").
+// (standard output goes to `out` as in Run, or to the terminal as well when
+// `outputToo`): `err` holds what the terminal received, its line ends as a
+// terminal gives them ("\r\n").
 CommandResult RunOnTerminal(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
-                            int columns = 100);
+                            int columns = 100, bool outputToo = false);
 
 // What a terminal shows once it has received the bytes: its rows, a
 // carriage return moving back to the start of the row and later text
