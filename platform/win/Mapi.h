@@ -31,6 +31,12 @@ typedef ULONG FLAGS;
 #define MAPI_CC 2
 #define MAPI_BCC 3
 
+// The flags of MAPISendMail, each bit as the mail layer (win/Mail.cpp)
+// reads it: MAPI_LOGON_UI, a logon may ask for a profile and password (the
+// built-in layer needs no logon and asks nothing); MAPI_NEW_SESSION, a
+// session of the call's own (every call is one here); MAPI_DIALOG, the
+// message is shown for review before it goes out: the question "Send this
+// message?", whose No (the unattended answer) cancels it (MAPI_USER_ABORT).
 #define MAPI_LOGON_UI 0x00000001
 #define MAPI_NEW_SESSION 0x00000002
 #define MAPI_DIALOG 0x00000008

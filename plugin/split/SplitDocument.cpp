@@ -331,12 +331,11 @@ class RunPaths {
 };
 
 // Sends each output asked for by e-mail. A message that does not go out
-// is said, with the server's answer or the connection's error, in the
-// split's messages and in `failures`; the outputs themselves are whole and
-// stay. A message cancelled at its review is no failure.
+// (the mail interface is not there, a server refused it or could not be
+// reached, it has no To address) is said, with why, in the split's
+// messages and in `failures`; the outputs themselves are whole and stay. A
+// message cancelled at its review is no failure.
 void SendOutputsByMail(const CGroupOfPageRangesArray& outputs, CAcrobatDoc& document, CStringArrayW& failures) {
-  CMessenger probe;
-  if (!probe.IsMapiAvailable()) return;
   for (int i = 0; i < outputs.GetSize(); ++i) {
     const CGroupOfPageRanges& output = outputs[i];
     CStringA to, subject = "Attached Files", body = "Please find attached document.", value;
@@ -366,9 +365,10 @@ void SendOutputsByMail(const CGroupOfPageRangesArray& outputs, CAcrobatDoc& docu
       fail("its To, Cc or Bcc holds a line break.");
       continue;
     }
-    // Without a recipient, or when asked, the message is left for review
-    // in the mail dialog instead of going out.
-    if (show || to.IsEmpty()) messenger.m_sendFlags = 0x0B;
+    // When asked, the message is shown for review before it goes out (the
+    // mail layer asks "Send this message?"); one without a To address is
+    // refused by the send itself, and said as above.
+    if (show) messenger.m_sendFlags = MAPI_LOGON_UI | MAPI_NEW_SESSION | MAPI_DIALOG;
     CFileAttachmentArray attachments;
     attachments.Add(CFileAttachment(output.FilenameW));
     if (messenger.SendMail(to, subject, body, attachments) || messenger.m_lastResult == MAPI_USER_ABORT) continue;

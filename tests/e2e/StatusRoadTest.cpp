@@ -260,7 +260,8 @@ class MailRoad : public StatusRoad {
   }
   // A split profile for the command mode: pages 1-2 into one output that is
   // sent to `to`, with a copy to `cc` when one is given (JSON texts).
-  std::string MailProfile(const std::string& out, const std::string& to, const std::string& cc = "") {
+  std::string MailProfile(const std::string& out, const std::string& to, const std::string& cc = "",
+                          bool review = false) {
     const std::string path = dir / "mail.cfs";
     testsupport::WriteFile(path, Settings(R"("SplitMode": { "int": 2 }, "Settings": { "cab": {
         "SecuritySettings": { "cab": {} },
@@ -275,7 +276,8 @@ class MailRoad : public StatusRoad {
         "Properties": { "cab": { "NumItems": { "int": )" +
                                           std::string(cc.empty() ? "6" : "8") + R"( },
           "0": { "text": "email:enable" }, "1": { "text": "yes" },
-          "2": { "text": "email:gui" }, "3": { "text": "no" },
+          "2": { "text": "email:gui" }, "3": { "text": ")" +
+                                          std::string(review ? "yes" : "no") + R"(" },
           )" + (cc.empty() ? "" : R"("6": { "text": "email:cc" }, "7": { "text": )" + cc + " },") +
                                           R"(
           "4": { "text": "email:to" }, "5": { "text": )" +
@@ -361,6 +363,134 @@ TEST_F(MailRoad, AMessageThatDoesNotGoOutFailsTheSplitAndTheOutputsStay) {
   EXPECT_EQ(PdfNames(out), std::vector<std::string>{"inPart.pdf"});
   EXPECT_TRUE(QpdfCheck(out + "/inPart.pdf"));
   EXPECT_EQ(testsupport::FirstWordsOfPages(out + "/inPart.pdf"), "Beta Gamma");
+}
+
+// Without a mail interface (a plug-in laid beside Folinar takes it away
+// when the host has started, as on a machine that has none), and without a
+// To address, an e-mail asked for is not sent and that is said like any
+// other message not sent: the split fails, the log and its error log name
+// each message and why, the outputs stay. A message for review goes out
+// when the review is answered Yes, and one answered No is no failure.
+// Messages go to the outbox (no server).
+TEST_F(MailRoad, MailNotSentForWantOfTheInterfaceOrOfAToAddressFailsTheSplit) {
+  const std::string input = Input(MakeWordsPdf(dir / "in.pdf", {"Alpha", "Beta", "Gamma"}));
+  const std::string outbox = Folder("outbox");
+  fs::create_directories(home / "Corvantis/Folinar");
+  testsupport::WriteFile(home / "Corvantis/Folinar/Profile.ini",
+                         "[Mail]\nFrom=Records <records@example.org>\nOutbox=" + outbox + "\n");
+  // The program's folder as it is, with the plug-in that takes the mail
+  // interface away beside Folinar's.
+  const std::string noMail = Folder("no-mail");
+  for (const auto& entry : fs::directory_iterator(testsupport::BinDir()))
+    fs::create_symlink(entry.path(), noMail + "/" + entry.path().filename().string());
+  fs::create_symlink(FOLINAR_NOMAIL_PLUGIN, noMail + "/NoMail.api");
+  auto messages = [&] {
+    size_t n = 0;
+    for (const auto& name : Files(outbox)) n += name.size() > 4 && name.compare(name.size() - 4, 4, ".eml") == 0;
+    return n;
+  };
+
+  struct Case {
+    const char* what;
+    bool withoutMail;
+    std::string to;  // as a JSON text
+    bool review;     // email:gui; nobody answers, so No
+    int status;
+    std::string reason;  // after "was not sent: "; empty when nothing failed
+  } cases[] = {
+      {"no mail interface", true, R"("boss@example.org")", false, kFailed,
+       "the mail interface MAPI32.DLL is not available."},
+      {"no mail interface, for review", true, R"("boss@example.org")", true, kFailed,
+       "the mail interface MAPI32.DLL is not available."},
+      {"no To address", false, R"("")", false, kFailed, "there is no To address."},
+      {"no To address, for review", false, R"("")", true, kFailed, "there is no To address."},
+      {"a review answered No", false, R"("boss@example.org")", true, kDone, ""},
+      {"sent", false, R"("boss@example.org")", false, kDone, ""},
+  };
+  int run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string out = Folder("out" + std::to_string(++run));
+    const std::string runLog = dir / ("run" + std::to_string(run) + ".log");
+    const size_t before = messages();
+    std::vector<std::string> argv = {testsupport::BinDir() + "/folinar"};
+    if (c.withoutMail) argv = {noMail + "/folinar", "--plugins", noMail};
+    auto r = testsupport::Run(testsupport::UnderLimit(argv),
+                              {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path(), "PATH=/usr/bin:/bin",
+                               "XDG_DOCUMENTS_DIR=" + home / "Documents", "FOLINAR_BAT_ENABLE=1", "FOLINAR_MODE=Split",
+                               "FOLINAR_CONFIG_FILE=" + MailProfile(out, c.to, "", c.review),
+                               "FOLINAR_INPUT_FILE=" + input, "FOLINAR_LOG_FILE=" + runLog});
+    EXPECT_EQ(r.status, c.status) << r.err;
+    const std::vector<std::string> pdfs = PdfNames(out);
+    ASSERT_EQ(pdfs.size(), 1u) << Joined(Files(out));
+    EXPECT_TRUE(QpdfCheck(out + "/" + pdfs[0]));
+    EXPECT_EQ(testsupport::FirstWordsOfPages(out + "/" + pdfs[0]), "Alpha Beta");
+    const std::string log = Joined(LogLines(runLog));
+    const std::string errors = out + "/in_split_errors.txt";
+    if (c.reason.empty()) {
+      EXPECT_FALSE(Contains(log, "E-mail failed")) << log;
+      EXPECT_FALSE(fs::exists(errors));
+      EXPECT_EQ(messages() - before, c.review ? 0u : 1u) << "the review's No cancels the message";
+      continue;
+    }
+    EXPECT_TRUE(Contains(log, "E-mail failed: E-mail of " + pdfs[0] + " was not sent: " + c.reason)) << log;
+    EXPECT_TRUE(Contains(r.err, "E-mail of " + pdfs[0] + " was not sent: " + c.reason)) << r.err;
+    EXPECT_TRUE(Contains(testsupport::ReadFile(errors), "was not sent: " + c.reason)) << testsupport::ReadFile(errors);
+    EXPECT_EQ(messages(), before) << "nothing went out";
+  }
+
+  // The menu item: the alert names the message and why, the item fails;
+  // and a review answered Yes sends the message. Each run in user folders
+  // of its own (the split dialog keeps the documents it was given), with
+  // the same mail settings.
+  struct MenuCase {
+    const char* what;
+    bool withoutMail, review;
+    int status;
+    size_t sent;
+  } menuCases[] = {
+      {"no mail interface", true, false, kMenuItemFailed, 0},
+      {"a review answered Yes", false, true, 0, 1},
+  };
+  for (const MenuCase& c : menuCases) {
+    SCOPED_TRACE(std::string("menu: ") + c.what);
+    const std::string out = Folder("menu" + std::to_string(++run));
+    const size_t before = messages();
+    std::vector<std::string> args = {"--open", input, "--menu", "CRVT:Folinar"};
+    if (c.withoutMail) args.insert(args.begin(), {"--plugins", noMail});
+    TempDir user;
+    fs::create_directories(user / "Corvantis/Folinar");
+    fs::copy_file(home / "Corvantis/Folinar/Profile.ini", user / "Corvantis/Folinar/Profile.ini");
+    auto r = commandmode::RunHostAnswered(user.path(), args, dir / ("answers" + std::to_string(run) + ".json"),
+                                          R"({ "dialogs": [
+      { "dialog": "IDD_SPLIT_SETTINGS", "actions": [
+        { "click": "IDC_SS_MODE_MANUAL" }, { "click": "IDC_SS_BROWSE" }, { "set": "IDC_SS_BASE_NAME", "text": "Part" },
+        { "click": "IDC_SS_ADD_DOCUMENT" }, { "select": "IDC_SS_TREE", "text": "Document 1" },
+        { "rightClick": "IDC_SS_TREE" }, { "click": "IDOK" } ] },
+      { "dialog": "IDD_ENTER_PAGE_RANGES", "actions": [ { "set": "IDC_PAGE_RANGES", "text": "2-3" }, { "click": "IDOK" } ] },
+      { "dialog": "Document Properties", "actions": [
+        { "select": "AFX_IDC_TAB_CONTROL", "text": "Email Options" },
+        { "click": "IDC_PE_ENABLED" }, { "set": "IDC_PE_TO", "text": "boss@example.org" },
+        { "set": "IDC_PE_SUBJECT", "text": "Part two" }, { "check": "IDC_PE_CONFIRM", "state": )" +
+                                              std::string(c.review ? "true" : "false") + R"( }, { "click": "IDOK" } ] },
+      { "dialog": "IDD_SELECT_INPUT_TYPE", "actions": [ { "click": "IDOK" } ] },
+      { "dialog": "IDD_SPLIT_RESULTS", "actions": [ { "click": "IDOK" } ] } ],
+    "menus": [ "Properties..." ],
+    "messages": [ { "answer": "IDYES", "contains": "Send this message?" } ],
+    "folders": [ ")" + out + R"(" ] })");
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(PdfNames(out), std::vector<std::string>{"inPart.pdf"});
+    EXPECT_EQ(testsupport::FirstWordsOfPages(out + "/inPart.pdf"), "Beta Gamma");
+    EXPECT_EQ(messages() - before, c.sent);
+    if (c.status == kMenuItemFailed) {
+      EXPECT_TRUE(Contains(r.err, "alert: Operation did not complete successfully.")) << r.err;
+      EXPECT_TRUE(Contains(r.err, "E-mail of inPart.pdf was not sent: the mail interface MAPI32.DLL is not available."))
+          << r.err;
+    } else {
+      EXPECT_TRUE(Contains(r.err, "Send this message?")) << r.err;
+      EXPECT_FALSE(Contains(r.err, "was not sent")) << r.err;
+    }
+  }
 }
 
 // ---- Delete Page Ranges' list as its manual gives it ---------------------------
