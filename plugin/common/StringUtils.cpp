@@ -461,6 +461,37 @@ bool KeepFirstLine(CStringW& text) {
   return true;
 }
 
+CStringW FirstWords(const CStringW& text, int maxCharacters) {
+  const std::u16string_view s(text.GetString(), static_cast<size_t>(text.GetLength()));
+  auto isSpace = [](char32_t c) { return win::Icu().u_isUWhiteSpace(static_cast<UChar32>(c)) != 0; };
+  auto isMark = [](char32_t c) { return (win::GeneralCategoryMask(static_cast<UChar32>(c)) & U_GC_M_MASK) != 0; };
+  size_t wordEnd = 0;  // where the last word begun before the limit ends
+  bool inWord = false;
+  int count = 0;
+  for (size_t i = 0; i < s.size();) {
+    const win::unicode::Decoded d = win::unicode::DecodeUtf16(s, i);
+    const bool space = isSpace(d.cp);
+    if (space && inWord) wordEnd = i;
+    if (count == maxCharacters) {
+      // The character at i does not fit: the words before it do, else the
+      // first word up to i, less a character whose marks are cut off.
+      size_t cut = wordEnd;
+      if (cut == 0) {
+        cut = i;
+        while (cut > 0 && isMark(win::unicode::DecodeUtf16(s, cut).cp)) cut -= win::unicode::Utf16CharBefore(s, cut);
+      }
+      size_t end = cut;
+      while (end > 0 && isSpace(win::unicode::DecodeUtf16(s, end - win::unicode::Utf16CharBefore(s, end)).cp))
+        end -= win::unicode::Utf16CharBefore(s, end);
+      return CStringW(std::u16string(s.substr(0, end)));
+    }
+    inWord = !space;
+    ++count;
+    i += d.units;
+  }
+  return text;
+}
+
 // ---- Tests ----------------------------------------------------------------
 
 bool IsControlChar(BYTE ch) { return ch < 32 || ch == 127; }

@@ -53,6 +53,14 @@ bool RemoveNonAlphanumericChars(CStringW& text);
 bool ReplaceNonPrintableChars(CStringW& text, WCHAR replacement);
 void ControlCharsToSpaces(CStringW& text);
 bool KeepFirstLine(CStringW& text);
+// The words the text starts with, as many as fit in `maxCharacters`
+// characters: the text up to the end of the last whole word that fits
+// (words are parted by white space), or, when its first word alone is
+// longer, that word cut at a whole character (a surrogate pair is one
+// character, and a combining mark goes with the character it marks). A
+// text that fits comes back as it is; a cut one without white space at
+// its end.
+CStringW FirstWords(const CStringW& text, int maxCharacters);
 
 // Tests.
 bool IsControlChar(BYTE ch);

@@ -11,6 +11,7 @@
 #include "common/FilePathPatterns.h"
 #include "common/Filename.h"
 #include "common/HostOwners.h"
+#include "common/StringUtils.h"
 #include "document/NamedDestinations.h"
 #include "document/TextConversion.h"
 
@@ -492,10 +493,14 @@ bool GetNextActions(PDAction action, CArray<PDAction, PDAction>& actions) {
 
 // ---- changing ----
 
+// A name the document holds is written as its key is; one it does not (a
+// name another document holds, for a GoToR) as bytes when it is ASCII, and
+// as a text string otherwise: the name trees this plug-in writes key such a
+// name so (AddNamedDestination), where its UTF-8 bytes would name nothing.
 bool CAcrobatAction::SetDestName(const CStringW& name) {
   CosDoc cosDoc = PDDocGetCosDoc(m_doc);
   CosObj value;
-  if (HasNamedDestination(m_doc, name, false)) {
+  if (HasNamedDestination(m_doc, name, false) || !IsAsciiString(name)) {
     value = NewCosTextString(cosDoc, name);
   } else {
     CStringA bytes = ToNarrow(name);

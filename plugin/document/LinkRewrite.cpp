@@ -21,6 +21,12 @@ namespace {
 
 bool IsAtom(ASAtom atom, const char* name) { return atom == ASAtomFromString(name); }
 
+// The most characters of the words a destination is named after: a name is
+// written in the name tree and in every link that leads there, and in
+// other outputs' links too, so a long line of text under a link would
+// make every one of them as long.
+constexpr int kDestinationNameCharacters = 32;
+
 bool IsLinkOrWidget(PDAnnot annot) {
   if (!PDAnnotIsValid(annot)) return false;
   ASAtom subtype = PDAnnotGetSubtype(annot);
@@ -135,6 +141,9 @@ bool ConvertLinkToNamedDestProc(int page, int, bool, PDAnnot annot, void* client
           name.Trim();
           KeepFirstLine(name);
           name.Trim();
+          // The first words of that line, then a counter when the name is
+          // another place's (CDestinationNames).
+          name = FirstWords(name, kDestinationNameCharacters);
           if (name.IsEmpty()) name.Format(u"Page %d", destPage + 1);
           PDViewDestination here = MakeViewDestination(context->doc, destPage, fit, rect, zoom);
           name = context->names.NameFor(context->doc, name, here);

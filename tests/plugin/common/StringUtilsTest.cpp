@@ -198,6 +198,38 @@ TEST(StringUtilsTest, LineCleanups) {
   EXPECT_EQ(controls, CStringW(u"a  b\u00e9"));
 }
 
+// The first words of a text within a number of characters: whole words
+// where a word ends within it, else the first word cut at a whole
+// character (a surrogate pair, a letter with its combining marks).
+TEST(StringUtilsTest, FirstWordsWithinALimit) {
+  struct Case {
+    const char16_t* in;
+    int limit;
+    const char16_t* out;
+  } cases[] = {
+      {u"short words", 32, u"short words"},
+      {u"", 5, u""},
+      {u"exactly ten", 11, u"exactly ten"},               // the whole text fits
+      {u"one two three", 7, u"one two"},                  // the limit ends a word
+      {u"one two three", 8, u"one two"},                  // the limit falls on a blank
+      {u"one two three", 9, u"one two"},                  // and inside the next word
+      {u"one  two", 4, u"one"},                           // no blank kept at the end
+      {u"one two three", 9, u"one two"},                  // a no-break space parts words too
+      {u"Supercalifragilistic word", 10, u"Supercalif"},  // the first word alone is longer
+      {u"𝐀𝐁𝐂𝐃", 3, u"𝐀𝐁𝐂"},                               // pairs whole
+      {u"x𝐀𝐁𝐂", 2, u"x𝐀"},
+      {u"über die", 9, u"über die"},
+      {u"abcdéfgh", 5, u"abcd"},  // e and its accent go together
+      {u"abcdé̂fgh", 6, u"abcd"},  // with all its marks
+      {u"abcdéfgh", 6, u"abcdé"},
+      {u"ab cdéfgh", 6, u"ab"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ToNarrow(CStringW(c.in)).GetString());
+    EXPECT_EQ(FirstWords(CStringW(c.in), c.limit), CStringW(c.out));
+  }
+}
+
 TEST(StringUtilsTest, CharacterFilters) {
   CStringW text = u"A-b_1 \u00e9\u6587!\U0001F600";
   EXPECT_TRUE(RemoveNonAlphanumericChars(text));
