@@ -257,6 +257,9 @@ void ProcessInput(CPortfolioExtractor& x, const CInputPortfolioDescription& inpu
     merge.Reserve(merge.GetSize() + n + a);
     for (INT_PTR i = 0; i < records.GetSize(); ++i) ProcessFirstLevelRecord(walk, records[i]);
   }
+  // Each listing opened is written whole or named as not written.
+  if (walk.CsvListing && !csv.Close()) x.Reports.Failures.Add(NotWrittenText(u"The listing", csvPath, csv.File()));
+  if (walk.XmlListing && !xml.Close()) x.Reports.Failures.Add(NotWrittenText(u"The listing", xmlPath, xml.File()));
 }
 
 // The merged document of the run and its text and TIFF exports. False when
@@ -457,13 +460,32 @@ bool ReportLimitsMet(CPortfolioExtractor& x) {
   return false;
 }
 
-// The report's closing lines, and both reports closed.
+// The report's closing lines, and both reports closed; one not written is
+// named among the run's failures.
 void CloseRunReports(CPortfolioExtractor& x, time_t start) {
-  x.Reports.HtmlReport.Write(ProcessingTimeLine(static_cast<long long>(time(nullptr) - start)));
-  x.Reports.HtmlReport.Write(u"</body>\n");
-  x.Reports.HtmlReport.Write(u"</html>\n");
-  x.Reports.HtmlReport.Close();
-  x.Reports.CsvReport.Close();
+  CExtractionReports& r = x.Reports;
+  try {
+    r.HtmlReport.Write(ProcessingTimeLine(static_cast<long long>(time(nullptr) - start)));
+    r.HtmlReport.Write(u"</body>\n");
+    r.HtmlReport.Write(u"</html>\n");
+    if (!r.HtmlReport.Close()) throw CTextFileException(0);
+  } catch (const CTextFileException&) {
+    r.Failures.Add(NotWrittenText(u"The report", r.ReportPath, r.HtmlReport));
+  }
+  if (!r.CsvReport.IsOpen()) return;  // not opened: named when it was not
+  try {
+    if (!r.CsvReport.Close()) throw CTextFileException(0);
+  } catch (const CTextFileException&) {
+    r.Failures.Add(NotWrittenText(u"The report", GetReportTwinPath(r.ReportPath), r.CsvReport));
+  }
+}
+
+// The reports, listings and load files not written are logged, and fail
+// the run; the files extracted are whole and stay.
+bool ReportsWritten(const CPortfolioExtractor& x) {
+  for (INT_PTR i = 0; i < x.Reports.Failures.GetSize(); ++i) LogLineW(x.Reports.Failures[i]);
+  if (!x.Reports.Failures.IsEmpty()) FlushLog();
+  return x.Reports.Failures.IsEmpty();
 }
 
 }  // namespace
@@ -553,6 +575,7 @@ bool ExtractPortfolios(CPortfolioExtractor& x) {
   if (x.Settings.UseTemporaryFolder) DeleteRunFiles(x, progress.Monitor, progress.MonitorData);
   EndRunProgress(progress);
   CloseRunReports(x, start);
+  if (!ReportsWritten(x)) result = false;
   LogTime("Processing completed");
   if (x.Settings.OpenMergedDocument && result && !job.Output.OutputFilePath.IsEmpty()) {
     OpenDocumentInViewer(job.Output.OutputFilePath);
@@ -615,6 +638,7 @@ bool ExtractOneInputSeparately(CPortfolioExtractor& x, INT_PTR i, CPortfolioExtr
     result = false;
     ReleaseFolderName(copy.Settings.OutputFolder);
   }
+  x.Reports.Failures.Append(copy.Reports.Failures);
   x.Counters.FileCount += copy.Counters.FileCount;
   x.Counters.AttachmentCount += copy.Counters.AttachmentCount;
   summary.Write(FormatLink(u"<dd><a href=\"%s\">Output folder: %s</a></dd>\n", copy.Settings.OutputFolder));
@@ -640,6 +664,8 @@ bool ExtractPortfoliosSeparately(CPortfolioExtractor& x) {
   CTextFileWrite summary;
   if (!summary.Open(x.Reports.ReportPath, CTextFileBase::UTF_8)) {
     claims.Release(x.Reports.ReportPath);
+    x.Reports.Failures.Add(NotWrittenText(u"The report", x.Reports.ReportPath, summary));
+    ReportsWritten(x);
     return false;
   }
   WriteSummaryHeader(x, summary);
@@ -653,8 +679,16 @@ bool ExtractPortfoliosSeparately(CPortfolioExtractor& x) {
       break;
     }
   }
-  summary.Write(u"</dl></body>\n");
-  summary.Write(u"</html>\n");
-  summary.Close();
-  return result;
+  try {
+    summary.Write(u"</dl></body>\n");
+    summary.Write(u"</html>\n");
+    if (!summary.Close()) throw CTextFileException(0);
+  } catch (const CTextFileException&) {
+    // The sub-runs logged their own failures; this one is the summary's.
+    const CStringW failed = NotWrittenText(u"The report", x.Reports.ReportPath, summary);
+    x.Reports.Failures.Add(failed);
+    LogLineW(failed);
+    FlushLog();
+  }
+  return result && x.Reports.Failures.IsEmpty();
 }

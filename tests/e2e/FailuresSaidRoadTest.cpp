@@ -110,6 +110,83 @@ TEST_F(FailuresSaidRoad, ReportsNotWrittenAndRefusalsFailWithTheirReason) {
   }
 }
 
+// Index files and reports written beside the outputs, in the output
+// folder: one that cannot be put in place (a folder stands under its
+// name, which refuses even root) fails the run (4), and the log, which
+// goes to stderr too, names it and the reason. The outputs are whole and
+// stay; the folder is left as it was.
+TEST_F(FailuresSaidRoad, ReportsBesideTheOutputsNotWrittenFailTheRun) {
+  const std::string in = dir / "in", out = dir / "out";
+  fs::create_directories(in);
+  const std::string input = Remember(MakeWordsPdf(in + "/Report-north.pdf", {"North", "Hills"}));
+  Remember(MakeWordsPdf(in + "/Report-south.pdf", {"South"}));
+  testsupport::WriteFile(dir / "index.cfs", Settings(R"("SplitMode": { "int": 0 }, "Settings": { "cab": {
+      "SecuritySettings": { "cab": {} },
+      "FilenameSettings": { "cab": { "OutPutFolderW": { "text": ")" +
+                                                     out + R"(" } } },
+      "OutputSettings": { "cab": { "EqualPagesNumber": { "int": 1 },
+                                   "CreateHTMLIndex": { "bool": true } } } } })"));
+  auto byName = [&](const std::string& name, int length) {
+    testsupport::WriteFile(dir / name, Settings(R"("SecuritySettings": { "cab": {} },
+        "FilenameSettings": { "cab": { "OutPutFolderW": { "text": ")" +
+                                                out + R"(" },
+                                       "OverwriteExistingFiles": { "bool": true } } },
+        "InputFolders": { "cab": { "NumItems": { "int": 1 }, "0": { "text": ")" +
+                                                in + R"(" } } },
+        "MinMaxLength": { "int": )" + std::to_string(length) +
+                                                R"( }, "CreateReportFile": { "bool": true },
+        "CreateCoverPage": { "bool": false })"));
+    return dir / name;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::string> variables;
+    std::string blocked;  // the file a folder stands in place of
+    std::string failed;   // the run's failure line
+    size_t outputs;       // PDF files written all the same
+  };
+  const std::vector<Case> cases = {
+      {"the split's index file",
+       {"FOLINAR_MODE=Split", "FOLINAR_CONFIG_FILE=" + dir / "index.cfs", "FOLINAR_INPUT_FILE=" + input},
+       out + "/Report-north.pdf_index.txt",
+       "Operation failed to split " + input,
+       2},
+      {"the report of a merge by similar names",
+       {"FOLINAR_MODE=MergeSimilar", "FOLINAR_CONFIG_FILE=" + byName("similar.mfmf", 6)},
+       out + "/ReportFile.htm",
+       "Failed to execute a merge operation: " + dir / "similar.mfmf",
+       1},
+      {"the report of a merge from folders",
+       {"FOLINAR_MODE=MergeFolders", "FOLINAR_CONFIG_FILE=" + byName("folders.mfmf", 1)},
+       out + "/ReportFile.htm",
+       "Failed to execute a merge operation: " + dir / "folders.mfmf",
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(out);
+    fs::create_directories(c.blocked + "/kept");
+    auto run = RunLogged(c.variables);
+    EXPECT_EQ(run.status, kFailed) << run.err;
+    const auto lines = LogLines(log());
+    for (const std::string& want :
+         {c.failed, "Reason: The " +
+                        std::string(c.blocked.find("_index") != std::string::npos ? "index file" : "report") +
+                        " could not be written: " + c.blocked + ": Is a directory"}) {
+      EXPECT_TRUE(Has(lines, want)) << want << "\n" << Joined(lines);
+      EXPECT_TRUE(Contains(run.err, want)) << "stderr holds it too: " << want;
+    }
+    EXPECT_TRUE(fs::is_directory(c.blocked + "/kept"));
+    size_t pdfs = 0;
+    for (const std::string& name : testsupport::FolderNames(out)) {
+      if (name.size() < 4 || name.substr(name.size() - 4) != ".pdf") continue;
+      ++pdfs;
+      EXPECT_TRUE(QpdfCheck(out + "/" + name)) << name;
+    }
+    EXPECT_EQ(pdfs, c.outputs);
+  }
+}
+
 // The menu's refusals and reports not written say why in their alert and
 // fail the item (6): Export Content Metadata onto one of its inputs, the
 // duplicate pages' report into a folder that cannot be.
