@@ -100,8 +100,8 @@ void CPortfolioExtractor::OpenReports() {
       u"background-color:Coral } td.a {font: 10pt arial; background-color:LemonChiffon } td {font: 10pt arial; } h2 "
       u"{font: 12pt arial; font-weight: bold}</style><BODY>\n");
   CStringW twin = GetReportTwinPath(Reports.ReportPath);
-  if (!Reports.CsvReport.Open(twin, CTextFileBase::UTF_8))
-    Reports.Failures.Add(NotWrittenText(u"The report", twin, Reports.CsvReport));
+  // One that cannot be opened is named as not written when the run ends.
+  Reports.CsvReport.Open(twin, CTextFileBase::UTF_8);
   Reports.CsvReport.Write(
       u"Portfolio Name,File Name,Original Filename,Description,Creation Date,Last Modified,File Size (Bytes),MD5 "
       u"Hash,Attachments,Parent Document\n");

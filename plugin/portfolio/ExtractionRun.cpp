@@ -3,6 +3,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <initializer_list>
 
 #include "common/ActivityLog.h"
 #include "common/FileOps.h"
@@ -460,24 +461,27 @@ bool ReportLimitsMet(CPortfolioExtractor& x) {
   return false;
 }
 
-// The report's closing lines, and both reports closed; one not written is
-// named among the run's failures.
+// The last lines of a text file written and the file closed: true when it
+// is whole and in place. A file whose open or a write failed is closed
+// already, and is not.
+bool FinishTextFile(CTextFileWrite& file, std::initializer_list<CStringW> lines) {
+  try {
+    for (const CStringW& line : lines) file.Write(line);
+    return file.Close() != 0;
+  } catch (const CTextFileException&) {
+    return false;
+  }
+}
+
+// The report's closing lines, and both reports closed; one not written (its
+// open, a write or its placing failed) is named among the run's failures.
 void CloseRunReports(CPortfolioExtractor& x, time_t start) {
   CExtractionReports& r = x.Reports;
-  try {
-    r.HtmlReport.Write(ProcessingTimeLine(static_cast<long long>(time(nullptr) - start)));
-    r.HtmlReport.Write(u"</body>\n");
-    r.HtmlReport.Write(u"</html>\n");
-    if (!r.HtmlReport.Close()) throw CTextFileException(0);
-  } catch (const CTextFileException&) {
+  if (!FinishTextFile(r.HtmlReport,
+                      {ProcessingTimeLine(static_cast<long long>(time(nullptr) - start)), u"</body>\n", u"</html>\n"}))
     r.Failures.Add(NotWrittenText(u"The report", r.ReportPath, r.HtmlReport));
-  }
-  if (!r.CsvReport.IsOpen()) return;  // not opened: named when it was not
-  try {
-    if (!r.CsvReport.Close()) throw CTextFileException(0);
-  } catch (const CTextFileException&) {
+  if (!FinishTextFile(r.CsvReport, {}))
     r.Failures.Add(NotWrittenText(u"The report", GetReportTwinPath(r.ReportPath), r.CsvReport));
-  }
 }
 
 // The reports, listings and load files not written are logged, and fail
@@ -679,11 +683,7 @@ bool ExtractPortfoliosSeparately(CPortfolioExtractor& x) {
       break;
     }
   }
-  try {
-    summary.Write(u"</dl></body>\n");
-    summary.Write(u"</html>\n");
-    if (!summary.Close()) throw CTextFileException(0);
-  } catch (const CTextFileException&) {
+  if (!FinishTextFile(summary, {u"</dl></body>\n", u"</html>\n"})) {
     // The sub-runs logged their own failures; this one is the summary's.
     const CStringW failed = NotWrittenText(u"The report", x.Reports.ReportPath, summary);
     x.Reports.Failures.Add(failed);
