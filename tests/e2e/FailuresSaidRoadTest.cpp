@@ -189,17 +189,26 @@ TEST_F(FailuresSaidRoad, ReportsBesideTheOutputsNotWrittenFailTheRun) {
 
 // The menu's refusals and reports not written say why in their alert and
 // fail the item (6): Export Content Metadata onto one of its inputs, the
-// duplicate pages' report into a folder that cannot be.
+// duplicate pages' report into a folder that cannot be, the extraction's
+// spreadsheet report where a folder stands under its name (the files
+// extracted stay).
 TEST_F(FailuresSaidRoad, MenuRefusalsSayWhyInTheAlert) {
   const std::string input = Remember(MakeWordsPdf(dir / "pages.pdf", {"Alpha", "Beta", "Alpha"}));
   const std::string plain = dir / "plain.txt";
   testsupport::WriteFile(plain, "a file, not a folder\n");
   Remember(plain);
+  const std::string note = dir / "note.txt", attached = dir / "attached.pdf", extracted = dir / "extracted";
+  testsupport::WriteFile(note, "a note\n");
+  ASSERT_EQ(testsupport::Run({"qpdf", input, "--add-attachment", note, "--", attached}).status, 0);
+  Remember(attached);
+  const std::string twin = extracted + "/PDF Portfolio Extraction Report.csv";
+  fs::create_directories(twin + "/kept");
   struct Case {
     const char* what;
     std::vector<std::string> args;
     std::string answers;
     std::string reason;
+    std::string kept = "";  // a file the run made all the same
   };
   const std::vector<Case> cases = {
       {"the metadata listing onto its input",
@@ -220,13 +229,23 @@ TEST_F(FailuresSaidRoad, MenuRefusalsSayWhyInTheAlert) {
           "files": [ ")" +
            plain + R"(/duplicates.htm" ] })",
        "The report could not be written: " + plain + "/duplicates.htm: Not a directory"},
+      {"the extraction's spreadsheet report",
+       {"--menu", "CRVT:AutoExtractPackage"},
+       R"({"files": [[")" + attached + R"("]], "folders": [")" + extracted + R"("],
+           "messages": [{"answer": "IDNO", "contains": "processing report"}]})",
+       "The report could not be written: " + twin + ": Is a directory",
+       extracted + "/note.txt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     auto run = Menu(c.args, c.answers);
     EXPECT_EQ(run.status, 6) << run.err;
     EXPECT_TRUE(Contains(run.err, "Operation did not complete successfully.\n" + c.reason)) << run.err;
+    if (!c.kept.empty()) {
+      EXPECT_EQ(testsupport::ReadFile(c.kept), "a note\n");
+    }
   }
+  EXPECT_TRUE(fs::is_directory(twin + "/kept"));
 }
 
 // A full disk is told as such: a split and a control file whose outputs go
