@@ -147,7 +147,10 @@ def main():
     print("of an item is what `{\"select\": C, \"index\": N}` takes (counted from 0); the")
     print("text is what `{\"select\": C, \"text\": \"...\"}` takes. Items are listed as a")
     print("new user's dialog holds them; lists the program fills from your settings or")
-    print("files (recent names, name parts, input files) hold yours.")
+    print("files (recent names, name parts, input files) hold yours. A control whose")
+    print("kind ends in \"disabled\" takes no answer (an action on it stops the answer):")
+    print("the dialog fills it itself, a path field through its \"Browse...\" button,")
+    print("answered from `files` or `folders`.")
     print()
     print("Made by `scripts/make-dialogs-doc.py` from the dialog templates and from the")
     print("program (`folinar --describe-dialogs`); do not edit by hand.")
@@ -196,7 +199,10 @@ def main():
                     listed = "empty at first"
                 else:
                     listed = "<br>".join("%d: %s" % (i, cell(x)) for i, x in enumerate(got))
-            print("| %d | %s | %s | %s | %s |" % (c["id"], c.get("name", ""), kind, cell(shown), listed))
+            # A control the template disables takes no answer; the dialog
+            # fills it itself (a read-only path set by its "Browse...").
+            said = kind + ", disabled" if "WS_DISABLED" in c.get("style", []) else kind
+            print("| %d | %s | %s | %s | %s |" % (c["id"], c.get("name", ""), said, cell(shown), listed))
             if c["class"] != "Static":
                 label = ""
         # controls the dialog's code makes in its place (the control-file editor)

@@ -459,6 +459,7 @@ RunOutcome RunMergeByName(const CStringW& settings, CStringArrayW& log, const ch
     if (done || !record.LastOutputFiles.IsEmpty()) AddSavedOutputs(log, record.LastOutputFiles);
     if (done) return RunOutcome::Done;
     AddLogLineW(log, "Failed to execute a merge operation:", settings);
+    if (!record.ReportFailure.IsEmpty()) AddLogReason(log, record.ReportFailure);
     return RunOutcome::Failed;
   });
 }

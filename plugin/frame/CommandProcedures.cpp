@@ -380,8 +380,10 @@ void MergeByNameProc(Settings& stored, Engine engine) {
   bool done = engine(stored, problems, 1);
   AVSysSetWaitCursor(false, 0);
   PumpPendingMessages(nullptr);
-  // The results name what failed; the run is not a success.
-  if (!done || !MergedEverything(stored)) MarkOperationFailed();
+  // The results name what failed; the run is not a success. A report not
+  // written is said in the alert too, where a user looks first.
+  if (!stored.ReportFailure.IsEmpty()) ReportOperationFailed(ToNarrow(stored.ReportFailure));
+  else if (!done || !MergedEverything(stored)) MarkOperationFailed();
   ShowMergeByNameResults(stored, problems, done);
 }
 
@@ -545,6 +547,9 @@ void ExtractPortfoliosProc(void*) {
   extractor.Settings.CreateCoverPage = true;
   LoadExtractionLimitSettings(extractor.Limits);
   bool done = ExtractPortfolios(extractor);
+  // A report or listing not written is said with its reason first.
+  if (!extractor.Reports.Failures.IsEmpty())
+    ReportOperationFailed(ToNarrow(FailureWithReasons(extractor.Reports.Failures)));
   if (!done) MarkOperationFailed();
   CStringA question;
   if (done)

@@ -9,6 +9,7 @@
 #include "common/Filename.h"
 #include "common/StringUtils.h"
 #include "common/SystemUtils.h"
+#include "common/TextFile.h"
 #include "common/UniqueNames.h"
 #include "document/ScopedMonitor.h"
 #include "merge/MergeCommand.h"
@@ -154,23 +155,32 @@ bool IsCancelled() {
   return cancel && cancel(data);
 }
 
-void CloseReport(CHtmlReportFile& report, const CStringW& path) {
+// A report asked for and not written fails the run (MergedEverything) and
+// is named with its reason among the problems; the outputs merged stay.
+void ReportNotWritten(CMergeByNameSettings& settings, const CHtmlReportFile& report, CStringArrayW& problems) {
+  settings.ReportFailure = NotWrittenText(u"The report", settings.LastReportFile, report);
+  problems.Add(settings.ReportFailure);
+}
+
+void CloseReport(CMergeByNameSettings& settings, CHtmlReportFile& report, CStringArrayW& problems) {
   if (!report.IsOpen()) return;
-  report.Close();
-  RecordMergeOutput(path);
+  if (report.Close()) RecordMergeOutput(settings.LastReportFile);
+  else ReportNotWritten(settings, report, problems);
 }
 
 // The report's head shared by both merges; without a report wanted there
-// is nothing to do. False only when the report cannot be created (the run
-// then goes on without it).
+// is nothing to do. False only when the report cannot be created: the run
+// goes on without it, and fails at its end.
 bool CreateByNameReport(CMergeByNameSettings& settings, const CMergeInputSet& inputs, COutputNameClaims& claims,
                         const char16_t* title, const char16_t* heading, const CStringW& firstParameter,
-                        bool subfolderLine, CHtmlReportFile& report) {
+                        bool subfolderLine, CHtmlReportFile& report, CStringArrayW& problems) {
   settings.LastReportFile.Empty();
+  settings.ReportFailure.Empty();
   if (!settings.CreateReportFile) return true;
   settings.LastReportFile = SideFilePath(settings, u"ReportFile.htm", inputs, claims);
   if (!report.Create(settings.LastReportFile, title, heading)) {
     claims.Release(settings.LastReportFile);
+    ReportNotWritten(settings, report, problems);
     return false;
   }
   WriteReportParameters(settings, report, firstParameter, subfolderLine);
@@ -189,19 +199,19 @@ void WriteFolderMergeCover(const CMergeByNameSettings& settings, const CMergeInp
 }
 
 bool WriteSimilarMergeReportHeader(CMergeByNameSettings& settings, const CMergeInputSet& inputs,
-                                   COutputNameClaims& claims, CHtmlReportFile& report) {
+                                   COutputNameClaims& claims, CHtmlReportFile& report, CStringArrayW& problems) {
   CStringW first;
   first.Format(u"Number of characters to match between two files: %d", settings.MinMaxLength);
   return CreateByNameReport(settings, inputs, claims, u"Merge Files With Similar Filenames",
-                            u"Merge Files With Similar Filenames Processing Report", first, true, report);
+                            u"Merge Files With Similar Filenames Processing Report", first, true, report, problems);
 }
 
 bool WriteFolderMergeReportHeader(CMergeByNameSettings& settings, const CMergeInputSet& inputs,
-                                  COutputNameClaims& claims, CHtmlReportFile& report) {
+                                  COutputNameClaims& claims, CHtmlReportFile& report, CStringArrayW& problems) {
   CStringW first;
   first.Format(u"Max allowed difference between filenames: %d (characters)", settings.MinMaxLength);
   return CreateByNameReport(settings, inputs, claims, u"Merge From Multple Folders Processing Report",
-                            u"Merge From Multple Folders Processing Report", first, false, report);
+                            u"Merge From Multple Folders Processing Report", first, false, report, problems);
 }
 
 // Each input's files: the PDF files directly in a folder (without what
@@ -377,7 +387,7 @@ bool MergeSimilarFiles(CMergeSimilarSettings& settings, CStringArrayW& problems,
 
   WriteSimilarMergeCover(settings, inputs, claims, showCover);
   CHtmlReportFile report;
-  WriteSimilarMergeReportHeader(settings, inputs, claims, report);
+  WriteSimilarMergeReportHeader(settings, inputs, claims, report, problems);
   settings.NumCreated = 0;
   settings.NumFailed = 0;
 
@@ -408,7 +418,7 @@ bool MergeSimilarFiles(CMergeSimilarSettings& settings, CStringArrayW& problems,
     RunGroupJob(settings, job, static_cast<int>(n + 1), true, claims, problems, report);
   }
   progress.End();
-  CloseReport(report, settings.LastReportFile);
+  CloseReport(settings, report, problems);
   return true;
 }
 
@@ -475,7 +485,7 @@ bool MergeFromFolders(CMergeByNameSettings& settings, CStringArrayW& problems, i
 
   WriteFolderMergeCover(settings, inputs, claims, showCover);
   CHtmlReportFile report;
-  WriteFolderMergeReportHeader(settings, inputs, claims, report);
+  WriteFolderMergeReportHeader(settings, inputs, claims, report, problems);
   settings.NumCreated = 0;
   settings.NumFailed = 0;
 
@@ -508,10 +518,10 @@ bool MergeFromFolders(CMergeByNameSettings& settings, CStringArrayW& problems, i
     RunGroupJob(settings, job, static_cast<int>(k + 1), false, claims, problems, report);
   }
   progress.End();
-  CloseReport(report, settings.LastReportFile);
+  CloseReport(settings, report, problems);
   return result;
 }
 
 bool MergedEverything(const CMergeByNameSettings& settings) {
-  return settings.NumCreated > 0 && settings.NumFailed == 0;
+  return settings.NumCreated > 0 && settings.NumFailed == 0 && settings.ReportFailure.IsEmpty();
 }

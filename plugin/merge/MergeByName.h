@@ -17,7 +17,7 @@ bool MergeSimilarFiles(CMergeSimilarSettings& settings, CStringArrayW& problems,
 bool MergeFromFolders(CMergeByNameSettings& settings, CStringArrayW& problems, int showCover);
 
 // Whether a finished merge by names did all it was asked: at least one
-// output made and none failed. The merges answer true also when jobs
+// output made, none failed, and the report written when one was asked for. The merges answer true also when jobs
 // failed, so their unattended callers judge the run by this.
 bool MergedEverything(const CMergeByNameSettings& settings);
 

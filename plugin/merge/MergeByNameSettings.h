@@ -54,6 +54,9 @@ class CMergeByNameSettings : public CMergeByNameSettingsBase {
   // Results of the last run.
   CStringArrayW LastOutputFiles;
   CStringW LastReportFile;
+  // The report asked for and not written ("The report could not be
+  // written: PATH: REASON"); empty when it was written or not asked for.
+  CStringW ReportFailure;
   int NumCreated = 0;
   int NumFailed = 0;
 };

@@ -2,7 +2,9 @@
 
 #include "common/Filename.h"
 #include "common/LanguageTable.h"
+#include "common/PIMain.h"
 #include "common/SystemUtils.h"
+#include "common/TextFile.h"
 #include "common/UniqueNames.h"
 #include "document/AcrobatDoc.h"
 #include "pageops/DlgCreatePageLabels.h"
@@ -12,9 +14,12 @@
 #include "selection/PageLabelsFromText.h"
 
 bool WritePageLabelsReport(CAcrobatDoc& doc, const CPageLabelSettings& settings, const CStringArrayW& missing,
-                           CStringA& path) {
+                           CStringA& path, CStringW& failure) {
   CString folder;
-  if (!GetAppDataFolder(folder)) return false;
+  if (!GetAppDataFolder(folder)) {
+    failure = u"The report could not be written: the application data folder was not found";
+    return false;
+  }
   // Claimed, not merely found free: a run beside this one may write its
   // report into the same folder.
   CStringW claimed = ToWide(folder + kPathSeparatorTextA + "Creating Pages Labels Report.htm");
@@ -25,6 +30,7 @@ bool WritePageLabelsReport(CAcrobatDoc& doc, const CPageLabelSettings& settings,
   const char* title = "Folinar Page Label Creating Report";
   if (!report.CreateA(path, title, title)) {
     claims.Release(claimed);
+    failure = NotWrittenText(u"The report", claimed, report);
     return false;
   }
   report.WriteRule();
@@ -54,7 +60,9 @@ bool WritePageLabelsReport(CAcrobatDoc& doc, const CPageLabelSettings& settings,
   for (int i = 0; i < static_cast<int>(missing.GetSize()); ++i) report.WriteValue(u"Page", missing[i]);
   report.WriteRaw(u"</ul>\n");
   report.WriteRule();
-  return report.Close() != 0;
+  if (report.Close()) return true;
+  failure = NotWrittenText(u"The report", claimed, report);
+  return false;
 }
 
 void OnAssignPageLabelsByTextSearch(void*) {
@@ -91,8 +99,12 @@ void OnAssignPageLabelsByTextSearch(void*) {
   AVAlertNote(summary);
   if (notFound == 0 || !AVAlertConfirm("Do you want to display a processing report?")) return;
   CStringA report;
-  // A report that cannot be written is skipped: the summary was shown.
-  if (!WritePageLabelsReport(doc, stored, missing, report)) return;
+  CStringW failure;
+  // The labels stay; the report asked for and not written fails the item.
+  if (!WritePageLabelsReport(doc, stored, missing, report, failure)) {
+    ReportOperationFailed(ToNarrow(failure));
+    return;
+  }
   ShellExecuteQuotedA(report, "open", nullptr);
   if (AVDoc shown = AVAppGetActiveDoc()) AVDocSetViewMode(shown, PDUseThumbs);
 }

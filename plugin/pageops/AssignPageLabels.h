@@ -14,6 +14,7 @@ class CPageLabelSettings;
 void OnAssignPageLabelsByTextSearch(void* clientData);
 
 // Writes the report of a run into the application-data folder (a new name
-// when one exists); false when it could not be written.
+// when one exists); false when it could not be written, with `failure`
+// naming the file and the reason.
 bool WritePageLabelsReport(CAcrobatDoc& doc, const CPageLabelSettings& settings, const CStringArrayW& missing,
-                           CStringA& path);
+                           CStringA& path, CStringW& failure);

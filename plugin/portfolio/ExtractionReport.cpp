@@ -31,6 +31,13 @@ CStringW SizeText(uint64_t size) {
   return text;
 }
 
+// A list of files asked for and not written: named with its reason among
+// the run's failures. False.
+bool ListingNotWritten(CPortfolioExtractor& extractor, const CStringW& path, const CTextFileWrite& file) {
+  extractor.Reports.Failures.Add(NotWrittenText(u"The listing", path, file));
+  return false;
+}
+
 CStringW CountText(INT_PTR count) {
   CStringW text;
   text.Format(u"%d", static_cast<int>(count));
@@ -93,6 +100,7 @@ void CPortfolioExtractor::OpenReports() {
       u"background-color:Coral } td.a {font: 10pt arial; background-color:LemonChiffon } td {font: 10pt arial; } h2 "
       u"{font: 12pt arial; font-weight: bold}</style><BODY>\n");
   CStringW twin = GetReportTwinPath(Reports.ReportPath);
+  // One that cannot be opened is named as not written when the run ends.
   Reports.CsvReport.Open(twin, CTextFileBase::UTF_8);
   Reports.CsvReport.Write(
       u"Portfolio Name,File Name,Original Filename,Description,Creation Date,Last Modified,File Size (Bytes),MD5 "
@@ -130,10 +138,10 @@ bool CPortfolioExtractor::OpenMetadataListing(CStringW& path, const CStringArray
                 fieldNames);
   if (writer.Open(path, header, writer.m_format)) return true;
   claims.Release(path);
-  return false;
+  return ListingNotWritten(*this, path, writer.File());
 }
 
-bool OpenCaseMapListing(CPortfolioExtractor&, CStringW& path, const CStringArrayW& fieldNames,
+bool OpenCaseMapListing(CPortfolioExtractor& x, CStringW& path, const CStringArrayW& fieldNames,
                         CXLSReportWriter& writer) {
   COutputNameClaims claims;
   claims.ClaimFileName(path);
@@ -147,7 +155,7 @@ bool OpenCaseMapListing(CPortfolioExtractor&, CStringW& path, const CStringArray
                                   mapped);
   if (writer.Open(path, header, writer.m_format)) return true;
   claims.Release(path);
-  return false;
+  return ListingNotWritten(x, path, writer.File());
 }
 
 // Path and name are CSV fields: commas, quotation marks and line breaks
@@ -162,7 +170,7 @@ bool WriteLinkedFileList(CPortfolioExtractor& extractor, const CStringW& listPat
   CTextFileWrite file;
   if (!file.Open(path, CTextFileBase::UTF_8)) {
     claims.Release(path);
-    return false;
+    return ListingNotWritten(extractor, path, file);
   }
   extractor.Run.RunOutputs.Add(path);
   try {
@@ -173,9 +181,9 @@ bool WriteLinkedFileList(CPortfolioExtractor& extractor, const CStringW& listPat
                   QuoteCsvField(GetFileNameWithoutExt(files[i])).GetString());
       file.Write(line);
     }
-    file.Close();
+    if (!file.Close()) return ListingNotWritten(extractor, path, file);
   } catch (const CTextFileException&) {
-    return false;
+    return ListingNotWritten(extractor, path, file);
   }
   return true;
 }
@@ -189,7 +197,7 @@ bool WriteTiffLinkedFileList(CPortfolioExtractor& extractor, const CStringW& fol
   CTextFileWrite file;
   if (!file.Open(path, CTextFileBase::UTF_8)) {
     claims.Release(path);
-    return false;
+    return ListingNotWritten(extractor, path, file);
   }
   extractor.Run.RunOutputs.Add(path);
   CStringW name = GetFileNameWithoutExt(extractor.Settings.TiffExportFileName);
@@ -204,9 +212,9 @@ bool WriteTiffLinkedFileList(CPortfolioExtractor& extractor, const CStringW& fol
                   width, i);
       file.Write(line);
     }
-    file.Close();
+    if (!file.Close()) return ListingNotWritten(extractor, path, file);
   } catch (const CTextFileException&) {
-    return false;
+    return ListingNotWritten(extractor, path, file);
   }
   return true;
 }

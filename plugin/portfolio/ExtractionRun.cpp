@@ -3,6 +3,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <initializer_list>
 
 #include "common/ActivityLog.h"
 #include "common/FileOps.h"
@@ -257,6 +258,9 @@ void ProcessInput(CPortfolioExtractor& x, const CInputPortfolioDescription& inpu
     merge.Reserve(merge.GetSize() + n + a);
     for (INT_PTR i = 0; i < records.GetSize(); ++i) ProcessFirstLevelRecord(walk, records[i]);
   }
+  // Each listing opened is written whole or named as not written.
+  if (walk.CsvListing && !csv.Close()) x.Reports.Failures.Add(NotWrittenText(u"The listing", csvPath, csv.File()));
+  if (walk.XmlListing && !xml.Close()) x.Reports.Failures.Add(NotWrittenText(u"The listing", xmlPath, xml.File()));
 }
 
 // The merged document of the run and its text and TIFF exports. False when
@@ -457,13 +461,35 @@ bool ReportLimitsMet(CPortfolioExtractor& x) {
   return false;
 }
 
-// The report's closing lines, and both reports closed.
+// The last lines of a text file written and the file closed: true when it
+// is whole and in place. A file whose open or a write failed is closed
+// already, and is not.
+bool FinishTextFile(CTextFileWrite& file, std::initializer_list<CStringW> lines) {
+  try {
+    for (const CStringW& line : lines) file.Write(line);
+    return file.Close() != 0;
+  } catch (const CTextFileException&) {
+    return false;
+  }
+}
+
+// The report's closing lines, and both reports closed; one not written (its
+// open, a write or its placing failed) is named among the run's failures.
 void CloseRunReports(CPortfolioExtractor& x, time_t start) {
-  x.Reports.HtmlReport.Write(ProcessingTimeLine(static_cast<long long>(time(nullptr) - start)));
-  x.Reports.HtmlReport.Write(u"</body>\n");
-  x.Reports.HtmlReport.Write(u"</html>\n");
-  x.Reports.HtmlReport.Close();
-  x.Reports.CsvReport.Close();
+  CExtractionReports& r = x.Reports;
+  if (!FinishTextFile(r.HtmlReport,
+                      {ProcessingTimeLine(static_cast<long long>(time(nullptr) - start)), u"</body>\n", u"</html>\n"}))
+    r.Failures.Add(NotWrittenText(u"The report", r.ReportPath, r.HtmlReport));
+  if (!FinishTextFile(r.CsvReport, {}))
+    r.Failures.Add(NotWrittenText(u"The report", GetReportTwinPath(r.ReportPath), r.CsvReport));
+}
+
+// The reports, listings and load files not written are logged, and fail
+// the run; the files extracted are whole and stay.
+bool ReportsWritten(const CPortfolioExtractor& x) {
+  for (INT_PTR i = 0; i < x.Reports.Failures.GetSize(); ++i) LogLineW(x.Reports.Failures[i]);
+  if (!x.Reports.Failures.IsEmpty()) FlushLog();
+  return x.Reports.Failures.IsEmpty();
 }
 
 }  // namespace
@@ -553,6 +579,7 @@ bool ExtractPortfolios(CPortfolioExtractor& x) {
   if (x.Settings.UseTemporaryFolder) DeleteRunFiles(x, progress.Monitor, progress.MonitorData);
   EndRunProgress(progress);
   CloseRunReports(x, start);
+  if (!ReportsWritten(x)) result = false;
   LogTime("Processing completed");
   if (x.Settings.OpenMergedDocument && result && !job.Output.OutputFilePath.IsEmpty()) {
     OpenDocumentInViewer(job.Output.OutputFilePath);
@@ -615,6 +642,7 @@ bool ExtractOneInputSeparately(CPortfolioExtractor& x, INT_PTR i, CPortfolioExtr
     result = false;
     ReleaseFolderName(copy.Settings.OutputFolder);
   }
+  x.Reports.Failures.Append(copy.Reports.Failures);
   x.Counters.FileCount += copy.Counters.FileCount;
   x.Counters.AttachmentCount += copy.Counters.AttachmentCount;
   summary.Write(FormatLink(u"<dd><a href=\"%s\">Output folder: %s</a></dd>\n", copy.Settings.OutputFolder));
@@ -640,6 +668,8 @@ bool ExtractPortfoliosSeparately(CPortfolioExtractor& x) {
   CTextFileWrite summary;
   if (!summary.Open(x.Reports.ReportPath, CTextFileBase::UTF_8)) {
     claims.Release(x.Reports.ReportPath);
+    x.Reports.Failures.Add(NotWrittenText(u"The report", x.Reports.ReportPath, summary));
+    ReportsWritten(x);
     return false;
   }
   WriteSummaryHeader(x, summary);
@@ -653,8 +683,12 @@ bool ExtractPortfoliosSeparately(CPortfolioExtractor& x) {
       break;
     }
   }
-  summary.Write(u"</dl></body>\n");
-  summary.Write(u"</html>\n");
-  summary.Close();
-  return result;
+  if (!FinishTextFile(summary, {u"</dl></body>\n", u"</html>\n"})) {
+    // The sub-runs logged their own failures; this one is the summary's.
+    const CStringW failed = NotWrittenText(u"The report", x.Reports.ReportPath, summary);
+    x.Reports.Failures.Add(failed);
+    LogLineW(failed);
+    FlushLog();
+  }
+  return result && x.Reports.Failures.IsEmpty();
 }

@@ -64,6 +64,7 @@ void CPortfolioExtractor::ResetRun() {
   Run.ExtractedFiles.RemoveAll();
   Run.RunOutputs.RemoveAll();
   Reports.ReportPath.Empty();
+  Reports.Failures.RemoveAll();
   CStringW probe = Settings.OutputFolder + kPathSeparator + u"test.txt";
   CollapseDoubleSlashes(probe);
   if (!Settings.OutputFolder.IsEmpty()) CreateParentFolder(probe);

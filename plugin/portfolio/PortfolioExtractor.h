@@ -111,6 +111,10 @@ struct CExtractionReports {
   CTextFileWrite HtmlReport;
   CTextFileWrite CsvReport;
   CStringW LoadFilePath;
+  // The reports, listings and load files asked for and not written, one
+  // line each ("The report could not be written: PATH: REASON"): each
+  // fails the run, and is logged and said as it ends.
+  CStringArrayW Failures;
 };
 
 // Where one run works and what it wrote.

@@ -63,6 +63,7 @@ BOOL CXLSReportWriter::Open(const CStringW& path, const CExcelXLSRow& header, in
   switch (format) {
     case FormatXml:
       if (!m_text.Open(path, CTextFileBase::UTF_8, CTextFileWrite::Mode::WholeFile)) return FALSE;
+      m_opened = true;
       CopyColumns(m_columns, header);
       m_text.WriteLine(u"<?xml version=\"1.0\" encoding=\"UTF-8\" ?>");
       m_text.WriteLine(u"<?mso-application progid=\"Excel.Sheet\"?>");
@@ -84,16 +85,19 @@ BOOL CXLSReportWriter::Open(const CStringW& path, const CExcelXLSRow& header, in
     case FormatTab:
       m_separator = format == FormatCsv ? u',' : u'\t';
       if (!m_text.Open(path, CTextFileBase::UTF_8, CTextFileWrite::Mode::WholeFile)) return FALSE;
+      m_opened = true;
       CopyColumns(m_columns, header);
       return WriteRow(header);
     case FormatJson:
       // JSON is written without a byte-order mark, which JSON readers refuse.
       if (!m_text.Open(path, CTextFileBase::ASCII, CTextFileWrite::Mode::WholeFile)) return FALSE;
+      m_opened = true;
       CopyColumns(m_columns, header);
       m_text.WriteLine(u"{\"Data\":[");
       return TRUE;
     case FormatHtml: {
       if (!m_html.Create(path, m_title, m_heading)) return FALSE;
+      m_opened = true;
       CStringArrayW headers;
       for (INT_PTR i = 0; i < header.GetSize(); ++i) headers.Add(header[i].m_value);
       m_html.BeginTable(headers, u"nolines");
@@ -231,16 +235,20 @@ void CXLSReportWriter::WriteJsonRow(const CExcelXLSRow& row) {
 }
 
 BOOL CXLSReportWriter::Close() {
-  if (!IsOpen()) return TRUE;
-  switch (m_format) {
-    case FormatXml: m_text.WriteLine(u"</ss:Table>\n</ss:Worksheet></ss:Workbook>"); break;
-    case FormatJson: m_text.WriteLine(u"]}"); break;
-    case FormatHtml:
-      m_html.EndTable();
-      m_html.Close();
-      break;
-    default: break;
+  // A write that failed has closed the file already: it was opened all
+  // the same, and is not written.
+  if (!m_opened) return TRUE;
+  m_opened = false;
+  if (!IsOpen()) return FALSE;
+  try {
+    switch (m_format) {
+      case FormatXml: m_text.WriteLine(u"</ss:Table>\n</ss:Worksheet></ss:Workbook>"); break;
+      case FormatJson: m_text.WriteLine(u"]}"); break;
+      case FormatHtml: m_html.EndTable(); return m_html.Close() != 0;
+      default: break;
+    }
+    return m_text.Close() != 0;
+  } catch (const CTextFileException&) {
+    return FALSE;
   }
-  m_text.Close();
-  return TRUE;
 }

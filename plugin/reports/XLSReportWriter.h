@@ -45,7 +45,10 @@ class CXLSReportWriter {
   BOOL Open(const CStringW& path, const CExcelXLSRow& header, int format);
   BOOL WriteRow(const CExcelXLSRow& row);
   BOOL IsOpen() const { return m_text.IsOpen() || m_html.IsOpen(); }
+  // FALSE when the listing opened was not written whole (a write or its
+  // placing failed); File() then holds the reason.
   BOOL Close();
+  const CTextFileWrite& File() const { return m_format == FormatHtml ? m_html : m_text; }
   int GetRowCount() const { return m_rowCount; }
 
   CStringW m_title;
@@ -61,6 +64,7 @@ class CXLSReportWriter {
   CStringW m_path;
   int m_rowCount = 0;
   CExcelXLSRow m_columns;
+  bool m_opened = false;  // opened, and not closed since
 
  private:
   void WriteXmlRow(const CExcelXLSRow& row);

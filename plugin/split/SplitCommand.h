@@ -59,7 +59,7 @@ class CSplitCommand : public CObject {
   // outputs were written, or there were none to write; false without
   // document, when the split method fails or finds nothing to split by (a
   // split by bookmarks without bookmarks, by separators with none found),
-  // or an output could not be written.
+  // or an output or an index file could not be written.
   bool SplitDocument(CAcrobatDoc& document);
 
   // The lines that describe the settings in a processing report; replaces
@@ -81,7 +81,9 @@ class CSplitCommand : public CObject {
   // the files before. Not part of the settings (never saved).
   CStringArrayW ReservedPaths;
   // Why the last SplitDocument failed when the split method found nothing
-  // to split by (empty otherwise); not part of the settings.
+  // to split by, or which index files it could not write, one line each
+  // (the outputs are whole and stay); empty otherwise. Not part of the
+  // settings.
   CStringW FailureReason;
   // The messages of the last SplitDocument that were to send outputs by
   // e-mail and did not go out, one line each ("E-mail of NAME was not sent:

@@ -685,13 +685,18 @@ class OutputNamer {
 };
 
 // What follows a split whose outputs were written: index files, the
-// post-processing script, the outputs in the viewer, the e-mails.
-void FinishAfterWrite(CSplitCommand& command, CAcrobatDoc& document, const CIndexFileRecordArray& records) {
+// post-processing script, the outputs in the viewer, the e-mails. False
+// when an index file asked for was not written (the reason is the
+// command's): the outputs are whole and stay, but the split has not done
+// all it was asked.
+bool FinishAfterWrite(CSplitCommand& command, CAcrobatDoc& document, const CIndexFileRecordArray& records) {
   const CSplitOutputSettings& settings = command.OutputSettings;
+  bool indexed = true;
   if (settings.CreateHTMLIndex) {
-    WriteHtmlIndex(command, document, records);
-    WriteTreeIndex(command, document, records);
-    WriteTextIndex(command, document, records);
+    // All three are tried, each failure named.
+    indexed = WriteHtmlIndex(command, document, records);
+    indexed = WriteTreeIndex(command, document, records) && indexed;
+    indexed = WriteTextIndex(command, document, records) && indexed;
   }
   if (settings.ExecuteWHS && !settings.WSHCode.IsEmpty()) WriteBatchFile(command, settings.WSHCode, document, records);
   if (settings.OpenOutputDocumentsInViewer) {
@@ -703,6 +708,7 @@ void FinishAfterWrite(CSplitCommand& command, CAcrobatDoc& document, const CInde
   SendOutputsByMail(command.OutputDocuments, document, command.MailFailures);
   // The error log names the messages that did not go out as well.
   if (!command.MailFailures.IsEmpty()) WriteSplitErrorLog(command, document);
+  return indexed;
 }
 
 }  // namespace
@@ -737,6 +743,5 @@ bool CSplitCommand::SplitDocument(CAcrobatDoc& document) {
   // A stop is no failure: no error log says it was one.
   if (!Cancelled) WriteSplitErrorLog(*this, document);
   if (!ok) return false;
-  FinishAfterWrite(*this, document, namer.Records());
-  return true;
+  return FinishAfterWrite(*this, document, namer.Records());
 }

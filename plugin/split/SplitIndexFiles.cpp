@@ -32,6 +32,14 @@ bool InputNameAndPath(CAcrobatDoc& input, CStringW& name, CStringW& path) {
   return input.GetFileName(name, true) && input.GetFilePath(path);
 }
 
+// An index file asked for and not written fails the split: its path and
+// the system's reason join the split's reason, one line each. False.
+bool NotWritten(CSplitCommand& command, const CStringW& path, const CTextFileWrite& file) {
+  if (!command.FailureReason.IsEmpty()) command.FailureReason += u"\n";
+  command.FailureReason += NotWrittenText(u"The index file", path, file);
+  return false;
+}
+
 }  // namespace
 
 CIndexFileRecordInfo MakeIndexFileRecord(const CStringW& outputFolder, const CStringW& outputPath,
@@ -60,7 +68,7 @@ bool WriteHtmlIndex(CSplitCommand& command, CAcrobatDoc& input, const CIndexFile
   CStringW path, name, inputPath;
   if (!IndexFilePath(command, input, u"_index.htm", path) || !InputNameAndPath(input, name, inputPath)) return false;
   CTextFileWrite file;
-  if (!file.Open(path, CTextFileBase::UTF_8)) return false;
+  if (!file.Open(path, CTextFileBase::UTF_8)) return NotWritten(command, path, file);
   try {
     file.WriteA("<html>\n<head>\n");
     file.Write(u"<title>" + EscapeHtml(name) + u"</title>\n");
@@ -79,9 +87,9 @@ bool WriteHtmlIndex(CSplitCommand& command, CAcrobatDoc& input, const CIndexFile
       file.WriteA(line);
     }
     file.WriteA("</body>\n</html>\n");
-    file.Close();
+    if (!file.Close()) return NotWritten(command, path, file);
   } catch (const CTextFileException&) {
-    return false;
+    return NotWritten(command, path, file);
   }
   return true;
 }
@@ -91,7 +99,7 @@ bool WriteTreeIndex(CSplitCommand& command, CAcrobatDoc& input, const CIndexFile
   if (!IndexFilePath(command, input, u"_treeindex.htm", path) || !InputNameAndPath(input, name, inputPath))
     return false;
   CTextFileWrite file;
-  if (!file.Open(path, CTextFileBase::UTF_8)) return false;
+  if (!file.Open(path, CTextFileBase::UTF_8)) return NotWritten(command, path, file);
   try {
     file.Write(u"<html>\n<head>\n<title>" + EscapeHtml(name) + u"</title>\n");
     file.WriteA(
@@ -120,9 +128,9 @@ bool WriteTreeIndex(CSplitCommand& command, CAcrobatDoc& input, const CIndexFile
     }
     for (int k = 0; k < previous; ++k) file.WriteA("</ul>\n");
     file.WriteA("</ul></body>\n</html>\n");
-    file.Close();
+    if (!file.Close()) return NotWritten(command, path, file);
   } catch (const CTextFileException&) {
-    return false;
+    return NotWritten(command, path, file);
   }
   // The outline needs its style sheet, script and pictures beside it; they
   // are installed with the plug-in, and one that is missing is skipped.
@@ -146,26 +154,29 @@ bool WriteTextIndex(CSplitCommand& command, CAcrobatDoc& input, const CIndexFile
       !IndexFilePath(command, input, u"_filelist.txt", listPath))
     return false;
   if (records.GetSize() == 0) return true;
-  CTextFileWrite index;
-  if (index.Open(indexPath, CTextFileBase::UTF_8)) {
+  // Each file written whole or named as not written; the second is tried
+  // whatever became of the first.
+  auto write = [&command](const CStringW& path, const auto& lines) {
+    CTextFileWrite file;
     try {
-      for (INT_PTR i = 0; i < records.GetSize(); ++i) {
-        const CIndexFileRecordInfo& record = records[i];
-        CStringA line;
-        line.Format("%s\t%d\t", EscapeHtmlA(record.title).GetString(), record.depth + 1);
-        index.WriteA(line + EscapeUrlA(record.name) + "\n");
+      if (file.Open(path, CTextFileBase::UTF_8)) {
+        lines(file);
+        if (file.Close()) return true;
       }
-      index.Close();
     } catch (const CTextFileException&) {
     }
-  }
-  CTextFileWrite list;
-  if (list.Open(listPath, CTextFileBase::UTF_8)) {
-    try {
-      for (INT_PTR i = 0; i < records.GetSize(); ++i) list.WriteA(records[i].name + "\n");
-      list.Close();
-    } catch (const CTextFileException&) {
+    return NotWritten(command, path, file);
+  };
+  const bool index = write(indexPath, [&records](CTextFileWrite& file) {
+    for (INT_PTR i = 0; i < records.GetSize(); ++i) {
+      const CIndexFileRecordInfo& record = records[i];
+      CStringA line;
+      line.Format("%s\t%d\t", EscapeHtmlA(record.title).GetString(), record.depth + 1);
+      file.WriteA(line + EscapeUrlA(record.name) + "\n");
     }
-  }
-  return true;
+  });
+  const bool list = write(listPath, [&records](CTextFileWrite& file) {
+    for (INT_PTR i = 0; i < records.GetSize(); ++i) file.WriteA(records[i].name + "\n");
+  });
+  return index && list;
 }

@@ -33,7 +33,9 @@ CIndexFileRecordInfo MakeIndexFileRecord(const CStringW& outputFolder, const CSt
                                          const CStringA& title, int depth);
 
 // Each writer returns false when the wrapper holds no document or the file
-// cannot be written, true otherwise.
+// cannot be written, true otherwise; a file not written adds a line to the
+// command's FailureReason ("The index file could not be written: PATH:
+// REASON").
 bool WriteHtmlIndex(CSplitCommand& command, CAcrobatDoc& input, const CIndexFileRecordArray& records);
 bool WriteTreeIndex(CSplitCommand& command, CAcrobatDoc& input, const CIndexFileRecordArray& records);
 // Writes "_index.txt" and then "_filelist.txt"; nothing at all without

@@ -127,6 +127,7 @@ int SplitFilesWithReport(const CStringArray& files, CSplitCommand& command, CStr
     }
     if (!split) {
       report.WriteError(u"Cannot split the file " + path + u".");
+      if (!fileCommand.FailureReason.IsEmpty()) report.WriteError(fileCommand.FailureReason);
       report.WriteRule();
       continue;
     }

@@ -93,6 +93,12 @@ TEST(AnswersFileExamples, EachJobRunsAsTheDocumentationShowsIt) {
       {"Page operation", {{"out/b-short.pdf", "B page 1"}}, {}},
       {"Extraction", {{"out/extracted/note.txt", ""}}, {}},
       {"Rename", {{"in/INV-1001.pdf", "INV-1001"}, {"in/INV-1002.pdf", "INV-1002"}}, {"in/scan-1.pdf"}},
+      // The sample document is asked for first, and takes a `files` answer.
+      {"Rename by an area",
+       {{"in/Invoice INV-1001.pdf", "INV-1001"}, {"in/Invoice INV-1002.pdf", "INV-1002"}},
+       {"in/scan-1.pdf", "in/scan-2.pdf"}},
+      // Updated in place: its first page is the other file's second.
+      {"Update", {{"in/a.pdf", "B page 2"}}, {}},
   };
   ASSERT_EQ(found.size(), std::size(expects));
   testsupport::TempDir home;

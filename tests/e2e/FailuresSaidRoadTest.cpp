@@ -110,19 +110,105 @@ TEST_F(FailuresSaidRoad, ReportsNotWrittenAndRefusalsFailWithTheirReason) {
   }
 }
 
+// Index files and reports written beside the outputs, in the output
+// folder: one that cannot be put in place (a folder stands under its
+// name, which refuses even root) fails the run (4), and the log, which
+// goes to stderr too, names it and the reason. The outputs are whole and
+// stay; the folder is left as it was.
+TEST_F(FailuresSaidRoad, ReportsBesideTheOutputsNotWrittenFailTheRun) {
+  const std::string in = dir / "in", out = dir / "out";
+  fs::create_directories(in);
+  const std::string input = Remember(MakeWordsPdf(in + "/Report-north.pdf", {"North", "Hills"}));
+  Remember(MakeWordsPdf(in + "/Report-south.pdf", {"South"}));
+  testsupport::WriteFile(dir / "index.cfs", Settings(R"("SplitMode": { "int": 0 }, "Settings": { "cab": {
+      "SecuritySettings": { "cab": {} },
+      "FilenameSettings": { "cab": { "OutPutFolderW": { "text": ")" +
+                                                     out + R"(" } } },
+      "OutputSettings": { "cab": { "EqualPagesNumber": { "int": 1 },
+                                   "CreateHTMLIndex": { "bool": true } } } } })"));
+  auto byName = [&](const std::string& name, int length) {
+    testsupport::WriteFile(dir / name, Settings(R"("SecuritySettings": { "cab": {} },
+        "FilenameSettings": { "cab": { "OutPutFolderW": { "text": ")" +
+                                                out + R"(" },
+                                       "OverwriteExistingFiles": { "bool": true } } },
+        "InputFolders": { "cab": { "NumItems": { "int": 1 }, "0": { "text": ")" +
+                                                in + R"(" } } },
+        "MinMaxLength": { "int": )" + std::to_string(length) +
+                                                R"( }, "CreateReportFile": { "bool": true },
+        "CreateCoverPage": { "bool": false })"));
+    return dir / name;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::string> variables;
+    std::string blocked;  // the file a folder stands in place of
+    std::string failed;   // the run's failure line
+    size_t outputs;       // PDF files written all the same
+  };
+  const std::vector<Case> cases = {
+      {"the split's index file",
+       {"FOLINAR_MODE=Split", "FOLINAR_CONFIG_FILE=" + dir / "index.cfs", "FOLINAR_INPUT_FILE=" + input},
+       out + "/Report-north.pdf_index.txt",
+       "Operation failed to split " + input,
+       2},
+      {"the report of a merge by similar names",
+       {"FOLINAR_MODE=MergeSimilar", "FOLINAR_CONFIG_FILE=" + byName("similar.mfmf", 6)},
+       out + "/ReportFile.htm",
+       "Failed to execute a merge operation: " + dir / "similar.mfmf",
+       1},
+      {"the report of a merge from folders",
+       {"FOLINAR_MODE=MergeFolders", "FOLINAR_CONFIG_FILE=" + byName("folders.mfmf", 1)},
+       out + "/ReportFile.htm",
+       "Failed to execute a merge operation: " + dir / "folders.mfmf",
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(out);
+    fs::create_directories(c.blocked + "/kept");
+    auto run = RunLogged(c.variables);
+    EXPECT_EQ(run.status, kFailed) << run.err;
+    const auto lines = LogLines(log());
+    for (const std::string& want :
+         {c.failed, "Reason: The " +
+                        std::string(c.blocked.find("_index") != std::string::npos ? "index file" : "report") +
+                        " could not be written: " + c.blocked + ": Is a directory"}) {
+      EXPECT_TRUE(Has(lines, want)) << want << "\n" << Joined(lines);
+      EXPECT_TRUE(Contains(run.err, want)) << "stderr holds it too: " << want;
+    }
+    EXPECT_TRUE(fs::is_directory(c.blocked + "/kept"));
+    size_t pdfs = 0;
+    for (const std::string& name : testsupport::FolderNames(out)) {
+      if (name.size() < 4 || name.substr(name.size() - 4) != ".pdf") continue;
+      ++pdfs;
+      EXPECT_TRUE(QpdfCheck(out + "/" + name)) << name;
+    }
+    EXPECT_EQ(pdfs, c.outputs);
+  }
+}
+
 // The menu's refusals and reports not written say why in their alert and
 // fail the item (6): Export Content Metadata onto one of its inputs, the
-// duplicate pages' report into a folder that cannot be.
+// duplicate pages' report into a folder that cannot be, the extraction's
+// spreadsheet report where a folder stands under its name (the files
+// extracted stay).
 TEST_F(FailuresSaidRoad, MenuRefusalsSayWhyInTheAlert) {
   const std::string input = Remember(MakeWordsPdf(dir / "pages.pdf", {"Alpha", "Beta", "Alpha"}));
   const std::string plain = dir / "plain.txt";
   testsupport::WriteFile(plain, "a file, not a folder\n");
   Remember(plain);
+  const std::string note = dir / "note.txt", attached = dir / "attached.pdf", extracted = dir / "extracted";
+  testsupport::WriteFile(note, "a note\n");
+  ASSERT_EQ(testsupport::Run({"qpdf", input, "--add-attachment", note, "--", attached}).status, 0);
+  Remember(attached);
+  const std::string twin = extracted + "/PDF Portfolio Extraction Report.csv";
+  fs::create_directories(twin + "/kept");
   struct Case {
     const char* what;
     std::vector<std::string> args;
     std::string answers;
     std::string reason;
+    std::string kept = "";  // a file the run made all the same
   };
   const std::vector<Case> cases = {
       {"the metadata listing onto its input",
@@ -143,13 +229,23 @@ TEST_F(FailuresSaidRoad, MenuRefusalsSayWhyInTheAlert) {
           "files": [ ")" +
            plain + R"(/duplicates.htm" ] })",
        "The report could not be written: " + plain + "/duplicates.htm: Not a directory"},
+      {"the extraction's spreadsheet report",
+       {"--menu", "CRVT:AutoExtractPackage"},
+       R"({"files": [[")" + attached + R"("]], "folders": [")" + extracted + R"("],
+           "messages": [{"answer": "IDNO", "contains": "processing report"}]})",
+       "The report could not be written: " + twin + ": Is a directory",
+       extracted + "/note.txt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     auto run = Menu(c.args, c.answers);
     EXPECT_EQ(run.status, 6) << run.err;
     EXPECT_TRUE(Contains(run.err, "Operation did not complete successfully.\n" + c.reason)) << run.err;
+    if (!c.kept.empty()) {
+      EXPECT_EQ(testsupport::ReadFile(c.kept), "a note\n");
+    }
   }
+  EXPECT_TRUE(fs::is_directory(twin + "/kept"));
 }
 
 // A full disk is told as such: a split and a control file whose outputs go

@@ -9,10 +9,12 @@
 #include "PortfolioTestSupport.h"
 #include "common/AcrobatDialog.h"
 #include "common/Filename.h"
+#include "common/TextFile.h"
 #include "document/AcrobatDoc.h"
 #include "portfolio/ExtractionReport.h"
 #include "portfolio/MetadataScript.h"
 #include "portfolio/PortfolioExtractor.h"
+#include "reports/XLSReportWriter.h"
 
 using namespace portfoliotest;
 using testsupport::TempDir;
@@ -201,6 +203,25 @@ TEST_F(ExtractionReportTest, LinkedFileListsReadBack) {
   EXPECT_NE(rows.find("/out/a, \"b\".pdf|a, \"b\"\n"), std::string::npos) << rows;
   EXPECT_NE(rows.find("|'=cmd\n"), std::string::npos) << rows;  // guarded
   EXPECT_FALSE(WriteLinkedFileList(x, W(dir / "no/such/folder/l.txt"), files, false));
+  // A list or listing not written is named with its reason, for the run to
+  // fail with: a folder standing under its name refuses even root.
+  const std::string blocked = dir / "blocked.txt";
+  std::filesystem::create_directories(blocked + "/kept");
+  EXPECT_FALSE(WriteLinkedFileList(x, W(blocked), files, false));
+  CXLSReportWriter listing;
+  CExcelXLSRow header;
+  header.Add(CExcelXLSField(CStringW(u"Name")));
+  ASSERT_TRUE(listing.Open(W(dir / "blocked.csv"), header, CXLSReportWriter::FormatCsv));
+  std::filesystem::create_directories(dir / "blocked.csv/kept");  // before it is put in place
+  EXPECT_FALSE(listing.Close());
+  ASSERT_EQ(x.Reports.Failures.GetSize(), 2);
+  EXPECT_EQ(ToNarrow(x.Reports.Failures[0]).GetString(),
+            "The listing could not be written: " + dir / "no/such/folder/l.txt" + ": No such file or directory");
+  EXPECT_EQ(ToNarrow(x.Reports.Failures[1]).GetString(),
+            "The listing could not be written: " + blocked + ": Is a directory");
+  EXPECT_EQ(ToNarrow(NotWrittenText(u"The listing", W(dir / "blocked.csv"), listing.File())).GetString(),
+            "The listing could not be written: " + dir / "blocked.csv: Is a directory");
+  EXPECT_TRUE(std::filesystem::is_directory(blocked + "/kept"));
 
   struct {
     int pages;
