@@ -29,6 +29,7 @@
 #include "core/HostLog.h"
 #include "pd/Engine.h"
 #include "pd/SaveTemps.h"
+#include "win/FsPath.h"
 #include "win/System.h"
 
 namespace {
@@ -73,12 +74,18 @@ bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-// Only names a save makes are removed, whatever a journal says.
+// Only names a save or a replacement makes are removed, whatever a
+// journal says: "<name><marker>XXXXXX" of a save (hidden or not),
+// ".<name>.folinar-tmp-XXXXXX" of a replacement, and the marks of names
+// held for outputs.
 bool IsSaveTempName(const std::string& path) {
   size_t slash = path.rfind('/');
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  size_t at = name.rfind(host::kSaveTempMarker);
-  return at != std::string::npos && at > 0 && name.size() == at + std::string(host::kSaveTempMarker).size() + 6;
+  for (const std::string_view marker : {std::string_view(host::kSaveTempMarker), std::string_view(".folinar-tmp-")}) {
+    size_t at = name.rfind(marker);
+    if (at != std::string::npos && at > 0 && name.size() == at + marker.size() + 6) return true;
+  }
+  return false;
 }
 
 bool OpenOwn(Journal& j) {
@@ -141,6 +148,10 @@ void WriteOwn(Journal& j) {
 
 namespace host {
 
+// The hidden names the platform's replacements and output names make for a
+// moment are this journal's too.
+[[maybe_unused]] const bool kHiddenNamesJournalled = (SetHiddenNameJournal(&NoteSaveTemp, &ForgetSaveTemp), true);
+
 void NoteSaveTemp(const std::string& path) {
   Journal& j = Own();
   if (!OpenOwn(j)) return;
@@ -179,6 +190,10 @@ int RemoveLeftoverSaveTemps() {
     std::ifstream in(journal);
     for (std::string path; std::getline(in, path);) {
       struct stat file;
+      if (RemoveStaleMark(path)) {
+        HostLog("removed the mark of an output name held by a run that did not end: " + path);
+        continue;
+      }
       if (!IsSaveTempName(path) || ::lstat(path.c_str(), &file) != 0 || !S_ISREG(file.st_mode)) continue;
       if (::unlink(path.c_str()) == 0) {
         ++removed;

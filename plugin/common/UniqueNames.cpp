@@ -456,33 +456,35 @@ bool COutputNameClaims::ClaimIfFree(const CStringW& path) {
   return CreateClaim(path, nullptr, 0, folderMade) == 0;
 }
 
-int COutputNameClaims::CreateClaim(const CStringW& path, const std::u16string* asked, int number, bool& folderMade) {
+bool COutputNameClaims::ClaimToReplace(const CStringW& path) {
+  if (Took(path)) return false;
+  FileStamp standing;
+  const bool stands = GetFileStamp(FsPathFromWin(path), standing);
+  if (stands && ChangedSince(standing, m_start)) return false;
+  bool folderMade = false;
+  return CreateClaim(path, nullptr, 0, folderMade, stands ? &standing : nullptr) != EEXIST;
+}
+
+COutputNameClaims::COutputNameClaims() : m_start(CoarseNow()) {}
+
+int COutputNameClaims::CreateClaim(const CStringW& path, const std::u16string* asked, int number, bool& folderMade,
+                                   const FileStamp* replacing) {
   const std::string fsPath = FsPathFromWin(path);
-  int fd = -1;
+  int error = 0;
   for (;;) {
-    fd = open(fsPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0) break;
-    if (errno == EINTR) continue;
+    error = HoldOutputName(fsPath, replacing);
     // The save would make the folder; the claim comes first, so it does.
-    if (errno != ENOENT || folderMade) return errno;
+    if (error != ENOENT || folderMade) break;
     folderMade = true;
     if (!CreateParentFolder(path)) return ENOENT;
   }
-  struct stat st {};
-  const bool known = fstat(fd, &st) == 0;
-  close(fd);
+  if (error != 0) return error;
   Claim claim;
   claim.asked = asked;
   claim.number = number;
-  if (known) {
-    claim.device = static_cast<unsigned long long>(st.st_dev);
-    claim.inode = static_cast<unsigned long long>(st.st_ino);
-  }
   m_taken[Lowered(path).GetStdString()] = claim;
   return 0;
 }
-
-void COutputNameClaims::Note(const CStringW& path) { m_taken.try_emplace(Lowered(path).GetStdString()); }
 
 bool COutputNameClaims::Took(const CStringW& path) const { return m_taken.count(Lowered(path).GetStdString()) > 0; }
 
@@ -490,17 +492,14 @@ void COutputNameClaims::Release(const CStringW& path) {
   auto it = m_taken.find(Lowered(path).GetStdString());
   if (it == m_taken.end()) return;
   const Claim& claim = it->second;
-  struct stat st {};
-  // Only the empty file this run made goes: an output written over it, or
-  // a file someone put there since, stays.
-  const std::string fsPath = FsPathFromWin(path);
-  if (claim.inode != 0 && lstat(fsPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0 &&
-      static_cast<unsigned long long>(st.st_dev) == claim.device &&
-      static_cast<unsigned long long>(st.st_ino) == claim.inode)
-    unlink(fsPath.c_str());
+  // Only the hold goes: an output placed under the name has given its hold
+  // up already, and stays.
+  ReleaseClaimedName(path);
   if (claim.asked) {
     auto memo = m_next.find(*claim.asked);
     if (memo != m_next.end() && claim.number < memo->second) memo->second = claim.number;
   }
   m_taken.erase(it);
 }
+
+void ReleaseClaimedName(const CStringW& path) { ReleaseOutputName(FsPathFromWin(path)); }

@@ -250,13 +250,14 @@ class RunPaths {
     Reserve(inputPath);
     for (INT_PTR i = 0; i < reserved.GetSize(); ++i) Reserve(reserved[i]);
   }
-  // Unless overwriting, the name is also claimed on disk (made as an
-  // empty file exclusively): splits run at once into one folder would
-  // otherwise find the same name free, and the later save would replace
-  // the earlier one's output. A name another run took in between is now a
-  // file on disk, so the next try passes it over as any existing file.
+  // The name is also claimed (held for this run, COutputNameClaims):
+  // splits run at once into one folder would otherwise find the same name
+  // free, and the later save would replace the earlier one's output.
+  // Overwriting replaces only a file that stood there before the run. A
+  // name another run holds or wrote in between stays in the run's table,
+  // so the search passes it over for the next.
   void MakeUnique(CStringW& out, const CStringW& path, bool overwrite) {
-    if (overwrite ? TakeWhereNothingStands(out, path) : ClaimAsAsked(out, path)) return;
+    if (ClaimAsAsked(out, path)) return;
     CStringW candidate = path;
     for (int n = 1;;) {
       MakeUniqueNameOnDiskAndInRun(m_map, out, candidate, overwrite);
@@ -267,27 +268,26 @@ class RunPaths {
         InsertBeforeExtension(candidate, suffix);
         continue;
       }
-      if (overwrite) return;
-      if (m_claims.TryClaim(out)) {
+      if (overwrite ? m_claims.ClaimToReplace(out) : m_claims.TryClaim(out)) {
         m_claimed.Add(out);
         return;
       }
-      RemoveLowerCaseKey(m_map, out);
+      AddLowerCaseKey(m_map, out);
     }
   }
 
   // The names claimed and not written (a part that failed, or one named
-  // ahead of a stop) are given back: no empty file stays behind.
+  // ahead of a stop) are given back: their holds go.
   void ReleaseUnwritten() {
     for (INT_PTR i = 0; i < m_claimed.GetSize(); ++i) m_claims.Release(m_claimed[i]);
     m_claimed.RemoveAll();
   }
 
  private:
-  // The common case in one exclusive create: a name new to the run whose
-  // claim succeeds was free on disk, so the search below would give it as
-  // it is; its checks (is it there, is it a link, which file is it) are
-  // answered by the create. Anything else is left to the search.
+  // The common case in one hold: a name new to the run whose claim
+  // succeeds was free on disk, so the search below would give it as it
+  // is; its checks (is it there, is it a link, which file is it) are
+  // answered by the hold. Anything else is left to the search.
   bool ClaimAsAsked(CStringW& out, const CStringW& path) {
     CStringW name = path;
     FitFileName(name);
@@ -299,21 +299,6 @@ class RunPaths {
     }
     NoteChosenNameInRun(m_map, name);
     m_claimed.Add(name);
-    out = name;
-    return true;
-  }
-
-  // The same when overwriting, in one look: where nothing stands under a
-  // name new to the run, the search below would give it as it is (there is
-  // nothing to keep, to replace or to follow).
-  bool TakeWhereNothingStands(CStringW& out, const CStringW& path) {
-    CStringW name = path;
-    FitFileName(name);
-    if (HasLowerCaseKey(m_map, name)) return false;
-    struct stat st {};
-    if (lstat(FsPathFromWin(ToNarrow(name)).c_str(), &st) == 0 || errno != ENOENT) return false;
-    if (!m_files.TakeMade(name)) return false;
-    NoteChosenNameInRun(m_map, name);
     out = name;
     return true;
   }
