@@ -465,8 +465,7 @@ std::string SaveTempPattern(const std::string& target) {
   std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
   std::string name = target.substr(folder.size());
   const size_t room = kFileNameBytes - 1 - std::strlen(host::kSaveTempMarker) - 6;
-  return folder + "." + name.substr(0, win::unicode::Utf8FittingLength(name, room)) + host::kSaveTempMarker +
-         "XXXXXX";
+  return folder + "." + name.substr(0, win::unicode::Utf8FittingLength(name, room)) + host::kSaveTempMarker + "XXXXXX";
 }
 
 }  // namespace

@@ -108,22 +108,21 @@ TEST_P(OutputModes, ExtractionReportsAndListingsOneRule) {
   fs::create_directories(out);
   testsupport::WriteFile(dir / "a.txt", "note\n");
   MakeWordsPdf(dir / "cover.pdf", {"Cover"});
-  auto made =
-      testsupport::Run({"qpdf", dir / "cover.pdf", "--add-attachment", dir / "a.txt", "--", dir / "folio.pdf"});
+  auto made = testsupport::Run({"qpdf", dir / "cover.pdf", "--add-attachment", dir / "a.txt", "--", dir / "folio.pdf"});
   ASSERT_EQ(made.status, 0) << made.err;
-  testsupport::WriteFile(dir / "answers.json", R"({"files": [[")" + dir / "folio.pdf" + R"("]], "folders": [")" +
-                                                   out + R"("], "messages": ["IDNO"]})");
+  testsupport::WriteFile(dir / "answers.json", R"({"files": [[")" + dir / "folio.pdf" + R"("]], "folders": [")" + out +
+                                                   R"("], "messages": ["IDNO"]})");
   const mode_t kept = ::umask(GetParam());
-  auto run = testsupport::Run(
-      testsupport::UnderLimit({testsupport::BinDir() + "/folinar", "--menu", "CRVT:AutoExtractPackage", "--answers",
-                               dir / "answers.json", "--quit"}),
-      {"XDG_CONFIG_HOME=" + dir / "home", "HOME=" + dir / "home", "PATH=/usr/bin:/bin",
-       "XDG_DOCUMENTS_DIR=" + dir / "home/Documents"});
+  auto run =
+      testsupport::Run(testsupport::UnderLimit({testsupport::BinDir() + "/folinar", "--menu", "CRVT:AutoExtractPackage",
+                                                "--answers", dir / "answers.json", "--quit"}),
+                       {"XDG_CONFIG_HOME=" + dir / "home", "HOME=" + dir / "home", "PATH=/usr/bin:/bin",
+                        "XDG_DOCUMENTS_DIR=" + dir / "home/Documents"});
   ::umask(kept);
   ASSERT_EQ(run.status, 0) << run.err;
   const auto names = Files(out);
-  for (const char* name : {"PDF Portfolio Extraction Report.htm", "PDF Portfolio Extraction Report.csv",
-                           "LoadFile.txt", "folio.pdf.report.csv", "folio.pdf.report.xml"})
+  for (const char* name : {"PDF Portfolio Extraction Report.htm", "PDF Portfolio Extraction Report.csv", "LoadFile.txt",
+                           "folio.pdf.report.csv", "folio.pdf.report.xml"})
     EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name << " in " << Joined(names);
   ExpectModes(out, {}, 5);
 }

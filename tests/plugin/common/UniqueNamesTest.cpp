@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../PluginTestSupport.h"
