@@ -75,9 +75,8 @@ bool EndsWith(const std::string& s, const std::string& tail) {
 }
 
 // Only names a save or a replacement makes are removed, whatever a
-// journal says: "<name><marker>XXXXXX" of a save (hidden or not),
-// ".<name>.folinar-tmp-XXXXXX" of a replacement, and the marks of names
-// held for outputs.
+// journal says: "<name><marker>XXXXXX" of a save (hidden or not) and
+// ".<name>.folinar-tmp-XXXXXX" of a replacement.
 bool IsSaveTempName(const std::string& path) {
   size_t slash = path.rfind('/');
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -150,7 +149,10 @@ namespace host {
 
 // The hidden names the platform's replacements and output names make for a
 // moment are this journal's too.
-[[maybe_unused]] const bool kHiddenNamesJournalled = (SetHiddenNameJournal(&NoteSaveTemp, &ForgetSaveTemp), true);
+// The journal object is made first, so that it ends after the holds of
+// output names, which take their folders out of it at the end.
+[[maybe_unused]] const bool kHiddenNamesJournalled =
+    (Own(), SetHiddenNameJournal(&NoteSaveTemp, &ForgetSaveTemp), true);
 
 void NoteSaveTemp(const std::string& path) {
   Journal& j = Own();
@@ -190,10 +192,9 @@ int RemoveLeftoverSaveTemps() {
     std::ifstream in(journal);
     for (std::string path; std::getline(in, path);) {
       struct stat file;
-      if (RemoveStaleMark(path)) {
-        HostLog("removed the mark of an output name held by a run that did not end: " + path);
-        continue;
-      }
+      // The marks of names held by a run that did not end, in a folder
+      // it held names in.
+      if (RemoveStaleMark(path)) continue;
       if (!IsSaveTempName(path) || ::lstat(path.c_str(), &file) != 0 || !S_ISREG(file.st_mode)) continue;
       if (::unlink(path.c_str()) == 0) {
         ++removed;

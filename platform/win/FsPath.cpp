@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -271,17 +272,22 @@ struct Hold {
   std::string mark;
 };
 
-// The holds of this process. A normal end gives up those still held (a run
-// that named an output and never wrote it); a child forked from the
-// process leaves them to their owner.
+// The holds of this process, and the folders it made marks in (each in
+// the journal once: a split makes and removes thousands of marks in one
+// folder, and two journal writes for each cost it more than the marks). A
+// normal end gives up those still held (a run that named an output and
+// never wrote it) and takes the folders out of the journal; a child forked
+// from the process leaves them to their owner.
 struct Holds {
   std::mutex lock;
   std::unordered_map<std::string, Hold> held;
+  std::set<std::string> folders;
   pid_t owner = ::getpid();
   ~Holds() {
     if (owner != ::getpid()) return;
     for (const auto& entry : held)
       if (!entry.second.mark.empty()) ::unlink(entry.second.mark.c_str());
+    for (const auto& folder : folders) ForgetHidden(folder);
   }
 };
 
@@ -290,15 +296,23 @@ Holds& TheHolds() {
   return holds;
 }
 
+// The journal's entry for the marks of a folder, noted before the first
+// mark there, so that a run killed at any moment after it leaves no mark
+// the next start does not look for.
+void NoteMarkFolder(const std::string& mark) {
+  const std::string entry = FolderPrefix(mark) + std::string(kNameMark);
+  Holds& holds = TheHolds();
+  std::lock_guard<std::mutex> guard(holds.lock);
+  if (holds.folders.insert(entry).second) NoteHidden(entry);
+}
+
 // Makes the mark exclusively; a mark whose process has ended is removed
 // first. 0 or an errno value.
 int MakeMark(const std::string& mark) {
+  NoteMarkFolder(mark);
   const std::string owner = std::to_string(static_cast<long>(ProcessId()));
   for (int attempt = 0;; ++attempt) {
-    if (::symlink(owner.c_str(), mark.c_str()) == 0) {
-      NoteHidden(mark);
-      return 0;
-    }
+    if (::symlink(owner.c_str(), mark.c_str()) == 0) return 0;
     const int error = errno;
     if (error != EEXIST || attempt > 0 || !RemoveStaleMark(mark)) return error;
   }
@@ -315,11 +329,14 @@ bool HeldName(const std::string& target, Hold& hold) {
 
 // What placing a held output may do: 0 with replace set when the file the
 // hold expects stands there, 0 without it when nothing stands, EEXIST when
-// anything else does.
+// anything else does. A hold that expects nothing needs no look: the link
+// (or the rename that replaces nothing) says EEXIST itself.
 int PlacingHeld(const std::string& target, const Hold& hold, bool& replace) {
+  replace = false;
+  if (!hold.replace) return 0;
   FileStamp standing;
   replace = GetFileStamp(target, standing);
-  return !replace || (hold.replace && standing == hold.stamp) ? 0 : EEXIST;
+  return !replace || standing == hold.stamp ? 0 : EEXIST;
 }
 
 }  // namespace
@@ -368,10 +385,7 @@ int HoldOutputName(const std::string& fsPath, const FileStamp* replacing) {
   FileStamp standing;
   if (GetFileStamp(fsPath, standing)) {
     if (!replacing || !(standing == *replacing)) {
-      if (!hold.mark.empty()) {
-        ::unlink(mark.c_str());
-        ForgetHidden(mark);
-      }
+      if (!hold.mark.empty()) ::unlink(mark.c_str());
       return EEXIST;
     }
     hold.replace = true;
@@ -392,13 +406,19 @@ void ReleaseOutputName(const std::string& fsPath) {
     mark = std::move(it->second.mark);
     holds.held.erase(it);
   }
-  if (mark.empty()) return;
-  if (MarkOwner(mark) == ProcessId()) ::unlink(mark.c_str());
-  ForgetHidden(mark);
+  // Made exclusively by this process, and moved by another only once this
+  // one has ended: the mark is still this process's own.
+  if (!mark.empty()) ::unlink(mark.c_str());
 }
 
 bool RemoveStaleMark(const std::string& fsPath) {
-  if (!IsNameMarkLeaf(std::string_view(fsPath).substr(FolderPrefix(fsPath).size()))) return false;
+  const std::string folder = FolderPrefix(fsPath);
+  const std::string_view leaf = std::string_view(fsPath).substr(folder.size());
+  if (leaf == kNameMark && !folder.empty()) {
+    RemoveStalePartFiles(folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder);
+    return true;
+  }
+  if (!IsNameMarkLeaf(leaf)) return false;
   const pid_t owner = MarkOwner(fsPath);
   if (!ProcessEnded(owner)) return false;
   // Taken aside first, under a name of this process's own: of two runs

@@ -120,12 +120,18 @@ int HoldOutputName(const std::string& fsPath, const FileStamp* replacing = nullp
 void ReleaseOutputName(const std::string& fsPath);
 // The mark's leaf for a target leaf.
 std::string NameMarkLeaf(const std::string& leaf);
-// Removes the file at the path if it is a mark (or a part file) whose
-// process has ended: true when removed.
+// What a killed run left at a path the journal lists: a mark whose
+// process has ended is removed; for a folder's entry ("FOLDER/" +
+// ".folinar-name"), so is every such mark and part file in the folder
+// (RemoveStalePartFiles). True when the mark was removed, or the path was
+// a folder's entry.
 bool RemoveStaleMark(const std::string& fsPath);
-// The process's journal of hidden names (marks, and the names a
-// replacement gives a file for a moment) that a killed run would leave:
-// noted while they stand, so the next start removes them. None by default.
+// The process's journal of the hidden names a killed run would leave, so
+// that the next start removes them: the name a replacement gives a file
+// for a moment, noted while it stands, and each folder this process holds
+// names in, noted once (a split holds thousands of names in one folder,
+// one after the other) and forgotten when the process ends. None by
+// default.
 void SetHiddenNameJournal(void (*note)(const std::string&), void (*forget)(const std::string&));
 
 // The one rule for an output's mode, whatever writes it (a saved

@@ -111,8 +111,7 @@ class StopAndBoundsRoad : public ::testing::Test {
     for (int i = 0; i < jobs; ++i) head += ">o" + std::to_string(100000 + i) + ".pdf,in.pdf\n";
     return head;
   }
-  // The outputs with bytes in the folder: a name is taken by an empty file
-  // before its job writes it, so only these show that jobs are running.
+  // The outputs with bytes in the folder: they show that jobs are running.
   static size_t OutputsWritten(const std::string& out) {
     size_t n = 0;
     for (const std::string& name : NamesEndingIn(out, ".pdf")) {
@@ -158,6 +157,42 @@ TEST_F(StopAndBoundsRoad, KilledRunLeavesTheOldReportWhole) {
     EXPECT_NE(entry.path().filename().string().rfind(".report.htm", 0), 0u) << entry.path() << " is left";
   EXPECT_EQ(testsupport::ReadFile(in), inBefore);
   EXPECT_EQ(testsupport::ReadFile(control), text);
+}
+
+// Runs killed (SIGKILL) in the middle of a control file of many jobs, each
+// with its report: nothing stands under an output's or the report's name
+// that is not whole (a name is held beside it, never made empty under it),
+// and the next start of the program clears what the killed runs held.
+TEST_F(StopAndBoundsRoad, KilledRunsLeaveNoEmptyOutputAndTheNextStartClearsTheirNames) {
+  const int kJobs = 20000;
+  std::string in = testsupport::MakePdf(dir / "in.pdf", 1);
+  const std::string inBefore = testsupport::ReadFile(in);
+  std::vector<std::string> outs;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::string out = Folder("out" + std::to_string(round));
+    outs.push_back(out);
+    std::string control = dir / ("jobs" + std::to_string(round) + ".txt");
+    testsupport::WriteFile(control, ManyJobs("inputfolder=" + dir.path() + "\noutputfolder=" + out + "\n", kJobs));
+    Started run({}, home.path(),
+                {"FOLINAR_BAT_ENABLE=1", "FOLINAR_MODE=MergeControlFile", "FOLINAR_CONFIG_FILE=" + control});
+    ASSERT_TRUE(run.Running());
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return OutputsWritten(out) >= 3 || run.Ended(); }));
+    ASSERT_EQ(run.Stop(SIGKILL), 128 + SIGKILL) << "the run ended before it could be killed: " << run.Err();
+    for (const std::string& name : testsupport::FolderNames(out)) {
+      if (name[0] == '.') continue;
+      std::error_code error;
+      EXPECT_GT(fs::file_size(fs::path(out) / name, error), 0u) << name << " stands empty";
+      if (name.size() > 4 && name.substr(name.size() - 4) == ".pdf") {
+        EXPECT_TRUE(commandmode::QpdfCheck(out + "/" + name)) << name;
+      }
+    }
+  }
+  ASSERT_EQ(testsupport::RunHost({"--quit"}, home.path()).status, 0);
+  for (const std::string& out : outs)
+    for (const std::string& name : testsupport::FolderNames(out))
+      EXPECT_TRUE(name[0] != '.' || name == ".folinar-merged") << name << " is left in " << out;
+  EXPECT_EQ(testsupport::ReadFile(in), inBefore);
 }
 
 // SIGTERM during a control file of 20,000 jobs stops it between two jobs:

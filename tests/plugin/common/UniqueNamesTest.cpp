@@ -571,7 +571,9 @@ TEST_F(UniqueNamesTest, ClaimedOutputsArePlacedOnlyWhereTheRunMayPlaceThem) {
       EXPECT_EQ(c.claim == Claim::Copy ? claims.ClaimCopyName(path) : claims.ClaimToReplace(path), c.claimed);
       if (!c.claimed) {
         EXPECT_FALSE(claims.Took(path));
-        if (!c.after.empty()) EXPECT_EQ(ReadFile(o + "a.pdf"), c.contents);
+        if (!c.after.empty()) {
+          EXPECT_EQ(ReadFile(o + "a.pdf"), c.contents);
+        }
         continue;
       }
       EXPECT_EQ(N(path), o + c.name);
@@ -588,7 +590,9 @@ TEST_F(UniqueNamesTest, ClaimedOutputsArePlacedOnlyWhereTheRunMayPlaceThem) {
       if (c.placed != 0) claims.Release(path);
       if (c.contents.empty()) EXPECT_FALSE(std::filesystem::exists(o + "a.pdf"));
       else EXPECT_EQ(ReadFile(o + "a.pdf"), c.contents);
-      if (N(path) != o + "a.pdf") EXPECT_EQ(ReadFile(N(path)), "new");
+      if (N(path) != o + "a.pdf") {
+        EXPECT_EQ(ReadFile(N(path)), "new");
+      }
       // Nothing else is left: no hidden name, no mark of this run.
       for (const auto& entry : std::filesystem::directory_iterator(o)) {
         const std::string name = entry.path().filename().string();
