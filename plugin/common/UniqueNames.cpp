@@ -4,7 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -465,7 +469,47 @@ bool COutputNameClaims::ClaimToReplace(const CStringW& path) {
   return CreateClaim(path, nullptr, 0, folderMade, stands ? &standing : nullptr) != EEXIST;
 }
 
-COutputNameClaims::COutputNameClaims() : m_start(CoarseNow()) {}
+namespace {
+
+// When this process started, on the clock files are stamped with: the
+// boot's moment on it plus the start in clock ticks after the boot
+// (/proc/self/stat), rounded down. A host under load takes a while to
+// load the plug-in, and runs started at once must count from their start.
+// The plug-in's load when the start cannot be read.
+struct timespec ProcessStart() {
+  const struct timespec loaded = CoarseNow();
+  char text[1024];
+  const int fd = open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
+  const ssize_t n = fd < 0 ? -1 : read(fd, text, sizeof text - 1);
+  if (fd >= 0) close(fd);
+  if (n <= 0) return loaded;
+  text[n] = 0;
+  // The fields after the command's ")": the start is the 20th of them.
+  const char* at = std::strrchr(text, ')');
+  for (int field = 0; at && field < 20; ++field) at = std::strchr(at + 1, ' ');
+  const long perSecond = sysconf(_SC_CLK_TCK);
+  struct timespec real {
+  }, boot{};
+  if (!at || perSecond <= 0 || clock_gettime(CLOCK_REALTIME, &real) != 0 || clock_gettime(CLOCK_BOOTTIME, &boot) != 0)
+    return loaded;
+  const unsigned long long ticks = std::strtoull(at + 1, nullptr, 10);
+  const long long kNs = 1000000000LL;
+  const long long started = (real.tv_sec - boot.tv_sec) * kNs + (real.tv_nsec - boot.tv_nsec) +
+                            static_cast<long long>(ticks / perSecond) * kNs +
+                            static_cast<long long>(ticks % perSecond) * (kNs / perSecond);
+  const long long loadedNs = loaded.tv_sec * kNs + loaded.tv_nsec;
+  if (started > loadedNs || started <= 0) return loaded;
+  return {static_cast<time_t>(started / kNs), static_cast<long>(started % kNs)};
+}
+
+const struct timespec kProcessStart = ProcessStart();
+bool g_runsFromLoad = false;
+
+}  // namespace
+
+void CountRunsFromLoad() { g_runsFromLoad = true; }
+
+COutputNameClaims::COutputNameClaims() : m_start(g_runsFromLoad ? kProcessStart : CoarseNow()) {}
 
 int COutputNameClaims::CreateClaim(const CStringW& path, const std::u16string* asked, int number, bool& folderMade,
                                    const FileStamp* replacing) {

@@ -176,6 +176,13 @@ class COutputNameClaims {
   std::unordered_map<std::u16string, Claim> m_taken;  // name in the run -> how it was taken
 };
 
+// A process that is one run (the command mode) began it when the process
+// started: every COutputNameClaims made after this counts from then, not
+// from when it is made, so that a file another run started at once wrote
+// while this one was still starting up is not taken for one that stood
+// there before the run.
+void CountRunsFromLoad();
+
 // Gives up the hold of a name claimed by a run whose claims are gone (the
 // output will not be written).
 void ReleaseClaimedName(const CStringW& path);

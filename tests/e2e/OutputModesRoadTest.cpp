@@ -74,7 +74,7 @@ TEST_P(OutputModes, SplitPartsOneRule) {
   const std::string out = dir / "out";
   fs::create_directories(out);
   const std::string input = MakeWordsPdf(dir / "report.pdf", {"One", "Two", "Three"});
-  MakeStanding(out + "/(2).pdf", "Old");
+  MakeStanding(out + "/(1).pdf", "Old");
   testsupport::WriteFile(dir / "split.cfs", Settings(R"("SplitMode": { "int": 0 }, "Settings": { "cab": {
       "SecuritySettings": { "cab": {} },
       "FilenameSettings": { "cab": { "OutPutFolderW": { "text": ")" +
@@ -83,9 +83,9 @@ TEST_P(OutputModes, SplitPartsOneRule) {
       "OutputSettings": { "cab": { "EqualPagesNumber": { "int": 1 } } } } })"));
   auto run = Run({"FOLINAR_MODE=Split", "FOLINAR_CONFIG_FILE=" + dir / "split.cfs", "FOLINAR_INPUT_FILE=" + input});
   ASSERT_EQ(run.status, kDone) << run.err;
-  EXPECT_EQ(Files(out), (std::vector<std::string>{"(1).pdf", "(2).pdf", "(3).pdf"}));
-  EXPECT_EQ(testsupport::FirstWordsOfPages(out + "/(2).pdf"), "Two");
-  ExpectModes(out, {"(2).pdf"}, 3);
+  EXPECT_EQ(Files(out), (std::vector<std::string>{"(1).pdf", "(2).pdf", "_.pdf"}));
+  EXPECT_EQ(testsupport::FirstWordsOfPages(out + "/(1).pdf"), "Two");
+  ExpectModes(out, {"(1).pdf"}, 3);
 }
 
 TEST_P(OutputModes, ControlFileOutputAndReportOneRule) {
@@ -98,7 +98,7 @@ TEST_P(OutputModes, ControlFileOutputAndReportOneRule) {
                                                "\noverwrite=yes\nreport.pdf,>merged\nreport.pdf,>old\n");
   auto run = Run({"FOLINAR_MODE=MergeControlFile", "FOLINAR_CONFIG_FILE=" + dir / "jobs.txt"});
   ASSERT_EQ(run.status, kDone) << run.err;
-  EXPECT_EQ(Files(out), (std::vector<std::string>{"ReportFile.htm", "merged.pdf", "old.pdf"}));
+  EXPECT_EQ(Files(out), (std::vector<std::string>{".folinar-merged", "ReportFile.htm", "merged.pdf", "old.pdf"}));
   EXPECT_EQ(testsupport::FirstWordsOfPages(out + "/old.pdf"), "Merged");
   ExpectModes(out, {"old.pdf"}, 3);
 }

@@ -194,7 +194,9 @@ TEST(ParallelOutputs, SplitsIntoOneFolderKeepEachOthersParts) {
       EXPECT_EQ(results[i].status, kDone) << results[i].err;
       EXPECT_EQ(testsupport::ReadFile(inputs[i]), before[i]);
       for (const std::string& line : LogLines(dir / ("run" + std::to_string(i) + ".log")))
-        if (line.rfind("Saved as: ", 0) == 0) EXPECT_TRUE(logged.insert(line).second) << "two logs say " << line;
+        if (line.rfind("Saved as: ", 0) == 0) {
+          EXPECT_TRUE(logged.insert(line).second) << "two logs say " << line;
+        }
     }
     std::map<std::string, int> seen;
     const auto names = Files(out);

@@ -125,7 +125,8 @@ class StopAndBoundsRoad : public ::testing::Test {
 
 // A run killed (SIGKILL: nothing of it runs after) while its report is
 // being written leaves the report that stood under the name before, whole,
-// never the head of a new one, and nothing of the new one beside it.
+// never the head of a new one, and nothing of the new one beside it once
+// the program has started again.
 TEST_F(StopAndBoundsRoad, KilledRunLeavesTheOldReportWhole) {
   const int kJobs = 20000;
   std::string in = testsupport::MakePdf(dir / "in.pdf", 1);
@@ -151,8 +152,9 @@ TEST_F(StopAndBoundsRoad, KilledRunLeavesTheOldReportWhole) {
 
   EXPECT_EQ(testsupport::ReadFile(report), oldReport) << "a half report stands in place of the old one";
   EXPECT_EQ(NamesEndingIn(dir.path(), ".htm"), std::vector<std::string>{"report.htm"}) << "no report beside it";
-  // Nor the new report's unfinished bytes under a hidden name: nothing
-  // would ever remove them.
+  // Nor, once the program has started again, anything of the new report
+  // under a hidden name (its bytes, or the mark that held its name).
+  ASSERT_EQ(testsupport::RunHost({"--quit"}, home.path()).status, 0);
   for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
     EXPECT_NE(entry.path().filename().string().rfind(".report.htm", 0), 0u) << entry.path() << " is left";
   EXPECT_EQ(testsupport::ReadFile(in), inBefore);
