@@ -457,11 +457,11 @@ TEST_F(UniqueNamesTest, ClaimsGiveTheSearchedNamesAndHoldThemHidden) {
     const size_t slash = path.rfind('/');
     return path.substr(0, slash + 1) + NameMarkLeaf(path.substr(slash + 1));
   };
+  // The names a search from the start gives, the run's own holds counted
+  // as taken (nothing of them is on disk for a search to see).
   auto claim = [&](const std::string& name) {
-    CStringW searched = W(o + name), claimed = W(o + name);
-    MakeUniqueCopyName(searched);
+    CStringW claimed = W(o + name);
     EXPECT_TRUE(claims.ClaimCopyName(claimed));
-    EXPECT_EQ(N(claimed), N(searched));
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(N(claimed)))) << N(claimed);
     EXPECT_TRUE(std::filesystem::is_symlink(mark(N(claimed)))) << N(claimed);
     return N(claimed);
