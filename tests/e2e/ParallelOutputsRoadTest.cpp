@@ -24,25 +24,9 @@ namespace {
 
 constexpr int kRuns = 4;
 
-// The runs started together, each in a home of its own, each waited for
-// (under the tests' limit) before this returns.
-std::vector<testsupport::CommandResult> RunAtOnce(const TempDir& dir,
-                                                  const std::vector<std::vector<std::string>>& runs) {
-  std::vector<testsupport::CommandResult> results(runs.size());
-  std::vector<std::thread> threads;
-  for (size_t i = 0; i < runs.size(); ++i) {
-    const std::string home = dir / ("home" + std::to_string(i));
-    fs::create_directories(home + "/Documents");
-    threads.emplace_back([&results, &runs, home, i] { results[i] = RunFolinar(home, runs[i]); });
-  }
-  for (auto& thread : threads) thread.join();
-  return results;
-}
-
 std::string Value(const std::vector<std::string>& lines, const std::string& label) {
-  for (const auto& line : lines)
-    if (line.rfind(label, 0) == 0) return line.substr(label.size());
-  return {};
+  const auto values = Values(lines, label);
+  return values.empty() ? std::string() : values.front();
 }
 
 // Four inputs all named report.pdf, each with its own words ("RunN" on the

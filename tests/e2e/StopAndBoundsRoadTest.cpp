@@ -5,12 +5,8 @@
 // whose cross-reference stream claims millions of objects. Every run ends
 // by itself within the tests' limit, with the status the documents give;
 // inputs stay as they were and nothing half-written keeps a final name.
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -38,65 +34,7 @@ std::vector<std::string> NamesEndingIn(const std::string& folder, const std::str
   return out;
 }
 
-// The host program started in the background with its own home, so that a
-// test can signal it once the run has visibly begun.
-class Started {
- public:
-  Started(const std::vector<std::string>& args, const std::string& home, const std::vector<std::string>& variables) {
-    std::string program = testsupport::BinDir() + "/folinar";
-    std::vector<std::string> env = {"XDG_CONFIG_HOME=" + home, "HOME=" + home, "PATH=/usr/bin:/bin",
-                                    "XDG_DOCUMENTS_DIR=" + home + "/Documents", "LC_ALL=C"};
-    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
-      if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
-    env.insert(env.end(), variables.begin(), variables.end());
-    std::vector<std::string> argv = {program};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> envp, argp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    for (auto& a : argv) argp.push_back(a.data());
-    argp.push_back(nullptr);
-    err_ = home + "/started.err";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argp.data(), envp.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Started() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  Started(const Started&) = delete;
-  Started& operator=(const Started&) = delete;
-
-  bool Running() const { return pid_ > 0; }
-  bool Ended() {
-    if (pid_ <= 0) return true;
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
-    status_ = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    pid_ = -1;
-    return true;
-  }
-  // Sends the signal and waits for the end: the exit status, or -1 when the
-  // program outlived the tests' limit (it is then killed).
-  int Stop(int signal) {
-    if (pid_ > 0) ::kill(pid_, signal);
-    if (!testsupport::WaitUntil([&] { return Ended(); })) return -1;
-    return status_;
-  }
-  std::string Err() const { return testsupport::ReadFile(err_); }
-
- private:
-  pid_t pid_ = -1;
-  int status_ = -1;
-  std::string err_;
-};
+using testsupport::Started;
 
 class StopAndBoundsRoad : public ::testing::Test {
  protected:
