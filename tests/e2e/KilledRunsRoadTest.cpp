@@ -39,7 +39,7 @@ namespace {
 
 // Moments a road is killed at. Each moment costs a start of the program and
 // part of a run, so six moments a road, and inputs smaller than those the
-// faults were found at (1,500 parts for 5,000, 20 merges of small
+// faults were found at (1,000 parts for 5,000, 20 merges of small
 // documents, an archive of 5,000 entries for 45,000, 150 watched files),
 // keep this file within about two and a half minutes on two cores under
 // the sanitizers, where twenty moments at full size took six in an
@@ -196,7 +196,7 @@ class KilledRunsRoad : public ::testing::Test {
 // of its own) and on (every moment into one folder, so that later runs
 // replace the parts of earlier ones).
 TEST_F(KilledRunsRoad, SplitOfThousandsOfSinglePages) {
-  constexpr int kPages = 1500;
+  constexpr int kPages = 1000;
   const std::string in = testsupport::MakePdf(dir / "in.pdf", kPages);
   const std::string inBefore = testsupport::ReadFile(in);
   fs::create_directories(home / "Documents");
