@@ -4,8 +4,8 @@
 // runs, never what another run wrote meanwhile: every run's outputs are
 // there, each holding its own run's pages or bytes, no two runs' logs name
 // one file, and the file that stood there before is replaced at most once.
-// (ParallelOutputsRoadTest holds the same kinds of runs with overwriting
-// off, which must find free names.)
+// (ParallelOutputsRoadTest holds runs at once with overwriting off, which
+// must find free names.)
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -29,8 +29,8 @@ constexpr int kRuns = 4, kRounds = 5;
 // A kind of run: its variables for run i (its input in `in`, the shared
 // folder `out`), the label its log names each written file with, the name
 // a run alone writes first (where the file from before stands), and the
-// the pages of each run's input: enough that the runs overlap (a split's
-// parts, two pages each, are each read back).
+// pages of each run's input: enough that the runs overlap (fewer for the
+// split, whose parts of two pages are each read back).
 struct Kind {
   const char* name;
   std::function<std::vector<std::string>(const TempDir& dir, int i, const std::string& in, const std::string& out)>

@@ -119,14 +119,17 @@ class Moments {
   std::mt19937_64 random_;
 };
 
-// Kills the run right after `k` names have appeared (or finds it ended
-// before): true when it was killed.
-bool KillAfter(Started& run, NamesAppearing& names, size_t k) {
+// Kills the run right after `k` names have appeared. A run that ended
+// before is said, and must have ended well.
+void KillAfter(Started& run, NamesAppearing& names, size_t k) {
   EXPECT_TRUE(run.Running());
   names.WaitFor(k, [&] { return run.Ended(); });
   const int status = run.Stop(SIGKILL);
   EXPECT_NE(status, -1) << "the run outlived the tests' limit";
-  return status == 128 + SIGKILL;
+  if (status != 128 + SIGKILL) {
+    std::cout << "[ killed  ] (the run had ended, status " << status << ")" << std::endl;
+    EXPECT_EQ(status, 0) << run.Err();
+  }
 }
 
 class KilledRunsRoad : public ::testing::Test {
@@ -206,8 +209,8 @@ TEST_F(KilledRunsRoad, SplitOfThousandsOfSinglePages) {
     Moments moments("split, overwriting " + mode);
     std::vector<std::string> outs;
     for (int moment = 0; moment < moments.Count(); ++moment) {
-      outs.push_back(Folder("split-" + mode + (overwrite ? "" : "-" + std::to_string(moment))));
-      const std::string out = outs.back();
+      const std::string out = Folder("split-" + mode + (overwrite ? "" : "-" + std::to_string(moment)));
+      if (outs.empty() || outs.back() != out) outs.push_back(out);
       const std::string settings = dir / ("split-" + mode + ".cfs");
       testsupport::WriteFile(settings, commandmode::Settings(R"("SplitMode": { "int": 0 }, "Settings": { "cab": {
           "SecuritySettings": { "cab": {} },
