@@ -150,7 +150,9 @@ class KilledRunsRoad : public ::testing::Test {
     std::vector<std::pair<fs::file_time_type, std::string>> pdfs;
     for (const std::string& relative : testsupport::PathsUnder(folder)) {
       const std::string name = fs::path(relative).filename().string();
-      if (EndsWith(relative, "/") || name.empty() || name[0] == '.') continue;
+      // Hidden names, and what lies in a hidden folder, are temporary.
+      if (EndsWith(relative, "/") || name.empty() || relative[0] == '.' || relative.find("/.") != std::string::npos)
+        continue;
       const std::string path = folder + "/" + relative;
       const std::string reason = NotWhole(path);
       EXPECT_EQ(reason, "") << relative << " stands under its final name, not whole";
