@@ -547,7 +547,9 @@ void SaveDocument(PDDoc doc, PDSaveFlags saveFlags, ASPathName newPath, int majo
   // again from the tree.
   host::ForgetPageMap(doc);
   if (!error)
-    if (int placed = temp.Place()) error = host::FileWriteError(placed);
+    // A name held for the output that another run placed a file under
+    // first: said as such, so the caller can name the output again.
+    if (int placed = temp.Place()) error = placed == EEXIST ? fileErrExists : host::FileWriteError(placed);
   if (error) host::Raise(error);
   if (!(saveFlags & PDSaveCopy)) {
     doc->path = target;

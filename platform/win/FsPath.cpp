@@ -366,17 +366,22 @@ struct timespec CoarseNow() {
   return now;
 }
 
-int HoldOutputName(const std::string& fsPath, const FileStamp* replacing) {
+int HoldOutputName(const std::string& fsPath, const FileStamp* replacing, HoldKind kind) {
   Holds& holds = TheHolds();
   {
     std::lock_guard<std::mutex> guard(holds.lock);
     if (holds.held.count(fsPath) > 0) return EEXIST;
   }
+  const bool marked = kind == HoldKind::Marked || replacing;
   const std::string mark = MarkPathOf(fsPath);
-  int error = MakeMark(mark);
+  struct stat st {};
+  // Held in the table only: a name another run holds by its mark is passed
+  // over all the same (its output may be placed any moment).
+  int error = marked ? MakeMark(mark) : ::lstat(mark.c_str(), &st) == 0 ? EEXIST : EOPNOTSUPP;
   if (error == EEXIST || error == ENOENT) return error;
-  // A folder that takes no link: the name is held in the table only, and
-  // the placing still never replaces what it did not expect.
+  // A folder that takes no link, or a hold without a mark: the name is
+  // held in the table only, and the placing still never replaces what it
+  // did not expect.
   Hold hold;
   if (error == 0) hold.mark = mark;
   // Looked at only once the mark stands: a run that placed its output

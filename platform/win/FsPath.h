@@ -115,7 +115,15 @@ struct timespec CoarseNow();
 // folder is missing; another errno value when no file can be made there.
 // Where the folder takes no mark (a file system without symbolic links),
 // the name is held in the table only.
-int HoldOutputName(const std::string& fsPath, const FileStamp* replacing = nullptr);
+//
+// A name only this run's own table needs to know before the output is
+// placed (a split's part that nothing points to by name) may be held
+// without a mark (HoldKind::TableOnly): the placing is still exclusive,
+// and fails with EEXIST when another run placed a file under the name
+// first, so the caller names the output again. A hold that replaces a
+// file always has its mark: two runs never both replace one file.
+enum class HoldKind { Marked, TableOnly };
+int HoldOutputName(const std::string& fsPath, const FileStamp* replacing = nullptr, HoldKind kind = HoldKind::Marked);
 // Gives the hold up (the output was not written): the mark goes.
 void ReleaseOutputName(const std::string& fsPath);
 // The mark's leaf for a target leaf.

@@ -448,25 +448,25 @@ bool COutputNameClaims::ClaimName(CStringW& path, char16_t kind, const char* for
   }
 }
 
-bool COutputNameClaims::TryClaim(const CStringW& path) {
+bool COutputNameClaims::TryClaim(const CStringW& path, HoldKind kind) {
   if (Took(path)) return true;
   bool folderMade = false;
-  return CreateClaim(path, nullptr, 0, folderMade) != EEXIST;
+  return CreateClaim(path, nullptr, 0, folderMade, nullptr, kind) != EEXIST;
 }
 
-bool COutputNameClaims::ClaimIfFree(const CStringW& path) {
+bool COutputNameClaims::ClaimIfFree(const CStringW& path, HoldKind kind) {
   if (Took(path)) return false;
   bool folderMade = false;
-  return CreateClaim(path, nullptr, 0, folderMade) == 0;
+  return CreateClaim(path, nullptr, 0, folderMade, nullptr, kind) == 0;
 }
 
-bool COutputNameClaims::ClaimToReplace(const CStringW& path) {
+bool COutputNameClaims::ClaimToReplace(const CStringW& path, HoldKind kind) {
   if (Took(path)) return false;
   FileStamp standing;
   const bool stands = GetFileStamp(FsPathFromWin(path), standing);
   if (stands && ChangedSince(standing, m_start)) return false;
   bool folderMade = false;
-  return CreateClaim(path, nullptr, 0, folderMade, stands ? &standing : nullptr) != EEXIST;
+  return CreateClaim(path, nullptr, 0, folderMade, stands ? &standing : nullptr, kind) != EEXIST;
 }
 
 namespace {
@@ -512,11 +512,11 @@ void CountRunsFromLoad() { g_runsFromLoad = true; }
 COutputNameClaims::COutputNameClaims() : m_start(g_runsFromLoad ? kProcessStart : CoarseNow()) {}
 
 int COutputNameClaims::CreateClaim(const CStringW& path, const std::u16string* asked, int number, bool& folderMade,
-                                   const FileStamp* replacing) {
+                                   const FileStamp* replacing, HoldKind kind) {
   const std::string fsPath = FsPathFromWin(path);
   int error = 0;
   for (;;) {
-    error = HoldOutputName(fsPath, replacing);
+    error = HoldOutputName(fsPath, replacing, kind);
     // The save would make the folder; the claim comes first, so it does.
     if (error != ENOENT || folderMade) break;
     folderMade = true;

@@ -139,16 +139,19 @@ class COutputNameClaims {
   // it: the caller picks another name. When no file can be made there for
   // another reason, nothing is claimed and the answer is true: the save
   // fails with its own reason.
-  bool TryClaim(const CStringW& path);
+  bool TryClaim(const CStringW& path, HoldKind kind = HoldKind::Marked);
   // Claims the path itself only when it is free: true when it was held now
   // (so nothing stood under the name), false otherwise, with nothing
   // claimed (the caller then searches as usual).
-  bool ClaimIfFree(const CStringW& path);
+  bool ClaimIfFree(const CStringW& path, HoldKind kind = HoldKind::Marked);
   // Claims the path for an output that replaces the file standing there,
   // when that file stood there before the run began and no other run holds
   // the name (or, when nothing stands there, as TryClaim). False, with
   // nothing claimed, otherwise: the caller takes another name.
-  bool ClaimToReplace(const CStringW& path);
+  bool ClaimToReplace(const CStringW& path, HoldKind kind = HoldKind::Marked);
+  // (Each of the three holds the name as `kind` says, HoldOutputName: a
+  // name held in the table only may turn out taken when the output is
+  // placed, and the caller then names the output again.)
   // Whether the run claimed or wrote the path (names compared as in a run:
   // letter case and the separators between folders do not count).
   bool Took(const CStringW& path) const;
@@ -162,7 +165,7 @@ class COutputNameClaims {
   // stamped when given) and records the claim; the errno of the hold when
   // it fails.
   int CreateClaim(const CStringW& path, const std::u16string* asked, int number, bool& folderMade,
-                  const FileStamp* replacing = nullptr);
+                  const FileStamp* replacing = nullptr, HoldKind kind = HoldKind::Marked);
 
   struct Claim {
     // The path the name was found for (after a mark of the kind of

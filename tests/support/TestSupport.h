@@ -65,6 +65,10 @@ constexpr int kTimedOut = 124;
 bool FileExists(const std::string& path);
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
+// Waits until the clock the file system stamps files with (the realtime
+// clock's coarse tick) has passed the file's last change, so that a run
+// that begins now finds the file standing from before it began.
+void WaitUntilTheClockPasses(const std::string& path);
 
 // The number of pages pdfinfo reads in a PDF file; -1 when it reads none.
 int PageCount(const std::string& pdf);

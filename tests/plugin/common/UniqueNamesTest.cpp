@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "../PluginTestSupport.h"
@@ -558,11 +557,7 @@ TEST_F(UniqueNamesTest, ClaimedOutputsArePlacedOnlyWhereTheRunMayPlaceThem) {
       const std::string o = folder.path() + "/";
       if (!c.before.empty()) {
         WriteFile(o + "a.pdf", c.before);
-        // The run begins once the clock files are stamped with has passed
-        // the file's change.
-        FileStamp stamp;
-        ASSERT_TRUE(GetFileStamp(o + "a.pdf", stamp));
-        while (ChangedSince(stamp, CoarseNow())) std::this_thread::yield();
+        testsupport::WaitUntilTheClockPasses(o + "a.pdf");
       }
       if (!c.markTo.empty()) std::filesystem::create_symlink(c.markTo, o + NameMarkLeaf("a.pdf"));
       COutputNameClaims claims;
