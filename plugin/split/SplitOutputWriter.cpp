@@ -318,8 +318,8 @@ bool CreateSplitPartDocument(CAcrobatDoc& input, int index, const CGroupOfPageRa
 }
 
 bool WriteSplitDocuments(CAcrobatDoc& input, CGroupOfPageRangesArray& outputs, const CSplitOutputSettings& settings,
-                         const CSecuritySettings& security, CAcrobatDoc* pageSource,
-                         const SplitOutputNaming& naming, bool* cancelled) {
+                         const CSecuritySettings& security, CAcrobatDoc* pageSource, const SplitOutputNaming& naming,
+                         bool* cancelled) {
   if (cancelled) *cancelled = false;
   CAcrobatDoc& source = pageSource ? *pageSource : input;
   int n = static_cast<int>(outputs.GetSize());

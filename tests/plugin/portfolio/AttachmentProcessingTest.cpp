@@ -186,8 +186,8 @@ TEST_F(AttachmentProcessingTest, AppendedToTheParentInOrder) {
   // content never reached it, stays. The load file's name is only held
   // until the run's end writes it whole.
   EXPECT_EQ(ListFiles(folder),
-            (std::vector<std::string>{"PDF Portfolio Extraction Report.csv",
-                                      "PDF Portfolio Extraction Report.htm", "holder.pdf", "x.dwg"}));
+            (std::vector<std::string>{"PDF Portfolio Extraction Report.csv", "PDF Portfolio Extraction Report.htm",
+                                      "holder.pdf", "x.dwg"}));
   std::string report = testsupport::ReadFile(Fs(x.Reports.ReportPath));
   EXPECT_NE(report.find("notes-copy.txt have been appended to main document and deleted from disk."),
             std::string::npos);
