@@ -8,6 +8,8 @@
 set(FOLINAR_SUITE_COSTS
   PageTreeShapesRoad=400
   EmbeddedFilesTest=328
+  KilledRunsRoad=160
+  ConcurrentRuns=150
   PageRemovalRoad=154
   Outlines/OutlineOperations=143
   ParallelOutputs=121

@@ -344,8 +344,8 @@ ASErrorCode SaveOnOwnStack(fz_context* ctx, pdf_document* doc, const char* path,
   return job.error;
 }
 
-// The mode of a new file.
-constexpr mode_t kNewFileMode = 0644;
+// The mode of a new file: an output's.
+constexpr mode_t kNewFileMode = kOutputFileMode;
 
 // The temporary file of one save: listed in the process's journal while it
 // exists, and removed on every way out unless it became the target.
@@ -457,15 +457,15 @@ void RaiseUnlessMade(const SaveTemp& temp) {
   if (temp.error()) host::Raise(temp.error() == ENOENT ? fileErrNotFound : host::FileWriteError(temp.error()));
 }
 
-// The temporary file of a save to target: its name is the target's, cut so
-// that the marker and the six letters still fit in a file name, so a target
-// of a long name saves all the same.
+// The temporary file of a save to target: its name is the target's, hidden
+// and cut so that the marker and the six letters still fit in a file name,
+// so a target of a long name saves all the same.
 std::string SaveTempPattern(const std::string& target) {
   size_t slash = target.rfind('/');
   std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
   std::string name = target.substr(folder.size());
-  const size_t room = kFileNameBytes - std::strlen(host::kSaveTempMarker) - 6;
-  return folder + name.substr(0, win::unicode::Utf8FittingLength(name, room)) + host::kSaveTempMarker + "XXXXXX";
+  const size_t room = kFileNameBytes - 1 - std::strlen(host::kSaveTempMarker) - 6;
+  return folder + "." + name.substr(0, win::unicode::Utf8FittingLength(name, room)) + host::kSaveTempMarker + "XXXXXX";
 }
 
 }  // namespace
@@ -547,7 +547,9 @@ void SaveDocument(PDDoc doc, PDSaveFlags saveFlags, ASPathName newPath, int majo
   // again from the tree.
   host::ForgetPageMap(doc);
   if (!error)
-    if (int placed = temp.Place()) error = host::FileWriteError(placed);
+    // A name held for the output that another run placed a file under
+    // first: said as such, so the caller can name the output again.
+    if (int placed = temp.Place()) error = placed == EEXIST ? fileErrExists : host::FileWriteError(placed);
   if (error) host::Raise(error);
   if (!(saveFlags & PDSaveCopy)) {
     doc->path = target;

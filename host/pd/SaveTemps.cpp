@@ -29,6 +29,7 @@
 #include "core/HostLog.h"
 #include "pd/Engine.h"
 #include "pd/SaveTemps.h"
+#include "win/FsPath.h"
 #include "win/System.h"
 
 namespace {
@@ -73,12 +74,17 @@ bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-// Only names a save makes are removed, whatever a journal says.
+// Only names a save or a replacement makes are removed, whatever a
+// journal says: "<name><marker>XXXXXX" of a save (hidden or not) and
+// ".<name>.folinar-tmp-XXXXXX" of a replacement.
 bool IsSaveTempName(const std::string& path) {
   size_t slash = path.rfind('/');
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  size_t at = name.rfind(host::kSaveTempMarker);
-  return at != std::string::npos && at > 0 && name.size() == at + std::string(host::kSaveTempMarker).size() + 6;
+  for (const std::string_view marker : {std::string_view(host::kSaveTempMarker), std::string_view(".folinar-tmp-")}) {
+    size_t at = name.rfind(marker);
+    if (at != std::string::npos && at > 0 && name.size() == at + marker.size() + 6) return true;
+  }
+  return false;
 }
 
 bool OpenOwn(Journal& j) {
@@ -141,6 +147,13 @@ void WriteOwn(Journal& j) {
 
 namespace host {
 
+// The hidden names the platform's replacements and output names make for a
+// moment are this journal's too.
+// The journal object is made first, so that it ends after the holds of
+// output names, which take their folders out of it at the end.
+[[maybe_unused]] const bool kHiddenNamesJournalled =
+    (Own(), SetHiddenNameJournal(&NoteSaveTemp, &ForgetSaveTemp), true);
+
 void NoteSaveTemp(const std::string& path) {
   Journal& j = Own();
   if (!OpenOwn(j)) return;
@@ -179,6 +192,9 @@ int RemoveLeftoverSaveTemps() {
     std::ifstream in(journal);
     for (std::string path; std::getline(in, path);) {
       struct stat file;
+      // The marks of names held by a run that did not end, in a folder
+      // it held names in.
+      if (RemoveStaleMark(path)) continue;
       if (!IsSaveTempName(path) || ::lstat(path.c_str(), &file) != 0 || !S_ISREG(file.st_mode)) continue;
       if (::unlink(path.c_str()) == 0) {
         ++removed;

@@ -4,7 +4,7 @@
 
 namespace host {
 
-// A save writes to "<target><marker>XXXXXX" beside its target (the
+// A save writes to ".<target><marker>XXXXXX" beside its target (the
 // target's name cut to fit) and renames it into place. The temporary files
 // being written are listed in a journal of the process while they exist; a
 // crash leaves the journal, and the next start removes what it lists

@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,7 +17,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "win/UnnamedLinkRoad.h"
@@ -180,12 +183,13 @@ pid_t ProcessId() {
 
 }  // namespace
 
-std::string PartFileLeaf(const std::string& leaf) {
-  std::string tail = std::string(kPartMark) + std::to_string(static_cast<long>(ProcessId()));
+namespace {
+
+// "." + leaf + tail, the leaf shortened when that would pass 255 bytes: it
+// keeps its start, cut at a character boundary, and a digest of the whole
+// leaf, so the name fits and two long leaves sharing a start stay apart.
+std::string HiddenLeaf(const std::string& leaf, const std::string& tail) {
   if (1 + leaf.size() + tail.size() <= kMaxLeafBytes) return "." + leaf + tail;
-  // A target leaf near the file system's limit: the part file keeps its
-  // start, cut at a character boundary, and a digest of the whole leaf,
-  // so the part name fits and two long leaves sharing a start stay apart.
   uint32_t digest = 2166136261u;
   for (unsigned char c : leaf) digest = (digest ^ c) * 16777619u;
   char hex[10];
@@ -193,6 +197,12 @@ std::string PartFileLeaf(const std::string& leaf) {
   size_t keep = kMaxLeafBytes - 1 - tail.size() - (sizeof hex - 1);
   while (keep > 0 && (static_cast<unsigned char>(leaf[keep]) & 0xC0) == 0x80) --keep;
   return "." + leaf.substr(0, keep) + hex + tail;
+}
+
+}  // namespace
+
+std::string PartFileLeaf(const std::string& leaf) {
+  return HiddenLeaf(leaf, std::string(kPartMark) + std::to_string(static_cast<long>(ProcessId())));
 }
 
 std::string PartFilePath(const std::string& target) {
@@ -212,12 +222,237 @@ int RenameFileAt(int dirFd, const std::string& from, const std::string& to, bool
   return ::renameat(dirFd, from.c_str(), dirFd, to.c_str()) == 0 ? 0 : errno;
 }
 
+namespace {
+
+constexpr std::string_view kNameMark = ".folinar-name";
+
+void (*g_noteHidden)(const std::string&) = nullptr;
+void (*g_forgetHidden)(const std::string&) = nullptr;
+
+void NoteHidden(const std::string& path) {
+  if (g_noteHidden) g_noteHidden(path);
+}
+
+void ForgetHidden(const std::string& path) {
+  if (g_forgetHidden) g_forgetHidden(path);
+}
+
+bool IsNameMarkLeaf(std::string_view leaf) {
+  return leaf.size() > 1 + kNameMark.size() && leaf[0] == '.' &&
+         leaf.compare(leaf.size() - kNameMark.size(), kNameMark.size(), kNameMark) == 0;
+}
+
+std::string FolderPrefix(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string MarkPathOf(const std::string& target) {
+  std::string folder = FolderPrefix(target);
+  return folder + NameMarkLeaf(target.substr(folder.size()));
+}
+
+// The process a mark names, 0 when it is no mark.
+pid_t MarkOwner(const std::string& mark) {
+  char text[24];
+  ssize_t n = ::readlink(mark.c_str(), text, sizeof text - 1);
+  if (n <= 0 || n > 9) return 0;
+  text[n] = 0;
+  if (std::string_view(text).find_first_not_of("0123456789") != std::string_view::npos) return 0;
+  return static_cast<pid_t>(std::strtol(text, nullptr, 10));
+}
+
+bool ProcessEnded(pid_t pid) { return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+// A name held by this process: what it expects to find when its output is
+// placed, and its mark (empty when none could be made).
+struct Hold {
+  bool replace = false;
+  FileStamp stamp;
+  std::string mark;
+};
+
+// The holds of this process, and the folders it made marks in (each in
+// the journal once: a split makes and removes thousands of marks in one
+// folder, and two journal writes for each cost it more than the marks). A
+// normal end gives up those still held (a run that named an output and
+// never wrote it) and takes the folders out of the journal; a child forked
+// from the process leaves them to their owner.
+struct Holds {
+  std::mutex lock;
+  std::unordered_map<std::string, Hold> held;
+  std::set<std::string> folders;
+  pid_t owner = ::getpid();
+  ~Holds() {
+    if (owner != ::getpid()) return;
+    for (const auto& entry : held)
+      if (!entry.second.mark.empty()) ::unlink(entry.second.mark.c_str());
+    for (const auto& folder : folders) ForgetHidden(folder);
+  }
+};
+
+Holds& TheHolds() {
+  static Holds holds;
+  return holds;
+}
+
+// The journal's entry for the marks of a folder, noted before the first
+// mark there, so that a run killed at any moment after it leaves no mark
+// the next start does not look for.
+void NoteMarkFolder(const std::string& mark) {
+  const std::string entry = FolderPrefix(mark) + std::string(kNameMark);
+  Holds& holds = TheHolds();
+  std::lock_guard<std::mutex> guard(holds.lock);
+  if (holds.folders.insert(entry).second) NoteHidden(entry);
+}
+
+// Makes the mark exclusively; a mark whose process has ended is removed
+// first. 0 or an errno value.
+int MakeMark(const std::string& mark) {
+  NoteMarkFolder(mark);
+  const std::string owner = std::to_string(static_cast<long>(ProcessId()));
+  for (int attempt = 0;; ++attempt) {
+    if (::symlink(owner.c_str(), mark.c_str()) == 0) return 0;
+    const int error = errno;
+    if (error != EEXIST || attempt > 0 || !RemoveStaleMark(mark)) return error;
+  }
+}
+
+bool HeldName(const std::string& target, Hold& hold) {
+  Holds& holds = TheHolds();
+  std::lock_guard<std::mutex> guard(holds.lock);
+  auto it = holds.held.find(target);
+  if (it == holds.held.end()) return false;
+  hold = it->second;
+  return true;
+}
+
+// What placing a held output may do: 0 with replace set when the file the
+// hold expects stands there, 0 without it when nothing stands, EEXIST when
+// anything else does. A hold that expects nothing needs no look: the link
+// (or the rename that replaces nothing) says EEXIST itself.
+int PlacingHeld(const std::string& target, const Hold& hold, bool& replace) {
+  replace = false;
+  if (!hold.replace) return 0;
+  FileStamp standing;
+  replace = GetFileStamp(target, standing);
+  return !replace || standing == hold.stamp ? 0 : EEXIST;
+}
+
+}  // namespace
+
+std::string NameMarkLeaf(const std::string& leaf) { return HiddenLeaf(leaf, std::string(kNameMark)); }
+
+bool GetFileStamp(const std::string& fsPath, FileStamp& stamp) {
+  struct stat st {};
+  if (fsPath.empty() || ::lstat(fsPath.c_str(), &st) != 0) return false;
+  stamp.device = static_cast<unsigned long long>(st.st_dev);
+  stamp.inode = static_cast<unsigned long long>(st.st_ino);
+  stamp.changedSeconds = static_cast<long long>(st.st_ctim.tv_sec);
+  stamp.changedNanoseconds = static_cast<long>(st.st_ctim.tv_nsec);
+  return true;
+}
+
+bool ChangedSince(const FileStamp& stamp, const struct timespec& moment) {
+  // A file changed in the very tick the run began may have been changed
+  // after it: it counts as changed since.
+  return stamp.changedSeconds != moment.tv_sec ? stamp.changedSeconds > moment.tv_sec
+                                               : stamp.changedNanoseconds >= moment.tv_nsec;
+}
+
+struct timespec CoarseNow() {
+  struct timespec now {};
+  if (::clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0) ::clock_gettime(CLOCK_REALTIME, &now);
+  return now;
+}
+
+int HoldOutputName(const std::string& fsPath, const FileStamp* replacing, HoldKind kind) {
+  Holds& holds = TheHolds();
+  {
+    std::lock_guard<std::mutex> guard(holds.lock);
+    if (holds.held.count(fsPath) > 0) return EEXIST;
+  }
+  const bool marked = kind == HoldKind::Marked || replacing;
+  const std::string mark = MarkPathOf(fsPath);
+  struct stat st {};
+  // Held in the table only: a name another run holds by its mark is passed
+  // over all the same (its output may be placed any moment).
+  int error = marked ? MakeMark(mark) : ::lstat(mark.c_str(), &st) == 0 ? EEXIST : EOPNOTSUPP;
+  if (error == EEXIST || error == ENOENT) return error;
+  // A folder that takes no link, or a hold without a mark: the name is
+  // held in the table only, and the placing still never replaces what it
+  // did not expect.
+  Hold hold;
+  if (error == 0) hold.mark = mark;
+  // Looked at only once the mark stands: a run that placed its output
+  // under the name and gave its mark up before this one was made is seen
+  // here.
+  FileStamp standing;
+  if (GetFileStamp(fsPath, standing)) {
+    if (!replacing || !(standing == *replacing)) {
+      if (!hold.mark.empty()) ::unlink(mark.c_str());
+      return EEXIST;
+    }
+    hold.replace = true;
+    hold.stamp = standing;
+  }
+  std::lock_guard<std::mutex> guard(holds.lock);
+  holds.held.emplace(fsPath, std::move(hold));
+  return 0;
+}
+
+void ReleaseOutputName(const std::string& fsPath) {
+  Holds& holds = TheHolds();
+  std::string mark;
+  {
+    std::lock_guard<std::mutex> guard(holds.lock);
+    auto it = holds.held.find(fsPath);
+    if (it == holds.held.end()) return;
+    mark = std::move(it->second.mark);
+    holds.held.erase(it);
+  }
+  // Made exclusively by this process, and moved by another only once this
+  // one has ended: the mark is still this process's own.
+  if (!mark.empty()) ::unlink(mark.c_str());
+}
+
+bool RemoveStaleMark(const std::string& fsPath) {
+  const std::string folder = FolderPrefix(fsPath);
+  const std::string_view leaf = std::string_view(fsPath).substr(folder.size());
+  if (leaf == kNameMark && !folder.empty()) {
+    RemoveStalePartFiles(folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder);
+    return true;
+  }
+  if (!IsNameMarkLeaf(leaf)) return false;
+  const pid_t owner = MarkOwner(fsPath);
+  if (!ProcessEnded(owner)) return false;
+  // Taken aside first, under a name of this process's own: of two runs
+  // meeting one stale mark only one moves it, and a fresh mark made in
+  // between is put back, never removed.
+  static std::atomic<unsigned> count{0};
+  const std::string aside = FolderPrefix(fsPath) + ".stale-" + std::to_string(static_cast<long>(ProcessId())) + "-" +
+                            std::to_string(count++) + std::string(kNameMark);
+  if (::rename(fsPath.c_str(), aside.c_str()) != 0) return false;
+  if (MarkOwner(aside) == owner) return ::unlink(aside.c_str()) == 0;
+  RenameFileAt(AT_FDCWD, aside, fsPath, false);
+  return false;
+}
+
+void SetHiddenNameJournal(void (*note)(const std::string&), void (*forget)(const std::string&)) {
+  g_noteHidden = note;
+  g_forgetHidden = forget;
+}
+
 void RemoveStalePartFiles(const std::string& folder) {
   DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
   if (!dir) return;
   int dirFd = ::dirfd(dir);
   while (dirent* entry = ::readdir(dir)) {
     std::string_view name(entry->d_name);
+    if (IsNameMarkLeaf(name)) {
+      RemoveStaleMark((folder.empty() ? std::string() : folder + "/") + entry->d_name);
+      continue;
+    }
     size_t mark = name.rfind(kPartMark);
     if (name.empty() || name[0] != '.' || mark == std::string_view::npos) continue;
     std::string digits(name.substr(mark + kPartMark.size()));
@@ -381,7 +616,6 @@ FileReplacement::FileReplacement(std::string target, unsigned mode, std::string 
       struct stat st {};
       if (unnamedMode >= 0 && ::fstat(m_fd, &st) == 0) m_madeMode = static_cast<int>(st.st_mode & 07777);
       m_unnamed = true;
-      m_template = std::move(m_temp);
       m_temp.clear();
       return;
     }
@@ -404,7 +638,10 @@ int FileReplacement::Commit(bool sync) {
   int error = !sync || ::fsync(m_fd) == 0 ? 0 : errno;
   if (::close(m_fd) != 0 && !error) error = errno;
   m_fd = -1;
-  if (!error && ::rename(m_temp.c_str(), m_target.c_str()) != 0) error = errno;
+  Hold hold;
+  bool replace = true;
+  if (!error && HeldName(m_target, hold)) error = PlacingHeld(m_target, hold, replace);
+  if (!error) error = RenameFileAt(AT_FDCWD, m_temp, m_target, replace);
   if (error) {
     ::unlink(m_temp.c_str());
     m_temp.clear();
@@ -418,6 +655,7 @@ int FileReplacement::Finish(int error, bool sync) {
     return error;
   }
   m_placed = true;
+  ReleaseOutputName(m_target);
   if (sync) SyncFolderOf(m_target);
   return 0;
 }
@@ -435,29 +673,44 @@ int FileReplacement::CommitWithTargetMode(unsigned newFileMode, bool sync) {
 
 int FileReplacement::CommitUnnamed(bool sync, bool keepTargetMode) {
   int error = !sync || ::fsync(m_fd) == 0 ? 0 : errno;
-  if (!error) error = LinkUnnamed(m_fd, m_target);
-  if (error == EEXIST) {
-    // The target stands (or appeared while the file was written): it
-    // is replaced in one step, as a named temporary file replaces it.
-    struct stat st {};
-    if (keepTargetMode && ::stat(m_target.c_str(), &st) == 0) ::fchmod(m_fd, st.st_mode & 07777);
-    std::string hidden = m_template;
-    error = EEXIST;
-    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
-      FillTemplate(hidden, attempt);
-      error = LinkUnnamed(m_fd, hidden);
-    }
-    if (!error && ::rename(hidden.c_str(), m_target.c_str()) != 0) {
-      error = errno;
-      ::unlink(hidden.c_str());
-    }
-  }
+  Hold hold;
+  const bool held = HeldName(m_target, hold);
+  bool replace = false;
+  if (!error && held) error = PlacingHeld(m_target, hold, replace);
+  if (!error && !replace) error = LinkUnnamed(m_fd, m_target);
+  // The target stands (the file a held name expects, or, for a name not
+  // held, whatever appeared while the file was written): it is replaced
+  // in one step, as a named temporary file replaces it.
+  if ((!error && replace) || (error == EEXIST && !held)) error = ReplaceByUnnamed(keepTargetMode);
   // Closed only now: the descriptor is what names the file. What a write
   // could not do was said by the write (and the sync), on the local file
   // systems that make files without a name.
   ::close(m_fd);
   m_fd = -1;
   return Finish(error, sync);
+}
+
+int FileReplacement::ReplaceByUnnamed(bool keepTargetMode) {
+  struct stat st {};
+  if (keepTargetMode && ::stat(m_target.c_str(), &st) == 0) ::fchmod(m_fd, st.st_mode & 07777);
+  // The name it has for a moment is hidden and in the journal, so a
+  // process killed in between leaves nothing the next start keeps.
+  std::string folder = FolderPrefix(m_target);
+  std::string hidden = folder + HiddenLeaf(m_target.substr(folder.size()), std::string(kTempMark) + std::string(kFill));
+  int error = EEXIST;
+  for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+    FillTemplate(hidden, attempt);
+    NoteHidden(hidden);
+    error = LinkUnnamed(m_fd, hidden);
+    if (error) ForgetHidden(hidden);
+  }
+  if (error) return error;
+  if (::rename(hidden.c_str(), m_target.c_str()) != 0) {
+    error = errno;
+    ::unlink(hidden.c_str());
+  }
+  ForgetHidden(hidden);
+  return error;
 }
 
 int CreateInPlaceOf(const std::string& target, unsigned mode) {

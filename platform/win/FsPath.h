@@ -3,6 +3,7 @@
 // path.
 #pragma once
 
+#include <ctime>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -70,9 +71,83 @@ int CreateUnnamedFileAt(int dirFd, unsigned mode);
 // Gives such a file the name, relative to the folder dirFd; never replaces
 // anything (EEXIST). 0 or an errno value.
 int LinkUnnamedFileAt(int fd, int dirFd, const std::string& name);
-// Removes the part files in the folder that processes no longer running
-// left behind (a killed run); those of running processes stay.
+// Removes the part files and name marks in the folder that processes no
+// longer running left behind (a killed run); those of running processes
+// stay.
 void RemoveStalePartFiles(const std::string& folder);
+
+// ---- names held for outputs
+// A run names an output before it writes it (a log line, an index, a report
+// may say the name first), and runs at once may write into one folder. The
+// name is held, not taken: in this process's table, and on disk only by a
+// hidden mark beside it, "." + leaf + ".folinar-name" (shortened as part
+// files are), a symbolic link to the holder's process id, made exclusively,
+// so no two runs hold one name. Nothing stands under the name itself until
+// the output is whole: a FileReplacement committed to a held name never
+// replaces a file it was not meant to (EEXIST), and placing it gives the
+// hold up. A run killed meanwhile leaves only the mark, which a run that
+// meets it, the next start (through the journal) and RemoveStalePartFiles
+// remove once its process has ended.
+//
+// What a held name expects to find when the output is placed: nothing, or
+// the very file that stood there before the run (device, inode and change
+// time), which the output replaces.
+struct FileStamp {
+  unsigned long long device = 0, inode = 0;
+  long long changedSeconds = 0;
+  long changedNanoseconds = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+// What lstat says of the path (a link is not followed); false when there
+// is nothing.
+bool GetFileStamp(const std::string& fsPath, FileStamp& stamp);
+// Whether the file was changed (written, linked, renamed, given a mode)
+// at or after the moment, a time on the realtime clock's coarse tick, as
+// the file system stamps files: a file another run wrote after a run
+// began is not one that stood there before it.
+bool ChangedSince(const FileStamp& stamp, const struct timespec& moment);
+// The realtime clock's coarse tick now, the one to compare with a file's
+// change time.
+struct timespec CoarseNow();
+// Holds the name for an output of this process, expecting nothing under it
+// (replacing null) or exactly the file stamped. 0 when held; EEXIST when
+// something else stands there or another run holds it; ENOENT when its
+// folder is missing; another errno value when no file can be made there.
+// Where the folder takes no mark (a file system without symbolic links),
+// the name is held in the table only.
+//
+// A name only this run's own table needs to know before the output is
+// placed (a split's part that nothing points to by name) may be held
+// without a mark (HoldKind::TableOnly): the placing is still exclusive,
+// and fails with EEXIST when another run placed a file under the name
+// first, so the caller names the output again. A hold that replaces a
+// file always has its mark: two runs never both replace one file.
+enum class HoldKind { Marked, TableOnly };
+int HoldOutputName(const std::string& fsPath, const FileStamp* replacing = nullptr, HoldKind kind = HoldKind::Marked);
+// Gives the hold up (the output was not written): the mark goes.
+void ReleaseOutputName(const std::string& fsPath);
+// The mark's leaf for a target leaf.
+std::string NameMarkLeaf(const std::string& leaf);
+// What a killed run left at a path the journal lists: a mark whose
+// process has ended is removed; for a folder's entry ("FOLDER/" +
+// ".folinar-name"), so is every such mark and part file in the folder
+// (RemoveStalePartFiles). True when the mark was removed, or the path was
+// a folder's entry.
+bool RemoveStaleMark(const std::string& fsPath);
+// The process's journal of the hidden names a killed run would leave, so
+// that the next start removes them: the name a replacement gives a file
+// for a moment, noted while it stands, and each folder this process holds
+// names in, noted once (a split holds thousands of names in one folder,
+// one after the other) and forgotten when the process ends. None by
+// default.
+void SetHiddenNameJournal(void (*note)(const std::string&), void (*forget)(const std::string&));
+
+// The one rule for an output's mode, whatever writes it (a saved
+// document, a report, a listing) and whatever the umask: a new output is
+// 0644 (readable by all, as the documents a user hands on are); one that
+// replaces a file keeps the mode of the file it replaces
+// (FileReplacement::CommitWithTargetMode).
+constexpr unsigned kOutputFileMode = 0644;
 
 // The one way a file is replaced by new contents: the bytes go to a
 // temporary file made exclusively beside the target, which is synced to the
@@ -119,7 +194,11 @@ class FileReplacement {
   // sync the old file still stays whole if the process dies, but not
   // necessarily if the machine does. A file without a name is linked
   // under the target's name; a target that appeared meanwhile is
-  // replaced as by a named file (linked under a hidden name first).
+  // replaced as by a named file (linked for a moment under a hidden name
+  // the journal lists). A target held for an output (HoldOutputName) is
+  // placed only as the hold expects: where nothing stands (else EEXIST,
+  // nothing replaced), or over the very file that stood there; placed,
+  // its hold is given up.
   int Commit(bool sync = true);
   // Commit, the file first given the mode of the file it replaces (the
   // target followed if it is a link), or newFileMode (as given, whatever
@@ -129,15 +208,15 @@ class FileReplacement {
 
  private:
   int CommitUnnamed(bool sync, bool keepTargetMode);
+  // Links the file without a name under a hidden name and renames it over
+  // the target. 0 or an errno value.
+  int ReplaceByUnnamed(bool keepTargetMode);
   // The end of a commit: the error kept, or the file placed (and its
   // folder synced when sync).
   int Finish(int error, bool sync);
 
   std::string m_target;
   std::string m_temp;
-  // The hidden name's template, kept for a file without a name whose
-  // target appeared while it was written.
-  std::string m_template;
   bool m_unnamed = false;
   // The mode a file without a name made with unnamedMode has, or -1.
   int m_madeMode = -1;

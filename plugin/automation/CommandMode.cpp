@@ -759,6 +759,8 @@ void EndRun(const CStringArrayW& log, const CStringW& logFile, RunOutcome outcom
 void RunEnvironmentBatchMode(void*) {
   if (gRan) return;
   gRan = true;
+  // The process is this one run: it began when the process started.
+  CountRunsFromLoad();
   try {
     const Environment env = ReadEnvironment();
     CStringArrayW log;

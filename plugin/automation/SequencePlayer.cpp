@@ -490,15 +490,15 @@ void RunProgramOnInput(const CStringA& inputPath, const CStringA& destination) {
   LogValue(ok ? "File is executed" : "An error occured while trying to execute file", destination, 1);
 }
 
-// The move replaces only the empty file of its claim.
+// The move never replaces a file: the name is held, and nothing stands
+// under it. Done or not, the hold goes.
 void MoveToClaimedName(const CStringA& inputPath, const CStringA& destination, CStringA target) {
   COutputNameClaims claims;
   CStringW claimed;
   const bool held = ClaimTargetName(claims, destination, target, claimed);
   DWORD error = 0;
-  bool ok =
-      held ? MoveFileOverwriteLongPath(ToWide(inputPath), claimed, error) : MoveFileLongPathA(inputPath, target, error);
-  if (!ok && held) claims.Release(claimed);
+  bool ok = MoveFileLongPathA(inputPath, target, error);
+  if (held) claims.Release(claimed);
   LogValue(ok ? "File is moved to" : "Can't move file to", target, 1);
   if (!ok) {
     if (!IsFolderA(destination)) LogValue("Missing output folder", destination, 1);
@@ -507,14 +507,14 @@ void MoveToClaimedName(const CStringA& inputPath, const CStringA& destination, C
   }
 }
 
-// The copy replaces the empty file of its claim.
+// The copy is placed under the name it holds; done or not, the hold goes.
 void CopyToClaimedName(const CStringA& inputPath, const CStringA& destination, CStringA target) {
   COutputNameClaims claims;
   CStringW claimed;
   const bool held = ClaimTargetName(claims, destination, target, claimed);
   DWORD error = 0;
   bool ok = CopyFileLongPath(ToWide(inputPath), ToWide(target), error);
-  if (!ok && held) claims.Release(claimed);
+  if (held) claims.Release(claimed);
   LogValue(ok ? "File is copied to" : "Can't copy file to", target, 1);
 }
 

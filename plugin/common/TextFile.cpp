@@ -61,7 +61,6 @@ int OpenForAppending(const char16_t* path) {
 int OpenWholeFile(const char16_t* path, std::unique_ptr<FileReplacement>& replacement) {
   if (!path || !*path) return -1;
   std::string fsPath = FsPathOfPlugInPath(path);
-  unsigned mode = 0666;
   struct stat st {};
   if (::lstat(fsPath.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) {
@@ -69,10 +68,10 @@ int OpenWholeFile(const char16_t* path, std::unique_ptr<FileReplacement>& replac
       return -1;
     }
     if (S_ISCHR(st.st_mode)) return OpenInPlace(fsPath, O_WRONLY);
-    // A file that is replaced keeps its permissions.
-    if (S_ISREG(st.st_mode)) mode = st.st_mode & 0777;
   }
-  auto made = std::make_unique<FileReplacement>(fsPath, mode, std::string{}, FileReplacement::Temp::UnnamedIfPossible);
+  // Private while written; placed with an output's mode (CommitOutput).
+  auto made = std::make_unique<FileReplacement>(fsPath, 0600, std::string{}, FileReplacement::Temp::UnnamedIfPossible,
+                                                kOutputFileMode);
   if (made->error()) {
     errno = made->error();
     return -1;
@@ -606,7 +605,7 @@ int CTextFileWrite::Close() {
   // The descriptor belongs to the replacement, which closes it and puts the
   // whole file under its name.
   m_hFile = -1;
-  int error = m_replacement->Commit();
+  int error = m_replacement->CommitWithTargetMode(kOutputFileMode);
   m_replacement.reset();
   if (error) m_error = error;
   return error == 0 ? 1 : 0;

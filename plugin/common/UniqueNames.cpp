@@ -4,7 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -444,45 +448,87 @@ bool COutputNameClaims::ClaimName(CStringW& path, char16_t kind, const char* for
   }
 }
 
-bool COutputNameClaims::TryClaim(const CStringW& path) {
+bool COutputNameClaims::TryClaim(const CStringW& path, HoldKind kind) {
   if (Took(path)) return true;
   bool folderMade = false;
-  return CreateClaim(path, nullptr, 0, folderMade) != EEXIST;
+  return CreateClaim(path, nullptr, 0, folderMade, nullptr, kind) != EEXIST;
 }
 
-bool COutputNameClaims::ClaimIfFree(const CStringW& path) {
+bool COutputNameClaims::ClaimIfFree(const CStringW& path, HoldKind kind) {
   if (Took(path)) return false;
   bool folderMade = false;
-  return CreateClaim(path, nullptr, 0, folderMade) == 0;
+  return CreateClaim(path, nullptr, 0, folderMade, nullptr, kind) == 0;
 }
 
-int COutputNameClaims::CreateClaim(const CStringW& path, const std::u16string* asked, int number, bool& folderMade) {
+bool COutputNameClaims::ClaimToReplace(const CStringW& path, HoldKind kind) {
+  if (Took(path)) return false;
+  FileStamp standing;
+  const bool stands = GetFileStamp(FsPathFromWin(path), standing);
+  if (stands && ChangedSince(standing, m_start)) return false;
+  bool folderMade = false;
+  return CreateClaim(path, nullptr, 0, folderMade, stands ? &standing : nullptr, kind) != EEXIST;
+}
+
+namespace {
+
+// When this process started, on the clock files are stamped with: the
+// boot's moment on it plus the start in clock ticks after the boot
+// (/proc/self/stat), rounded down. A host under load takes a while to
+// load the plug-in, and runs started at once must count from their start.
+// The plug-in's load when the start cannot be read.
+struct timespec ProcessStart() {
+  const struct timespec loaded = CoarseNow();
+  char text[1024];
+  const int fd = open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
+  const ssize_t n = fd < 0 ? -1 : read(fd, text, sizeof text - 1);
+  if (fd >= 0) close(fd);
+  if (n <= 0) return loaded;
+  text[n] = 0;
+  // The fields after the command's ")": the start is the 20th of them.
+  const char* at = std::strrchr(text, ')');
+  for (int field = 0; at && field < 20; ++field) at = std::strchr(at + 1, ' ');
+  const long perSecond = sysconf(_SC_CLK_TCK);
+  struct timespec real {
+  }, boot{};
+  if (!at || perSecond <= 0 || clock_gettime(CLOCK_REALTIME, &real) != 0 || clock_gettime(CLOCK_BOOTTIME, &boot) != 0)
+    return loaded;
+  const unsigned long long ticks = std::strtoull(at + 1, nullptr, 10);
+  const long long kNs = 1000000000LL;
+  const long long started = (real.tv_sec - boot.tv_sec) * kNs + (real.tv_nsec - boot.tv_nsec) +
+                            static_cast<long long>(ticks / perSecond) * kNs +
+                            static_cast<long long>(ticks % perSecond) * (kNs / perSecond);
+  const long long loadedNs = loaded.tv_sec * kNs + loaded.tv_nsec;
+  if (started > loadedNs || started <= 0) return loaded;
+  return {static_cast<time_t>(started / kNs), static_cast<long>(started % kNs)};
+}
+
+const struct timespec kProcessStart = ProcessStart();
+bool g_runsFromLoad = false;
+
+}  // namespace
+
+void CountRunsFromLoad() { g_runsFromLoad = true; }
+
+COutputNameClaims::COutputNameClaims() : m_start(g_runsFromLoad ? kProcessStart : CoarseNow()) {}
+
+int COutputNameClaims::CreateClaim(const CStringW& path, const std::u16string* asked, int number, bool& folderMade,
+                                   const FileStamp* replacing, HoldKind kind) {
   const std::string fsPath = FsPathFromWin(path);
-  int fd = -1;
+  int error = 0;
   for (;;) {
-    fd = open(fsPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0) break;
-    if (errno == EINTR) continue;
+    error = HoldOutputName(fsPath, replacing, kind);
     // The save would make the folder; the claim comes first, so it does.
-    if (errno != ENOENT || folderMade) return errno;
+    if (error != ENOENT || folderMade) break;
     folderMade = true;
     if (!CreateParentFolder(path)) return ENOENT;
   }
-  struct stat st {};
-  const bool known = fstat(fd, &st) == 0;
-  close(fd);
+  if (error != 0) return error;
   Claim claim;
   claim.asked = asked;
   claim.number = number;
-  if (known) {
-    claim.device = static_cast<unsigned long long>(st.st_dev);
-    claim.inode = static_cast<unsigned long long>(st.st_ino);
-  }
   m_taken[Lowered(path).GetStdString()] = claim;
   return 0;
 }
-
-void COutputNameClaims::Note(const CStringW& path) { m_taken.try_emplace(Lowered(path).GetStdString()); }
 
 bool COutputNameClaims::Took(const CStringW& path) const { return m_taken.count(Lowered(path).GetStdString()) > 0; }
 
@@ -490,17 +536,14 @@ void COutputNameClaims::Release(const CStringW& path) {
   auto it = m_taken.find(Lowered(path).GetStdString());
   if (it == m_taken.end()) return;
   const Claim& claim = it->second;
-  struct stat st {};
-  // Only the empty file this run made goes: an output written over it, or
-  // a file someone put there since, stays.
-  const std::string fsPath = FsPathFromWin(path);
-  if (claim.inode != 0 && lstat(fsPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0 &&
-      static_cast<unsigned long long>(st.st_dev) == claim.device &&
-      static_cast<unsigned long long>(st.st_ino) == claim.inode)
-    unlink(fsPath.c_str());
+  // Only the hold goes: an output placed under the name has given its hold
+  // up already, and stays.
+  ReleaseClaimedName(path);
   if (claim.asked) {
     auto memo = m_next.find(*claim.asked);
     if (memo != m_next.end() && claim.number < memo->second) memo->second = claim.number;
   }
   m_taken.erase(it);
 }
+
+void ReleaseClaimedName(const CStringW& path) { ReleaseOutputName(FsPathFromWin(path)); }

@@ -10,6 +10,7 @@
 
 #include "mfc/CString.h"
 #include "mfc/Collections.h"
+#include "win/FsPath.h"
 
 // ---- valid names
 // Cuts the name to 240 characters (and 240 UTF-8 bytes, which is what a
@@ -104,64 +105,87 @@ void RemoveLowerCaseKey(CMapStringToStringW& names, const CStringW& name);
 // itself (by claiming it): the path (already fitted) is new to the run.
 void NoteChosenNameInRun(CMapStringToStringW& names, const CStringW& path);
 
-// ---- names claimed on disk, for one run
+// ---- names claimed for one run
 // Runs started at once may write into one folder: a name found free and
 // written later could be chosen by two of them, and the second save would
-// replace the first. So a name is taken by creating an empty file under it
-// exclusively (O_CREAT|O_EXCL); a name another run created in between is
-// passed over for the next. The output is then saved over that empty file
-// (saves replace their target in one rename).
+// replace the first. So a name is held before the output is written
+// (HoldOutputName: in the process's table, and on disk only under a hidden
+// mark beside it, never under the name itself); a name another run holds
+// or wrote in between is passed over for the next. The output, written
+// without a name, is then placed under the name only when whole, and only
+// where nothing stands (or over the file the hold expects): nothing ever
+// stands under an output's name that is not the whole output.
 //
 // The object also keeps what one run took, so that the run never replaces
 // its own outputs, and, per name asked for, the copy number it reached:
 // every smaller number is taken (by this run or found existing), so the
 // k-th output of one name costs one probe, not k, and the names given are
-// those a search from the start would give.
+// those a search from the start would give. It is made when its run
+// begins: a file that was changed after that is not one that stood there
+// before the run, and overwriting never replaces it.
 class COutputNameClaims {
  public:
+  COutputNameClaims();
   // The path, or the first copy name of it that is free on disk (" (1)",
   // " (2)" ... before the extension, as MakeUniqueCopyName gives), claimed
   // for this run. A missing folder is made first. False, with the path
-  // left at the name tried, when no file can be created there (the save
+  // left at the name tried, when no file can be made there (the save
   // then fails with its own reason).
   bool ClaimCopyName(CStringW& path);
   // The same with the names of MakeUniqueFileName ("_1", "_2" ...).
   bool ClaimFileName(CStringW& path);
   // Claims the path itself, for a caller that numbers names its own way.
-  // False only when a file stands under the name (made since the name was
-  // found free, by a run beside this one): the caller picks another name.
-  // When no file can be created there for another reason, nothing is
-  // claimed and the answer is true: the save fails with its own reason.
-  bool TryClaim(const CStringW& path);
-  // Claims the path itself only when it is free: true when the empty file
-  // was made now (so nothing stood under the name), false otherwise, with
-  // nothing claimed (the caller then searches as usual).
-  bool ClaimIfFree(const CStringW& path);
-  // A path the run writes without claiming it (replacing a file that
-  // stood there when overwriting is asked for).
-  void Note(const CStringW& path);
+  // False only when something stands under the name or another run holds
+  // it: the caller picks another name. When no file can be made there for
+  // another reason, nothing is claimed and the answer is true: the save
+  // fails with its own reason.
+  bool TryClaim(const CStringW& path, HoldKind kind = HoldKind::Marked);
+  // Claims the path itself only when it is free: true when it was held now
+  // (so nothing stood under the name), false otherwise, with nothing
+  // claimed (the caller then searches as usual).
+  bool ClaimIfFree(const CStringW& path, HoldKind kind = HoldKind::Marked);
+  // Claims the path for an output that replaces the file standing there,
+  // when that file stood there before the run began and no other run holds
+  // the name (or, when nothing stands there, as TryClaim). False, with
+  // nothing claimed, otherwise: the caller takes another name.
+  bool ClaimToReplace(const CStringW& path, HoldKind kind = HoldKind::Marked);
+  // (Each of the three holds the name as `kind` says, HoldOutputName: a
+  // name held in the table only may turn out taken when the output is
+  // placed, and the caller then names the output again.)
   // Whether the run claimed or wrote the path (names compared as in a run:
   // letter case and the separators between folders do not count).
   bool Took(const CStringW& path) const;
-  // The run gives the name up (its output was not written, or removed): an
-  // empty file this run claimed there is removed, and the name may be
-  // given again.
+  // The run gives the name up (its output was not written, or removed):
+  // the name's hold goes, and the name may be given again.
   void Release(const CStringW& path);
 
  private:
   bool ClaimName(CStringW& path, char16_t kind, const char* format);
-  // Creates the empty file exclusively (its folder made when missing) and
-  // records the claim; the errno of the create when it fails.
-  int CreateClaim(const CStringW& path, const std::u16string* asked, int number, bool& folderMade);
+  // Holds the name (its folder made when missing, replacing the file
+  // stamped when given) and records the claim; the errno of the hold when
+  // it fails.
+  int CreateClaim(const CStringW& path, const std::u16string* asked, int number, bool& folderMade,
+                  const FileStamp* replacing = nullptr, HoldKind kind = HoldKind::Marked);
 
   struct Claim {
     // The path the name was found for (after a mark of the kind of
     // numbering): the key of its entry in m_next
     // (entries of an unordered map stay where they are); none for a note.
     const std::u16string* asked = nullptr;
-    int number = 0;                            // its copy number, 0 for the path itself
-    unsigned long long device = 0, inode = 0;  // the empty file made, 0 when none
+    int number = 0;  // its copy number, 0 for the path itself
   };
+  struct timespec m_start;
   std::unordered_map<std::u16string, int> m_next;     // path asked for -> first number not yet known taken
   std::unordered_map<std::u16string, Claim> m_taken;  // name in the run -> how it was taken
 };
+
+// A process that is one run (the command mode) began it when the process
+// started: every COutputNameClaims made after this counts from then, not
+// from when it is made, so that a file another run started at once wrote
+// while this one was still starting up is not taken for one that stood
+// there before the run.
+void CountRunsFromLoad();
+
+// Gives up the hold of a name claimed by a run whose claims are gone (the
+// output will not be written).
+void ReleaseClaimedName(const CStringW& path);

@@ -436,7 +436,8 @@ bool CAcrobatDoc::Save(const CStringW& target, const SaveOptions& options) {
   hostPath.reset();
   if (!saved) {
     // With the host's reason, which names the system's (a full disk).
-    if (logged) LogMessage("SaveAs() failed during PDDocSave call: " + HostErrorText(saveError));
+    if (logged && !(options.quietWhenNameTaken && saveError == fileErrExists))
+      LogMessage("SaveAs() failed during PDDocSave call: " + HostErrorText(saveError));
     return false;
   }
   // The temporary copy goes on every way out.

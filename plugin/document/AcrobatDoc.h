@@ -150,6 +150,9 @@ class CAcrobatDoc {
     // document's own.
     ASInt16 majorVersion = 0;
     ASInt16 minorVersion = 0;
+    // A save refused because another run placed a file under the name
+    // first (the caller names the output again) is not logged.
+    bool quietWhenNameTaken = false;
   };
   bool Save(const CStringW& target, const SaveOptions& options);
   // Logged, through the host's plain save.

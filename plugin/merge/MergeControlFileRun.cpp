@@ -116,8 +116,11 @@ void ControlFileRun::Start() {
     if (m_file.ReportFilePath.IsEmpty()) {
       CreateControlFileReport(m_file.FirstOutputFolder, m_report, m_file.ReportFilePath);
     } else {
-      // Never written over a file the jobs read.
-      if (m_file.KeepExistingFiles || Inputs.Contains(m_file.ReportFilePath))
+      // Never written over a file the jobs read, nor over one another run
+      // wrote after this one began (a link standing there is replaced, never
+      // written through).
+      if (m_file.KeepExistingFiles || Inputs.Contains(m_file.ReportFilePath) ||
+          !m_claims.ClaimToReplace(m_file.ReportFilePath))
         m_claims.ClaimFileName(m_file.ReportFilePath);
       m_report.Create(m_file.ReportFilePath, u"Merge Files Using Control File",
                       u"Merge Files Using Control File Processing Report");

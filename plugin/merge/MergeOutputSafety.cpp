@@ -27,13 +27,13 @@ constexpr std::streamsize kMaxLedgerBytes = 16 << 20;
 // grown past this): recording stays constant work per file on average.
 constexpr long long kLedgerCompactFloor = 64 << 10;
 
-struct FileStamp {
+struct LedgerStamp {
   long long size = -1;
   long long mtimeNs = 0;
-  bool operator==(const FileStamp&) const = default;
+  bool operator==(const LedgerStamp&) const = default;
 };
 
-bool StatFile(const std::string& fsPath, FileStamp& stamp) {
+bool StatFile(const std::string& fsPath, LedgerStamp& stamp) {
   struct stat st;
   if (stat(fsPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   stamp.size = static_cast<long long>(st.st_size);
@@ -58,7 +58,7 @@ std::string LedgerPath(const std::string& folder) {
 // name -> stamp; lines "size<TAB>mtime<TAB>name", a later line for a name
 // replacing an earlier one. The first line of a rewritten ledger is
 // "#<bytes>", the size it was rewritten with. Malformed lines are left out.
-using Ledger = std::map<std::string, FileStamp>;
+using Ledger = std::map<std::string, LedgerStamp>;
 
 long long FileSize(const std::string& path) {
   struct stat st;
@@ -84,7 +84,7 @@ Ledger ReadLedger(const std::string& folder) {
     size_t t1 = line.find('\t');
     size_t t2 = t1 == std::string::npos ? t1 : line.find('\t', t1 + 1);
     if (t2 == std::string::npos || t2 + 1 >= line.size()) continue;
-    FileStamp stamp;
+    LedgerStamp stamp;
     char* end = nullptr;
     std::string size = line.substr(0, t1), mtime = line.substr(t1 + 1, t2 - t1 - 1);
     stamp.size = std::strtoll(size.c_str(), &end, 10);
@@ -96,7 +96,7 @@ Ledger ReadLedger(const std::string& folder) {
   return ledger;
 }
 
-std::string LedgerLine(const std::string& name, const FileStamp& stamp) {
+std::string LedgerLine(const std::string& name, const LedgerStamp& stamp) {
   return std::to_string(stamp.size) + '\t' + std::to_string(stamp.mtimeNs) + '\t' + name + '\n';
 }
 
@@ -106,7 +106,7 @@ bool CompactLedger(const std::string& folder) {
   Ledger ledger = ReadLedger(folder);
   std::string lines;
   for (const auto& entry : ledger) {
-    FileStamp now;
+    LedgerStamp now;
     if (StatFile(folder + "/" + entry.first, now) && now == entry.second)
       lines += LedgerLine(entry.first, entry.second);
   }
@@ -130,7 +130,7 @@ bool AppendToLedger(const std::string& ledgerPath, const std::string& line) {
 bool IsListedUnchanged(const Ledger& ledger, const std::string& fsPath) {
   auto it = ledger.find(NameOf(fsPath));
   if (it == ledger.end()) return false;
-  FileStamp now;
+  LedgerStamp now;
   return StatFile(fsPath, now) && now == it->second;
 }
 
@@ -138,7 +138,7 @@ bool IsListedUnchanged(const Ledger& ledger, const std::string& fsPath) {
 
 bool RecordMergeOutput(const CStringW& path) {
   std::string fsPath = FsPathFromWin(path);
-  FileStamp stamp;
+  LedgerStamp stamp;
   if (!StatFile(fsPath, stamp)) return false;
   std::string folder = FolderOf(fsPath);
   std::string ledgerPath = LedgerPath(folder);
@@ -195,10 +195,9 @@ bool PrepareMergeOutputPath(CStringW& path, bool overwrite, const CMergeInputSet
   // name reaches (a link to an input is not a regular file, so it would
   // otherwise quietly get a free name).
   if (overwrite && inputs.Contains(path)) return false;
-  if (overwrite && !claims.Took(path) && MayReplaceWithOutput(path)) {
-    claims.Note(path);
-    return true;
-  }
-  if (claims.ClaimCopyName(path)) RecordMergeOutput(path);
+  // Only a file that stood there before the run is replaced: one another
+  // run wrote since (or holds the name for) sends the output to a copy name.
+  if (overwrite && MayReplaceWithOutput(path) && claims.ClaimToReplace(path)) return true;
+  claims.ClaimCopyName(path);
   return true;
 }

@@ -64,11 +64,11 @@ class CMergeInputSet {
 // overwrite set, the path is one of the inputs: the caller reports the job
 // and does not run it.
 //
-// The name is claimed in `claims`, the run's: a name made unique is created
-// empty and exclusively, so that runs writing into one folder at once never
-// take the same one, and is listed in the folder's ledger, so that no
-// folder scan takes the empty file for an input. Overwriting replaces only
-// files that stood there before the run: a name the run itself took is
-// made unique too. A job that did not write its output gives the name back
+// The name is claimed in `claims`, the run's (held, never made under the
+// name before the output is whole), so that runs writing into one folder
+// at once never take the same one. Overwriting replaces only files that
+// stood there before the run: a name the run itself took, one another run
+// wrote after this run began, and one another run holds are made unique
+// too. A job that did not write its output gives the name back
 // (COutputNameClaims::Release).
 bool PrepareMergeOutputPath(CStringW& path, bool overwrite, const CMergeInputSet& inputs, COutputNameClaims& claims);

@@ -250,10 +250,11 @@ bool MergeCommand::PostProcessInputs(const CCombineEntryArray& inputs, CStringAr
     // A claim would make a missing folder, which a copy or move never does.
     if (IsFolder(Afterwards.DestFolder)) claims.ClaimCopyName(target);
     DWORD error = 0;
+    // Nothing stands under the name held: the move replaces nothing.
     bool copied = Afterwards.PostProcessingType == 1 ? CopyFileLongPath(path, target, error)
-                                                     : MoveFileOverwriteLongPath(path, target, error);
+                                                     : MoveFileLongPath(path, target, error);
+    claims.Release(target);
     if (!copied) {
-      claims.Release(target);
       ok = false;
       CStringW text = ToWide(Formatted(
           Afterwards.PostProcessingType == 1 ? "Error copying file to %s" : "Error moving file to %s", target));

@@ -2,6 +2,7 @@
 #include "portfolio/EmbeddedFiles.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
@@ -136,6 +137,11 @@ bool WriteStreamToFile(CosObj stream, CStringW& path, uint64_t stored, CExtracti
     limits.Record(path, CExtractionLimits::WriteFailure, ToWide(CStringA(strerror(errno))));
     return false;
   }
+  // An output's mode whatever the umask; one that replaces a file keeps
+  // that file's.
+  struct stat replaced {};
+  const bool replaces = asked == nullptr && stat(target.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode);
+  fchmod(fd, replaces ? replaced.st_mode & 07777 : kOutputFileMode);
   CExtractionLimits::Limit hit = CExtractionLimits::NoLimit;
   int error = 0;
   try {

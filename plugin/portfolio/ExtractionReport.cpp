@@ -91,7 +91,9 @@ void CPortfolioExtractor::OpenReports() {
   claims.ClaimFileName(Reports.ReportPath);
   Reports.LoadFilePath = Run.RunOutputFolder + u"LoadFile.txt";
   claims.ClaimFileName(Reports.LoadFilePath);
-  if (CreateEmptyFile(Reports.LoadFilePath)) Run.RunOutputs.Add(Reports.LoadFilePath);
+  // Held, not made: the load file appears whole at the run's end, or not
+  // at all.
+  Run.RunOutputs.Add(Reports.LoadFilePath);
   Reports.HtmlReport.Open(Reports.ReportPath, CTextFileBase::UTF_8);
   Reports.HtmlReport.Write(u"<html>\n<head>\n");
   Reports.HtmlReport.Write(u"<title>PDF Portfolio Extraction Report</title>");

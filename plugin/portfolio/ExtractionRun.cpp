@@ -420,10 +420,10 @@ void RemoveLinksAndAttachmentsFromExtractedFiles(CPortfolioExtractor& x) {
 }
 
 // The load file, when asked for, lists the extracted PDFs; otherwise the
-// empty file its name was claimed with goes.
+// name claimed for it is given up.
 void WriteOrRemoveLoadFile(CPortfolioExtractor& x) {
   if (!x.Settings.CreateLoadFile) {
-    DeleteFileLongPath(x.Reports.LoadFilePath);
+    ReleaseClaimedName(x.Reports.LoadFilePath);
     return;
   }
   CStringArrayW pdfs;

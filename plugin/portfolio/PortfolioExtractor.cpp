@@ -135,6 +135,8 @@ void CPortfolioExtractor::RemoveRunOutputs() {
     if (path.IsEmpty() || !seen.insert(std::u16string(path.GetString())).second) continue;
     // The run's temporary folder goes whole at its end, failed or not.
     if (Run.TempFolder.IsHeld() && path.Left(Run.TempFolder.Path().GetLength()) == Run.TempFolder.Path()) continue;
+    // A name held for an output not yet written is given up.
+    ReleaseClaimedName(path);
     // Gone already: inside a folder removed before, or appended and deleted.
     if (!FileExists(path)) continue;
     (DeleteFolderTree(path) ? removed : kept).Add(path);

@@ -250,13 +250,16 @@ class RunPaths {
     Reserve(inputPath);
     for (INT_PTR i = 0; i < reserved.GetSize(); ++i) Reserve(reserved[i]);
   }
-  // Unless overwriting, the name is also claimed on disk (made as an
-  // empty file exclusively): splits run at once into one folder would
-  // otherwise find the same name free, and the later save would replace
-  // the earlier one's output. A name another run took in between is now a
-  // file on disk, so the next try passes it over as any existing file.
-  void MakeUnique(CStringW& out, const CStringW& path, bool overwrite) {
-    if (overwrite ? TakeWhereNothingStands(out, path) : ClaimAsAsked(out, path)) return;
+  // The name is also claimed (held for this run, COutputNameClaims):
+  // splits run at once into one folder would otherwise find the same name
+  // free, and the later save would replace the earlier one's output.
+  // Overwriting replaces only a file that stood there before the run. A
+  // name another run holds or wrote in between stays in the run's table,
+  // so the search passes it over for the next. A name other outputs will
+  // not point to is held in the table only (HoldKind::TableOnly): nothing
+  // is made on disk for it until the output is placed, exclusively.
+  void MakeUnique(CStringW& out, const CStringW& path, bool overwrite, HoldKind kind) {
+    if (ClaimAsAsked(out, path, kind)) return;
     CStringW candidate = path;
     for (int n = 1;;) {
       MakeUniqueNameOnDiskAndInRun(m_map, out, candidate, overwrite);
@@ -267,31 +270,39 @@ class RunPaths {
         InsertBeforeExtension(candidate, suffix);
         continue;
       }
-      if (overwrite) return;
-      if (m_claims.TryClaim(out)) {
+      if (overwrite ? m_claims.ClaimToReplace(out, kind) : m_claims.TryClaim(out, kind)) {
         m_claimed.Add(out);
         return;
       }
-      RemoveLowerCaseKey(m_map, out);
+      AddLowerCaseKey(m_map, out);
     }
   }
 
+  // The output could not be placed under its name, held in the table only:
+  // another run placed a file there first. The hold goes, the name stays
+  // taken in the run, and the output gets the next free one.
+  void Rename(CStringW& path, bool overwrite) {
+    m_claims.Release(path);
+    const CStringW taken = path;
+    MakeUnique(path, taken, overwrite, HoldKind::TableOnly);
+  }
+
   // The names claimed and not written (a part that failed, or one named
-  // ahead of a stop) are given back: no empty file stays behind.
+  // ahead of a stop) are given back: their holds go.
   void ReleaseUnwritten() {
     for (INT_PTR i = 0; i < m_claimed.GetSize(); ++i) m_claims.Release(m_claimed[i]);
     m_claimed.RemoveAll();
   }
 
  private:
-  // The common case in one exclusive create: a name new to the run whose
-  // claim succeeds was free on disk, so the search below would give it as
-  // it is; its checks (is it there, is it a link, which file is it) are
-  // answered by the create. Anything else is left to the search.
-  bool ClaimAsAsked(CStringW& out, const CStringW& path) {
+  // The common case in one hold: a name new to the run whose claim
+  // succeeds was free on disk, so the search below would give it as it
+  // is; its checks (is it there, is it a link, which file is it) are
+  // answered by the hold. Anything else is left to the search.
+  bool ClaimAsAsked(CStringW& out, const CStringW& path, HoldKind kind) {
     CStringW name = path;
     FitFileName(name);
-    if (HasLowerCaseKey(m_map, name) || !m_claims.ClaimIfFree(name)) return false;
+    if (HasLowerCaseKey(m_map, name) || !m_claims.ClaimIfFree(name, kind)) return false;
     if (!m_files.TakeMade(name)) {
       // Another spelling of a file the run keeps for itself.
       m_claims.Release(name);
@@ -299,21 +310,6 @@ class RunPaths {
     }
     NoteChosenNameInRun(m_map, name);
     m_claimed.Add(name);
-    out = name;
-    return true;
-  }
-
-  // The same when overwriting, in one look: where nothing stands under a
-  // name new to the run, the search below would give it as it is (there is
-  // nothing to keep, to replace or to follow).
-  bool TakeWhereNothingStands(CStringW& out, const CStringW& path) {
-    CStringW name = path;
-    FitFileName(name);
-    if (HasLowerCaseKey(m_map, name)) return false;
-    struct stat st {};
-    if (lstat(FsPathFromWin(ToNarrow(name)).c_str(), &st) == 0 || errno != ENOENT) return false;
-    if (!m_files.TakeMade(name)) return false;
-    NoteChosenNameInRun(m_map, name);
     out = name;
     return true;
   }
@@ -518,15 +514,31 @@ class OutputNamer {
         m_namesFromDocument(command.SplitMode == SplitModeBookmarkLevels ||
                             command.SplitMode == SplitModeSeparatorPages) {}
 
-  void Name(int i) {
+  // promised: other outputs will point to the name, which may then never
+  // change.
+  void Name(int i, bool promised) {
+    m_kind = promised ? HoldKind::Marked : HoldKind::TableOnly;
     CGroupOfPageRanges& output = m_command.OutputDocuments[i];
     const CStringW prefix = Prefix(i);
     NamedOutput named = output.FilenameW.IsEmpty() ? NameFromParts(i, prefix) : NameFromGiven(i, prefix);
     // The last guard: a path the split made from names lies inside the
     // output folder, whatever the names held.
     if (!named.userPath && !StaysInFolder(m_folder, output.FilenameW))
-      m_paths.MakeUnique(output.FilenameW, SafeOutputPath(m_folder, GetFileName(output.FilenameW)), Overwrite());
+      m_paths.MakeUnique(output.FilenameW, SafeOutputPath(m_folder, GetFileName(output.FilenameW)), Overwrite(),
+                         m_kind);
     m_records.Add(MakeIndexFileRecord(m_folder, output.FilenameW, ToNarrow(named.title), named.depth));
+  }
+
+  // Output i's name was taken by another run before the output was placed
+  // (only a name that was not promised): the next free one, in the index
+  // too.
+  void Rename(int i) {
+    CGroupOfPageRanges& output = m_command.OutputDocuments[i];
+    m_paths.Rename(output.FilenameW, Overwrite());
+    if (i < m_records.GetSize()) {
+      CIndexFileRecordInfo& record = m_records[i];
+      record = MakeIndexFileRecord(m_folder, output.FilenameW, record.title, record.depth);
+    }
   }
 
   const CIndexFileRecordArray& Records() const { return m_records; }
@@ -573,7 +585,7 @@ class OutputNamer {
       named.userPath = true;
       CStringW cased = full;
       ApplyTextCase(cased, CStringW(), m_naming.TextCase);
-      m_paths.MakeUnique(path, cased, Overwrite());
+      m_paths.MakeUnique(path, cased, Overwrite(), m_kind);
       plain = GetFileNameWithoutExt(full);
     } else {
       plain = PlainName(full);
@@ -581,7 +593,7 @@ class OutputNamer {
       // that tells case apart, a change afterwards could meet the input.
       CStringW cased = m_folder + plain + u".pdf";
       ApplyTextCase(cased, m_folder, m_naming.TextCase);
-      m_paths.MakeUnique(path, cased, Overwrite());
+      m_paths.MakeUnique(path, cased, Overwrite(), m_kind);
     }
     output.FilenameW = path;
     named.title = m_command.OutputSettings.HTMLIndexNaming == 1 ? output.TitleW : plain;
@@ -658,7 +670,7 @@ class OutputNamer {
     MakeValidPath(path, u'_', 2024);
     ApplyTextCase(path, absolute ? CStringW() : m_folder, m_naming.TextCase);
     CStringW unique;
-    m_paths.MakeUnique(unique, path, Overwrite());
+    m_paths.MakeUnique(unique, path, Overwrite(), m_kind);
     return unique;
   }
 
@@ -682,6 +694,7 @@ class OutputNamer {
   const bool m_namesFromDocument;
   int m_counter = 1;
   CIndexFileRecordArray m_records;
+  HoldKind m_kind = HoldKind::Marked;
 };
 
 // What follows a split whose outputs were written: index files, the
@@ -735,9 +748,11 @@ bool CSplitCommand::SplitDocument(CAcrobatDoc& document) {
   if (OutputDocuments.GetSize() == 0) return FinishWithoutOutputs(*this, document, skipped);
 
   OutputNamer namer(*this, document, inputPath);
-  bool ok = WriteSplitDocuments(
-      document, OutputDocuments, OutputSettings, SecuritySettings, working.get(), [&namer](int i) { namer.Name(i); },
-      &Cancelled);
+  SplitOutputNaming naming;
+  naming.name = [&namer](int i, bool promised) { namer.Name(i, promised); };
+  naming.rename = [&namer](int i) { namer.Rename(i); };
+  bool ok = WriteSplitDocuments(document, OutputDocuments, OutputSettings, SecuritySettings, working.get(), naming,
+                                &Cancelled);
   namer.ReleaseUnwritten();
   working.reset();
   // A stop is no failure: no error log says it was one.

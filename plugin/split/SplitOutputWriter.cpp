@@ -221,7 +221,11 @@ bool ApplyOutputSecurity(CAcrobatDoc& doc, CAcrobatDoc& input, const CSecuritySe
   return false;
 }
 
-bool SaveOutput(CAcrobatDoc& doc, CAcrobatDoc& input, const CSplitOutputSettings& settings, const CStringW& path) {
+// Saves the output; when nameTaken is given, a save refused because
+// another run placed a file under the name first sets it and is not logged
+// (the caller names the output again).
+bool SaveOutput(CAcrobatDoc& doc, CAcrobatDoc& input, const CSplitOutputSettings& settings, const CStringW& path,
+                bool* nameTaken) {
   if (settings.Linearize) doc.AddSaveFlags(PDSaveFull | PDSaveLinearized | PDSaveCollectGarbage);
   bool saved;
   if (settings.PreserveFileVersion) {
@@ -229,10 +233,12 @@ bool SaveOutput(CAcrobatDoc& doc, CAcrobatDoc& input, const CSplitOutputSettings
     input.GetPDFVersion(major, minor);
     saved = doc.SaveAsVersion(path, static_cast<ASUns16>(major), static_cast<ASUns16>(minor));
   } else {
-    saved = doc.SaveAs(path);
+    saved = doc.Save(path, {.logFailures = true, .withParameters = false, .quietWhenNameTaken = nameTaken != nullptr});
   }
-  if (!saved) LogHostError(input);
-  return saved;
+  if (saved) return true;
+  if (nameTaken && ASGetExceptionErrorCode() == fileErrExists) *nameTaken = true;
+  else LogHostError(input);
+  return false;
 }
 
 }  // namespace
@@ -264,7 +270,7 @@ CStringA MakeOutputScriptHeader(const CStringW& path) {
 
 bool CreateSplitPartDocument(CAcrobatDoc& input, int index, const CGroupOfPageRangesArray& outputs,
                              const CSplitOutputSettings& settings, const CSecuritySettings& security,
-                             CAcrobatDoc& pageSource, ProgressMonitor monitor, bool copyTagged) {
+                             CAcrobatDoc& pageSource, ProgressMonitor monitor, bool copyTagged, bool* nameTaken) {
   if (index < 0 || index >= outputs.GetSize()) return false;
   CGroupOfPageRanges output;
   output.Copy(outputs[index]);
@@ -308,12 +314,12 @@ bool CreateSplitPartDocument(CAcrobatDoc& input, int index, const CGroupOfPageRa
     RunJavaScript(doc, ToWide(MakeOutputScriptHeader(path) + settings.JavaScriptCode));
   // Bookmarks that lead outside this output: nowhere, or to another file.
   if (settings.DeleteNonLocalBookmarks) doc.RemoveBrokenBookmarks(true);
-  return ApplyOutputSecurity(doc, input, security, path) && SaveOutput(doc, input, settings, path);
+  return ApplyOutputSecurity(doc, input, security, path) && SaveOutput(doc, input, settings, path, nameTaken);
 }
 
 bool WriteSplitDocuments(CAcrobatDoc& input, CGroupOfPageRangesArray& outputs, const CSplitOutputSettings& settings,
-                         const CSecuritySettings& security, CAcrobatDoc* pageSource,
-                         const std::function<void(int)>& nameOutput, bool* cancelled) {
+                         const CSecuritySettings& security, CAcrobatDoc* pageSource, const SplitOutputNaming& naming,
+                         bool* cancelled) {
   if (cancelled) *cancelled = false;
   CAcrobatDoc& source = pageSource ? *pageSource : input;
   int n = static_cast<int>(outputs.GetSize());
@@ -328,8 +334,9 @@ bool WriteSplitDocuments(CAcrobatDoc& input, CGroupOfPageRangesArray& outputs, c
   const bool copyTagged = !settings.TransferBookmarks && HasTaggedBookmarks(input);
   // Names as late as possible, unless an output may point into another.
   int named = 0;
-  if (nameOutput && (settings.UpdateLinks || settings.TransferBookmarks || copyTagged))
-    for (; named < n; ++named) nameOutput(named);
+  const bool promised = settings.UpdateLinks || settings.TransferBookmarks || copyTagged;
+  if (naming.name && promised)
+    for (; named < n; ++named) naming.name(named, true);
   bool ok = true;
   for (int i = 0; i < n; ++i) {
     const int numbers[] = {outputs[i].GetPageCount(), i + 1, n};
@@ -351,9 +358,20 @@ bool WriteSplitDocuments(CAcrobatDoc& input, CGroupOfPageRangesArray& outputs, c
     }
     bool written = false;
     DURING
-      if (nameOutput && named == i) nameOutput(named++);
+      if (naming.name && named == i) naming.name(named++, false);
       outputs[i].MergeAdjacentRanges();
-      written = CreateSplitPartDocument(input, i, outputs, settings, security, source, monitor, copyTagged);
+      // A name nothing points to that another run took first: the output
+      // is named again and built again (a name is tried a bounded number
+      // of times, so a folder someone fills as fast never holds the run).
+      bool taken = false;
+      bool* renameable = naming.rename && !promised ? &taken : nullptr;
+      written = CreateSplitPartDocument(input, i, outputs, settings, security, source, monitor, copyTagged, renameable);
+      for (int tries = 0; !written && taken && tries < kNamesTriedForOneOutput; ++tries) {
+        naming.rename(i);
+        taken = false;
+        written =
+            CreateSplitPartDocument(input, i, outputs, settings, security, source, monitor, copyTagged, renameable);
+      }
       HANDLER
       written = false;
     END_HANDLER
@@ -373,7 +391,7 @@ bool WriteSplitDocuments(CAcrobatDoc& input, CGroupOfPageRangesArray& outputs, c
   }
   // What a stopped run never named keeps no name: a name given beforehand
   // (a range's or a bookmark's) is not yet a path.
-  if (nameOutput)
+  if (naming.name)
     for (int k = named; k < n; ++k) outputs[k].FilenameW.Empty();
   if (monitor && monitor->endOperation) monitor->endOperation(monitorData);
   return ok;

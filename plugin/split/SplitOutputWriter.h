@@ -20,22 +20,36 @@ class CSplitOutputSettings;
 // not written). Pages and links are taken from pageSource, the input
 // itself or a working copy of it whose links were given named
 // destinations; everything else is read from the input.
-// nameOutput, when given, gives output i its file name; it is called in
+// naming.name, when given, gives output i its file name; it is called in
 // list order, each output just before it is written, so that the first
 // output is on disk before the last is named. Bookmarks and links that
 // lead into other outputs need their names, so with those all are named
-// first. The outputs a stopped run never reached are left without a name.
+// first, promised: the names may then never change. An output named
+// without promise whose name another run took before it was placed is
+// given another by naming.rename and written again. The outputs a stopped
+// run never reached are left without a name.
 // A cancel (the user's, or a stop signal) sets `cancelled` and is no
 // failure: nothing is logged of it, and the outputs written stay.
+struct SplitOutputNaming {
+  std::function<void(int index, bool promised)> name;
+  std::function<void(int index)> rename;
+};
 bool WriteSplitDocuments(CAcrobatDoc& input, CGroupOfPageRangesArray& outputs, const CSplitOutputSettings& settings,
                          const CSecuritySettings& security, CAcrobatDoc* pageSource = nullptr,
-                         const std::function<void(int)>& nameOutput = {}, bool* cancelled = nullptr);
+                         const SplitOutputNaming& naming = {}, bool* cancelled = nullptr);
+
+// The names one output is given at most, one after the other, when other
+// runs keep taking them first.
+constexpr int kNamesTriedForOneOutput = 100;
 
 // Builds and saves output `index` under its file name; copyTagged false
-// skips the copy of tagged bookmarks (the input has none).
+// skips the copy of tagged bookmarks (the input has none). With nameTaken
+// given, a save refused because a file was placed under the name first
+// sets it and is not logged.
 bool CreateSplitPartDocument(CAcrobatDoc& input, int index, const CGroupOfPageRangesArray& outputs,
                              const CSplitOutputSettings& settings, const CSecuritySettings& security,
-                             CAcrobatDoc& pageSource, ProgressMonitor monitor, bool copyTagged = true);
+                             CAcrobatDoc& pageSource, ProgressMonitor monitor, bool copyTagged = true,
+                             bool* nameTaken = nullptr);
 
 // The script put before the output script: the output's path and file name
 // as two string variables, their backslashes, quotes and line breaks

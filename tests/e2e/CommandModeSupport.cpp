@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 namespace commandmode {
 
@@ -130,6 +131,26 @@ testsupport::CommandResult RunFolinar(const std::string& home, const std::vector
   auto result = testsupport::Run(argv, env);
   EXPECT_NE(result.status, testsupport::kTimedOut) << "the host did not end by itself";
   return result;
+}
+
+std::vector<testsupport::CommandResult> RunAtOnce(const testsupport::TempDir& dir,
+                                                  const std::vector<std::vector<std::string>>& runs) {
+  std::vector<testsupport::CommandResult> results(runs.size());
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const std::string home = dir / ("home" + std::to_string(i));
+    std::filesystem::create_directories(home + "/Documents");
+    threads.emplace_back([&results, &runs, home, i] { results[i] = RunFolinar(home, runs[i]); });
+  }
+  for (auto& thread : threads) thread.join();
+  return results;
+}
+
+std::vector<std::string> Values(const std::vector<std::string>& lines, const std::string& label) {
+  std::vector<std::string> values;
+  for (const auto& line : lines)
+    if (line.rfind(label, 0) == 0) values.push_back(line.substr(label.size()));
+  return values;
 }
 
 }  // namespace commandmode

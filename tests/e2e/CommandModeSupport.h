@@ -52,4 +52,12 @@ testsupport::CommandResult RunFolinar(const std::string& home, const std::vector
 testsupport::CommandResult RunHostAnswered(const std::string& home, std::vector<std::string> args,
                                            const std::string& answersFile, const std::string& answers);
 
+// The runs (each its variables for RunFolinar) started together, each in a
+// home of its own under `dir` (homeN), each waited for before this returns.
+std::vector<testsupport::CommandResult> RunAtOnce(const testsupport::TempDir& dir,
+                                                  const std::vector<std::vector<std::string>>& runs);
+
+// The values of the log lines that start with the label, in order.
+std::vector<std::string> Values(const std::vector<std::string>& lines, const std::string& label);
+
 }  // namespace commandmode

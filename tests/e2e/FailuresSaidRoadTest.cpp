@@ -269,7 +269,7 @@ TEST_F(FailuresSaidRoad, AFullDiskIsNamedInTheLog) {
                                                      full + R"(" } } },
       "OutputSettings": { "cab": { "EqualPagesNumber": { "int": 1 } } } } })"));
   testsupport::WriteFile(dir / "merge.txt", "report=no\ninputfolder=" + dir.path() + "\noutputfolder=" + full +
-                                                "\n>all.pdf\nbig.pdf\nbig.pdf\nbig.pdf\nbig.pdf\n");
+                                                "\n>all.pdf, big.pdf, big.pdf, big.pdf, big.pdf\n");
   struct Case {
     const char* what;
     std::vector<std::string> variables;
@@ -295,7 +295,7 @@ TEST_F(FailuresSaidRoad, AFullDiskIsNamedInTheLog) {
     EXPECT_TRUE(named) << Joined(lines);
     // A failed job leaves no output behind.
     for (const std::string& name : testsupport::FolderNames(full))
-      EXPECT_NE(name.substr(name.size() >= 4 ? name.size() - 4 : 0), ".pdf") << name;
+      EXPECT_NE(name.substr(name.size() >= 4 ? name.size() - 4 : 0), ".pdf") << name << "\n" << Joined(lines);
   }
 }
 

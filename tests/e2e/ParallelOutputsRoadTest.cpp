@@ -24,25 +24,9 @@ namespace {
 
 constexpr int kRuns = 4;
 
-// The runs started together, each in a home of its own, each waited for
-// (under the tests' limit) before this returns.
-std::vector<testsupport::CommandResult> RunAtOnce(const TempDir& dir,
-                                                  const std::vector<std::vector<std::string>>& runs) {
-  std::vector<testsupport::CommandResult> results(runs.size());
-  std::vector<std::thread> threads;
-  for (size_t i = 0; i < runs.size(); ++i) {
-    const std::string home = dir / ("home" + std::to_string(i));
-    fs::create_directories(home + "/Documents");
-    threads.emplace_back([&results, &runs, home, i] { results[i] = RunFolinar(home, runs[i]); });
-  }
-  for (auto& thread : threads) thread.join();
-  return results;
-}
-
 std::string Value(const std::vector<std::string>& lines, const std::string& label) {
-  for (const auto& line : lines)
-    if (line.rfind(label, 0) == 0) return line.substr(label.size());
-  return {};
+  const auto values = Values(lines, label);
+  return values.empty() ? std::string() : values.front();
 }
 
 // Four inputs all named report.pdf, each with its own words ("RunN" on the
@@ -106,111 +90,129 @@ TEST(ParallelOutputs, RunsIntoOneFolderKeepEachOthersOutputs) {
 }
 
 // Control files run at once into one folder, each job naming its output
-// "merged": every run keeps its own output and its own report.
+// "merged": every run keeps its own output and its own report, with
+// overwriting too (a file another run wrote after this one began did not
+// stand there before it).
 TEST(ParallelOutputs, ControlFilesIntoOneFolderKeepEachOthersOutputs) {
-  TempDir dir;
-  const std::string out = dir / "out";
-  fs::create_directories(out);
-  std::vector<std::vector<std::string>> runs;
-  for (int i = 0; i < kRuns; ++i) {
-    const std::string folder = dir / ("in" + std::to_string(i));
-    fs::create_directories(folder);
-    std::vector<std::string> words = {"Run" + std::to_string(i)};
-    words.resize(120, "Filler");
-    MakeWordsPdf(folder + "/report.pdf", words);
-    const std::string control = dir / ("jobs" + std::to_string(i) + ".txt");
-    testsupport::WriteFile(control, "inputfolder=" + folder + "\noutputfolder=" + out + "\nreport.pdf,>merged\n");
-    runs.push_back({"FOLINAR_MODE=MergeControlFile", "FOLINAR_CONFIG_FILE=" + control,
-                    "FOLINAR_LOG_FILE=" + dir / ("run" + std::to_string(i) + ".log")});
+  for (const std::string overwrite : {"", "overwrite=yes\n"}) {
+    SCOPED_TRACE(overwrite);
+    TempDir dir;
+    const std::string out = dir / "out";
+    fs::create_directories(out);
+    std::vector<std::vector<std::string>> runs;
+    for (int i = 0; i < kRuns; ++i) {
+      const std::string folder = dir / ("in" + std::to_string(i));
+      fs::create_directories(folder);
+      std::vector<std::string> words = {"Run" + std::to_string(i)};
+      words.resize(120, "Filler");
+      MakeWordsPdf(folder + "/report.pdf", words);
+      const std::string control = dir / ("jobs" + std::to_string(i) + ".txt");
+      testsupport::WriteFile(control,
+                             overwrite + "inputfolder=" + folder + "\noutputfolder=" + out + "\nreport.pdf,>merged\n");
+      runs.push_back({"FOLINAR_MODE=MergeControlFile", "FOLINAR_CONFIG_FILE=" + control,
+                      "FOLINAR_LOG_FILE=" + dir / ("run" + std::to_string(i) + ".log")});
+    }
+    auto results = RunAtOnce(dir, runs);
+    std::set<std::string> saved;
+    for (int i = 0; i < kRuns; ++i) {
+      EXPECT_EQ(results[i].status, kDone) << results[i].err;
+      auto lines = LogLines(dir / ("run" + std::to_string(i) + ".log"));
+      const std::string path = Value(lines, "Saved as: ");
+      ASSERT_FALSE(path.empty()) << Joined(lines);
+      EXPECT_TRUE(saved.insert(path).second) << "two runs name " << path;
+      ASSERT_TRUE(QpdfCheck(path)) << path;
+      EXPECT_EQ(testsupport::FirstWordsOfPages(path).substr(0, 5), "Run" + std::to_string(i) + " ") << path;
+    }
+    std::vector<std::string> pdfs, reports;
+    for (const auto& name : Files(out)) {
+      if (name.size() > 4 && name.substr(name.size() - 4) == ".pdf") pdfs.push_back(name);
+      if (name.size() > 4 && name.substr(name.size() - 4) == ".htm") reports.push_back(name);
+    }
+    EXPECT_EQ(pdfs, (std::vector<std::string>{"merged (1).pdf", "merged (2).pdf", "merged (3).pdf", "merged.pdf"}))
+        << Joined(Files(out));
+    EXPECT_EQ(reports,
+              (std::vector<std::string>{"ReportFile.htm", "ReportFile_1.htm", "ReportFile_2.htm", "ReportFile_3.htm"}))
+        << Joined(Files(out));
+    for (const auto& name : reports)
+      EXPECT_NE(testsupport::HtmlText(out + "/" + name).find("1 out of 1 file(s) have been merged succesfully."),
+                std::string::npos)
+          << name;
   }
-  auto results = RunAtOnce(dir, runs);
-  std::set<std::string> saved;
-  for (int i = 0; i < kRuns; ++i) {
-    EXPECT_EQ(results[i].status, kDone) << results[i].err;
-    auto lines = LogLines(dir / ("run" + std::to_string(i) + ".log"));
-    const std::string path = Value(lines, "Saved as: ");
-    ASSERT_FALSE(path.empty()) << Joined(lines);
-    EXPECT_TRUE(saved.insert(path).second) << "two runs name " << path;
-    ASSERT_TRUE(QpdfCheck(path)) << path;
-    EXPECT_EQ(testsupport::FirstWordsOfPages(path).substr(0, 5), "Run" + std::to_string(i) + " ") << path;
-  }
-  std::vector<std::string> pdfs, reports;
-  for (const auto& name : Files(out)) {
-    if (name.size() > 4 && name.substr(name.size() - 4) == ".pdf") pdfs.push_back(name);
-    if (name.size() > 4 && name.substr(name.size() - 4) == ".htm") reports.push_back(name);
-  }
-  EXPECT_EQ(pdfs, (std::vector<std::string>{"merged (1).pdf", "merged (2).pdf", "merged (3).pdf", "merged.pdf"}))
-      << Joined(Files(out));
-  EXPECT_EQ(reports,
-            (std::vector<std::string>{"ReportFile.htm", "ReportFile_1.htm", "ReportFile_2.htm", "ReportFile_3.htm"}))
-      << Joined(Files(out));
-  for (const auto& name : reports)
-    EXPECT_NE(testsupport::HtmlText(out + "/" + name).find("1 out of 1 file(s) have been merged succesfully."),
-              std::string::npos)
-        << name;
 }
 
-// Splits run at once, overwrite off, each of an input named report.pdf into
-// one folder: the parts of all runs get names of their own. Every page
-// ("RunI-J") is in exactly one output and no empty name is left taken.
+// Splits run at once, each of an input named report.pdf into one folder,
+// overwriting off and on: the parts of all runs get names of their own
+// (a part another run wrote after this one began is never replaced).
+// Every page ("RunI-J") is in exactly one output, no empty name is left
+// taken, and no two logs name one file.
 TEST(ParallelOutputs, SplitsIntoOneFolderKeepEachOthersParts) {
   constexpr int kPages = 6;
-  TempDir dir;
-  const std::string out = dir / "out";
-  fs::create_directories(out);
-  testsupport::WriteFile(dir / "split.cfs", Settings(R"("SplitMode": { "int": 0 }, "Settings": { "cab": {
+  for (const bool overwrite : {false, true}) {
+    SCOPED_TRACE(overwrite ? "overwriting" : "not overwriting");
+    TempDir dir;
+    const std::string out = dir / "out";
+    fs::create_directories(out);
+    testsupport::WriteFile(dir / "split.cfs", Settings(R"("SplitMode": { "int": 0 }, "Settings": { "cab": {
       "SecuritySettings": { "cab": {} },
       "FilenameSettings": { "cab": { "OutPutFolderW": { "text": ")" +
-                                                     out + R"(" },
-        "OverwriteExistingFiles": { "bool": false } } },
+                                                       out + R"(" },
+        "OverwriteExistingFiles": { "bool": )" + (overwrite ? "true" : "false") +
+                                                       R"( } } },
       "OutputSettings": { "cab": { "EqualPagesNumber": { "int": 1 } } } } })"));
-  std::vector<std::vector<std::string>> runs;
-  std::vector<std::string> inputs, before;
-  for (int i = 0; i < kRuns; ++i) {
-    const std::string folder = dir / ("in" + std::to_string(i));
-    fs::create_directories(folder);
-    std::vector<std::string> words;
-    for (int j = 0; j < kPages; ++j) words.push_back("Run" + std::to_string(i) + "-" + std::to_string(j));
-    inputs.push_back(MakeWordsPdf(folder + "/report.pdf", words));
-    before.push_back(testsupport::ReadFile(inputs.back()));
-    runs.push_back({"FOLINAR_MODE=Split", "FOLINAR_CONFIG_FILE=" + dir / "split.cfs",
-                    "FOLINAR_INPUT_FILE=" + inputs.back(),
-                    "FOLINAR_LOG_FILE=" + dir / ("run" + std::to_string(i) + ".log")});
-  }
-  auto results = RunAtOnce(dir, runs);
-  for (int i = 0; i < kRuns; ++i) {
-    EXPECT_EQ(results[i].status, kDone) << results[i].err;
-    EXPECT_EQ(testsupport::ReadFile(inputs[i]), before[i]);
-  }
-  std::map<std::string, int> seen;
-  const auto names = Files(out);
-  for (const auto& name : names) {
-    const std::string path = out + "/" + name;
-    EXPECT_GT(fs::file_size(path), 0u) << name << " left empty";
-    ASSERT_TRUE(QpdfCheck(path)) << path;
-    const std::string words = testsupport::FirstWordsOfPages(path);
-    EXPECT_EQ(words.find(' '), std::string::npos) << name << " holds more than one page: " << words;
-    ++seen[words];
-  }
-  EXPECT_EQ(names.size(), static_cast<size_t>(kRuns * kPages)) << Joined(names);
-  for (int i = 0; i < kRuns; ++i)
-    for (int j = 0; j < kPages; ++j) {
-      const std::string word = "Run" + std::to_string(i) + "-" + std::to_string(j);
-      EXPECT_EQ(seen[word], 1) << word << " in " << seen[word] << " outputs: " << Joined(names);
+    std::vector<std::vector<std::string>> runs;
+    std::vector<std::string> inputs, before;
+    for (int i = 0; i < kRuns; ++i) {
+      const std::string folder = dir / ("in" + std::to_string(i));
+      fs::create_directories(folder);
+      std::vector<std::string> words;
+      for (int j = 0; j < kPages; ++j) words.push_back("Run" + std::to_string(i) + "-" + std::to_string(j));
+      inputs.push_back(MakeWordsPdf(folder + "/report.pdf", words));
+      before.push_back(testsupport::ReadFile(inputs.back()));
+      runs.push_back({"FOLINAR_MODE=Split", "FOLINAR_CONFIG_FILE=" + dir / "split.cfs",
+                      "FOLINAR_INPUT_FILE=" + inputs.back(),
+                      "FOLINAR_LOG_FILE=" + dir / ("run" + std::to_string(i) + ".log")});
     }
-  // Alone, the splits name their parts as ever: the second split's parts
-  // take "_1" where the first one's stand.
-  const std::string alone = dir / "alone";
-  testsupport::WriteFile(dir / "alone.cfs", Replaced(testsupport::ReadFile(dir / "split.cfs"), out, alone));
-  for (int i = 0; i < 2; ++i) {
-    auto run = RunFolinar(dir / "home0", {"FOLINAR_MODE=Split", "FOLINAR_CONFIG_FILE=" + dir / "alone.cfs",
-                                          "FOLINAR_INPUT_FILE=" + inputs[i]});
-    EXPECT_EQ(run.status, kDone) << run.err;
+    auto results = RunAtOnce(dir, runs);
+    std::set<std::string> logged;
+    for (int i = 0; i < kRuns; ++i) {
+      EXPECT_EQ(results[i].status, kDone) << results[i].err;
+      EXPECT_EQ(testsupport::ReadFile(inputs[i]), before[i]);
+      for (const std::string& line : LogLines(dir / ("run" + std::to_string(i) + ".log")))
+        if (line.rfind("Saved as: ", 0) == 0) {
+          EXPECT_TRUE(logged.insert(line).second) << "two logs say " << line;
+        }
+    }
+    std::map<std::string, int> seen;
+    const auto names = Files(out);
+    for (const auto& name : names) {
+      const std::string path = out + "/" + name;
+      EXPECT_GT(fs::file_size(path), 0u) << name << " left empty";
+      ASSERT_TRUE(QpdfCheck(path)) << path;
+      const std::string words = testsupport::FirstWordsOfPages(path);
+      EXPECT_EQ(words.find(' '), std::string::npos) << name << " holds more than one page: " << words;
+      ++seen[words];
+    }
+    EXPECT_EQ(names.size(), static_cast<size_t>(kRuns * kPages)) << Joined(names);
+    for (int i = 0; i < kRuns; ++i)
+      for (int j = 0; j < kPages; ++j) {
+        const std::string word = "Run" + std::to_string(i) + "-" + std::to_string(j);
+        EXPECT_EQ(seen[word], 1) << word << " in " << seen[word] << " outputs: " << Joined(names);
+      }
+    if (overwrite) continue;
+    // Alone, the splits name their parts as ever: the second split's parts
+    // take "_1" where the first one's stand.
+    const std::string alone = dir / "alone";
+    testsupport::WriteFile(dir / "alone.cfs", Replaced(testsupport::ReadFile(dir / "split.cfs"), out, alone));
+    for (int i = 0; i < 2; ++i) {
+      auto run = RunFolinar(dir / "home0", {"FOLINAR_MODE=Split", "FOLINAR_CONFIG_FILE=" + dir / "alone.cfs",
+                                            "FOLINAR_INPUT_FILE=" + inputs[i]});
+      EXPECT_EQ(run.status, kDone) << run.err;
+    }
+    EXPECT_EQ(Files(alone),
+              (std::vector<std::string>{"(1).pdf", "(1)_1.pdf", "(2).pdf", "(2)_1.pdf", "(3).pdf", "(3)_1.pdf",
+                                        "(4).pdf", "(4)_1.pdf", "(5).pdf", "(5)_1.pdf", "_.pdf", "__1.pdf"}));
+    EXPECT_EQ(testsupport::FirstWordsOfPages(alone + "/__1.pdf"), "Run1-0");
   }
-  EXPECT_EQ(Files(alone),
-            (std::vector<std::string>{"(1).pdf", "(1)_1.pdf", "(2).pdf", "(2)_1.pdf", "(3).pdf", "(3)_1.pdf", "(4).pdf",
-                                      "(4)_1.pdf", "(5).pdf", "(5)_1.pdf", "_.pdf", "__1.pdf"}));
-  EXPECT_EQ(testsupport::FirstWordsOfPages(alone + "/__1.pdf"), "Run1-0");
 }
 
 // Pages inserted at once by several runs into targets all named t.pdf, the

@@ -5,12 +5,8 @@
 // whose cross-reference stream claims millions of objects. Every run ends
 // by itself within the tests' limit, with the status the documents give;
 // inputs stay as they were and nothing half-written keeps a final name.
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -38,65 +34,7 @@ std::vector<std::string> NamesEndingIn(const std::string& folder, const std::str
   return out;
 }
 
-// The host program started in the background with its own home, so that a
-// test can signal it once the run has visibly begun.
-class Started {
- public:
-  Started(const std::vector<std::string>& args, const std::string& home, const std::vector<std::string>& variables) {
-    std::string program = testsupport::BinDir() + "/folinar";
-    std::vector<std::string> env = {"XDG_CONFIG_HOME=" + home, "HOME=" + home, "PATH=/usr/bin:/bin",
-                                    "XDG_DOCUMENTS_DIR=" + home + "/Documents", "LC_ALL=C"};
-    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
-      if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
-    env.insert(env.end(), variables.begin(), variables.end());
-    std::vector<std::string> argv = {program};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> envp, argp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    for (auto& a : argv) argp.push_back(a.data());
-    argp.push_back(nullptr);
-    err_ = home + "/started.err";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argp.data(), envp.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Started() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  Started(const Started&) = delete;
-  Started& operator=(const Started&) = delete;
-
-  bool Running() const { return pid_ > 0; }
-  bool Ended() {
-    if (pid_ <= 0) return true;
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
-    status_ = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    pid_ = -1;
-    return true;
-  }
-  // Sends the signal and waits for the end: the exit status, or -1 when the
-  // program outlived the tests' limit (it is then killed).
-  int Stop(int signal) {
-    if (pid_ > 0) ::kill(pid_, signal);
-    if (!testsupport::WaitUntil([&] { return Ended(); })) return -1;
-    return status_;
-  }
-  std::string Err() const { return testsupport::ReadFile(err_); }
-
- private:
-  pid_t pid_ = -1;
-  int status_ = -1;
-  std::string err_;
-};
+using testsupport::Started;
 
 class StopAndBoundsRoad : public ::testing::Test {
  protected:
@@ -111,8 +49,7 @@ class StopAndBoundsRoad : public ::testing::Test {
     for (int i = 0; i < jobs; ++i) head += ">o" + std::to_string(100000 + i) + ".pdf,in.pdf\n";
     return head;
   }
-  // The outputs with bytes in the folder: a name is taken by an empty file
-  // before its job writes it, so only these show that jobs are running.
+  // The outputs with bytes in the folder: they show that jobs are running.
   static size_t OutputsWritten(const std::string& out) {
     size_t n = 0;
     for (const std::string& name : NamesEndingIn(out, ".pdf")) {
@@ -126,7 +63,8 @@ class StopAndBoundsRoad : public ::testing::Test {
 
 // A run killed (SIGKILL: nothing of it runs after) while its report is
 // being written leaves the report that stood under the name before, whole,
-// never the head of a new one, and nothing of the new one beside it.
+// never the head of a new one, and nothing of the new one beside it once
+// the program has started again.
 TEST_F(StopAndBoundsRoad, KilledRunLeavesTheOldReportWhole) {
   const int kJobs = 20000;
   std::string in = testsupport::MakePdf(dir / "in.pdf", 1);
@@ -152,12 +90,49 @@ TEST_F(StopAndBoundsRoad, KilledRunLeavesTheOldReportWhole) {
 
   EXPECT_EQ(testsupport::ReadFile(report), oldReport) << "a half report stands in place of the old one";
   EXPECT_EQ(NamesEndingIn(dir.path(), ".htm"), std::vector<std::string>{"report.htm"}) << "no report beside it";
-  // Nor the new report's unfinished bytes under a hidden name: nothing
-  // would ever remove them.
+  // Nor, once the program has started again, anything of the new report
+  // under a hidden name (its bytes, or the mark that held its name).
+  ASSERT_EQ(testsupport::RunHost({"--quit"}, home.path()).status, 0);
   for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
     EXPECT_NE(entry.path().filename().string().rfind(".report.htm", 0), 0u) << entry.path() << " is left";
   EXPECT_EQ(testsupport::ReadFile(in), inBefore);
   EXPECT_EQ(testsupport::ReadFile(control), text);
+}
+
+// Runs killed (SIGKILL) in the middle of a control file of many jobs, each
+// with its report: nothing stands under an output's or the report's name
+// that is not whole (a name is held beside it, never made empty under it),
+// and the next start of the program clears what the killed runs held.
+TEST_F(StopAndBoundsRoad, KilledRunsLeaveNoEmptyOutputAndTheNextStartClearsTheirNames) {
+  const int kJobs = 20000;
+  std::string in = testsupport::MakePdf(dir / "in.pdf", 1);
+  const std::string inBefore = testsupport::ReadFile(in);
+  std::vector<std::string> outs;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::string out = Folder("out" + std::to_string(round));
+    outs.push_back(out);
+    std::string control = dir / ("jobs" + std::to_string(round) + ".txt");
+    testsupport::WriteFile(control, ManyJobs("inputfolder=" + dir.path() + "\noutputfolder=" + out + "\n", kJobs));
+    Started run({}, home.path(),
+                {"FOLINAR_BAT_ENABLE=1", "FOLINAR_MODE=MergeControlFile", "FOLINAR_CONFIG_FILE=" + control});
+    ASSERT_TRUE(run.Running());
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return OutputsWritten(out) >= 3 || run.Ended(); }));
+    ASSERT_EQ(run.Stop(SIGKILL), 128 + SIGKILL) << "the run ended before it could be killed: " << run.Err();
+    for (const std::string& name : testsupport::FolderNames(out)) {
+      if (name[0] == '.') continue;
+      std::error_code error;
+      EXPECT_GT(fs::file_size(fs::path(out) / name, error), 0u) << name << " stands empty";
+      if (name.size() > 4 && name.substr(name.size() - 4) == ".pdf") {
+        EXPECT_TRUE(commandmode::QpdfCheck(out + "/" + name)) << name;
+      }
+    }
+  }
+  ASSERT_EQ(testsupport::RunHost({"--quit"}, home.path()).status, 0);
+  for (const std::string& out : outs)
+    for (const std::string& name : testsupport::FolderNames(out))
+      EXPECT_TRUE(name[0] != '.' || name == ".folinar-merged") << name << " is left in " << out;
+  EXPECT_EQ(testsupport::ReadFile(in), inBefore);
 }
 
 // SIGTERM during a control file of 20,000 jobs stops it between two jobs:

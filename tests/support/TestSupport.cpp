@@ -2,10 +2,14 @@
 #include "TextMatch.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -203,6 +207,17 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   out << bytes;
 }
 
+void WaitUntilTheClockPasses(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return;
+  for (;;) {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    if (now.tv_sec > st.st_ctim.tv_sec || (now.tv_sec == st.st_ctim.tv_sec && now.tv_nsec > st.st_ctim.tv_nsec)) return;
+    std::this_thread::yield();
+  }
+}
+
 int PageCount(const std::string& pdf) {
   std::string info = Run({"pdfinfo", pdf}).out;
   size_t at = info.find("Pages:");
@@ -383,6 +398,117 @@ std::vector<std::string> ReportMessages(const std::string& path) {
     start = end + 2;
   }
   return lines;
+}
+
+Started::Started(const std::vector<std::string>& args, const std::string& home,
+                 const std::vector<std::string>& variables) {
+  std::string program = BinDir() + "/folinar";
+  std::vector<std::string> env = {"XDG_CONFIG_HOME=" + home, "HOME=" + home, "PATH=/usr/bin:/bin",
+                                  "XDG_DOCUMENTS_DIR=" + home + "/Documents", "LC_ALL=C"};
+  for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+    if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+  env.insert(env.end(), variables.begin(), variables.end());
+  std::vector<std::string> argv = {program};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> envp, argp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  for (auto& a : argv) argp.push_back(a.data());
+  argp.push_back(nullptr);
+  err_ = home + "/started.err";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argp.data(), envp.data()) != 0) pid_ = -1;
+  posix_spawn_file_actions_destroy(&actions);
+}
+
+Started::~Started() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+}
+
+bool Started::Ended() {
+  if (pid_ <= 0) return true;
+  int status = 0;
+  if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
+  status_ = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  pid_ = -1;
+  return true;
+}
+
+int Started::Stop(int signal) {
+  if (pid_ > 0) ::kill(pid_, signal);
+  if (!WaitUntil([&] { return Ended(); })) return -1;
+  return status_;
+}
+
+std::string Started::Err() const { return ReadFile(err_); }
+
+namespace {
+constexpr uint32_t kAppearing = IN_CREATE | IN_MOVED_TO;
+}  // namespace
+
+NamesAppearing::NamesAppearing(const std::vector<std::string>& folders,
+                               std::function<bool(const std::string& name)> counts)
+    : counts_(std::move(counts)) {
+  fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  for (const auto& folder : folders) {
+    const int wd = ::inotify_add_watch(fd_, folder.c_str(), kAppearing);
+    if (wd >= 0) folders_[wd] = folder;
+  }
+}
+
+NamesAppearing::~NamesAppearing() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void NamesAppearing::Drain() {
+  alignas(inotify_event) char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t got = ::read(fd_, buffer, sizeof buffer);
+    if (got <= 0) return;
+    for (ssize_t at = 0; at < got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      if (!(event->mask & kAppearing) || event->len == 0) continue;
+      const auto folder = folders_.find(event->wd);
+      if (folder == folders_.end()) continue;
+      const std::string path = folder->second + "/" + event->name;
+      if ((!counts_ || counts_(event->name)) && names_.insert(path).second) ++seen_;
+      if (event->mask & IN_ISDIR) {
+        const int wd = ::inotify_add_watch(fd_, path.c_str(), kAppearing);
+        if (wd >= 0) folders_[wd] = path;
+      }
+    }
+  }
+}
+
+bool NamesAppearing::WaitFor(size_t count, const std::function<bool()>& stop) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(WaitLimitSeconds());
+  while (seen_ < count) {
+    if (fd_ < 0 || stop() || std::chrono::steady_clock::now() > end) return false;
+    pollfd ready{fd_, POLLIN, 0};
+    if (::poll(&ready, 1, 20) > 0) Drain();
+  }
+  return true;
+}
+
+std::vector<std::string> PathsUnder(const std::string& folder) {
+  std::vector<std::string> paths;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    std::string relative = std::filesystem::relative(it->path(), folder).string();
+    if (it->is_directory(ec)) relative += "/";
+    paths.push_back(relative);
+  }
+  std::sort(paths.begin(), paths.end());
+  return paths;
 }
 
 }  // namespace testsupport

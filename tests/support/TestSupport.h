@@ -1,8 +1,12 @@
 // Helpers shared by the test executables: temporary folders, files,
 // running commands, and PDF fixtures made by producers we did not write.
 #pragma once
+#include <sys/types.h>
+
 #include <cstddef>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -62,6 +66,10 @@ constexpr int kTimedOut = 124;
 bool FileExists(const std::string& path);
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
+// Waits until the clock the file system stamps files with (the realtime
+// clock's coarse tick) has passed the file's last change, so that a run
+// that begins now finds the file standing from before it began.
+void WaitUntilTheClockPasses(const std::string& path);
 
 // The number of pages pdfinfo reads in a PDF file; -1 when it reads none.
 int PageCount(const std::string& pdf);
@@ -146,6 +154,64 @@ std::string BinDir();
 // log is then HostLog(home).
 CommandResult RunHost(const std::vector<std::string>& args, const std::string& home);
 std::string HostLog(const std::string& home);
+
+// The host program (BinDir()/folinar) started in the background with its
+// user folders in `home` (as RunHost sets them, the sanitizers' options
+// passed on), standard error kept in home/started.err, so that a test can
+// signal or kill it once the run has visibly begun. Killed, if still
+// running, when it goes.
+class Started {
+ public:
+  Started(const std::vector<std::string>& args, const std::string& home, const std::vector<std::string>& variables);
+  ~Started();
+  Started(const Started&) = delete;
+  Started& operator=(const Started&) = delete;
+
+  bool Running() const { return pid_ > 0; }
+  // Whether it has ended (collected without waiting).
+  bool Ended();
+  // Sends the signal and waits for the end: the exit status (128 + N for a
+  // signal N), or -1 when the program outlived the tests' limit (it is then
+  // killed).
+  int Stop(int signal);
+  std::string Err() const;
+
+ private:
+  pid_t pid_ = -1;
+  int status_ = -1;
+  std::string err_;
+};
+
+// The names that appear in folders (made, linked or moved there), as
+// inotify reports them, counted from the moment this is made, so that a
+// test can act right after the N-th: evidence of progress, not a time.
+// Each name counts once, however often it is made again, and only when
+// `counts` takes it (a test leaves out a program's temporary names).
+// Folders made inside a watched one are watched too, from when they appear.
+class NamesAppearing {
+ public:
+  explicit NamesAppearing(const std::vector<std::string>& folders,
+                          std::function<bool(const std::string& name)> counts = {});
+  ~NamesAppearing();
+  NamesAppearing(const NamesAppearing&) = delete;
+  NamesAppearing& operator=(const NamesAppearing&) = delete;
+  // Waits until `count` names have appeared in all (true), or until `stop`
+  // holds or the tests' limit has passed (false).
+  bool WaitFor(size_t count, const std::function<bool()>& stop);
+  size_t Seen() const { return seen_; }
+
+ private:
+  void Drain();
+  int fd_ = -1;
+  size_t seen_ = 0;
+  std::function<bool(const std::string&)> counts_;
+  std::map<int, std::string> folders_;
+  std::set<std::string> names_;
+};
+
+// The paths under a folder, relative to it, at any depth, hidden ones too,
+// sorted; folders end in "/".
+std::vector<std::string> PathsUnder(const std::string& folder);
 std::string SourceDir();
 
 }  // namespace testsupport

@@ -2,6 +2,9 @@
 // through every file utility.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +15,7 @@
 #include "common/Filename.h"
 #include "common/TextFile.h"
 #include "common/UniqueNames.h"
+#include "win/FsPath.h"
 
 using testsupport::ReadFile;
 using testsupport::TempDir;
@@ -439,21 +443,26 @@ TEST_F(UniqueNamesTest, LongPathEndToEnd) {
 }  // namespace
 
 // Claimed names are the names a search from the start would give at that
-// moment, each made on disk (empty) before it is given, so that another run
-// finds it taken; a link is never followed to make one; a released name
-// that is still the empty file claimed goes, and is given again.
-TEST_F(UniqueNamesTest, ClaimsGiveTheSearchedNamesAndTakeThemOnDisk) {
+// moment, each held before it is given, so that another run passes it over;
+// nothing is made under the name itself, only a hidden mark beside it; a
+// link is never followed; a released name loses its mark and is given
+// again, an output placed under a claimed name stays.
+TEST_F(UniqueNamesTest, ClaimsGiveTheSearchedNamesAndHoldThemHidden) {
   const std::string o = dir.path() + "/";
   WriteFile(o + "a.pdf", "1");
   WriteFile(o + "a (2).pdf", "2");
   COutputNameClaims claims;
+  auto mark = [&](const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return path.substr(0, slash + 1) + NameMarkLeaf(path.substr(slash + 1));
+  };
+  // The names a search from the start gives, the run's own holds counted
+  // as taken (nothing of them is on disk for a search to see).
   auto claim = [&](const std::string& name) {
-    CStringW searched = W(o + name), claimed = W(o + name);
-    MakeUniqueCopyName(searched);
+    CStringW claimed = W(o + name);
     EXPECT_TRUE(claims.ClaimCopyName(claimed));
-    EXPECT_EQ(N(claimed), N(searched));
-    EXPECT_TRUE(std::filesystem::is_regular_file(N(claimed))) << N(claimed);
-    EXPECT_EQ(std::filesystem::file_size(N(claimed)), 0u);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(N(claimed)))) << N(claimed);
+    EXPECT_TRUE(std::filesystem::is_symlink(mark(N(claimed)))) << N(claimed);
     return N(claimed);
   };
   EXPECT_EQ(claim("a.pdf"), o + "a (1).pdf");
@@ -461,12 +470,13 @@ TEST_F(UniqueNamesTest, ClaimsGiveTheSearchedNamesAndTakeThemOnDisk) {
   // Another run takes the next name in between.
   WriteFile(o + "a (4).pdf", "other run");
   EXPECT_EQ(claim("a.pdf"), o + "a (5).pdf");
-  // The output was saved over one claim; an unused one goes.
-  WriteFile(o + "a (3).pdf", "%PDF-1.4 saved");
+  // The output is placed under one claim; an unused one goes.
+  ASSERT_EQ(ReplaceFileContents(o + "a (3).pdf", std::string_view("%PDF-1.4 saved")), 0);
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(mark(o + "a (3).pdf"))));
   claims.Release(W(o + "a (3).pdf"));
   claims.Release(W(o + "a (1).pdf"));
   EXPECT_EQ(ReadFile(o + "a (3).pdf"), "%PDF-1.4 saved");
-  EXPECT_FALSE(std::filesystem::exists(o + "a (1).pdf"));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(mark(o + "a (1).pdf"))));
   EXPECT_EQ(claim("a.pdf"), o + "a (1).pdf");
   EXPECT_EQ(claim("a.pdf"), o + "a (6).pdf");
   EXPECT_EQ(ReadFile(o + "a.pdf"), "1");
@@ -476,11 +486,6 @@ TEST_F(UniqueNamesTest, ClaimsGiveTheSearchedNamesAndTakeThemOnDisk) {
   EXPECT_TRUE(claims.Took(W(o + "A (5).PDF")));
   EXPECT_TRUE(claims.Took(W(o + "\\a (6).pdf")));
   EXPECT_FALSE(claims.Took(W(o + "a (2).pdf")));
-  CStringW noted = W(o + "b.pdf");
-  claims.Note(noted);
-  EXPECT_TRUE(claims.Took(noted));
-  EXPECT_TRUE(claims.ClaimCopyName(noted));
-  EXPECT_EQ(N(noted), o + "b (1).pdf");
   // The other numbering keeps its own count.
   CStringW report = W(o + "a.pdf"), searched = report;
   MakeUniqueFileName(searched);
@@ -498,5 +503,97 @@ TEST_F(UniqueNamesTest, ClaimsGiveTheSearchedNamesAndTakeThemOnDisk) {
   CStringW deep = W(o + "new/sub/c.pdf");
   EXPECT_TRUE(claims.ClaimCopyName(deep));
   EXPECT_EQ(N(deep), o + "new/sub/c.pdf");
-  EXPECT_TRUE(std::filesystem::is_regular_file(o + "new/sub/c.pdf"));
+  EXPECT_TRUE(std::filesystem::is_directory(o + "new/sub"));
+  for (const char* name : {"a (1).pdf", "a (5).pdf", "a (6).pdf", "a_1.pdf", "link (1).pdf", "new/sub/c.pdf"})
+    claims.Release(W(o + name));
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(o))
+    EXPECT_EQ(entry.path().filename().string().find(".folinar-"), std::string::npos) << entry.path();
+}
+
+// Where a claimed output may be placed, on both roads a file takes to its
+// name (written without a name, or under a hidden one): a free name, the
+// next one where a name is taken, never over a file that appeared after the
+// choice, never over a file another run wrote after this run began, over a
+// file that stood before the run only while it is that very file; a name
+// another run holds is passed over, one a killed run held is taken back.
+TEST_F(UniqueNamesTest, ClaimedOutputsArePlacedOnlyWhereTheRunMayPlaceThem) {
+  // A process that has ended, for the mark of a killed run.
+  pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_GT(gone, 0);
+  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  enum class Claim { Copy, Replace };
+  struct Case {
+    const char* what;
+    std::string before;  // a.pdf standing before the run began ("" none)
+    std::string after;   // a.pdf written by another run after it began
+    std::string markTo;  // a mark of another run on a.pdf, naming this process
+    Claim claim;
+    bool claimed;          // the claim's answer
+    std::string name;      // the name given
+    std::string between;   // a file put under the name between the claim and the placing
+    int placed;            // the placing's answer
+    std::string contents;  // a.pdf at the end
+  };
+  const std::string live = "1", dead = std::to_string(gone);
+  const std::vector<Case> cases = {
+      {"a free name", "", "", "", Claim::Copy, true, "a.pdf", "", 0, "new"},
+      {"a taken name gives the next", "old", "", "", Claim::Copy, true, "a (1).pdf", "", 0, "old"},
+      {"a name taken between the choice and the link", "", "", "", Claim::Copy, true, "a.pdf", "foreign", EEXIST,
+       "foreign"},
+      {"a file another run wrote after the start", "", "%PDF other run", "", Claim::Replace, false, "a.pdf", "", 0,
+       "%PDF other run"},
+      {"a file standing before the run is replaced", "%PDF old", "", "", Claim::Replace, true, "a.pdf", "", 0, "new"},
+      {"... unless another run replaced it meanwhile", "%PDF old", "", "", Claim::Replace, true, "a.pdf", "%PDF other",
+       EEXIST, "%PDF other"},
+      {"a name another run holds", "", "", live, Claim::Copy, true, "a (1).pdf", "", 0, ""},
+      {"a name another run holds is not replaced either", "", "", live, Claim::Replace, false, "a.pdf", "", 0, ""},
+      {"a name a killed run held is taken back", "", "", dead, Claim::Copy, true, "a.pdf", "", 0, "new"},
+  };
+  for (const auto road : {FileReplacement::Temp::UnnamedIfPossible, FileReplacement::Temp::Named}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (road == FileReplacement::Temp::Named ? ", named" : ", unnamed"));
+      TempDir folder;
+      const std::string o = folder.path() + "/";
+      if (!c.before.empty()) {
+        WriteFile(o + "a.pdf", c.before);
+        testsupport::WaitUntilTheClockPasses(o + "a.pdf");
+      }
+      if (!c.markTo.empty()) std::filesystem::create_symlink(c.markTo, o + NameMarkLeaf("a.pdf"));
+      COutputNameClaims claims;
+      if (!c.after.empty()) WriteFile(o + "a.pdf", c.after);
+      CStringW path = W(o + "a.pdf");
+      EXPECT_EQ(c.claim == Claim::Copy ? claims.ClaimCopyName(path) : claims.ClaimToReplace(path), c.claimed);
+      if (!c.claimed) {
+        EXPECT_FALSE(claims.Took(path));
+        if (!c.after.empty()) {
+          EXPECT_EQ(ReadFile(o + "a.pdf"), c.contents);
+        }
+        continue;
+      }
+      EXPECT_EQ(N(path), o + c.name);
+      if (!c.between.empty()) {
+        WriteFile(o + "other", c.between);
+        ASSERT_EQ(::rename((o + "other").c_str(), N(path).c_str()), 0);
+      }
+      {
+        FileReplacement file(N(path), 0600, {}, road, 0644);
+        ASSERT_EQ(file.error(), 0);
+        ASSERT_TRUE(WriteAllToFd(file.fd(), "new", 3));
+        EXPECT_EQ(file.CommitWithTargetMode(0644, false), c.placed);
+      }
+      if (c.placed != 0) claims.Release(path);
+      if (c.contents.empty()) EXPECT_FALSE(std::filesystem::exists(o + "a.pdf"));
+      else EXPECT_EQ(ReadFile(o + "a.pdf"), c.contents);
+      if (N(path) != o + "a.pdf") {
+        EXPECT_EQ(ReadFile(N(path)), "new");
+      }
+      // Nothing else is left: no hidden name, no mark of this run.
+      for (const auto& entry : std::filesystem::directory_iterator(o)) {
+        const std::string name = entry.path().filename().string();
+        if (name == NameMarkLeaf("a.pdf") && c.markTo == live) continue;
+        EXPECT_EQ(name.find(".folinar-"), std::string::npos) << name;
+      }
+    }
+  }
 }

@@ -71,6 +71,8 @@ TEST_F(MergeOutputSafetyTest, InputsAreRecognisedThroughLinks) {
   ASSERT_EQ(link(input.c_str(), Path("hard.pdf").c_str()), 0);
   WriteFile(Path("other.pdf"), "%PDF-1.4\n");  // only a PDF may be overwritten by an output
   WriteFile(Path("note.pdf"), "the user's notes");
+  // Each case's run begins after the files were written.
+  testsupport::WaitUntilTheClockPasses(Path("note.pdf"));
   CMergeInputSet inputs;
   inputs.Add(W(input));
   inputs.Add(W(Path("not-there.pdf")));

@@ -183,10 +183,11 @@ TEST_F(AttachmentProcessingTest, AppendedToTheParentInOrder) {
   EXPECT_NE(pages[7].find("Attachment x.dwg (1536 Bytes) cannot be converted"), std::string::npos);
   EXPECT_EQ(testsupport::Run({"qpdf", "--check", Fs(first.Path)}).status, 0);
   // What now stands in the parent is gone from disk; the drawing, whose
-  // content never reached it, stays.
+  // content never reached it, stays. The load file's name is only held
+  // until the run's end writes it whole.
   EXPECT_EQ(ListFiles(folder),
-            (std::vector<std::string>{"LoadFile.txt", "PDF Portfolio Extraction Report.csv",
-                                      "PDF Portfolio Extraction Report.htm", "holder.pdf", "x.dwg"}));
+            (std::vector<std::string>{"PDF Portfolio Extraction Report.csv", "PDF Portfolio Extraction Report.htm",
+                                      "holder.pdf", "x.dwg"}));
   std::string report = testsupport::ReadFile(Fs(x.Reports.ReportPath));
   EXPECT_NE(report.find("notes-copy.txt have been appended to main document and deleted from disk."),
             std::string::npos);

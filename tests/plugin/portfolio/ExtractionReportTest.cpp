@@ -81,11 +81,12 @@ TEST_F(ExtractionReportTest, ReportsOpenInTheTrimmedFolderAndNeverOverwrite) {
     EXPECT_EQ(S(x.Reports.LoadFilePath), folder + "/LoadFile" + suffix + ".txt");
     EXPECT_EQ(S(x.Run.ExtractionFolder), folder + "/");
   }
+  // The load files' names are held, not made: each appears whole at its
+  // run's end, and a run that never gets there leaves nothing under it.
   auto files = ListFiles(folder);
-  EXPECT_EQ(files,
-            (std::vector<std::string>{"LoadFile.txt", "LoadFile_1.txt", "PDF Portfolio Extraction Report.csv",
-                                      "PDF Portfolio Extraction Report.htm", "PDF Portfolio Extraction Report_1.csv",
-                                      "PDF Portfolio Extraction Report_1.htm"}));
+  EXPECT_EQ(files, (std::vector<std::string>{
+                       "PDF Portfolio Extraction Report.csv", "PDF Portfolio Extraction Report.htm",
+                       "PDF Portfolio Extraction Report_1.csv", "PDF Portfolio Extraction Report_1.htm"}));
   EXPECT_EQ(CsvRows(folder + "/PDF Portfolio Extraction Report.csv"),
             "Portfolio Name|File Name|Original Filename|Description|Creation Date|Last Modified|File Size "
             "(Bytes)|MD5 Hash|Attachments|Parent Document\n");

@@ -1,0 +1,132 @@
+// One rule for an output's mode, whatever writes it and whatever the umask:
+// a new output is 0644, one that replaces a file keeps that file's mode.
+// Each road an output takes (a split's part, a merge's output, a control
+// file's report, an extraction's report, listings and load file) is run
+// under umask 022, 077 and 0; no hidden name is left beside the outputs.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CommandModeSupport.h"
+#include "TestSupport.h"
+
+using testsupport::TempDir;
+using namespace commandmode;
+namespace fs = std::filesystem;
+
+namespace {
+
+unsigned ModeOf(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// A file that stood in the folder before the run: private, and older than
+// the run by at least a tick of the clock files are stamped with.
+void MakeStanding(const std::string& path, const std::string& words) {
+  MakeWordsPdf(path, {words});
+  ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  for (;;) {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    if (now.tv_sec > st.st_ctim.tv_sec || (now.tv_sec == st.st_ctim.tv_sec && now.tv_nsec > st.st_ctim.tv_nsec)) break;
+    std::this_thread::yield();
+  }
+}
+
+// Every file of the folder has the mode asked for it (0644 unless named in
+// `kept`, which keep 0600); nothing hidden of ours is left but the merge
+// ledger.
+void ExpectModes(const std::string& folder, const std::vector<std::string>& kept, size_t atLeast) {
+  size_t seen = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name == ".folinar-merged") continue;
+    EXPECT_NE(name[0], '.') << name << " left in " << folder;
+    const bool keeps = std::find(kept.begin(), kept.end(), name) != kept.end();
+    EXPECT_EQ(ModeOf(entry.path().string()), keeps ? 0600u : 0644u) << name;
+    EXPECT_GT(fs::file_size(entry.path()), 0u) << name;
+    ++seen;
+  }
+  EXPECT_GE(seen, atLeast) << Joined(Files(folder));
+}
+
+class OutputModes : public ::testing::TestWithParam<mode_t> {
+ protected:
+  // The program run under the umask of the case.
+  testsupport::CommandResult Run(const std::vector<std::string>& variables) {
+    const mode_t kept = ::umask(GetParam());
+    auto result = RunFolinar(dir / "home", variables);
+    ::umask(kept);
+    return result;
+  }
+  void SetUp() override { fs::create_directories(dir / "home/Documents"); }
+  TempDir dir;
+};
+
+TEST_P(OutputModes, SplitPartsOneRule) {
+  const std::string out = dir / "out";
+  fs::create_directories(out);
+  const std::string input = MakeWordsPdf(dir / "report.pdf", {"One", "Two", "Three"});
+  MakeStanding(out + "/(1).pdf", "Old");
+  testsupport::WriteFile(dir / "split.cfs", Settings(R"("SplitMode": { "int": 0 }, "Settings": { "cab": {
+      "SecuritySettings": { "cab": {} },
+      "FilenameSettings": { "cab": { "OutPutFolderW": { "text": ")" +
+                                                     out + R"(" },
+        "OverwriteExistingFiles": { "bool": true } } },
+      "OutputSettings": { "cab": { "EqualPagesNumber": { "int": 1 } } } } })"));
+  auto run = Run({"FOLINAR_MODE=Split", "FOLINAR_CONFIG_FILE=" + dir / "split.cfs", "FOLINAR_INPUT_FILE=" + input});
+  ASSERT_EQ(run.status, kDone) << run.err;
+  EXPECT_EQ(Files(out), (std::vector<std::string>{"(1).pdf", "(2).pdf", "_.pdf"}));
+  EXPECT_EQ(testsupport::FirstWordsOfPages(out + "/(1).pdf"), "Two");
+  ExpectModes(out, {"(1).pdf"}, 3);
+}
+
+TEST_P(OutputModes, ControlFileOutputAndReportOneRule) {
+  const std::string out = dir / "out", in = dir / "in";
+  fs::create_directories(out);
+  fs::create_directories(in);
+  MakeWordsPdf(in + "/report.pdf", {"Merged"});
+  MakeStanding(out + "/old.pdf", "Old");
+  testsupport::WriteFile(dir / "jobs.txt", "inputfolder=" + in + "\noutputfolder=" + out +
+                                               "\noverwrite=yes\nreport.pdf,>merged\nreport.pdf,>old\n");
+  auto run = Run({"FOLINAR_MODE=MergeControlFile", "FOLINAR_CONFIG_FILE=" + dir / "jobs.txt"});
+  ASSERT_EQ(run.status, kDone) << run.err;
+  EXPECT_EQ(Files(out), (std::vector<std::string>{".folinar-merged", "ReportFile.htm", "merged.pdf", "old.pdf"}));
+  EXPECT_EQ(testsupport::FirstWordsOfPages(out + "/old.pdf"), "Merged");
+  ExpectModes(out, {"old.pdf"}, 3);
+}
+
+TEST_P(OutputModes, ExtractionReportsAndListingsOneRule) {
+  const std::string out = dir / "out";
+  fs::create_directories(out);
+  testsupport::WriteFile(dir / "a.txt", "note\n");
+  MakeWordsPdf(dir / "cover.pdf", {"Cover"});
+  auto made = testsupport::Run({"qpdf", dir / "cover.pdf", "--add-attachment", dir / "a.txt", "--", dir / "folio.pdf"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  testsupport::WriteFile(dir / "answers.json", R"({"files": [[")" + dir / "folio.pdf" + R"("]], "folders": [")" + out +
+                                                   R"("], "messages": ["IDNO"]})");
+  const mode_t kept = ::umask(GetParam());
+  auto run =
+      testsupport::Run(testsupport::UnderLimit({testsupport::BinDir() + "/folinar", "--menu", "CRVT:AutoExtractPackage",
+                                                "--answers", dir / "answers.json", "--quit"}),
+                       {"XDG_CONFIG_HOME=" + dir / "home", "HOME=" + dir / "home", "PATH=/usr/bin:/bin",
+                        "XDG_DOCUMENTS_DIR=" + dir / "home/Documents"});
+  ::umask(kept);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto names = Files(out);
+  for (const char* name : {"PDF Portfolio Extraction Report.htm", "PDF Portfolio Extraction Report.csv", "LoadFile.txt",
+                           "folio.pdf.report.csv", "folio.pdf.report.xml"})
+    EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name << " in " << Joined(names);
+  ExpectModes(out, {}, 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Umasks, OutputModes, ::testing::Values(022, 077, 0));
+
+}  // namespace
