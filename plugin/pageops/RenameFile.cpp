@@ -146,22 +146,21 @@ bool PlaceRenamedFile(const CStringW& oldPath, CStringW& newPath, bool overwrite
     if (move) PendingInputs().erase(from);
     return true;
   }
-  // Overwriting never reaches a file of this run: those are treated as if
-  // overwriting were off.
-  bool replace = overwrite && !IsProtected(to);
+  // Overwriting never reaches a file of this run, nor one another run
+  // wrote after this one began (or holds the name for): those are treated
+  // as if overwriting were off. (A claim would make a missing folder,
+  // which a rename never does: there the move or copy fails as it is.)
+  COutputNameClaims claims;
+  const bool folderStands = IsFolder(GetFolderPath(newPath));
+  bool replace = overwrite && !IsProtected(to) && (!folderStands || claims.ClaimToReplace(newPath));
   bool done = false;
   if (!move) {
-    // A copy replaces whatever stands under its name, so the name is
-    // claimed first (an empty file made exclusively): a run beside this
-    // one that copies a file of the same name takes the next one. A claim
-    // would make a missing folder, which a copy never does.
-    COutputNameClaims claims;
-    if (!replace && IsFolder(GetFolderPath(newPath))) claims.ClaimCopyName(newPath);
+    // The name is claimed first (held for this run): a run beside this one
+    // that copies a file of the same name takes the next one.
+    if (!replace && folderStands) claims.ClaimCopyName(newPath);
     done = CopyFileLongPath(oldPath, newPath, error);
-    if (!done) {
-      claims.Release(newPath);
-      return false;
-    }
+    claims.Release(newPath);
+    if (!done) return false;
   }
   // Each try searches from the asked name again, so a name taken between
   // the look and the move gives the next free copy name, not a copy name of it.
@@ -175,6 +174,7 @@ bool PlaceRenamedFile(const CStringW& oldPath, CStringW& newPath, bool overwrite
     // Someone took the free name between the look and the move: look again.
     if (!done && (replace || error != EEXIST)) break;
   }
+  if (replace) claims.Release(asked);
   if (!done) return false;
   RenamedTargets().insert(Key(newPath));
   if (move) PendingInputs().erase(from);

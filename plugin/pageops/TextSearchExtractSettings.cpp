@@ -78,7 +78,11 @@ CStringW MakeExtractPath(const CTextSearchExtractSettings& settings, const CStri
   // An extract never replaces the document it comes from, whatever the
   // overwrite setting says: with an empty prefix and suffix in the source's
   // folder the plain name would be the source itself.
-  if (settings.OverwriteExistingFiles && !IsSameFile(path, sourcePath)) return path;
+  // Overwriting replaces only a file that stood there before the run: one
+  // another run wrote since, or holds the name for, sends the extract to a
+  // copy name.
+  if (settings.OverwriteExistingFiles && !IsSameFile(path, sourcePath) && (!claims || claims->ClaimToReplace(path)))
+    return path;
   if (claims) claims->ClaimCopyName(path);
   else MakeUniqueCopyName(path);
   return path;

@@ -43,7 +43,8 @@ class CTextSearchExtractSettings {
 
 // Folder + prefix + name + suffix + ".pdf", made unique unless existing
 // files may be overwritten, and always when it would be the source. With
-// claims, a name made unique is claimed on disk (COutputNameClaims), so
-// that runs saving into the folder at once never take the same one.
+// claims, the name is claimed (COutputNameClaims), so that runs saving into
+// the folder at once never take the same one, and overwriting replaces only
+// a file that stood there before the run.
 CStringW MakeExtractPath(const CTextSearchExtractSettings& settings, const CStringW& folder, const CStringW& name,
                          const CStringW& sourcePath, COutputNameClaims* claims = nullptr);
