@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <set>
 #include <string_view>
@@ -456,13 +457,20 @@ void RemoveStalePartFiles(const std::string& folder) {
     size_t mark = name.rfind(kPartMark);
     if (name.empty() || name[0] != '.' || mark == std::string_view::npos) continue;
     std::string digits(name.substr(mark + kPartMark.size()));
+    // A process's own folder of outputs being saved, ".folinar-part-PID-START":
+    // gone whole once the process has ended.
+    const bool partFolder = mark == 0 && digits.find('-') != std::string::npos;
+    if (partFolder) digits.resize(digits.find('-'));
     if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9) continue;
     long pid = std::strtol(digits.c_str(), nullptr, 10);
     if (pid <= 0 || pid == static_cast<long>(::getpid())) continue;
     if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM) continue;
     struct stat st {};
-    if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-      ::unlinkat(dirFd, entry->d_name, 0);
+    if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISREG(st.st_mode) && !partFolder) ::unlinkat(dirFd, entry->d_name, 0);
+    std::error_code ignored;
+    if (S_ISDIR(st.st_mode) && partFolder)
+      std::filesystem::remove_all(std::filesystem::path(folder.empty() ? "." : folder) / entry->d_name, ignored);
   }
   ::closedir(dir);
 }

@@ -74,6 +74,8 @@ int LinkUnnamedFileAt(int fd, int dirFd, const std::string& name);
 // Removes the part files and name marks in the folder that processes no
 // longer running left behind (a killed run); those of running processes
 // stay.
+// So do the hidden folders ".folinar-part-PID-START" a process saves its
+// outputs in before moving them into place, whole.
 void RemoveStalePartFiles(const std::string& folder);
 
 // ---- names held for outputs

@@ -215,19 +215,34 @@ void CkZip::CloseFolders() {
   m_folders.clear();
 }
 
-int CkZip::EntryFolder(int dirFd, const std::vector<std::string>& parts) {
+// The free names tried for a folder whose name a file takes.
+constexpr int kFolderNamesTried = 1000;
+
+int CkZip::EntryFolder(int dirFd, std::vector<std::string>& parts) {
   std::string key;
   for (const std::string& part : parts) key += part + '/';
+  auto renamed = m_folderNames.find(key);
   auto found = m_folders.find(key);
-  if (found != m_folders.end()) return found->second;
+  if (found != m_folders.end()) {
+    if (renamed != m_folderNames.end()) parts = renamed->second;
+    return found->second;
+  }
   // Folders one by one below the base, each opened without following links.
+  const std::vector<std::string> asked = parts;
   int fd = dup(dirFd);
-  for (const std::string& part : parts) {
+  for (std::string& part : parts) {
     int next = fd < 0 ? -1 : OpenOrMakeFolder(fd, part);
+    // A file or a link of the folder's name: the next free "_N" name.
+    const std::string original = part;
+    for (int n = 1; next < 0 && fd >= 0 && (errno == ENOTDIR || errno == ELOOP) && n <= kFolderNamesTried; ++n) {
+      part = NumberedName(original, n);
+      next = OpenOrMakeFolder(fd, part);
+    }
     if (fd >= 0) close(fd);
     fd = next;
   }
   if (fd < 0) return -1;
+  if (parts != asked) m_folderNames.emplace(key, parts);
   if (m_folders.size() >= kOpenFolders) CloseFolders();
   m_folders.emplace(std::move(key), fd);
   return fd;
@@ -470,12 +485,22 @@ bool CkZip::UnzipEntry(int dirFd, int64_t index, const std::string& folder, int&
   std::vector<std::string> parts = SplitPath(rel);
   std::string leaf = isFolder ? std::string() : parts.back();
   if (!isFolder) parts.pop_back();
+  const size_t folderCount = parts.size();
   int fd = EntryFolder(dirFd, parts);
   if (fd < 0) {
-    m_refusals.push_back({name, "its folder cannot be made"});
+    m_refusals.push_back({name, "its folder cannot be made", Refusal::NotWritten});
     return true;
   }
   if (isFolder) return true;
+  // Under a folder that took another name: the entry's path says it.
+  bool folderMoved = false;
+  if (parts.size() == folderCount) {
+    std::string moved;
+    for (const std::string& part : parts) moved += part + '/';
+    moved += leaf;
+    folderMoved = moved != rel;
+    if (folderMoved) path = folder + "/" + moved;
+  }
   // Exclusive: a second entry of the same name, or anything planted there,
   // is never overwritten or followed. The bytes go to a file without a name
   // in the folder, linked under the entry's name only when whole (one step
@@ -558,6 +583,7 @@ bool CkZip::UnzipEntry(int dirFd, int64_t index, const std::string& folder, int&
     if (failure != "limit") m_refusals.push_back({name, failure, Refusal::NotWritten});
   } else {
     std::string why = placed != leaf ? "a file of that name exists" : "";
+    if (folderMoved) why += std::string(why.empty() ? "" : "; ") + "a file of its folder's name exists";
     if (shortened)
       why += std::string(why.empty() ? "" : "; ") + "a name longer than " + std::to_string(kNameBytes) + " bytes";
     if (placed != leaf) path.replace(path.size() - leaf.size(), leaf.size(), placed);

@@ -97,8 +97,10 @@ class CkZip {
   bool UnzipEntry(int dirFd, int64_t index, const std::string& folder, int& written);
   // The folder of an entry below the base (made when missing, never
   // through a link), kept open for the entries after it; -1 when it
-  // cannot be made.
-  int EntryFolder(int dirFd, const std::vector<std::string>& parts);
+  // cannot be made. A folder whose name a file (or a link) of that name
+  // takes gets the next free "_N" name, as files do: `parts` then name
+  // the folders used.
+  int EntryFolder(int dirFd, std::vector<std::string>& parts);
   void CloseFolders();
 
   zip* m_zip = nullptr;
@@ -118,6 +120,9 @@ class CkZip {
   // entries together or in turns, and each would otherwise walk and open
   // its folders anew.
   std::unordered_map<std::string, int> m_folders;
+  // The folders that took another name, by the path asked for below the
+  // base: what their entries' paths become.
+  std::unordered_map<std::string, std::vector<std::string>> m_folderNames;
   // The last "_N" given to a name taken, by the entry's path.
   std::unordered_map<std::string, int> m_lastSuffix;
 };

@@ -1,5 +1,8 @@
 #include "automation/RunLog.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -87,14 +90,34 @@ void WriteTimeStampedLine(CTextFileWrite& file, const CStringW& text) {
   file.WriteLine(ToWide(stamp) + ShownLogLine(text));
 }
 
-bool WriteBatchModeLog(const CStringW& path, const CStringArrayW& log) {
+namespace {
+
+bool WriteLogLines(const CStringW& path, const CStringArrayW& log, CTextFileWrite::Mode mode) {
   CTextFileWrite file;
-  if (!file.Open(path.GetString(), CTextFileBase::UTF_8, CTextFileWrite::Mode::AppendLog)) return false;
+  if (!file.Open(path.GetString(), CTextFileBase::UTF_8, mode)) return false;
   try {
     for (INT_PTR i = 0; i < log.GetCount(); ++i) WriteTimeStampedLine(file, log[i]);
-    file.Close();
+    return file.Close() != 0;
   } catch (const CTextFileException&) {
     return false;
   }
-  return true;
+}
+
+}  // namespace
+
+bool WriteBatchModeLog(const CStringW& path, const CStringArrayW& log) {
+  // A new log appears whole, or not at all when the run is killed while
+  // writing it: written without a name and linked under its own, never over
+  // a log another run began meanwhile, which is then appended to as any
+  // log that stands (a device too).
+  const std::string fsPath = FsPathFromWin(path);
+  struct stat st {};
+  if (::lstat(fsPath.c_str(), &st) != 0 && errno == ENOENT &&
+      HoldOutputName(fsPath, nullptr, HoldKind::TableOnly) == 0) {
+    const bool written = WriteLogLines(path, log, CTextFileWrite::Mode::WholeFile);
+    ReleaseOutputName(fsPath);
+    if (written) return true;
+    if (::lstat(fsPath.c_str(), &st) != 0) return false;
+  }
+  return WriteLogLines(path, log, CTextFileWrite::Mode::AppendLog);
 }

@@ -1164,6 +1164,10 @@ bool CWatchFolderConvertToPDF::ProcessFile() {
   ApplyTextRecognition(document);
   // The folder itself, whether or not its path ends in a separator.
   CreateParentFolder(PathInFolder(OutputFolder, u"x"));
+  // What runs killed while saving here left goes, once per output folder
+  // in this process.
+  static std::set<std::string> cleared;
+  if (cleared.insert(Fs(OutputFolder)).second) RemoveStalePartFiles(Fs(OutputFolder));
   CStringW name;
   if (!NameOutput(*this, document, input, name)) {
     CStringW message;

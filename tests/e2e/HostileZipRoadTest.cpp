@@ -156,9 +156,9 @@ TEST_F(HostileZipRoad, AnArchiveThatDoesNotOpenLeavesNoEmptyFolder) {
 // An archive of a few hundred small files with names that clash: what the
 // user finds is what unpacking entry by entry gives. The first of two
 // entries of one name keeps the name and the second takes the next free
-// one, as does a file after a folder of its name; a folder cannot be made
-// where a file is; the report names the refused entries in the archive's
-// order, and no half-written part file is left.
+// one, as does a file after a folder of its name, and a folder after a file
+// of its name; the report names the refused entries in the archive's order,
+// and no half-written part file is left.
 TEST_F(HostileZipRoad, ClashingNamesInALargeArchiveAreSettledInTheArchivesOrder) {
   auto made = testsupport::Run(
       {testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/zip_fixtures.py", dir.path(), "clashes"});
@@ -186,7 +186,7 @@ TEST_F(HostileZipRoad, ClashingNamesInALargeArchiveAreSettledInTheArchivesOrder)
   EXPECT_FALSE(fs::exists(dir / "e"));
   EXPECT_EQ(fs::file_size(fld + "/big.bin"), 204800u);
   // Every file python's zipfile reads is there with its bytes, the second
-  // dup.txt and the file d under their free names, save x/y.txt and the
+  // dup.txt, the file d and the folder x under their free names, save the
   // unsafe name.
   auto digests = testsupport::Run(
       {testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/zip_fixtures.py", "--digests", detached});
@@ -200,7 +200,8 @@ TEST_F(HostileZipRoad, ClashingNamesInALargeArchiveAreSettledInTheArchivesOrder)
     std::string name = line.substr(33);
     if (!names.insert(name).second) name = "dup_1.txt";
     if (name == "d") name = "d_1";
-    if (name != "x/y.txt" && name != "../e") expected.insert(line.substr(0, 33) + name);
+    if (name == "x/y.txt") name = "x_1/y.txt";
+    if (name != "../e") expected.insert(line.substr(0, 33) + name);
   }
   for (const std::string& p : Tree(fld)) {
     EXPECT_EQ(p.find("folinar-part"), std::string::npos) << p;
@@ -208,17 +209,17 @@ TEST_F(HostileZipRoad, ClashingNamesInALargeArchiveAreSettledInTheArchivesOrder)
     got.insert(testsupport::Run({"md5sum", fld + "/" + p}).out.substr(0, 32) + " " + p);
   }
   EXPECT_EQ(got, expected);
-  EXPECT_EQ(got.size(), 207u);
+  EXPECT_EQ(got.size(), 208u);
 
   // The refused entries, in the archive's order, and those given free names.
   const std::string report = testsupport::ReadFile(out + "/PDF Portfolio Extraction Report.htm");
   // The report writes "_" as "&#95;".
-  for (const char* renamed :
-       {"dup.txt as dup&#95;1.txt (a file of that name exists)", ": d as d&#95;1 (a file of that"})
+  for (const char* renamed : {"dup.txt as dup&#95;1.txt (a file of that name exists)", ": d as d&#95;1 (a file of that",
+                              "x&#47;y.txt as x&#95;1&#47;y.txt (a file of its folder"})
     EXPECT_TRUE(Contains(report, renamed)) << renamed;
   EXPECT_FALSE(Contains(report, "dup.txt (a file of that name exists)"));
   size_t last = 0;
-  for (const char* refused : {"x&#47;y.txt (its folder cannot be made)", "..&#47;e (&#34;..&#34; in the name)"}) {
+  for (const char* refused : {"..&#47;e (&#34;..&#34; in the name)"}) {
     size_t at = report.find(refused);
     ASSERT_NE(at, std::string::npos) << refused << "\n" << report.substr(0, 4000);
     EXPECT_GT(at, last) << refused << " comes after the refusal before it";
