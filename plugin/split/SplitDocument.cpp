@@ -750,7 +750,7 @@ bool CSplitCommand::SplitDocument(CAcrobatDoc& document) {
   OutputNamer namer(*this, document, inputPath);
   SplitOutputNaming naming;
   naming.name = [&namer](int i, bool promised) { namer.Name(i, promised); };
-  naming.rename = [&namer](int i) { namer.Rename(i); };
+  naming.nameAgain = [&namer](int i) { namer.Rename(i); };
   bool ok = WriteSplitDocuments(document, OutputDocuments, OutputSettings, SecuritySettings, working.get(), naming,
                                 &Cancelled);
   namer.ReleaseUnwritten();

@@ -364,13 +364,14 @@ bool WriteSplitDocuments(CAcrobatDoc& input, CGroupOfPageRangesArray& outputs, c
       // is named again and built again (a name is tried a bounded number
       // of times, so a folder someone fills as fast never holds the run).
       bool taken = false;
-      bool* renameable = naming.rename && !promised ? &taken : nullptr;
-      written = CreateSplitPartDocument(input, i, outputs, settings, security, source, monitor, copyTagged, renameable);
+      bool* mayNameAgain = naming.nameAgain && !promised ? &taken : nullptr;
+      written =
+          CreateSplitPartDocument(input, i, outputs, settings, security, source, monitor, copyTagged, mayNameAgain);
       for (int tries = 0; !written && taken && tries < kNamesTriedForOneOutput; ++tries) {
-        naming.rename(i);
+        naming.nameAgain(i);
         taken = false;
         written =
-            CreateSplitPartDocument(input, i, outputs, settings, security, source, monitor, copyTagged, renameable);
+            CreateSplitPartDocument(input, i, outputs, settings, security, source, monitor, copyTagged, mayNameAgain);
       }
       HANDLER
       written = false;

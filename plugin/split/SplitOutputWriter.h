@@ -26,13 +26,13 @@ class CSplitOutputSettings;
 // lead into other outputs need their names, so with those all are named
 // first, promised: the names may then never change. An output named
 // without promise whose name another run took before it was placed is
-// given another by naming.rename and written again. The outputs a stopped
+// given another by naming.nameAgain and written again. The outputs a stopped
 // run never reached are left without a name.
 // A cancel (the user's, or a stop signal) sets `cancelled` and is no
 // failure: nothing is logged of it, and the outputs written stay.
 struct SplitOutputNaming {
   std::function<void(int index, bool promised)> name;
-  std::function<void(int index)> rename;
+  std::function<void(int index)> nameAgain;
 };
 bool WriteSplitDocuments(CAcrobatDoc& input, CGroupOfPageRangesArray& outputs, const CSplitOutputSettings& settings,
                          const CSecuritySettings& security, CAcrobatDoc* pageSource = nullptr,
