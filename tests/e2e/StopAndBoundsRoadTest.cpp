@@ -390,7 +390,9 @@ namespace {
 // written are given back, so no empty file stands under them; the parts
 // written are whole and the input is as it was.
 TEST_F(StopAndBoundsRoad, SigtermDuringASplitLeavesNoNameTaken) {
-  const int kPages = 600;
+  // Enough parts that the signal, sent once three are written, still
+  // finds the run at work on a machine under load.
+  const int kPages = 3000;
   std::string in = testsupport::MakePdf(dir / "in.pdf", kPages);
   const std::string inBefore = testsupport::ReadFile(in);
   std::string out = Folder("out");
