@@ -475,7 +475,7 @@ namespace {
 // boot's moment on it plus the start in clock ticks after the boot
 // (/proc/self/stat), rounded down. A host under load takes a while to
 // load the plug-in, and runs started at once must count from their start.
-// The plug-in's load when the start cannot be read.
+// Now when the start cannot be read.
 struct timespec ProcessStart() {
   const struct timespec loaded = CoarseNow();
   char text[1024];
@@ -502,14 +502,19 @@ struct timespec ProcessStart() {
   return {static_cast<time_t>(started / kNs), static_cast<long>(started % kNs)};
 }
 
-const struct timespec kProcessStart = ProcessStart();
+// Read only by a process that is one run, when it says so: no other start
+// pays for the read.
+struct timespec g_runStart {};
 bool g_runsFromLoad = false;
 
 }  // namespace
 
-void CountRunsFromLoad() { g_runsFromLoad = true; }
+void CountRunsFromLoad() {
+  g_runStart = ProcessStart();
+  g_runsFromLoad = true;
+}
 
-COutputNameClaims::COutputNameClaims() : m_start(g_runsFromLoad ? kProcessStart : CoarseNow()) {}
+COutputNameClaims::COutputNameClaims() : m_start(g_runsFromLoad ? g_runStart : CoarseNow()) {}
 
 int COutputNameClaims::CreateClaim(const CStringW& path, const std::u16string* asked, int number, bool& folderMade,
                                    const FileStamp* replacing, HoldKind kind) {

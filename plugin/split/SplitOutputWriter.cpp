@@ -365,13 +365,12 @@ bool WriteSplitDocuments(CAcrobatDoc& input, CGroupOfPageRangesArray& outputs, c
       // of times, so a folder someone fills as fast never holds the run).
       bool taken = false;
       bool* mayNameAgain = naming.nameAgain && !promised ? &taken : nullptr;
-      written =
-          CreateSplitPartDocument(input, i, outputs, settings, security, source, monitor, copyTagged, mayNameAgain);
-      for (int tries = 0; !written && taken && tries < kNamesTriedForOneOutput; ++tries) {
-        naming.nameAgain(i);
-        taken = false;
+      for (int tries = 0;; ++tries) {
         written =
             CreateSplitPartDocument(input, i, outputs, settings, security, source, monitor, copyTagged, mayNameAgain);
+        if (written || !taken || tries == kNamesTriedForOneOutput) break;
+        naming.nameAgain(i);
+        taken = false;
       }
       HANDLER
       written = false;
