@@ -309,41 +309,26 @@ namespace {
 // and the settings written at unload are built on that parse, so a
 // collision could write over what another program put in the file
 // meanwhile. MD5 run over many lanes at once in vector registers
-// (LanedMD5) costs a small part of plain MD5's time, which a start with a
-// large file (digested at each of its reads) would otherwise mostly spend
-// on it.
+// (LanedMD5) costs a small part of plain MD5's time.
 struct Fingerprint {
   unsigned long long size = 0;
   unsigned char digest[LanedMD5::DIGEST_SIZE] = {};
   bool operator==(const Fingerprint&) const = default;
 };
 
-// The last file read, parsed, with the fingerprint of its bytes. A run
-// reads the settings file at start, when the watch folder starts and at
-// unload, mostly unchanged in between: those reads share one parse. The
-// file is digested again each time (cheap beside the parse) and compared,
-// so a change by anyone, however quick, is seen.
-struct LastRead {
-  std::string path;
-  Fingerprint print;
-  ASCab cab = nullptr;
-};
-
-LastRead& Last() {
-  static LastRead last;
-  return last;
-}
+// The largest file taken for a settings file.
+constexpr unsigned long long kLargestSettingsFile = 64 << 20;
 
 // The fingerprint of a file; false for a file that is missing, not a plain
 // file, unreadable, or larger than any cabinet stream the host reads. With
 // `seen`, also the file's status as it was before its bytes were read.
 bool FingerprintFile(const std::string& file, Fingerprint* print, struct stat* seen = nullptr) {
-  constexpr unsigned long long kLargest = 64 << 20;
   // Never waited on: a FIFO put in its place is simply not a settings file.
   int fd = OpenRegularFile(file, O_RDONLY);
   if (fd < 0) return false;
   struct stat st;
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_size) <= kLargest;
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+            static_cast<unsigned long long>(st.st_size) <= kLargestSettingsFile;
   if (seen) *seen = st;
   LanedMD5 digest;
   char piece[65536];
@@ -357,7 +342,7 @@ bool FingerprintFile(const std::string& file, Fingerprint* print, struct stat* s
     }
     at += static_cast<unsigned long long>(n);
     // A file that grows past the limit while it is read is no settings file either.
-    ok = at <= kLargest;
+    ok = at <= kLargestSettingsFile;
     if (ok) digest.Update(piece, static_cast<size_t>(n));
   }
   ::close(fd);
@@ -365,6 +350,96 @@ bool FingerprintFile(const std::string& file, Fingerprint* print, struct stat* s
   print->size = at;
   digest.Finish(print->digest);
   return true;
+}
+
+// A file as it stood at one moment. Another program that rewrites it in
+// place keeps its inode but moves its size or its times. A file whose last
+// change the clock that stamps the times had already passed is known by
+// its status alone ("steady"): any change after that stamps a later change
+// time, so the same status means the same bytes, and it is not read again
+// to be compared. A file changed in the very tick it is looked at could be
+// changed again within that tick under the same times: its bytes are
+// digested too, at every look.
+struct FileLook {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  struct timespec modified {};
+  struct timespec changed {};
+  bool steady = false;
+  bool digested = false;
+  Fingerprint print;
+
+  static bool Same(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+  }
+  void TakeStatus(const struct stat& st) {
+    device = st.st_dev;
+    inode = st.st_ino;
+    size = st.st_size;
+    modified = st.st_mtim;
+    changed = st.st_ctim;
+  }
+  // Whether `now`, a later look at the file, finds it as this look did.
+  bool FoundAgainIn(const FileLook& now) const {
+    if (device != now.device || inode != now.inode || size != now.size || !Same(modified, now.modified) ||
+        !Same(changed, now.changed))
+      return false;
+    return steady || (now.digested && print == now.print);
+  }
+};
+
+// Whether the clock that stamps files' times has passed this time.
+bool ClockHasPassed(const struct timespec& stamp) {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  return now.tv_sec > stamp.tv_sec || (now.tv_sec == stamp.tv_sec && now.tv_nsec > stamp.tv_nsec);
+}
+
+// Looks at a settings file: its status, and its digest when it is not
+// steady or `digest` asks (a comparison with a look that was not). False
+// as FingerprintFile is.
+bool LookAtFile(const std::string& file, FileLook* look, bool digest) {
+  // Opened as the digest would open it, so that a file that cannot be
+  // read is told here as before, without its bytes being read.
+  int fd = OpenRegularFile(file, O_RDONLY);
+  if (fd < 0) return false;
+  struct stat st;
+  const bool plain = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                     static_cast<unsigned long long>(st.st_size) <= kLargestSettingsFile;
+  ::close(fd);
+  if (!plain) return false;
+  look->TakeStatus(st);
+  look->steady = ClockHasPassed(st.st_ctim);
+  look->digested = digest || !look->steady;
+  if (!look->digested) return true;
+  if (!FingerprintFile(file, &look->print, &st)) return false;
+  // The status the digest goes with: the one taken as its read began.
+  look->TakeStatus(st);
+  look->steady = look->steady && ClockHasPassed(st.st_ctim);
+  return true;
+}
+
+// The last file read, parsed, with its look. A run reads the settings file
+// at start, when the watch folder starts and at unload, mostly unchanged in
+// between: those reads share one parse. The file is looked at again each
+// time (its status, and its digest when the last look needed one), so a
+// change by anyone, however quick, is seen.
+struct LastRead {
+  std::string path;
+  FileLook look;
+  ASCab cab = nullptr;
+};
+
+LastRead& Last() {
+  static LastRead last;
+  return last;
+}
+
+// A look at the file that can be compared with the last read's.
+bool LookAgain(const std::string& file, FileLook* look) {
+  const LastRead& last = Last();
+  return LookAtFile(file, look, last.cab && last.path == file && !last.look.steady);
 }
 
 ASCab ReadCabFromPathText(const char* path) {
@@ -387,46 +462,13 @@ void ForgetLastReadCab() {
 
 namespace {
 
-// True when the file's bytes are those of its last read and that read gave
-// a cabinet equal to this one (what a new read of a rewrite would give).
+// True when the file is as it was at its last read and that read gave a
+// cabinet equal to this one (what a new read of a rewrite would give).
 bool FileAlreadyHolds(const std::string& file, ASConstCab cab) {
-  LastRead& last = Last();
-  Fingerprint now;
-  return last.cab && last.path == file && ASCabEqual(last.cab, cab) && FingerprintFile(file, &now) && now == last.print;
-}
-
-}  // namespace
-
-namespace {
-
-// A file as it stood at one moment. Another program that rewrites it in
-// place keeps its inode but moves its size or its times; the digest also
-// sees a rewrite of the same length within one tick of the clock that
-// stamps the times.
-struct FileLook {
-  Fingerprint print;
-  dev_t device = 0;
-  ino_t inode = 0;
-  struct timespec modified {};
-  struct timespec changed {};
-
-  bool operator==(const FileLook& other) const {
-    return print == other.print && device == other.device && inode == other.inode && Same(modified, other.modified) &&
-           Same(changed, other.changed);
-  }
-  static bool Same(const struct timespec& a, const struct timespec& b) {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-  }
-};
-
-bool LookAtFile(const std::string& file, FileLook* look) {
-  struct stat st;
-  if (!FingerprintFile(file, &look->print, &st)) return false;
-  look->device = st.st_dev;
-  look->inode = st.st_ino;
-  look->modified = st.st_mtim;
-  look->changed = st.st_ctim;
-  return true;
+  const LastRead& last = Last();
+  if (!last.cab || last.path != file || !ASCabEqual(last.cab, cab)) return false;
+  FileLook now;
+  return LookAgain(file, &now) && last.look.FoundAgainIn(now);
 }
 
 // A read that fails is looked at again after a pause, this many times at
@@ -449,21 +491,21 @@ bool Settled(const FileLook& look) {
   return since >= kSettled;
 }
 
-// Reads the file whose fingerprint is that of `look`; the last parse is
-// answered again for unchanged bytes.
-ASCab ReadLookedAtFile(const char* path, const std::string& file, const Fingerprint& print) {
+// Reads the file as `look` found it; the last parse is answered again for
+// a file found as it was then.
+ASCab ReadLookedAtFile(const char* path, const std::string& file, const FileLook& look) {
   LastRead& last = Last();
-  if (last.cab && last.path == file && last.print == print) return ASCabDup(last.cab);
-  // The host reads the file whole into its own text, once, after the
-  // digest was taken: a change in between leaves a parse that is newer
-  // than its digest, which the next comparison takes for a change and
-  // reads again, never an older parse taken for the file's present bytes.
+  if (last.cab && last.path == file && last.look.FoundAgainIn(look)) return ASCabDup(last.cab);
+  // The host reads the file whole into its own text, once, after the look
+  // was taken: a change in between leaves a parse that is newer than its
+  // look, which the next comparison takes for a change and reads again,
+  // never an older parse taken for the file's present bytes.
   ASCab cab = ReadCabFromPathText(path);
   if (cab) {
     ForgetLastReadCab();
     last.cab = ASCabDup(cab);
     last.path = file;
-    last.print = print;
+    last.look = look;
   }
   return cab;
 }
@@ -480,8 +522,8 @@ ASCab ReadFileAsItIs(const char* path, const std::string& file, CabFileRead* how
 ASCab ReadSteadyFile(const char* path, CabFileRead* how) {
   const std::string file = FsPathFromWin(path);
   FileLook look;
-  if (!LookAtFile(file, &look)) return ReadFileAsItIs(path, file, how);
-  ASCab cab = ReadLookedAtFile(path, file, look.print);
+  if (!LookAgain(file, &look)) return ReadFileAsItIs(path, file, how);
+  ASCab cab = ReadLookedAtFile(path, file, look);
   std::chrono::milliseconds pause = kFirstPause;
   for (int tries = 1; !cab; ++tries, pause *= 2) {
     // A read caught half-way through another program's rewrite fails too:
@@ -489,8 +531,9 @@ ASCab ReadSteadyFile(const char* path, CabFileRead* how) {
     // pause after it is one that does not read.
     std::this_thread::sleep_for(pause);
     FileLook again;
-    if (!LookAtFile(file, &again)) return ReadFileAsItIs(path, file, how);
-    if (again == look && Settled(again)) {
+    if (!LookAtFile(file, &again, !look.steady)) return ReadFileAsItIs(path, file, how);
+    const bool same = look.FoundAgainIn(again);
+    if (same && Settled(again)) {
       *how = CabFileRead::Unreadable;
       return nullptr;
     }
@@ -499,7 +542,7 @@ ASCab ReadSteadyFile(const char* path, CabFileRead* how) {
       return nullptr;
     }
     // The same bytes would fail the same way: read only what changed.
-    if (!(again == look)) cab = ReadLookedAtFile(path, file, again.print);
+    if (!same) cab = ReadLookedAtFile(path, file, again);
     look = again;
   }
   *how = CabFileRead::Read;

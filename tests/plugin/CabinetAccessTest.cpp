@@ -1,4 +1,5 @@
 // Settings cabinets and settings files, on real files.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -338,6 +339,65 @@ TEST_F(CabinetAccessTest, OnlySettingsThatDifferFromTheFileAreWritten) {
       EXPECT_EQ(testsupport::ReadFile(file), bytesBefore);
     }
     ASCabDestroy(read);
+  }
+  ForgetLastReadCab();
+}
+
+// A file read when the clock had already passed its last change is not
+// read again to be compared, yet every change made to it after that read is
+// seen, when read again and when settings are written back: rewritten in
+// place to the same length at once, with its times put back as they were.
+TEST_F(CabinetAccessTest, ChangesToAFileReadLongAfterItsLastChangeAreSeen) {
+  TempDir dir;
+  const std::string file = dir / "Folinar.cfs";
+  ASCabPutInt(cab, "SplitMode", 3);
+  ASSERT_TRUE(WriteCabToFile(file.c_str(), cab));
+  const std::string three = testsupport::ReadFile(file);
+  const size_t digit = three.find('3');
+  ASSERT_NE(digit, std::string::npos);
+  std::string seven = three;
+  seven[digit] = '7';
+  auto modeOf = [&] {
+    ASCab now = ReadCabFromFile(file.c_str());
+    const int mode = now ? ASCabGetInt(now, "SplitMode", 0) : -1;
+    if (now) ASCabDestroy(now);
+    return mode;
+  };
+  // Rewrites the file in place, its times put back when asked.
+  auto rewrite = [&](const std::string& with, bool keepTimes) {
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    testsupport::WriteFile(file, with);
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    if (keepTimes) {
+      ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    }
+  };
+  struct Case {
+    const char* what;
+    const std::string& from;
+    const std::string& to;
+    bool keepTimes;
+    int mode;  // what `to` holds
+  } cases[] = {{"a digit changed at once", three, seven, false, 7},
+               {"a digit changed, its times put back", three, seven, true, 7},
+               {"changed back, its times put back", seven, three, true, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::WriteFile(file, c.from);
+    testsupport::WaitUntilTheClockPasses(file);
+    EXPECT_EQ(modeOf(), c.mode == 7 ? 3 : 7);
+    rewrite(c.to, c.keepTimes);
+    EXPECT_EQ(modeOf(), c.mode);
+    // Settings read from the file, which then changes back: writing them
+    // must write them, the file no longer holds them.
+    testsupport::WaitUntilTheClockPasses(file);
+    ASCab read = ReadCabFromFile(file.c_str());
+    ASSERT_NE(read, nullptr);
+    rewrite(c.from, c.keepTimes);
+    EXPECT_TRUE(WriteCabToFile(file.c_str(), read));
+    ASCabDestroy(read);
+    EXPECT_EQ(modeOf(), c.mode);
   }
   ForgetLastReadCab();
 }
