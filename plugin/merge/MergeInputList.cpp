@@ -1,6 +1,10 @@
 // Writing and reading the merge input-list text file.
 #include "merge/MergeInputList.h"
 
+#include <sys/stat.h>
+
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/FileOps.h"
@@ -9,6 +13,7 @@
 #include "common/TextFile.h"
 #include "document/AcrobatDoc.h"
 #include "document/Conversion.h"
+#include "win/FsPath.h"
 
 namespace {
 
@@ -360,14 +365,81 @@ void ListReader::Folder(const std::vector<ListField>& fields, int line) {
 
 }  // namespace
 
+namespace {
+
+// An input as it stood when its facts were taken.
+struct InputStamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  struct timespec modified {};
+  struct timespec changed {};
+  bool operator==(const InputStamp& o) const {
+    return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
+           modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
+           changed.tv_nsec == o.changed.tv_nsec;
+  }
+};
+
+// The stamp of the file the path names (a link followed); false when none,
+// or when the file was changed in the clock's present tick, where a change
+// to come could leave the same times.
+bool SteadyStamp(const std::string& file, InputStamp& stamp) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  stamp = InputStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+  FileStamp changed;
+  changed.changedSeconds = st.st_ctim.tv_sec;
+  changed.changedNanoseconds = st.st_ctim.tv_nsec;
+  return !ChangedSince(changed, CoarseNow());
+}
+
+struct KnownInput {
+  InputStamp stamp;
+  PdfInputFacts facts;
+};
+
+// Inputs whose facts are kept: far more than a merge takes, few enough to
+// keep a long-running process (the watch folder) small.
+constexpr size_t kMostKnownInputs = 100000;
+
+}  // namespace
+
+PdfInputFacts FactsOfPdfInput(const CStringW& path) {
+  static std::unordered_map<std::string, KnownInput> known;
+  const std::string file = FsPathFromWin(path);
+  InputStamp stamp;
+  const bool steady = SteadyStamp(file, stamp);
+  if (steady) {
+    auto at = known.find(file);
+    if (at != known.end() && at->second.stamp == stamp) return at->second.facts;
+  }
+  PdfInputFacts facts;
+  CAcrobatDoc doc;
+  if (doc.OpenDocument(path)) {
+    facts.opens = true;
+    facts.pages = doc.GetPageCount();
+    facts.documentCopyable = doc.RequestDocPermission(PDPermReqOprCopy) == 0;
+    facts.pagesCopyable =
+        doc.RequestFormPermission(PDPermReqOprCopy) == 0 && doc.RequestPagePermission(PDPermReqOprAccessible) == 0;
+  }
+  // Kept only for a file that stood as stamped through the open.
+  InputStamp after;
+  if (steady && SteadyStamp(file, after) && after == stamp) {
+    if (known.size() >= kMostKnownInputs) known.clear();
+    known[file] = KnownInput{stamp, facts};
+  }
+  return facts;
+}
+
 bool CanMergeInputFile(const CStringW& path, int& pageCount, const CStringArray& converterExtensions) {
   pageCount = -1;
   if (IsFolder(path) || !FileExists(path)) return false;
   if (IsPdfFile(path)) {
-    CAcrobatDoc doc;
-    if (!doc.OpenDocument(path)) return false;
-    pageCount = doc.GetPageCount();
-    return doc.RequestFormPermission(PDPermReqOprCopy) == 0 && doc.RequestPagePermission(PDPermReqOprAccessible) == 0;
+    const PdfInputFacts facts = FactsOfPdfInput(path);
+    if (!facts.opens) return false;
+    pageCount = facts.pages;
+    return facts.pagesCopyable;
   }
   CStringW extension = GetFileExtension(path);
   for (INT_PTR i = 0; i < converterExtensions.GetSize(); ++i)

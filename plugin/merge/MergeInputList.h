@@ -41,3 +41,18 @@ CStringW GetListKeyValue(const CStringW& line, const CStringW& key);
 // A PDF that opens with copying and access granted (its page count given),
 // or a file of a convertible type (page count -1).
 bool CanMergeInputFile(const CStringW& path, int& pageCount, const CStringArray& converterExtensions);
+
+// What opening an input PDF told: whether it opens, its pages, and whether
+// its document and its pages let it be copied.
+struct PdfInputFacts {
+  bool opens = false;
+  int pages = -1;
+  bool documentCopyable = false;  // the document's copy permission
+  bool pagesCopyable = false;     // copying of its forms, access to its pages
+};
+// The facts of the PDF at the path. The merge dialog opens each input it
+// is given to tell which can be merged, and the run checks each one again
+// before it merges: an input unchanged since it was last opened (the same
+// file, size and times, stamped before the clock's present tick) is not
+// opened again only to be checked.
+PdfInputFacts FactsOfPdfInput(const CStringW& path);

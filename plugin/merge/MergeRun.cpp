@@ -17,6 +17,7 @@
 #include "document/PasswordSecurity.h"
 #include "merge/MergeCommand.h"
 #include "merge/MergeEngine.h"
+#include "merge/MergeInputList.h"
 #include "merge/MergeOutputSafety.h"
 #include "reports/TocPages.h"
 
@@ -35,8 +36,8 @@ void Alert(bool interactive, const CStringA& text) {
 // A file known to be a PDF document: whether it opens and lets its pages
 // be copied.
 bool IsMergeablePdf(const CStringW& path) {
-  CAcrobatDoc doc;
-  return doc.OpenDocument(path) && doc.RequestDocPermission(PDPermReqOprCopy) == 0;
+  const PdfInputFacts facts = FactsOfPdfInput(path);
+  return facts.opens && facts.documentCopyable;
 }
 
 }  // namespace

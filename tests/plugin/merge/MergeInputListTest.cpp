@@ -2,6 +2,8 @@
 // hand-written lists read with their problems and line numbers.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "../PluginTestSupport.h"
@@ -177,3 +179,45 @@ TEST_F(MergeInputListTest, HandWrittenListsAndTheirProblems) {
 }
 
 }  // namespace
+
+// An input checked again answers the file as it is now: replaced at once
+// (in the tick it was checked in), replaced once the clock has passed,
+// locked against copying, removed. The same file unchanged answers the same.
+TEST_F(MergeInputListTest, InputsCheckedAgainAnswerTheFileAsItIsNow) {
+  const std::string input = dir / "in.pdf", two = dir / "two.pdf", three = dir / "three.pdf",
+                    locked = dir / "locked.pdf";
+  testsupport::MakePdf(two, 2);
+  testsupport::MakePdf(three, 3);
+  ASSERT_EQ(testsupport::Run({"qpdf", "--encrypt", "", "owner", "256", "--extract=n", "--", three, locked}).status, 0);
+  auto put = [&](const std::string& from) { testsupport::WriteFile(input, testsupport::ReadFile(from)); };
+  const CStringArray noConverters;
+  struct Case {
+    const char* what;
+    std::function<void()> change;  // done after the first check
+    bool waitForTheClock;          // before the first check
+    bool dialogTakes;              // forms copyable and pages accessible
+    bool runTakes;                 // the document copyable
+    int pages;
+  } cases[] = {
+      {"unchanged", [] {}, true, true, true, 2},
+      {"replaced at once", [&] { put(three); }, false, true, true, 3},
+      {"replaced after the clock passed", [&] { put(three); }, true, true, true, 3},
+      {"locked against copying", [&] { put(locked); }, true, true, false, 3},
+      {"removed", [&] { std::filesystem::remove(input); }, true, false, false, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    put(two);
+    if (c.waitForTheClock) testsupport::WaitUntilTheClockPasses(input);
+    int pages = 0;
+    ASSERT_TRUE(CanMergeInputFile(W(input), pages, noConverters));
+    ASSERT_EQ(pages, 2);
+    ASSERT_TRUE(FactsOfPdfInput(W(input)).documentCopyable);
+    c.change();
+    EXPECT_EQ(CanMergeInputFile(W(input), pages, noConverters), c.dialogTakes);
+    const PdfInputFacts facts = FactsOfPdfInput(W(input));
+    EXPECT_EQ(facts.opens, c.pages > 0);
+    EXPECT_EQ(facts.pages, c.pages);
+    EXPECT_EQ(facts.documentCopyable, c.runTakes);
+  }
+}
