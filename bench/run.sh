@@ -46,14 +46,26 @@
 #            (the archive unpacked, digests, report, listings, cover page),
 #            against `pdfdetach -saveall` then `unzip -q` in one shell; both
 #            must give the same files with the same bytes
+#   splittext
+#            a split at separator pages "Page With Matching Text" (the
+#            regular expression INV-[0-9]{5}0, on every 10th page) of N
+#            pages, through the split dialog and its Options..., against
+#            `pdftotext IN OUT.txt`; ours must make N/10 parts of 10 pages,
+#            each starting at its own separator page (pdftotext of ten parts
+#            spread over the document)
+#   deltext  delete by text search of the same pages (the menu item, its
+#            search and review dialogs, then Save) on N pages, against
+#            `pdftotext IN OUT.txt`; the saved document must hold the other
+#            9 pages of each 10, in order (pdftotext), and peer's text all N
 #
 #   bash bench/run.sh [BUILD_DIR]
-# Environment: JOBS (default "split1 merge mergec open cfs zip": the jobs to
+# Environment: JOBS (default "split1 merge mergec open cfs zip splittext deltext": the jobs to
 # run; cfs reads the settings file the largest merge leaves, and without
 # the merge job one merge of ours makes it), CORES (a taskset list: both
 # sides, and the build, pinned to it), MERGEC_SIZES (default "200"),
 # RUNS (default 7), SPLIT_SIZES (default "2000 20000 100000"),
 # MERGE_SIZES (default "200 2000"), ZIP_SIZES (default "2000 10000"),
+# TEXT_SIZES (default "2000 20000": the splittext and deltext jobs),
 # RUNS_LARGE (default 3): the runs of a split of 100,000 pages or more, which
 # takes about a minute a side, and of a merge of 1,000 files or more (mutool
 # takes a minute or two for 2,000); the whole set then takes about ten minutes
@@ -66,9 +78,10 @@ SPLIT_SIZES="${SPLIT_SIZES:-2000 20000 100000}"
 MERGE_SIZES="${MERGE_SIZES:-200 2000}"
 ZIP_SIZES="${ZIP_SIZES:-2000 10000}"
 MERGEC_SIZES="${MERGEC_SIZES:-200}"
-JOBS="${JOBS:-split1 merge mergec open cfs zip}"
+TEXT_SIZES="${TEXT_SIZES:-2000 20000}"
+JOBS="${JOBS:-split1 merge mergec open cfs zip splittext deltext}"
 for job in $JOBS; do
-  case "$job" in split1|merge|mergec|open|cfs|zip) ;; *) echo "bench: no job $job" >&2; exit 2 ;; esac
+  case "$job" in split1|merge|mergec|open|cfs|zip|splittext|deltext) ;; *) echo "bench: no job $job" >&2; exit 2 ;; esac
 done
 wants() { [[ " $JOBS " == *" $1 "* ]]; }
 wants split1 || SPLIT_SIZES=""
@@ -77,6 +90,7 @@ CFS_MERGE=$(printf '%s\n' $MERGE_SIZES | sort -n | tail -1)
 wants merge || MERGE_SIZES=""
 wants mergec || MERGEC_SIZES=""
 wants zip || ZIP_SIZES=""
+wants splittext || wants deltext || TEXT_SIZES=""
 [ "$RUNS" -ge 1 ] && [ "$RUNS_LARGE" -ge 1 ] || { echo "bench: RUNS and RUNS_LARGE must be 1 or more" >&2; exit 2; }
 bench_setup run "${1:-}"
 for tool in qpdf mutool pdfinfo pdftotext pdfdetach unzip python3; do
@@ -427,6 +441,99 @@ JSON
   PEER=(bash -c 'pdfdetach -saveall -o "$1" "$2" && cd "$1" && unzip -q entries.zip' peer "$WORK/zip-peer" "$IN")
   compare zip "$SIZE" "detach+unzip"
   rm -rf "$WORK/zip-ours" "$WORK/zip-peer" "$IN"
+done
+
+# ---- splittext, deltext: pages found by their text, every 10th page
+# The pages whose invoice number ends in 0 (pages 1, 11, 21... of each
+# 1,000-page block); a regular expression, since no plain text picks them.
+TEXT_PATTERN='INV-[0-9]{5}0'
+# invoice_lines FILE: the invoice lines pdftotext reads in FILE, in order.
+invoice_lines() { pdftotext -q "$1" - | grep -E '^Invoice INV-[0-9]{6}$' || true; }
+# The invoice line of page K (from 1) of the input.
+invoice_of() { printf 'Invoice INV-%06d' $((($1 - 1) % 1000)); }
+clean_splittext() {
+  if [ "$1" = ours ]; then rm -rf "$WORK/splittext-ours"; mkdir -p "$WORK/splittext-ours"; else rm -f "$WORK/text-peer.txt"; fi
+}
+check_text_peer() {
+  [ "$(grep -cE '^Invoice INV-[0-9]{6}$' "$WORK/text-peer.txt")" -eq "$SIZE" ] || fail "$1 peer: pdftotext did not give $SIZE invoices"
+}
+# Ours are named "<input>Doc.pdf" for the first part and "<input>Doc (N).pdf"
+# for part N+1; part K holds pages 10(K-1)+1 to 10K, in order.
+check_splittext() {
+  local f k i want got
+  check_text_peer splittext
+  [ "$(count_pdfs "$WORK/splittext-ours")" -eq $((SIZE / 10)) ] ||
+    fail "splittext ours made $(count_pdfs "$WORK/splittext-ours") files, not $((SIZE / 10))"
+  declare -A part=()
+  while IFS= read -r f; do
+    if [[ "$f" =~ \ \(([0-9]+)\)\.pdf$ ]]; then k=$((10#${BASH_REMATCH[1]} + 1))
+    elif [[ "$f" =~ Doc\.pdf$ ]]; then k=1
+    else fail "splittext ours: the name $f says no part"; fi
+    part[$k]="$f"
+  done < <(find "$WORK/splittext-ours" -maxdepth 1 -name '*.pdf' -printf '%f\n')
+  for ((i = 0; i < 10; ++i)); do
+    k=$((1 + i * (SIZE / 10 - 1) / 9))
+    f="${part[$k]:-}"
+    [ -n "$f" ] || fail "splittext ours: no part numbered $k"
+    qpdf --check "$WORK/splittext-ours/$f" >/dev/null || fail "$f does not pass qpdf --check"
+    want=$(for ((p = 10 * (k - 1) + 1; p <= 10 * k; ++p)); do invoice_of "$p"; echo; done)
+    got=$(invoice_lines "$WORK/splittext-ours/$f")
+    [ "$got" = "$want" ] || fail "splittext ours: part $k ($f) holds $(tr '\n' ' ' <<<"$got")"
+  done
+  cmp -s "$IN" "$WORK/splittext-in.pdf" || fail "splittext: the input changed"
+}
+clean_deltext() {
+  if [ "$1" = ours ]; then cp "$IN" "$WORK/deltext-ours.pdf"; else rm -f "$WORK/text-peer.txt"; fi
+}
+# The saved document holds every page but the found ones, in order.
+check_deltext() {
+  check_text_peer deltext
+  qpdf --check "$WORK/deltext-ours.pdf" >/dev/null || fail "deltext-ours.pdf does not pass qpdf --check"
+  [ "$(pages "$WORK/deltext-ours.pdf")" -eq $((SIZE - SIZE / 10)) ] ||
+    fail "deltext ours left $(pages "$WORK/deltext-ours.pdf") pages, not $((SIZE - SIZE / 10))"
+  invoice_lines "$WORK/deltext-ours.pdf" > "$WORK/deltext-got.txt"
+  for ((p = 1; p <= SIZE; ++p)); do ((p % 10 == 1)) || { invoice_of "$p"; echo; }; done > "$WORK/deltext-want.txt"
+  cmp -s "$WORK/deltext-got.txt" "$WORK/deltext-want.txt" || fail "deltext ours: the pages left are not the unfound ones in order"
+}
+
+if wants splittext; then
+  cat > "$WORK/splittext.json" <<JSON
+{ "dialogs": [
+    { "dialog": "IDD_SPLIT_SETTINGS", "actions": [ { "click": "IDC_SS_BROWSE" }, { "click": "IDC_SS_MODE_SEPARATORS" },
+        { "select": "IDC_SS_SEPARATOR", "text": "Page With Matching Text" }, { "click": "IDC_SS_SEPARATOR_OPTIONS" },
+        { "click": "IDOK" } ] },
+    { "dialog": "IDD_TEXT_SEPARATOR", "actions": [ { "set": "IDC_TS_PATTERN", "text": "$TEXT_PATTERN" },
+        { "check": "IDC_TS_REGEXP" }, { "click": "IDOK" } ] },
+    { "dialog": "IDD_SELECT_INPUT_TYPE", "actions": [ { "click": "IDOK" } ] },
+    { "dialog": "IDD_SPLIT_RESULTS", "actions": [ { "click": "IDOK" } ] } ],
+  "folders": [ "$WORK/splittext-ours" ] }
+JSON
+fi
+if wants deltext; then
+  cat > "$WORK/deltext.json" <<JSON
+{ "dialogs": [
+    { "dialog": "IDD_FIND_PAGES_WITH_TEXT", "actions": [ { "set": "IDC_FPT_SEARCH_LIST", "text": "$TEXT_PATTERN" },
+        { "check": "IDC_FPT_USE_REGEX" }, { "click": "IDOK" } ] },
+    { "dialog": "IDD_SELECT_PAGES", "actions": [ { "click": "IDOK" } ] } ] }
+JSON
+fi
+for SIZE in $TEXT_SIZES; do
+  IN="$WORK/text$SIZE.pdf"
+  make_pages "$SIZE" "$IN"
+  PEER=(pdftotext "$IN" "$WORK/text-peer.txt")
+  if wants splittext; then
+    rm -rf "$XDG_CONFIG_HOME"
+    cp "$IN" "$WORK/splittext-in.pdf"
+    OURS=("$FOLINAR" --open "$IN" --menu CRVT:Folinar --answers "$WORK/splittext.json" --quit)
+    compare splittext "$SIZE" pdftotext
+  fi
+  if wants deltext; then
+    rm -rf "$XDG_CONFIG_HOME"
+    OURS=("$FOLINAR" --open "$WORK/deltext-ours.pdf" --menu CRVT:FolinarDeletePagesByTextSearch --menu Save
+      --answers "$WORK/deltext.json" --quit)
+    compare deltext "$SIZE" pdftotext
+  fi
+  rm -rf "$WORK"/splittext-* "$WORK"/deltext-* "$WORK/text-peer.txt" "$IN"
 done
 
 echo "Load average at the end: $(cut -d' ' -f1-3 /proc/loadavg) on $MACHINE_CORES cores${CORES:+, both sides pinned to cores $CORES}."

@@ -28,7 +28,12 @@ void PageText::Clear() {
   fonts.clear();
   fontIndex.clear();
   lastFont = 0;
-  if (advancesUsed) advances.fill(Advance{});
+  if (advancesUsed && ++generation == 0) {
+    // Once in four billion pages the generations come round: every slot is
+    // emptied so that none left from long ago passes for this page's.
+    advances.fill(Advance{});
+    generation = 1;
+  }
   advancesUsed = false;
   lines.clear();
   chars.clear();
@@ -233,9 +238,10 @@ float Advance(fz_context* ctx, PageText* out, fz_font* font, int fontIndex, int 
                  (static_cast<uint64_t>(wmode != 0) << 32) | static_cast<uint32_t>(gid);
   PageText::Advance& slot =
       out->advances[(static_cast<uint32_t>(gid) * 31u + static_cast<uint32_t>(fontIndex)) % PageText::kAdvances];
-  if (slot.key != key + 1) {
+  if (slot.key != key || slot.generation != out->generation) {
     slot.advance = fz_advance_glyph(ctx, font, gid, wmode);
-    slot.key = key + 1;
+    slot.key = key;
+    slot.generation = out->generation;
   }
   return slot.advance;
 }

@@ -63,13 +63,17 @@ struct PageText {
   std::unordered_map<fz_font*, int> fontIndex;
   int lastFont = 0;
   // Advances already asked for on this page, by font, writing mode and
-  // glyph (key 0: none).
+  // glyph. A slot holds this page's advance only when it carries the page's
+  // generation: a new page moves the generation on instead of emptying
+  // the whole table, which cost more than a short page's own glyphs.
   struct Advance {
     uint64_t key = 0;
+    uint32_t generation = 0;  // 0: never filled
     float advance = 0;
   };
   static constexpr size_t kAdvances = 1024;
   std::array<Advance, kAdvances> advances{};
+  uint32_t generation = 1;
   bool advancesUsed = false;
 
   PageText() = default;
