@@ -45,14 +45,11 @@ constexpr size_t kBlock = 64 * 1024;
 // entries over their folders in turns, so a folder closed to make room is
 // soon walked to again: the room is sized for the folders archives hold.
 size_t OpenFolderRoom() {
-  static const size_t room = [] {
-    struct rlimit limit {};
-    size_t quarter = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
-                         ? static_cast<size_t>(limit.rlim_cur / 4)
-                         : 4096;
-    return std::clamp<size_t>(quarter, 128, 4096);
-  }();
-  return room;
+  struct rlimit limit {};
+  size_t quarter = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                       ? static_cast<size_t>(limit.rlim_cur / 4)
+                       : 4096;
+  return std::clamp<size_t>(quarter, 128, 4096);
 }
 
 std::vector<std::string> SplitPath(const std::string& path) {
@@ -257,7 +254,7 @@ int CkZip::EntryFolder(int dirFd, std::vector<std::string>& parts) {
   if (fd < 0) return -1;
   if (parts != asked) m_folderNames.emplace(key, parts);
   // Full: the folder opened longest ago makes room, the others stay open.
-  if (m_folders.size() >= OpenFolderRoom() && !m_folderOrder.empty()) {
+  if (m_folders.size() >= m_folderRoom && !m_folderOrder.empty()) {
     auto oldest = m_folders.find(m_folderOrder.front());
     close(oldest->second);
     m_folders.erase(oldest);
@@ -426,6 +423,7 @@ int CkZip::Unzip(const char* folder) {
     m_error = "Cannot open the folder " + base + ": " + std::strerror(errno);
     return -1;
   }
+  m_folderRoom = OpenFolderRoom();
   int written = 0;
   bool ok = true;
   int64_t count = Zip()->zip_get_num_entries(m_zip, 0);
