@@ -41,11 +41,17 @@
 #   cfs      `folinar --quit` with the settings file the largest merge
 #            leaves (its size in bytes in the size column), against
 #            `folinar --quit` with a fresh one
-#   zip      a portfolio holding one zip of E entries (100 folders of small
-#            text files), extracted by the menu item with its own options
-#            (the archive unpacked, digests, report, listings, cover page),
-#            against `pdfdetach -saveall` then `unzip -q` in one shell; both
-#            must give the same files with the same bytes
+#   zip      a portfolio holding one zip of E entries, extracted by the menu
+#            item with its own options (the archive unpacked, digests,
+#            report, listings, cover page), against `pdfdetach -saveall`
+#            then `unzip -q` in one shell; both must give the same files
+#            with the same bytes. One row per archive shape (ZIP_SHAPES) and
+#            size, the size column "SHAPE:E": small (small deflated text
+#            files in 100 folders), f150 (the same in 150 folders), mixed
+#            (files of 1 to 64 KiB, half random bytes, in 100 folders)
+#   attach   a PDF of A embedded files of 1 to 256 KiB of random bytes,
+#            extracted by the same menu item, against `pdfdetach -saveall`;
+#            every file's bytes must be pdfdetach's
 #   splittext
 #            a split at separator pages "Page With Matching Text" (the
 #            regular expression INV-[0-9]{5}0, on every 10th page) of N
@@ -59,12 +65,13 @@
 #            9 pages of each 10, in order (pdftotext), and peer's text all N
 #
 #   bash bench/run.sh [BUILD_DIR]
-# Environment: JOBS (default "split1 merge mergec open cfs zip splittext deltext": the jobs to
+# Environment: JOBS (default "split1 merge mergec open cfs zip attach splittext deltext": the jobs to
 # run; cfs reads the settings file the largest merge leaves, and without
 # the merge job one merge of ours makes it), CORES (a taskset list: both
 # sides, and the build, pinned to it), MERGEC_SIZES (default "200"),
 # RUNS (default 7), SPLIT_SIZES (default "2000 20000 100000"),
 # MERGE_SIZES (default "200 2000"), ZIP_SIZES (default "2000 10000"),
+# ZIP_SHAPES (default "small f150 mixed"), ATTACH_SIZES (default "1000"),
 # TEXT_SIZES (default "2000 20000": the splittext and deltext jobs),
 # RUNS_LARGE (default 3): the runs of a split of 100,000 pages or more, which
 # takes about a minute a side, and of a merge of 1,000 files or more (mutool
@@ -77,11 +84,13 @@ RUNS_LARGE="${RUNS_LARGE:-3}"
 SPLIT_SIZES="${SPLIT_SIZES:-2000 20000 100000}"
 MERGE_SIZES="${MERGE_SIZES:-200 2000}"
 ZIP_SIZES="${ZIP_SIZES:-2000 10000}"
+ZIP_SHAPES="${ZIP_SHAPES:-small f150 mixed}"
+ATTACH_SIZES="${ATTACH_SIZES:-1000}"
 MERGEC_SIZES="${MERGEC_SIZES:-200}"
 TEXT_SIZES="${TEXT_SIZES:-2000 20000}"
-JOBS="${JOBS:-split1 merge mergec open cfs zip splittext deltext}"
+JOBS="${JOBS:-split1 merge mergec open cfs zip attach splittext deltext}"
 for job in $JOBS; do
-  case "$job" in split1|merge|mergec|open|cfs|zip|splittext|deltext) ;; *) echo "bench: no job $job" >&2; exit 2 ;; esac
+  case "$job" in split1|merge|mergec|open|cfs|zip|attach|splittext|deltext) ;; *) echo "bench: no job $job" >&2; exit 2 ;; esac
 done
 wants() { [[ " $JOBS " == *" $1 "* ]]; }
 wants split1 || SPLIT_SIZES=""
@@ -90,6 +99,7 @@ CFS_MERGE=$(printf '%s\n' $MERGE_SIZES | sort -n | tail -1)
 wants merge || MERGE_SIZES=""
 wants mergec || MERGEC_SIZES=""
 wants zip || ZIP_SIZES=""
+wants attach || ATTACH_SIZES=""
 wants splittext || wants deltext || TEXT_SIZES=""
 [ "$RUNS" -ge 1 ] && [ "$RUNS_LARGE" -ge 1 ] || { echo "bench: RUNS and RUNS_LARGE must be 1 or more" >&2; exit 2; }
 bench_setup run "${1:-}"
@@ -405,12 +415,20 @@ if wants cfs && [ -f "$WORK/merged.cfs" ]; then
 fi
 # ---- zip: a portfolio holding one zip archive of E entries
 make_zip_portfolio() {
-  local entries="$1" out="$2"
-  /usr/bin/python3 - "$WORK/entries.zip" "$entries" <<'PY'
-import sys, zipfile
+  local entries="$1" shape="$2" out="$3"
+  /usr/bin/python3 - "$WORK/entries.zip" "$entries" "$shape" <<'PY'
+import random, sys, zipfile
+entries, shape = int(sys.argv[2]), sys.argv[3]
+rng = random.Random(5)
 with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
-    for i in range(int(sys.argv[2])):
-        z.writestr('d%02d/entry%05d.txt' % (i % 100, i), 'entry %d\n' % i * 8)
+    for i in range(entries):
+        if shape == 'mixed':
+            n = rng.randint(1024, 64 * 1024)
+            text = (b'entry %d\n' % i) * (n // 2 // 10 + 1)
+            z.writestr('d%02d/entry%05d.bin' % (i % 100, i), rng.randbytes(n - n // 2) + text[:n // 2])
+        else:
+            folders = 150 if shape == 'f150' else 100
+            z.writestr(('d%02d' if folders == 100 else 'd%03d') % (i % folders) + '/entry%05d.txt' % i, 'entry %d\n' % i * 8)
 PY
   /usr/bin/python3 "$HERE/make_portfolio.py" "$out" 1 1 1 "$WORK/entries.zip"
   rm -f "$WORK/entries.zip"
@@ -431,16 +449,40 @@ check_zip() {
   cmp -s "$WORK/zip-ours.md5" "$WORK/zip-peer.md5" || fail "zip: the unpacked files differ from unzip's"
 }
 
-for SIZE in $ZIP_SIZES; do
-  IN="$WORK/zip$SIZE.pdf"
-  make_zip_portfolio "$SIZE" "$IN"
-  cat > "$WORK/zip.json" <<JSON
+for SHAPE in $ZIP_SHAPES; do
+  case "$SHAPE" in small|f150|mixed) ;; *) fail "no zip shape $SHAPE" ;; esac
+  for SIZE in $ZIP_SIZES; do
+    IN="$WORK/zip$SIZE.pdf"
+    make_zip_portfolio "$SIZE" "$SHAPE" "$IN"
+    cat > "$WORK/zip.json" <<JSON
 { "files": [ [ "$IN" ] ], "folders": [ "$WORK/zip-ours" ], "messages": [ "IDNO" ] }
 JSON
-  OURS=("$FOLINAR" --menu CRVT:AutoExtractPackage --answers "$WORK/zip.json" --quit)
-  PEER=(bash -c 'pdfdetach -saveall -o "$1" "$2" && cd "$1" && unzip -q entries.zip' peer "$WORK/zip-peer" "$IN")
-  compare zip "$SIZE" "detach+unzip"
-  rm -rf "$WORK/zip-ours" "$WORK/zip-peer" "$IN"
+    OURS=("$FOLINAR" --menu CRVT:AutoExtractPackage --answers "$WORK/zip.json" --quit)
+    PEER=(bash -c 'pdfdetach -saveall -o "$1" "$2" && cd "$1" && unzip -q entries.zip' peer "$WORK/zip-peer" "$IN")
+    compare zip "$SHAPE:$SIZE" "detach+unzip"
+    rm -rf "$WORK/zip-ours" "$WORK/zip-peer" "$IN"
+  done
+done
+
+# ---- attach: a PDF of A embedded files
+clean_attach() { rm -rf "$WORK/attach-$1"; mkdir -p "$WORK/attach-$1"; }
+# Every file pdfdetach saved, with its bytes, is among ours under its name.
+check_attach() {
+  (cd "$WORK/attach-peer" && find . -type f -print0 | sort -z | xargs -0 md5sum) > "$WORK/attach-peer.md5"
+  [ "$(wc -l < "$WORK/attach-peer.md5")" -eq "$SIZE" ] || fail "attach: pdfdetach saved $(wc -l < "$WORK/attach-peer.md5") files, not $SIZE"
+  (cd "$WORK/attach-ours" && md5sum -c --quiet "$WORK/attach-peer.md5" >/dev/null 2>&1) ||
+    fail "attach: the extracted files differ from pdfdetach's"
+}
+for SIZE in $ATTACH_SIZES; do
+  IN="$WORK/attach$SIZE.pdf"
+  /usr/bin/python3 "$HERE/make_portfolio.py" "$IN" "$SIZE" 1024 $((256 * 1024))
+  cat > "$WORK/attach.json" <<JSON
+{ "files": [ [ "$IN" ] ], "folders": [ "$WORK/attach-ours" ], "messages": [ "IDNO" ] }
+JSON
+  OURS=("$FOLINAR" --menu CRVT:AutoExtractPackage --answers "$WORK/attach.json" --quit)
+  PEER=(pdfdetach -saveall -o "$WORK/attach-peer" "$IN")
+  compare attach "$SIZE" "pdfdetach"
+  rm -rf "$WORK/attach-ours" "$WORK/attach-peer" "$IN"
 done
 
 # ---- splittext, deltext: pages found by their text, every 10th page

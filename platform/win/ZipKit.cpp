@@ -1,6 +1,7 @@
 #include "win/ZipKit.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
@@ -39,9 +40,17 @@ const ZipLibrary* Zip() {
 }
 
 constexpr size_t kBlock = 64 * 1024;
-// Folders kept open while unpacking, at most (well below a process's
-// descriptors).
-constexpr size_t kOpenFolders = 128;
+// Folders kept open while unpacking, at most: a quarter of the descriptors
+// the process may open, between 128 and 4,096. Archives spread their
+// entries over their folders in turns, so a folder closed to make room is
+// soon walked to again: the room is sized for the folders archives hold.
+size_t OpenFolderRoom() {
+  struct rlimit limit {};
+  size_t quarter = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                       ? static_cast<size_t>(limit.rlim_cur / 4)
+                       : 4096;
+  return std::clamp<size_t>(quarter, 128, 4096);
+}
 
 std::vector<std::string> SplitPath(const std::string& path) {
   std::vector<std::string> parts;
@@ -213,6 +222,7 @@ CkZip::~CkZip() {
 void CkZip::CloseFolders() {
   for (const auto& [path, fd] : m_folders) close(fd);
   m_folders.clear();
+  m_folderOrder.clear();
 }
 
 // The free names tried for a folder whose name a file takes.
@@ -243,7 +253,14 @@ int CkZip::EntryFolder(int dirFd, std::vector<std::string>& parts) {
   }
   if (fd < 0) return -1;
   if (parts != asked) m_folderNames.emplace(key, parts);
-  if (m_folders.size() >= kOpenFolders) CloseFolders();
+  // Full: the folder opened longest ago makes room, the others stay open.
+  if (m_folders.size() >= m_folderRoom && !m_folderOrder.empty()) {
+    auto oldest = m_folders.find(m_folderOrder.front());
+    close(oldest->second);
+    m_folders.erase(oldest);
+    m_folderOrder.pop_front();
+  }
+  m_folderOrder.push_back(key);
   m_folders.emplace(std::move(key), fd);
   return fd;
 }
@@ -406,6 +423,7 @@ int CkZip::Unzip(const char* folder) {
     m_error = "Cannot open the folder " + base + ": " + std::strerror(errno);
     return -1;
   }
+  m_folderRoom = OpenFolderRoom();
   int written = 0;
   bool ok = true;
   int64_t count = Zip()->zip_get_num_entries(m_zip, 0);

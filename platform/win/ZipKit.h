@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -120,6 +121,9 @@ class CkZip {
   // entries together or in turns, and each would otherwise walk and open
   // its folders anew.
   std::unordered_map<std::string, int> m_folders;
+  // Their paths, in the order they were opened, and how many may be.
+  std::deque<std::string> m_folderOrder;
+  size_t m_folderRoom = 128;
   // The folders that took another name, by the path asked for below the
   // base: what their entries' paths become.
   std::unordered_map<std::string, std::vector<std::string>> m_folderNames;

@@ -118,15 +118,25 @@ void ReadCollectionItem(CosObj item, CEmbeddedFileInfo& record) {
   CosObjEnum(item, ReadItemEntry, &reader);
 }
 
-// Writes the decoded stream to the path within the run's limits; the byte
-// count in written. A limit or failure leaves no file and is recorded.
+// What a file written from a stream held, taken as it was written so that
+// nobody reads the file again to learn it: its digest and its first
+// kilobyte (where a PDF's header is looked for).
+struct WrittenStream {
+  uint64_t Bytes = 0;
+  MD5Digest Digest;
+  std::string Head;
+};
+constexpr size_t kHeadBytes = 1024;
+
+// Writes the decoded stream to the path within the run's limits; what was
+// written in `written`. A limit or failure leaves no file and is recorded.
 // With a unique name asked for (`asked`, the name before it was made
 // unique), the file never replaces one that came under its name meanwhile
 // (a run beside this one extracting into the same folder): it takes the
 // next free name instead, and path says which.
-bool WriteStreamToFile(CosObj stream, CStringW& path, uint64_t stored, CExtractionLimits& limits, uint64_t& written,
-                       const CStringW* asked) {
-  written = 0;
+bool WriteStreamToFile(CosObj stream, CStringW& path, uint64_t stored, CExtractionLimits& limits,
+                       WrittenStream& written, const CStringW* asked) {
+  written.Bytes = 0;
   const std::string target = FsPathFromWin(path);
   // Written under a hidden part name and renamed when whole, so a run killed
   // half-way leaves no truncated file under the final name; never through
@@ -145,7 +155,7 @@ bool WriteStreamToFile(CosObj stream, CStringW& path, uint64_t stored, CExtracti
   CExtractionLimits::Limit hit = CExtractionLimits::NoLimit;
   int error = 0;
   try {
-    written = ReadDecoded(stream, [&](const char* data, size_t count, uint64_t soFar) {
+    written.Bytes = ReadDecoded(stream, [&](const char* data, size_t count, uint64_t soFar) {
       hit = limits.AddBytes(path, soFar, count, stored);
       if (hit != CExtractionLimits::NoLimit) return false;
       for (size_t done = 0; done < count;) {
@@ -156,6 +166,9 @@ bool WriteStreamToFile(CosObj stream, CStringW& path, uint64_t stored, CExtracti
         }
         done += static_cast<size_t>(w);
       }
+      written.Digest.Update(data, count);
+      if (written.Head.size() < kHeadBytes)
+        written.Head.append(data, std::min(count, kHeadBytes - written.Head.size()));
       return true;
     });
   } catch (...) {
@@ -473,7 +486,7 @@ bool SaveEmbeddedFile(CosObj stream, CosObj nameObj, const CStringA& folder, boo
     record.FileName = name;
     const CStringW asked = path;
     if (makeUnique) limits.MakeUniquePath(path);
-    uint64_t written = 0;
+    WrittenStream written;
     uint64_t stored = StoredSize(stream);
     if (limits.ContainerBytes && (stored == 0 || stored > limits.ContainerBytes)) stored = limits.ContainerBytes;
     if (limits.StartFile(path) &&
@@ -482,13 +495,15 @@ bool SaveEmbeddedFile(CosObj stream, CosObj nameObj, const CStringA& folder, boo
       record.Path = path;
       record.Description = ToWide(description);
       CStringA md5;
-      CKVLMD5 digest;
-      if (written > 0) digest.GetFileMD5(path, md5, false);
+      unsigned char bytes[MD5Digest::DIGEST_SIZE];
+      if (written.Bytes > 0 && written.Digest.Finish(bytes)) CKVLMD5().FormatMD5Hash(bytes, md5, false);
       record.MD5 = md5;
       GetEmbeddedFileParams(stream, record);
-      record.Size = written;
+      record.Size = written.Bytes;
       record.SetFieldValueW(u"Original Filename", GetFileNameWithoutExt(name));
-      if (nested) {
+      // A file without "%PDF-" in its first kilobyte is no PDF to the host,
+      // which would open it only to read that kilobyte again and refuse it.
+      if (nested && written.Head.find("%PDF-") != std::string::npos) {
         CAcrobatDoc inner;
         if (inner.Open(path)) {
           CStringW id;

@@ -4,6 +4,7 @@
 // encryption, entries that share their data), the same failure for a
 // damaged archive, and the archive itself untouched.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -38,7 +39,8 @@ std::string Hex(const unsigned char* digest) {
   return out;
 }
 
-Outcome Unpack(const std::string& zip, const std::string& folder, uint64_t memoryBytes) {
+Outcome Unpack(const std::string& zip, const std::string& folder, uint64_t memoryBytes,
+               std::vector<std::string>* renamings = nullptr) {
   Outcome o;
   CkZip kit;
   kit.put_Utf8(true);
@@ -51,6 +53,9 @@ Outcome Unpack(const std::string& zip, const std::string& folder, uint64_t memor
     o.files.push_back(file.Path.substr(folder.size()) + " " + std::to_string(file.Bytes) + " " + Hex(file.Md5));
   for (const CkZip::Refusal& refusal : kit.Refusals())
     o.refusals.push_back(refusal.Name + ": " + refusal.Reason + " (" + std::to_string(refusal.What) + ")");
+  if (renamings)
+    for (const CkZip::Renaming& renaming : kit.Renamings())
+      renamings->push_back(renaming.Name + " -> " + renaming.Path + ": " + renaming.Reason);
   if (fs::exists(folder))
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
       if (!entry.is_regular_file()) continue;
@@ -102,6 +107,47 @@ TEST(ZipKit, AnArchiveReadIntoMemoryUnpacksAsOneReadThroughItsFile) {
       EXPECT_EQ(memory.refusals.size(), 299u);
     }
   }
+}
+
+// An archive of more folders than may stay open, its entries in turns
+// over them, one folder's name taken by a file: folders closed to make
+// room and opened again give every entry the place it gets when all stay
+// open, the renamed folder's entries included.
+TEST(ZipKit, FoldersClosedToMakeRoomTakeTheirEntriesWhereTheyWent) {
+  testsupport::TempDir dir;
+  const std::string zip = dir / "turns.zip";
+  ASSERT_EQ(testsupport::Run({testsupport::Python(), "-c",
+                              "import sys, zipfile\n"
+                              "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                              "    z.writestr('f007', 'a file of a folder\\'s name')\n"
+                              "    for r in range(3):\n"
+                              "        for f in range(300):\n"
+                              "            z.writestr('f%03d/g%d/a%d.txt' % (f, f % 3, r), 'f %d r %d' % (f, r))\n",
+                              zip})
+                .status,
+            0);
+  std::vector<std::string> allOpenRenamed, fewOpenRenamed;
+  Outcome allOpen = Unpack(zip, dir / "all", 64ull << 20, &allOpenRenamed);
+  // Room for 128 folders: each is closed before its next entry comes.
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  struct rlimit low = saved;
+  low.rlim_cur = 256;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  Outcome fewOpen = Unpack(zip, dir / "few", 64ull << 20, &fewOpenRenamed);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+
+  ASSERT_TRUE(fewOpen.opened) << fewOpen.error;
+  EXPECT_EQ(fewOpen.written, 901);
+  EXPECT_EQ(fewOpen.files, allOpen.files);
+  EXPECT_EQ(fewOpen.onDisk, allOpen.onDisk);
+  EXPECT_TRUE(fewOpen.refusals.empty());
+  EXPECT_EQ(fewOpenRenamed, allOpenRenamed);
+  const std::vector<std::string> renamed = {"f007/g1/a0.txt -> f007_1/g1/a0.txt: a file of its folder's name exists",
+                                            "f007/g1/a1.txt -> f007_1/g1/a1.txt: a file of its folder's name exists",
+                                            "f007/g1/a2.txt -> f007_1/g1/a2.txt: a file of its folder's name exists"};
+  EXPECT_EQ(fewOpenRenamed, renamed);
+  for (const std::string& file : fewOpen.onDisk) EXPECT_NE(file.rfind("/f007/", 0), 0u) << file;
 }
 
 }  // namespace
