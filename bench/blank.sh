@@ -13,20 +13,7 @@ HERE="$(cd "$(dirname "$0")" && pwd)"
 source "$HERE/common.sh"
 bench_setup blank "${1:-}"
 
-make_pages() {
-  /usr/bin/python3 - "$1" "$2" <<'PY'
-import sys
-from reportlab.pdfgen import canvas
-c = canvas.Canvas(sys.argv[1])
-for i in range(int(sys.argv[2])):
-    t = c.beginText(72, 720)
-    for line in range(12):
-        t.textLine("Page %d line %d of the benchmark text, long enough to put some ink" % (i + 1, line))
-    c.drawText(t)
-    c.showPage()
-c.save()
-PY
-}
+make_pages() { /usr/bin/python3 "$HERE/make_text_pages.py" "$1" "$2"; }
 
 # The settings dialog confirmed as it opens (all pages, level 10); the text
 # pages hold no blank page, so the run ends with the "none found" alert.

@@ -63,11 +63,17 @@
 #            search and review dialogs, then Save) on N pages, against
 #            `pdftotext IN OUT.txt`; the saved document must hold the other
 #            9 pages of each 10, in order (pdftotext), and peer's text all N
+#   blank    blank pages found by the menu item (settings as the dialog
+#            opens) in N pages of text, one page in 500 left empty, against
+#            `pdftoppm -gray -r 9` (about the pixels the blank test draws)
+#            writing every page into a folder; ours must find the empty
+#            pages and no other, pdftoppm must write one image per page
 #
 #   bash bench/run.sh [BUILD_DIR]
-# Environment: JOBS (default "split1 merge mergec open cfs zip attach splittext deltext": the jobs to
+# Environment: JOBS (default "split1 merge mergec open cfs zip attach splittext deltext blank": the jobs to
 # run; cfs reads the settings file the largest merge leaves, and without
-# the merge job one merge of ours makes it), CORES (a taskset list: both
+# the merge job one merge of ours makes it), BLANK_SIZES (default
+# "2000 20000"), CORES (a taskset list: both
 # sides, and the build, pinned to it), MERGEC_SIZES (default "200"),
 # RUNS (default 7), SPLIT_SIZES (default "2000 20000 100000"),
 # MERGE_SIZES (default "200 2000"), ZIP_SIZES (default "2000 10000"),
@@ -88,9 +94,10 @@ ZIP_SHAPES="${ZIP_SHAPES:-small f150 mixed}"
 ATTACH_SIZES="${ATTACH_SIZES:-1000}"
 MERGEC_SIZES="${MERGEC_SIZES:-200}"
 TEXT_SIZES="${TEXT_SIZES:-2000 20000}"
-JOBS="${JOBS:-split1 merge mergec open cfs zip attach splittext deltext}"
+BLANK_SIZES="${BLANK_SIZES:-2000 20000}"
+JOBS="${JOBS:-split1 merge mergec open cfs zip attach splittext deltext blank}"
 for job in $JOBS; do
-  case "$job" in split1|merge|mergec|open|cfs|zip|attach|splittext|deltext) ;; *) echo "bench: no job $job" >&2; exit 2 ;; esac
+  case "$job" in split1|merge|mergec|open|cfs|zip|attach|splittext|deltext|blank) ;; *) echo "bench: no job $job" >&2; exit 2 ;; esac
 done
 wants() { [[ " $JOBS " == *" $1 "* ]]; }
 wants split1 || SPLIT_SIZES=""
@@ -101,6 +108,7 @@ wants mergec || MERGEC_SIZES=""
 wants zip || ZIP_SIZES=""
 wants attach || ATTACH_SIZES=""
 wants splittext || wants deltext || TEXT_SIZES=""
+wants blank || BLANK_SIZES=""
 [ "$RUNS" -ge 1 ] && [ "$RUNS_LARGE" -ge 1 ] || { echo "bench: RUNS and RUNS_LARGE must be 1 or more" >&2; exit 2; }
 bench_setup run "${1:-}"
 for tool in qpdf mutool pdfinfo pdftotext pdfdetach unzip python3; do
@@ -576,6 +584,48 @@ for SIZE in $TEXT_SIZES; do
     compare deltext "$SIZE" pdftotext
   fi
   rm -rf "$WORK"/splittext-* "$WORK"/deltext-* "$WORK/text-peer.txt" "$IN"
+done
+
+# ---- blank: blank pages among N pages of text
+# A 1,000-page block of text pages (twelve lines each), every 500th page
+# left empty (no text, though its contents are not empty: it is drawn),
+# repeated by qpdf, which writes the result.
+make_blank_pages() {
+  local n="$1" out="$2" args=() k
+  [ -f "$WORK/blank-block.pdf" ] || /usr/bin/python3 "$HERE/make_text_pages.py" "$WORK/blank-block.pdf" 1000 500
+  for ((k = 0; k < n / 1000; ++k)); do args+=("$WORK/blank-block.pdf" 1-z); done
+  qpdf --empty --pages "${args[@]}" -- "$out"
+  [ "$(pages "$out")" -eq "$n" ] || fail "made $(pages "$out") pages, not $n"
+}
+clean_blank() { rm -rf "$WORK/blank-$1"; mkdir -p "$WORK/blank-$1"; }
+# Every run of ours finds the empty pages, all of them and no other (the
+# pages it deletes are not saved: the input stays as it is).
+after_blank() {
+  [ "$1" = ours ] || return 0
+  grep -q "alert: Total number of blank pages deleted: $((SIZE / 500))$" "$WORK/last.out" ||
+    fail "blank: ours did not find the $((SIZE / 500)) empty pages: $(grep -i blank "$WORK/last.out" | tail -3)"
+}
+check_blank() {
+  local made
+  made=$(find "$WORK/blank-peer" -name 'p-*.pgm' | wc -l)
+  [ "$made" -eq "$SIZE" ] || fail "blank: pdftoppm wrote $made images, not $SIZE"
+  cmp -s "$IN" "$WORK/blank-in.pdf" || fail "blank: the input changed"
+}
+
+if [ -n "$BLANK_SIZES" ]; then
+  cat > "$WORK/blank.json" <<JSON
+{ "dialogs": [ { "dialog": "IDD_DELETE_BLANK_PAGES", "actions": [ { "click": "IDOK" } ] },
+               { "dialog": "IDD_SELECT_PAGES", "actions": [ { "click": "IDOK" } ] } ] }
+JSON
+fi
+for SIZE in $BLANK_SIZES; do
+  IN="$WORK/blank$SIZE.pdf"
+  make_blank_pages "$SIZE" "$IN"
+  cp "$IN" "$WORK/blank-in.pdf"
+  OURS=("$FOLINAR" --open "$IN" --menu CRVT:FolinarDeleteBlankPages --answers "$WORK/blank.json" --quit)
+  PEER=(pdftoppm -gray -r 9 "$IN" "$WORK/blank-peer/p")
+  compare blank "$SIZE" "pdftoppm -r 9"
+  rm -rf "$WORK/blank-ours" "$WORK/blank-peer" "$IN" "$WORK/blank-in.pdf"
 done
 
 echo "Load average at the end: $(cut -d' ' -f1-3 /proc/loadavg) on $MACHINE_CORES cores${CORES:+, both sides pinned to cores $CORES}."

@@ -1,7 +1,11 @@
 // Drawing a page's contents into the pixels of a device context.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "pd/Engine.h"
 #include "pd/PageMap.h"
@@ -127,13 +131,65 @@ void SampleImagesOn(fz_device* dev) {
   }
 }
 
-// Draws into a scratch pixmap holding a copy of the target area (opaque),
-// then copies the colour bytes back; the fourth byte of the target stays
-// as the drawing layer keeps it.
+// The target's pixels over the area, lent to the engine as its pixmap:
+// the engine takes each pixel for blue, green, red and alpha, so while it
+// draws the fourth bytes read 255 (opaque, as the page is drawn over what
+// is there), and after it they get their own values back. A drawing that
+// fails leaves the area as it was. Pixels are little-endian 32-bit words,
+// the fourth byte the top one. Without memory for the copy, nothing is
+// lent (held() is false).
+class LentArea {
+ public:
+  LentArea(const win::PixelBuffer& pb, const fz_irect& area)
+      : first_(pb.data + static_cast<size_t>(area.y0) * pb.stride + static_cast<size_t>(area.x0) * 4),
+        stride_(static_cast<size_t>(pb.stride)),
+        w_(static_cast<size_t>(area.x1 - area.x0)),
+        h_(static_cast<size_t>(area.y1 - area.y0)),
+        saved_(new (std::nothrow) uint32_t[w_ * h_]) {
+    if (!saved_) return;
+    for (size_t y = 0; y < h_; ++y) {
+      unsigned char* row = first_ + y * stride_;
+      std::memcpy(saved_.get() + y * w_, row, w_ * 4);
+      for (size_t x = 0; x < w_; ++x) Put(row, x, Get(row, x) | kFourth);
+    }
+  }
+  bool held() const { return saved_ != nullptr; }
+  unsigned char* first() const { return first_; }
+  // After a drawing: the colours stay, the fourth bytes are put back.
+  void KeepColours() {
+    for (size_t y = 0; y < h_; ++y) {
+      unsigned char* row = first_ + y * stride_;
+      const uint32_t* was = saved_.get() + y * w_;
+      for (size_t x = 0; x < w_; ++x) Put(row, x, (Get(row, x) & ~kFourth) | (was[x] & kFourth));
+    }
+  }
+  // After a failed drawing: every byte as it was.
+  void PutBack() {
+    for (size_t y = 0; y < h_; ++y) std::memcpy(first_ + y * stride_, saved_.get() + y * w_, w_ * 4);
+  }
+
+ private:
+  static_assert(std::endian::native == std::endian::little);
+  static constexpr uint32_t kFourth = 0xFF000000u;
+  static uint32_t Get(const unsigned char* row, size_t x) {
+    uint32_t v;
+    std::memcpy(&v, row + x * 4, 4);
+    return v;
+  }
+  static void Put(unsigned char* row, size_t x, uint32_t v) { std::memcpy(row + x * 4, &v, 4); }
+
+  unsigned char* first_;
+  size_t stride_, w_, h_;
+  std::unique_ptr<uint32_t[]> saved_;
+};
+
+// Draws the page into the target's pixels over the area.
 ASErrorCode Draw(pdf_document* doc, int number, const host::EnginePageNumbers& numbers, const fz_matrix& userToDevice,
                  const fz_irect& area, const win::PixelBuffer& pb, bool sampled) {
   fz_context* ctx = host::Engine();
   SampledImages images(ctx, sampled);
+  LentArea lent(pb, area);
+  if (!lent.held()) return genErrNoMemory;
   pdf_page* page = nullptr;
   fz_pixmap* pix = nullptr;
   fz_device* dev = nullptr;
@@ -144,32 +200,27 @@ ASErrorCode Draw(pdf_document* doc, int number, const host::EnginePageNumbers& n
     page = host::LoadEnginePage(ctx, doc, number, numbers);
     fz_matrix pageCtm;
     pdf_page_transform(ctx, page, nullptr, &pageCtm);
-    pix = fz_new_pixmap_with_bbox(ctx, fz_device_bgr(ctx), area, nullptr, 1);
-    for (int y = area.y0; y < area.y1; ++y) {
-      const unsigned char* src = pb.data + static_cast<size_t>(y) * pb.stride + static_cast<size_t>(area.x0) * 4;
-      unsigned char* dst = pix->samples + static_cast<size_t>(y - area.y0) * pix->stride;
-      for (int x = area.x0; x < area.x1; ++x, src += 4, dst += 4) {
-        dst[0] = src[0], dst[1] = src[1], dst[2] = src[2], dst[3] = 255;
-      }
-    }
+    pix = fz_new_pixmap_with_data(ctx, fz_device_bgr(ctx), area.x1 - area.x0, area.y1 - area.y0, nullptr, 1, pb.stride,
+                                  lent.first());
+    pix->x = area.x0;
+    pix->y = area.y0;
     dev = fz_new_draw_device(ctx, fz_identity, pix);
     if (sampled) SampleImagesOn(dev);
     // The engine puts its own page transformation first; undo it so that the
     // caller's matrix maps user space straight to the pixels.
     pdf_run_page_contents(ctx, page, dev, fz_concat(fz_invert_matrix(pageCtm), userToDevice), nullptr);
     fz_close_device(ctx, dev);
-    for (int y = area.y0; y < area.y1; ++y) {
-      unsigned char* dst = pb.data + static_cast<size_t>(y) * pb.stride + static_cast<size_t>(area.x0) * 4;
-      const unsigned char* src = pix->samples + static_cast<size_t>(y - area.y0) * pix->stride;
-      for (int x = area.x0; x < area.x1; ++x, src += 4, dst += 4) dst[0] = src[0], dst[1] = src[1], dst[2] = src[2];
-    }
   }
   fz_always(ctx) {
     fz_drop_device(ctx, dev);
     fz_drop_pixmap(ctx, pix);
     fz_drop_page(ctx, page ? &page->super : nullptr);  // null when loading failed
   }
-  fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrBadFile); }
+  fz_catch(ctx) {
+    lent.PutBack();
+    return host::EngineErrorCode(ctx, pdErrBadFile);
+  }
+  lent.KeepColours();
   return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "common/HostOwners.h"
@@ -222,18 +223,21 @@ bool CAcrobatPage::GetWhiteRatio(double& ratio) {
   RECT c = canvas.clip();
   canvas.Close();
   // The pixels in one read (blue, green, red and a spare byte each), not
-  // one call per pixel.
-  size_t stride = static_cast<size_t>(w) * 4;
-  std::vector<BYTE> bytes(stride * static_cast<size_t>(h));
-  bitmap.GetBitmapBits(static_cast<DWORD>(bytes.size()), bytes.data());
+  // one call per pixel, into a buffer the read fills whole.
+  size_t stride = static_cast<size_t>(w) * 4, size = stride * static_cast<size_t>(h);
+  std::unique_ptr<BYTE[]> bytes(new BYTE[size]);
+  bitmap.GetBitmapBits(static_cast<DWORD>(size), bytes.get());
   bitmap.DeleteObject();
+  // A pixel is ink when its red or its green is more than 20 below white;
+  // the last row and column are never looked at.
+  const int top = static_cast<int>(std::max<LONG>(0, c.top)), bottom = std::min<int>(c.bottom, h - 1);
+  const int left = static_cast<int>(std::max<LONG>(0, c.left)), right = std::min<int>(c.right, w - 1);
   long ink = 0;
-  for (int y = static_cast<int>(std::max<LONG>(0, c.top)); y < std::min<int>(c.bottom, h - 1); ++y) {
-    const BYTE* row = bytes.data() + static_cast<size_t>(y) * stride;
-    for (int x = static_cast<int>(std::max<LONG>(0, c.left)); x < std::min<int>(c.right, w - 1); ++x) {
-      int red = row[x * 4 + 2], green = row[x * 4 + 1];
-      if (255 - red > 20 || 255 - green > 20) ++ink;
-    }
+  for (int y = top; y < bottom; ++y) {
+    const BYTE* row = bytes.get() + static_cast<size_t>(y) * stride;
+    int rowInk = 0;
+    for (int x = left; x < right; ++x) rowInk += (row[x * 4 + 2] < 235) | (row[x * 4 + 1] < 235);
+    ink += rowInk;
   }
   ratio = 1.0 - static_cast<double>(ink) / (static_cast<double>(w) * h);
   return true;

@@ -576,7 +576,8 @@ TEST(Drawing, PageLandsOnTheBitmapThroughTheMatrix) {
 // Two 200-point pages, each covered by a checkerboard: a grey image of 32
 // by 32 single pixels (less than twice its drawn size), and a stencil mask
 // of 256 by 256 in squares of 2 by 2, which the engine would read at an
-// eighth of its size, averaging them into grey.
+// eighth of its size, averaging them into grey. A third page is filled
+// black, then draws an image too large to read.
 const char kCheckerboards[] =
     "import sys\n"
     "grey = bytes((255 if (x + y) % 2 else 0) for y in range(32) for x in range(32))\n"
@@ -586,11 +587,14 @@ const char kCheckerboards[] =
     "def page(n): return (b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 5 0 R'\n"
     "                     b' /Resources << /XObject << /Im %d 0 R >> >> >>' % n)\n"
     "objs = [b'<< /Type /Catalog /Pages 2 0 R >>',\n"
-    "        b'<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>', page(6), page(7),\n"
+    "        b'<< /Type /Pages /Kids [3 0 R 4 0 R 8 0 R] /Count 3 >>', page(6), page(7),\n"
     "        stream(b'<<', content),\n"
     "        stream(b'<< /Type /XObject /Subtype /Image /Width 32 /Height 32 /ColorSpace /DeviceGray'\n"
     "               b' /BitsPerComponent 8', grey),\n"
-    "        stream(b'<< /Type /XObject /Subtype /Image /Width 256 /Height 256 /ImageMask true', mask)]\n"
+    "        stream(b'<< /Type /XObject /Subtype /Image /Width 256 /Height 256 /ImageMask true', mask),\n"
+    "        page(10).replace(b'5 0 R', b'9 0 R'), stream(b'<<', b'0 g 0 0 200 200 re f ' + content),\n"
+    "        stream(b'<< /Type /XObject /Subtype /Image /Width 100000 /Height 100000 /ColorSpace /DeviceRGB'\n"
+    "               b' /BitsPerComponent 8', b'abc')]\n"
     "out = b'%PDF-1.4\\n'; offsets = []\n"
     "for i, o in enumerate(objs):\n"
     "    offsets.append(len(out)); out += b'%d 0 obj\\n' % (i + 1) + o + b'\\nendobj\\n'\n"
@@ -637,6 +641,34 @@ TEST(Drawing, ImagesInAContextThatDropsPixelsAreSampled) {
   SelectObject(dc, old);
   DeleteObject(bmp);
   DeleteDC(dc);
+  PDDocClose(doc);
+}
+
+// A drawing that fails part-way leaves the bitmap as it was: the black
+// filled before the image that cannot be read does not show.
+TEST(Drawing, AFailedDrawingLeavesThePixels) {
+  std::string path = Files() / "checkerboards.pdf";
+  auto made = testsupport::Run({testsupport::Python(), "-c", kCheckerboards, path});
+  ASSERT_EQ(made.status, 0) << made.err;
+  PDDoc doc = hostfiles::OpenPdf(path);
+  PDPage page = PDDocAcquirePage(doc, 2);
+  const int side = 20;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bmp = CreateBitmap(side, side, 1, 32, nullptr);
+  HGDIOBJ old = SelectObject(dc, bmp);
+  RECT all{0, 0, side, side};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  ASFixedMatrix m{fixedOne / 10, 0, 0, -fixedOne / 10, 0, Int32ToFixed(side)};
+  EXPECT_NE(RaisedCode([&] { PDPageDrawContentsToWindow(page, nullptr, dc, false, &m, nullptr, nullptr, nullptr); }),
+            0);
+  int changed = 0;
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) changed += (GetPixel(dc, x, y) & 0xFFFFFF) != 0xFFFFFFu;
+  EXPECT_EQ(changed, 0);
+  SelectObject(dc, old);
+  DeleteObject(bmp);
+  DeleteDC(dc);
+  PDPageRelease(page);
   PDDocClose(doc);
 }
 
