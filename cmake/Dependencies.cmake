@@ -10,6 +10,9 @@ pkg_check_modules(TINYXML REQUIRED IMPORTED_TARGET tinyxml)
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 # Font subsets embedded with text beyond a standard font's encoding.
 pkg_check_modules(HBSUBSET REQUIRED IMPORTED_TARGET harfbuzz-subset)
+# The settings file's change check hashes with XXH3, its code compiled in
+# from the header (no library loaded at start).
+find_path(XXHASH_INCLUDE_DIR xxhash.h REQUIRED)
 # Mail is sent through libcurl's SMTP client.
 find_package(CURL REQUIRED)
 

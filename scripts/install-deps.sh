@@ -12,7 +12,7 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   googletest libgtest-dev libgmock-dev \
   libmupdf-dev libmujs-dev libgumbo-dev libjbig2dec0-dev libopenjp2-7-dev \
   libharfbuzz-dev libfreetype-dev libjpeg-dev zlib1g-dev \
-  nlohmann-json3-dev libicu-dev libssl-dev libpcre3-dev libtinyxml-dev \
+  nlohmann-json3-dev libxxhash-dev libicu-dev libssl-dev libpcre3-dev libtinyxml-dev \
   libcairo2-dev libpango1.0-dev libzip-dev libgsf-1-dev libtiff-dev libfontconfig-dev \
   libtiff-tools libemail-outlook-message-perl libemail-address-perl unrtf unzip \
   fonts-dejavu-core fonts-liberation2 \

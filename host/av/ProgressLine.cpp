@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "win/IcuLibrary.h"
 #include "win/Unicode.h"
 
 namespace {
@@ -41,21 +42,22 @@ bool NextCodePoint(const std::string& s, size_t& i, char32_t& cp) {
   return true;
 }
 
-bool IsZeroWidth(char32_t c) {
-  return (c >= 0x0300 && c <= 0x036F) || (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF) ||
-         (c >= 0x200B && c <= 0x200F) || (c >= 0x20D0 && c <= 0x20FF) || (c >= 0xFE00 && c <= 0xFE0F) ||
-         (c >= 0xFE20 && c <= 0xFE2F) || c == 0xFEFF;
+// The columns a terminal gives a character, from Unicode's own data (ICU):
+// none for a combining mark or a format character (a joiner, a direction
+// mark), two for a character of East Asian Width "wide" or "fullwidth"
+// (CJK, Hangul, most emoji), one for the rest. Text below the combining
+// marks is told without loading ICU.
+size_t Columns(char32_t c) {
+  if (c < 0x300) return 1;
+  const auto cp = static_cast<UChar32>(c);
+  const uint32_t category = win::GeneralCategoryMask(cp);
+  // A soft hyphen is a format character terminals show.
+  if ((category & (U_GC_MN_MASK | U_GC_ME_MASK | U_GC_CF_MASK)) != 0 && c != 0xAD) return 0;
+  // Hangul's medial vowels and final consonants join the syllable before.
+  if (c >= 0x1160 && c <= 0x11FF) return 0;
+  const int width = win::Icu().u_getIntPropertyValue(cp, UCHAR_EAST_ASIAN_WIDTH);
+  return width == U_EA_WIDE || width == U_EA_FULLWIDTH ? 2 : 1;
 }
-
-bool IsWide(char32_t c) {
-  return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0x303E) || (c >= 0x3041 && c <= 0x33FF) ||
-         (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xA000 && c <= 0xA4CF) ||
-         (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
-         (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x1F300 && c <= 0x1F64F) ||
-         (c >= 0x1F900 && c <= 0x1F9FF) || (c >= 0x20000 && c <= 0x3FFFD);
-}
-
-size_t Columns(char32_t c) { return IsZeroWidth(c) ? 0 : IsWide(c) ? 2 : 1; }
 
 size_t WindowColumns() {
   winsize size{};

@@ -17,7 +17,8 @@ namespace win {
 // clang-format off
 #define FOLINAR_ICU_FUNCTIONS(X)                                                                                      \
   X(u_foldCase) X(u_isUWhiteSpace) X(u_strToLower) X(u_strToUpper) X(u_strCaseCompare) X(u_charType) X(u_toupper)  \
-  X(u_tolower) X(u_isalnum) X(u_isspace) X(u_isdigit) X(u_isprint) X(ucnv_open) X(ucnv_toUChars) X(ucnv_close)
+  X(u_tolower) X(u_isalnum) X(u_isspace) X(u_isdigit) X(u_isprint) X(ucnv_open) X(ucnv_toUChars) X(ucnv_close)  \
+  X(u_getIntPropertyValue)
 // clang-format on
 
 struct IcuLibrary {

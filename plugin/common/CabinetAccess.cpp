@@ -18,9 +18,13 @@
 
 #include <cerrno>
 
+// The hash's code is compiled in from the library's header, so that no
+// further shared library is loaded at every start.
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
 #include "common/HostOwners.h"
 #include "win/FsPath.h"
-#include "win/LanedMD5.h"
 
 namespace {
 
@@ -304,16 +308,15 @@ namespace {
 // What a file held when it was read: its length and a digest of its bytes.
 // A digest stands in for a copy of the bytes: a large settings file is then
 // held once in memory (by the host, in its parse), and comparing the file
-// again reads it through a small buffer. The digest is MD5's strength, not
+// again reads it through a small buffer. The digest is 128 bits wide, not
 // a quicker 64-bit hash's: a file taken for unchanged is not read again,
 // and the settings written at unload are built on that parse, so a
 // collision could write over what another program put in the file
-// meanwhile. MD5 run over many lanes at once in vector registers
-// (LanedMD5) costs a small part of plain MD5's time.
+// meanwhile. XXH3's 128-bit hash runs at memory speed.
 struct Fingerprint {
   unsigned long long size = 0;
-  unsigned char digest[LanedMD5::DIGEST_SIZE] = {};
-  bool operator==(const Fingerprint&) const = default;
+  XXH128_hash_t digest{};
+  bool operator==(const Fingerprint& other) const { return size == other.size && XXH128_isEqual(digest, other.digest); }
 };
 
 // The largest file taken for a settings file.
@@ -330,7 +333,8 @@ bool FingerprintFile(const std::string& file, Fingerprint* print, struct stat* s
   bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
             static_cast<unsigned long long>(st.st_size) <= kLargestSettingsFile;
   if (seen) *seen = st;
-  LanedMD5 digest;
+  XXH3_state_t digest;
+  XXH3_128bits_reset(&digest);
   char piece[65536];
   unsigned long long at = 0;
   while (ok) {
@@ -343,12 +347,12 @@ bool FingerprintFile(const std::string& file, Fingerprint* print, struct stat* s
     at += static_cast<unsigned long long>(n);
     // A file that grows past the limit while it is read is no settings file either.
     ok = at <= kLargestSettingsFile;
-    if (ok) digest.Update(piece, static_cast<size_t>(n));
+    if (ok) XXH3_128bits_update(&digest, piece, static_cast<size_t>(n));
   }
   ::close(fd);
   if (!ok) return false;
   print->size = at;
-  digest.Finish(print->digest);
+  print->digest = XXH3_128bits_digest(&digest);
   return true;
 }
 

@@ -241,6 +241,14 @@ TEST(ProgressLine, TextsAreEscapedMeasuredAndCutToTheTerminal) {
       {"bad\xff\xc0\xafutf8", "bad\\xFF\\xC0\\xAFutf8", 19},
       {"日本語 wide", "日本語 wide", 11},
       {"e\xcc\x81t\xc3\xa9", "e\xcc\x81t\xc3\xa9", 3},  // a combining accent takes no column
+      // Emoji of every block, wide (two columns) where Unicode says so.
+      {"🚀🛑🤖😀⌚", "🚀🛑🤖😀⌚", 10},
+      {"❤ ☺", "❤ ☺", 3},  // narrow symbols stay one column
+      // Combining marks beyond the Latin block, joiners and direction marks
+      // take none.
+      {"б\u0483 ש\u05b0 क\u0901", "б\u0483 ש\u05b0 क\u0901", 5},
+      {"👩\u200d💻", "👩\u200d💻", 4},
+      {"한국어 ＡＢ ｶﾅ", "한국어 ＡＢ ｶﾅ", 14},  // Hangul and fullwidth wide, halfwidth kana narrow
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.escaped);
@@ -260,6 +268,16 @@ TEST(ProgressLine, TextsAreEscapedMeasuredAndCutToTheTerminal) {
     host::ClearProgressLine();
   });
   EXPECT_EQ(shown, "\r日本語の...\rabcdefgh...\ra\\x1B" + std::string(6, ' ') + Blank(5));
+
+  // A name of emoji, CJK and combining marks: each line fits the terminal,
+  // so each is drawn over the last on one line, blanked as wide as it was.
+  shown = WithStderr(pty.terminal, pty.master, [] {
+    host::SetProgressRedrawGapForTests(0);
+    host::DrawProgressLine("🚀🚀🚀🚀🚀🚀🚀");
+    host::DrawProgressLine("a\u0301b\u0483c\u05b0d🛑文");
+    host::ClearProgressLine();
+  });
+  EXPECT_EQ(shown, "\r🚀🚀🚀🚀...\ra\u0301b\u0483c\u05b0d🛑文" + std::string(3, ' ') + Blank(8));
 }
 
 }  // namespace
