@@ -367,6 +367,33 @@ struct timespec CoarseNow() {
   return now;
 }
 
+bool FileStatus::SameAs(const FileStatus& other) const {
+  auto same = [](const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+  };
+  return device == other.device && inode == other.inode && size == other.size && same(modified, other.modified) &&
+         same(changed, other.changed);
+}
+
+FileStatus FileStatusOf(const struct stat& st) {
+  FileStatus status;
+  status.device = static_cast<unsigned long long>(st.st_dev);
+  status.inode = static_cast<unsigned long long>(st.st_ino);
+  status.size = static_cast<long long>(st.st_size);
+  status.modified = st.st_mtim;
+  status.changed = st.st_ctim;
+  const struct timespec now = CoarseNow();
+  status.steady = now.tv_sec != st.st_ctim.tv_sec ? now.tv_sec > st.st_ctim.tv_sec : now.tv_nsec > st.st_ctim.tv_nsec;
+  return status;
+}
+
+bool GetFileStatus(const std::string& fsPath, FileStatus& status) {
+  struct stat st {};
+  if (::stat(fsPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  status = FileStatusOf(st);
+  return true;
+}
+
 int HoldOutputName(const std::string& fsPath, const FileStamp* replacing, HoldKind kind) {
   Holds& holds = TheHolds();
   {

@@ -3,6 +3,8 @@
 // path.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <ctime>
 #include <functional>
 #include <string>
@@ -111,6 +113,27 @@ bool ChangedSince(const FileStamp& stamp, const struct timespec& moment);
 // The realtime clock's coarse tick now, the one to compare with a file's
 // change time.
 struct timespec CoarseNow();
+
+// What a file's status says of its bytes: which file it is, its size and
+// its times. A file whose last change the clock had passed when its status
+// was taken ("steady") is known again by its status alone: any change
+// after that, a rewrite in place of the same length with its times put
+// back included, stamps a later change time. A file changed in the present
+// tick could be changed again under the same times.
+struct FileStatus {
+  unsigned long long device = 0, inode = 0;
+  long long size = 0;
+  struct timespec modified {};
+  struct timespec changed {};
+  bool steady = false;
+  // The same file, size and times (steadiness aside).
+  bool SameAs(const FileStatus& other) const;
+};
+// What stat says of the path (a link followed) in `status`; false when
+// there is nothing, or it is not a plain file.
+bool GetFileStatus(const std::string& fsPath, FileStatus& status);
+// The same from what fstat or stat gave.
+FileStatus FileStatusOf(const struct stat& st);
 // Holds the name for an output of this process, expecting nothing under it
 // (replacing null) or exactly the file stamped. 0 when held; EEXIST when
 // something else stands there or another run holds it; ENOENT when its

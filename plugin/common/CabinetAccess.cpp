@@ -356,49 +356,20 @@ bool FingerprintFile(const std::string& file, Fingerprint* print, struct stat* s
   return true;
 }
 
-// A file as it stood at one moment. Another program that rewrites it in
-// place keeps its inode but moves its size or its times. A file whose last
-// change the clock that stamps the times had already passed is known by
-// its status alone ("steady"): any change after that stamps a later change
-// time, so the same status means the same bytes, and it is not read again
-// to be compared. A file changed in the very tick it is looked at could be
-// changed again within that tick under the same times: its bytes are
-// digested too, at every look.
+// A settings file as it stood at one moment: its status, and the digest
+// of its bytes when its status alone cannot tell a change (a file changed
+// in the very tick it is looked at; see FileStatus, win/FsPath.h).
 struct FileLook {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  struct timespec modified {};
-  struct timespec changed {};
-  bool steady = false;
+  FileStatus status;
   bool digested = false;
   Fingerprint print;
 
-  static bool Same(const struct timespec& a, const struct timespec& b) {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-  }
-  void TakeStatus(const struct stat& st) {
-    device = st.st_dev;
-    inode = st.st_ino;
-    size = st.st_size;
-    modified = st.st_mtim;
-    changed = st.st_ctim;
-  }
   // Whether `now`, a later look at the file, finds it as this look did.
   bool FoundAgainIn(const FileLook& now) const {
-    if (device != now.device || inode != now.inode || size != now.size || !Same(modified, now.modified) ||
-        !Same(changed, now.changed))
-      return false;
-    return steady || (now.digested && print == now.print);
+    if (!status.SameAs(now.status)) return false;
+    return status.steady || (now.digested && print == now.print);
   }
 };
-
-// Whether the clock that stamps files' times has passed this time.
-bool ClockHasPassed(const struct timespec& stamp) {
-  struct timespec now {};
-  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
-  return now.tv_sec > stamp.tv_sec || (now.tv_sec == stamp.tv_sec && now.tv_nsec > stamp.tv_nsec);
-}
 
 // Looks at a settings file: its status, and its digest when it is not
 // steady or `digest` asks (a comparison with a look that was not). False
@@ -413,14 +384,14 @@ bool LookAtFile(const std::string& file, FileLook* look, bool digest) {
                      static_cast<unsigned long long>(st.st_size) <= kLargestSettingsFile;
   ::close(fd);
   if (!plain) return false;
-  look->TakeStatus(st);
-  look->steady = ClockHasPassed(st.st_ctim);
-  look->digested = digest || !look->steady;
+  look->status = FileStatusOf(st);
+  look->digested = digest || !look->status.steady;
   if (!look->digested) return true;
+  const bool steady = look->status.steady;
   if (!FingerprintFile(file, &look->print, &st)) return false;
   // The status the digest goes with: the one taken as its read began.
-  look->TakeStatus(st);
-  look->steady = look->steady && ClockHasPassed(st.st_ctim);
+  look->status = FileStatusOf(st);
+  look->status.steady = steady && look->status.steady;
   return true;
 }
 
@@ -443,7 +414,7 @@ LastRead& Last() {
 // A look at the file that can be compared with the last read's.
 bool LookAgain(const std::string& file, FileLook* look) {
   const LastRead& last = Last();
-  return LookAtFile(file, look, last.cab && last.path == file && !last.look.steady);
+  return LookAtFile(file, look, last.cab && last.path == file && !last.look.status.steady);
 }
 
 ASCab ReadCabFromPathText(const char* path) {
@@ -490,8 +461,8 @@ constexpr std::chrono::seconds kSettled{1};
 bool Settled(const FileLook& look) {
   struct timespec now {};
   ::clock_gettime(CLOCK_REALTIME, &now);
-  const auto since = std::chrono::seconds(now.tv_sec - look.changed.tv_sec) +
-                     std::chrono::nanoseconds(now.tv_nsec - look.changed.tv_nsec);
+  const auto since = std::chrono::seconds(now.tv_sec - look.status.changed.tv_sec) +
+                     std::chrono::nanoseconds(now.tv_nsec - look.status.changed.tv_nsec);
   return since >= kSettled;
 }
 
@@ -535,7 +506,7 @@ ASCab ReadSteadyFile(const char* path, CabFileRead* how) {
     // pause after it is one that does not read.
     std::this_thread::sleep_for(pause);
     FileLook again;
-    if (!LookAtFile(file, &again, !look.steady)) return ReadFileAsItIs(path, file, how);
+    if (!LookAtFile(file, &again, !look.status.steady)) return ReadFileAsItIs(path, file, how);
     const bool same = look.FoundAgainIn(again);
     if (same && Settled(again)) {
       *how = CabFileRead::Unreadable;

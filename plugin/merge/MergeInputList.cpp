@@ -1,8 +1,6 @@
 // Writing and reading the merge input-list text file.
 #include "merge/MergeInputList.h"
 
-#include <sys/stat.h>
-
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -363,39 +361,9 @@ void ListReader::Folder(const std::vector<ListField>& fields, int line) {
   m_inputs.Add(entry);
 }
 
-}  // namespace
-
-namespace {
-
-// An input as it stood when its facts were taken.
-struct InputStamp {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  struct timespec modified {};
-  struct timespec changed {};
-  bool operator==(const InputStamp& o) const {
-    return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
-           modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
-           changed.tv_nsec == o.changed.tv_nsec;
-  }
-};
-
-// The stamp of the file the path names (a link followed); false when none,
-// or when the file was changed in the clock's present tick, where a change
-// to come could leave the same times.
-bool SteadyStamp(const std::string& file, InputStamp& stamp) {
-  struct stat st {};
-  if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  stamp = InputStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
-  FileStamp changed;
-  changed.changedSeconds = st.st_ctim.tv_sec;
-  changed.changedNanoseconds = st.st_ctim.tv_nsec;
-  return !ChangedSince(changed, CoarseNow());
-}
-
+// What opening an input told, and the input as it stood then.
 struct KnownInput {
-  InputStamp stamp;
+  FileStatus status;
   PdfInputFacts facts;
 };
 
@@ -408,11 +376,11 @@ constexpr size_t kMostKnownInputs = 100000;
 PdfInputFacts FactsOfPdfInput(const CStringW& path) {
   static std::unordered_map<std::string, KnownInput> known;
   const std::string file = FsPathFromWin(path);
-  InputStamp stamp;
-  const bool steady = SteadyStamp(file, stamp);
+  FileStatus status;
+  const bool steady = GetFileStatus(file, status) && status.steady;
   if (steady) {
     auto at = known.find(file);
-    if (at != known.end() && at->second.stamp == stamp) return at->second.facts;
+    if (at != known.end() && at->second.status.SameAs(status)) return at->second.facts;
   }
   PdfInputFacts facts;
   CAcrobatDoc doc;
@@ -423,11 +391,11 @@ PdfInputFacts FactsOfPdfInput(const CStringW& path) {
     facts.pagesCopyable =
         doc.RequestFormPermission(PDPermReqOprCopy) == 0 && doc.RequestPagePermission(PDPermReqOprAccessible) == 0;
   }
-  // Kept only for a file that stood as stamped through the open.
-  InputStamp after;
-  if (steady && SteadyStamp(file, after) && after == stamp) {
+  // Kept only for a file that stood as it was through the open.
+  FileStatus after;
+  if (steady && GetFileStatus(file, after) && after.SameAs(status)) {
     if (known.size() >= kMostKnownInputs) known.clear();
-    known[file] = KnownInput{stamp, facts};
+    known[file] = KnownInput{status, facts};
   }
   return facts;
 }
