@@ -3,7 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -123,8 +129,19 @@ testsupport::CommandResult RunHostAnswered(const std::string& home, std::vector<
   return r;
 }
 
-testsupport::CommandResult RunFolinar(const std::string& home, const std::vector<std::string>& variables) {
-  const std::vector<std::string> argv = testsupport::UnderLimit({testsupport::BinDir() + "/folinar"});
+namespace {
+
+// The host in command mode, its process made at once but held at a gate
+// (a FIFO it reads to its end) until `gate` is empty of writers; without a
+// gate, run at once.
+testsupport::CommandResult RunGatedFolinar(const std::string& home, const std::vector<std::string>& variables,
+                                           const std::string& gate) {
+  std::vector<std::string> command = {testsupport::BinDir() + "/folinar"};
+  // The shell becomes the host (exec keeps the process, and so its start).
+  if (!gate.empty())
+    command.insert(command.begin(),
+                   {"/bin/sh", "-c", "exec 3<\"$0\" && cat <&3 >/dev/null && exec 3<&- && exec \"$@\"", gate});
+  const std::vector<std::string> argv = testsupport::UnderLimit(command);
   std::vector<std::string> env = {"XDG_CONFIG_HOME=" + home, "HOME=" + home, "PATH=/usr/bin:/bin",
                                   "XDG_DOCUMENTS_DIR=" + home + "/Documents", "FOLINAR_BAT_ENABLE=1"};
   env.insert(env.end(), variables.begin(), variables.end());
@@ -133,15 +150,43 @@ testsupport::CommandResult RunFolinar(const std::string& home, const std::vector
   return result;
 }
 
+}  // namespace
+
+testsupport::CommandResult RunFolinar(const std::string& home, const std::vector<std::string>& variables) {
+  return RunGatedFolinar(home, variables, "");
+}
+
+// A run counts what it may overwrite from its process's start: runs "at
+// once" are runs whose processes all stand before any of them works, which
+// a loaded machine does not give by starting them together. Each is held at
+// a gate until every one's process has opened its own.
 std::vector<testsupport::CommandResult> RunAtOnce(const testsupport::TempDir& dir,
                                                   const std::vector<std::vector<std::string>>& runs) {
   std::vector<testsupport::CommandResult> results(runs.size());
+  std::vector<std::string> gates;
+  std::vector<std::atomic<bool>> ended(runs.size());
   std::vector<std::thread> threads;
   for (size_t i = 0; i < runs.size(); ++i) {
     const std::string home = dir / ("home" + std::to_string(i));
     std::filesystem::create_directories(home + "/Documents");
-    threads.emplace_back([&results, &runs, home, i] { results[i] = RunFolinar(home, runs[i]); });
+    gates.push_back(dir / ("gate" + std::to_string(i)));
+    EXPECT_EQ(::mkfifo(gates.back().c_str(), 0600), 0) << gates.back();
   }
+  for (size_t i = 0; i < runs.size(); ++i)
+    threads.emplace_back([&, i] {
+      results[i] = RunGatedFolinar(dir / ("home" + std::to_string(i)), runs[i], gates[i]);
+      ended[i] = true;
+    });
+  // A gate's write end opens once its run holds the read end: its process
+  // stands. A run that ended first (it failed) holds none.
+  std::vector<int> held;
+  for (size_t i = 0; i < runs.size(); ++i) {
+    int fd = -1;
+    while ((fd = ::open(gates[i].c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 && errno == ENXIO && !ended[i])
+      std::this_thread::yield();
+    if (fd >= 0) held.push_back(fd);
+  }
+  for (int fd : held) ::close(fd);
   for (auto& thread : threads) thread.join();
   return results;
 }
