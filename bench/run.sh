@@ -80,9 +80,9 @@
 # ZIP_SHAPES (default "small f150 mixed"), ATTACH_SIZES (default "1000"),
 # TEXT_SIZES (default "2000 20000": the splittext and deltext jobs),
 # RUNS_LARGE (default 3): the runs of a split of 100,000 pages or more, which
-# takes about a minute a side, and of a merge of 1,000 files or more (mutool
-# takes a minute or two for 2,000); the whole set then takes about ten minutes
-# on a quiet 8-core machine. Not part of the tests.
+# takes about half a minute a side, and of a merge of 1,000 files or more
+# (mutool takes half a minute or more for 2,000); the whole set then takes
+# about a quarter of an hour on a quiet 8-core machine. Not part of the tests.
 HERE="$(cd "$(dirname "$0")" && pwd)"
 source "$HERE/common.sh"
 RUNS="${RUNS:-7}"
