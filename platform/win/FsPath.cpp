@@ -354,11 +354,18 @@ bool GetFileStamp(const std::string& fsPath, FileStamp& stamp) {
   return true;
 }
 
+namespace {
+
+// Whether a change time is at or after the moment. A file changed in the
+// very tick of the moment may have been changed after it: it counts.
+bool ChangedAtOrAfter(long long seconds, long nanoseconds, const struct timespec& moment) {
+  return seconds != moment.tv_sec ? seconds > moment.tv_sec : nanoseconds >= moment.tv_nsec;
+}
+
+}  // namespace
+
 bool ChangedSince(const FileStamp& stamp, const struct timespec& moment) {
-  // A file changed in the very tick the run began may have been changed
-  // after it: it counts as changed since.
-  return stamp.changedSeconds != moment.tv_sec ? stamp.changedSeconds > moment.tv_sec
-                                               : stamp.changedNanoseconds >= moment.tv_nsec;
+  return ChangedAtOrAfter(stamp.changedSeconds, stamp.changedNanoseconds, moment);
 }
 
 struct timespec CoarseNow() {
@@ -382,8 +389,7 @@ FileStatus FileStatusOf(const struct stat& st) {
   status.size = static_cast<long long>(st.st_size);
   status.modified = st.st_mtim;
   status.changed = st.st_ctim;
-  const struct timespec now = CoarseNow();
-  status.steady = now.tv_sec != st.st_ctim.tv_sec ? now.tv_sec > st.st_ctim.tv_sec : now.tv_nsec > st.st_ctim.tv_nsec;
+  status.steady = !ChangedAtOrAfter(st.st_ctim.tv_sec, st.st_ctim.tv_nsec, CoarseNow());
   return status;
 }
 

@@ -322,35 +322,37 @@ struct Fingerprint {
 // The largest file taken for a settings file.
 constexpr unsigned long long kLargestSettingsFile = 64 << 20;
 
-// The fingerprint of a file; false for a file that is missing, not a plain
-// file, unreadable, or larger than any cabinet stream the host reads. With
-// `seen`, also the file's status as it was before its bytes were read.
-bool FingerprintFile(const std::string& file, Fingerprint* print, struct stat* seen = nullptr) {
-  // Never waited on: a FIFO put in its place is simply not a settings file.
+// Opens a settings file to read: a plain file no larger than any cabinet
+// stream the host reads, its status in `st`; -1 for a file that is missing,
+// not a plain file, unreadable or larger. Never waited on: a FIFO put in
+// its place is simply not a settings file.
+int OpenSettingsFile(const std::string& file, struct stat* st) {
   int fd = OpenRegularFile(file, O_RDONLY);
-  if (fd < 0) return false;
-  struct stat st;
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-            static_cast<unsigned long long>(st.st_size) <= kLargestSettingsFile;
-  if (seen) *seen = st;
+  if (fd < 0) return -1;
+  if (::fstat(fd, st) == 0 && S_ISREG(st->st_mode) &&
+      static_cast<unsigned long long>(st->st_size) <= kLargestSettingsFile)
+    return fd;
+  ::close(fd);
+  return -1;
+}
+
+// The fingerprint of the open file's bytes, read to its end; false when a
+// read fails or the file grows past the limit while it is read.
+bool FingerprintOpenFile(int fd, Fingerprint* print) {
   XXH3_state_t digest;
   XXH3_128bits_reset(&digest);
   char piece[65536];
   unsigned long long at = 0;
-  while (ok) {
+  for (;;) {
     ssize_t n = ::read(fd, piece, sizeof piece);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = n == 0;
-      break;
-    }
+    if (n < 0) return false;
+    if (n == 0) break;
     at += static_cast<unsigned long long>(n);
     // A file that grows past the limit while it is read is no settings file either.
-    ok = at <= kLargestSettingsFile;
-    if (ok) XXH3_128bits_update(&digest, piece, static_cast<size_t>(n));
+    if (at > kLargestSettingsFile) return false;
+    XXH3_128bits_update(&digest, piece, static_cast<size_t>(n));
   }
-  ::close(fd);
-  if (!ok) return false;
   print->size = at;
   print->digest = XXH3_128bits_digest(&digest);
   return true;
@@ -373,26 +375,17 @@ struct FileLook {
 
 // Looks at a settings file: its status, and its digest when it is not
 // steady or `digest` asks (a comparison with a look that was not). False
-// as FingerprintFile is.
+// as OpenSettingsFile is, or when the digest's read fails.
 bool LookAtFile(const std::string& file, FileLook* look, bool digest) {
-  // Opened as the digest would open it, so that a file that cannot be
-  // read is told here as before, without its bytes being read.
-  int fd = OpenRegularFile(file, O_RDONLY);
-  if (fd < 0) return false;
   struct stat st;
-  const bool plain = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                     static_cast<unsigned long long>(st.st_size) <= kLargestSettingsFile;
-  ::close(fd);
-  if (!plain) return false;
+  int fd = OpenSettingsFile(file, &st);
+  if (fd < 0) return false;
+  // The status the digest goes with: the one taken as its read begins.
   look->status = FileStatusOf(st);
   look->digested = digest || !look->status.steady;
-  if (!look->digested) return true;
-  const bool steady = look->status.steady;
-  if (!FingerprintFile(file, &look->print, &st)) return false;
-  // The status the digest goes with: the one taken as its read began.
-  look->status = FileStatusOf(st);
-  look->status.steady = steady && look->status.steady;
-  return true;
+  const bool ok = !look->digested || FingerprintOpenFile(fd, &look->print);
+  ::close(fd);
+  return ok;
 }
 
 // The last file read, parsed, with its look. A run reads the settings file
