@@ -223,10 +223,12 @@ bool CAcrobatPage::GetWhiteRatio(double& ratio) {
   RECT c = canvas.clip();
   canvas.Close();
   // The pixels in one read (blue, green, red and a spare byte each), not
-  // one call per pixel, into a buffer the read fills whole.
+  // one call per pixel.
   size_t stride = static_cast<size_t>(w) * 4, size = stride * static_cast<size_t>(h);
   std::unique_ptr<BYTE[]> bytes(new BYTE[size]);
-  bitmap.GetBitmapBits(static_cast<DWORD>(size), bytes.get());
+  const size_t read = bitmap.GetBitmapBits(static_cast<DWORD>(size), bytes.get());
+  // A read that comes short leaves the rest black, never unread memory.
+  if (read < size) std::memset(bytes.get() + read, 0, size - read);
   bitmap.DeleteObject();
   // A pixel is ink when its red or its green is more than 20 below white;
   // the last row and column are never looked at.
