@@ -141,11 +141,17 @@ for i in range(1000):
 c.save()
 PY
   fi
+  repeat_block "$WORK/block.pdf" "$n" "$out"
+}
+
+# repeat_block BLOCK N OUT: the first N pages of a 1,000-page block, or the
+# block N/1,000 times over, written by qpdf.
+repeat_block() {
+  local block="$1" n="$2" out="$3" args=() k
   if [ "$n" -le 1000 ]; then
-    qpdf --empty --pages "$WORK/block.pdf" "1-$n" -- "$out"
+    qpdf --empty --pages "$block" "1-$n" -- "$out"
   else
-    local args=()
-    for ((k = 0; k < n / 1000; ++k)); do args+=("$WORK/block.pdf" 1-z); done
+    for ((k = 0; k < n / 1000; ++k)); do args+=("$block" 1-z); done
     qpdf --empty --pages "${args[@]}" -- "$out"
   fi
   [ "$(pages "$out")" -eq "$n" ] || fail "made $(pages "$out") pages, not $n"
@@ -237,13 +243,20 @@ check_split1() {
 # "<input>Doc.pdf" for page 1 and "<input>Doc (N).pdf" for page N+1,
 # qpdf's "part-K.pdf". Each 1,000-page block of the input says "Page P" and
 # "Invoice INV-<P-1>" with P its page within the block.
+# PART: the number of one of our split's outputs, from its name (the split
+# names them as said above); empty for another name. Set, not printed: the
+# check reads up to 100,000 names.
+ours_part_number() {
+  PART=""
+  if [[ "$1" =~ \ \(([0-9]+)\)\.pdf$ ]]; then PART=$((10#${BASH_REMATCH[1]} + 1))
+  elif [[ "$1" =~ Doc\.pdf$ ]]; then PART=1; fi
+}
 check_split_order() {
   local side="$1" f k i p text
   declare -A by_number=()
   while IFS= read -r f; do
     if [ "$side" = peer ] && [[ "$f" =~ -([0-9]+)\.pdf$ ]]; then k=$((10#${BASH_REMATCH[1]}))
-    elif [ "$side" = ours ] && [[ "$f" =~ \ \(([0-9]+)\)\.pdf$ ]]; then k=$((10#${BASH_REMATCH[1]} + 1))
-    elif [ "$side" = ours ] && [[ "$f" =~ Doc\.pdf$ ]]; then k=1
+    elif [ "$side" = ours ] && ours_part_number "$f" && [ -n "$PART" ]; then k=$PART
     else fail "split1 $side: the name $f says no page"; fi
     [ -z "${by_number[$k]:-}" ] || fail "split1 $side: $f and ${by_number[$k]} both say page $k"
     by_number[$k]="$f"
@@ -516,10 +529,9 @@ check_splittext() {
     fail "splittext ours made $(count_pdfs "$WORK/splittext-ours") files, not $((SIZE / 10))"
   declare -A part=()
   while IFS= read -r f; do
-    if [[ "$f" =~ \ \(([0-9]+)\)\.pdf$ ]]; then k=$((10#${BASH_REMATCH[1]} + 1))
-    elif [[ "$f" =~ Doc\.pdf$ ]]; then k=1
-    else fail "splittext ours: the name $f says no part"; fi
-    part[$k]="$f"
+    ours_part_number "$f"
+    [ -n "$PART" ] || fail "splittext ours: the name $f says no part"
+    part[$PART]="$f"
   done < <(find "$WORK/splittext-ours" -maxdepth 1 -name '*.pdf' -printf '%f\n')
   for ((i = 0; i < 10; ++i)); do
     k=$((1 + i * (SIZE / 10 - 1) / 9))
@@ -591,11 +603,8 @@ done
 # left empty (no text, though its contents are not empty: it is drawn),
 # repeated by qpdf, which writes the result.
 make_blank_pages() {
-  local n="$1" out="$2" args=() k
   [ -f "$WORK/blank-block.pdf" ] || /usr/bin/python3 "$HERE/make_text_pages.py" "$WORK/blank-block.pdf" 1000 500
-  for ((k = 0; k < n / 1000; ++k)); do args+=("$WORK/blank-block.pdf" 1-z); done
-  qpdf --empty --pages "${args[@]}" -- "$out"
-  [ "$(pages "$out")" -eq "$n" ] || fail "made $(pages "$out") pages, not $n"
+  repeat_block "$WORK/blank-block.pdf" "$1" "$2"
 }
 clean_blank() { rm -rf "$WORK/blank-$1"; mkdir -p "$WORK/blank-$1"; }
 # Every run of ours finds the empty pages, all of them and no other (the
