@@ -12,8 +12,8 @@ platform, generated) are not the plug-in's and are left alone.
 
 The host's and the platform's parts are ordered in the section "Layers of
 the host and the platform": each numbered item names one or more parts, a
-folder ("host/pd/") or a single header ("platform/mfc/CString.h", whose
-own layer is below the rest of its folder), and parts on one item share a
+folder ("host/pd/", "platform/base/") or a single header (whose own
+layer is below the rest of its folder), and parts on one item share a
 layer. A file belongs to the header it is, else to its folder. Every
 #include of host/**/*.h, *.cpp and platform/**/*.h, *.cpp is resolved as
 the compiler does (beside the file, then host/, host/sdk/, platform/) and

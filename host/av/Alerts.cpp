@@ -10,8 +10,8 @@
 
 #include "av/HostApp.h"
 #include "av/ProgressLine.h"
+#include "base/CString.h"
 #include "core/HostImpl.h"
-#include "mfc/CString.h"
 #include "win/FsPath.h"
 #include "win/Responder.h"
 #include "win/Unicode.h"

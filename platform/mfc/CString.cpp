@@ -1,4 +1,4 @@
-#include "mfc/CString.h"
+#include "base/CString.h"
 
 #include "win/IcuLibrary.h"
 #include "win/Unicode.h"

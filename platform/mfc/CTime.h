@@ -4,7 +4,7 @@
 
 #include <ctime>
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 
 class CTime {
  public:

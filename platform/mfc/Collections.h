@@ -21,8 +21,8 @@
 #include <utility>
 #include <vector>
 
-#include "mfc/CString.h"
-#include "mfc/WinTypes.h"
+#include "base/CString.h"
+#include "base/WinTypes.h"
 
 class CObject;
 

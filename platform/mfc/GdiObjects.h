@@ -7,7 +7,7 @@
 // DeleteTempGdiObjects is called or the handle value is reused.
 #pragma once
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "mfc/Geometry.h"
 #include "win/Gdi.h"
 

@@ -14,7 +14,7 @@
 // unit that holds it).
 #pragma once
 
-#include "mfc/WinTypes.h"
+#include "base/WinTypes.h"
 
 class CObject;
 

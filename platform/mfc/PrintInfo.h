@@ -1,8 +1,8 @@
 // The class library's print-job record handed to a view's printing hooks.
 #pragma once
 
+#include "base/WinTypes.h"
 #include "mfc/Geometry.h"
-#include "mfc/WinTypes.h"
 
 class CPrintInfo {
  public:

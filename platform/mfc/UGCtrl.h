@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "mfc/GdiObjects.h"
 #include "mfc/Wnd.h"
 

@@ -8,8 +8,8 @@
 
 #include <string>
 
+#include "base/WinTypes.h"
 #include "mfc/Object.h"
-#include "mfc/WinTypes.h"
 
 // HtmlHelp commands.
 constexpr UINT HH_DISPLAY_TOPIC = 0x0000;

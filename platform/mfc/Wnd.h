@@ -20,7 +20,7 @@
 
 #include <functional>
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "mfc/Collections.h"
 #include "mfc/GdiObjects.h"
 #include "mfc/Geometry.h"

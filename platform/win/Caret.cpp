@@ -1,6 +1,6 @@
 // The caret: one per thread, owned by a window. It is a position and a size
 // that the owner moves; nothing draws it.
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "win/Unicode.h"
 #include "win/WindowManager.h"
 

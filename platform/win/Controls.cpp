@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cwctype>
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "win/ControlPaint.h"
 #include "win/WindowImpl.h"
 

@@ -1,5 +1,5 @@
 // What a window does with the messages its procedure leaves to the default.
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "win/Unicode.h"
 #include "win/WindowManager.h"
 

@@ -17,7 +17,7 @@
 #include <set>
 #include <sstream>
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "win/ControlPaint.h"
 #include "win/Responder.h"
 #include "win/WindowImpl.h"

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <utility>
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 
 // Maps a Windows path text (UTF-8) to a Linux path:
 // - "\" becomes "/";

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "win/GdiInternal.h"
 #include "win/WinUser.h"
 

@@ -11,7 +11,7 @@
 #include <mutex>
 #include <string>
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "win/FontconfigLibrary.h"
 #include "win/GdiInternal.h"
 

@@ -1,7 +1,7 @@
 // Where windows are: moving and sizing them, and mapping points between them.
 #include <algorithm>
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "win/Unicode.h"
 #include "win/WindowManager.h"
 

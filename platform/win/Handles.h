@@ -4,7 +4,7 @@
 // strict handle declarations.
 #pragma once
 
-#include "mfc/WinTypes.h"
+#include "base/WinTypes.h"
 
 #define FOLINAR_DECLARE_HANDLE(name) \
   struct name##__;                   \

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "win/Unicode.h"
 #include "win/WindowManager.h"
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "mfc/WinTypes.h"
+#include "base/WinTypes.h"
 #include "win/Handles.h"
 
 typedef INT_PTR (*FARPROC)();

@@ -2,7 +2,7 @@
 // locale of the environment (LC_ALL / LC_TIME / LANG).
 #pragma once
 
-#include "mfc/WinTypes.h"
+#include "base/WinTypes.h"
 
 typedef DWORD LCID;
 typedef DWORD LCTYPE;

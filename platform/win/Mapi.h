@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "mfc/WinTypes.h"
+#include "base/WinTypes.h"
 
 typedef ULONG_PTR LHANDLE, *LPLHANDLE;
 typedef ULONG FLAGS;

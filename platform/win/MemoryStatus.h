@@ -1,7 +1,7 @@
 // The system's memory figures, from /proc.
 #pragma once
 
-#include "mfc/WinTypes.h"
+#include "base/WinTypes.h"
 
 struct MEMORYSTATUSEX {
   DWORD dwLength;

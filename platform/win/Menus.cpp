@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "win/Dialogs.h"
 #include "win/Responder.h"
 #include "win/WinUser.h"

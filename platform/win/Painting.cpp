@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "win/Unicode.h"
 #include "win/WindowManager.h"
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 
 namespace win {
 

@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "win/Dialogs.h"
 #include "win/FsPath.h"
 #include "win/WindowImpl.h"

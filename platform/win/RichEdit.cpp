@@ -10,7 +10,7 @@
 #include <cstring>
 #include <utility>
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "win/ControlPaint.h"
 #include "win/System.h"
 #include "win/WindowImpl.h"

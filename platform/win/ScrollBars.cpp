@@ -1,7 +1,7 @@
 // Scroll bars of a window (SB_HORZ, SB_VERT) and scroll-bar controls (SB_CTL).
 #include <algorithm>
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "win/Unicode.h"
 #include "win/WindowManager.h"
 

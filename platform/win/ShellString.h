@@ -1,7 +1,7 @@
 // The shell's string helpers on Linux.
 #pragma once
 
-#include "mfc/WinTypes.h"
+#include "base/WinTypes.h"
 
 // Natural order as the shell shows file names: runs of decimal digits are
 // compared by their value (leading zeros do not count), everything else

@@ -1,5 +1,5 @@
 // Showing, hiding, enabling and disabling windows.
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "win/Unicode.h"
 #include "win/WindowManager.h"
 

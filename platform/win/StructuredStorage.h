@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-#include "mfc/WinTypes.h"
+#include "base/WinTypes.h"
 #include "win/System.h"
 
 #define STGM_READ 0x00000000L

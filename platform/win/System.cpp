@@ -19,7 +19,7 @@
 #include <map>
 #include <mutex>
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "win/FsPath.h"
 #include "win/Unicode.h"
 

@@ -1,7 +1,7 @@
 // Timers and the clock that drives them.
 #include <algorithm>
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "win/Unicode.h"
 #include "win/WindowManager.h"
 

@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "win/CommonControlsImpl.h"
 #include "win/ControlPaint.h"
 

@@ -6,7 +6,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "win/CommonControlsImpl.h"
 #include "win/ControlPaint.h"
 

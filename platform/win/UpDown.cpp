@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "win/CommonControlsImpl.h"
 #include "win/ControlPaint.h"
 

@@ -2,7 +2,7 @@
 // so that callers compare against the usual ERROR_ names.
 #pragma once
 
-#include "mfc/WinTypes.h"
+#include "base/WinTypes.h"
 #include "win/System.h"
 
 #ifndef ERROR_WRITE_FAULT

@@ -4,7 +4,7 @@
 // have a file of their own beside this one (see WindowManager.h).
 #include <algorithm>
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "win/Unicode.h"
 #include "win/WindowManager.h"
 

@@ -1,6 +1,6 @@
 // Window classes: the built-in ones and those a program registers, and
 // registered window messages.
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "win/Unicode.h"
 #include "win/WindowManager.h"
 

@@ -3,7 +3,7 @@
 // class, text or point.
 #include <algorithm>
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "win/Unicode.h"
 #include "win/WindowManager.h"
 

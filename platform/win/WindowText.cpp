@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "win/Unicode.h"
 #include "win/WindowManager.h"
 

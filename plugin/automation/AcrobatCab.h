@@ -4,7 +4,7 @@
 // sub-cabinets it is pointed at live inside their parent).
 #pragma once
 #include "HostAPI.h"
-#include "mfc/CString.h"
+#include "base/CString.h"
 
 class CAcrobatCab {
  public:

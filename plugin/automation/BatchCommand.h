@@ -11,8 +11,8 @@
 // RegisterBatchCommand<instance>(name, title) registers them.
 #pragma once
 #include "HostAPI.h"
+#include "base/CString.h"
 #include "common/HostOwners.h"
-#include "mfc/CString.h"
 
 // What the host is told about a command.
 struct CBatchCommandProps {

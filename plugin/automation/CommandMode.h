@@ -5,7 +5,7 @@
 #pragma once
 
 #include "HostAPI.h"
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "mfc/Collections.h"
 
 // The host program's exit status after a run. Values 1 and 2 are the host

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "automation/BatchCommand.h"
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "mfc/Collections.h"
 
 // "Delete Page Ranges": the pages that "Ranges" lists (numbers, ranges,

@@ -3,7 +3,7 @@
 // time-stamped text file it ends in.
 #pragma once
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "mfc/Collections.h"
 
 class CTextFileWrite;

@@ -12,7 +12,7 @@
 
 #include "HostAPI.h"
 #include "automation/AcrobatCab.h"
-#include "mfc/CString.h"
+#include "base/CString.h"
 
 // The growable array the sequence records keep their lists in.
 template <typename T>

@@ -14,8 +14,8 @@
 
 #include "HostAPI.h"
 #include "automation/AcrobatCab.h"
+#include "base/CString.h"
 #include "document/AcrobatDoc.h"
-#include "mfc/CString.h"
 #include "mfc/Collections.h"
 
 class CProgressMonitorWrapper;

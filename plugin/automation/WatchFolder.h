@@ -21,9 +21,9 @@
 #include <ctime>
 
 #include "HostAPI.h"
+#include "base/CString.h"
 #include "common/LookupTable.h"
 #include "document/AcrobatDoc.h"
-#include "mfc/CString.h"
 #include "mfc/Collections.h"
 
 class CWatchFolderJobItem {

@@ -8,8 +8,8 @@
 
 #include "DialogIds.h"
 #include "automation/WatchFolder.h"
+#include "base/CString.h"
 #include "controls/HyperLink.h"
-#include "mfc/CString.h"
 #include "mfc/Dialog.h"
 
 // The folders of a first setup, below the per-user data folder's

@@ -4,7 +4,7 @@
 // is open.
 #pragma once
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 
 // A log larger than this many bytes is moved aside when reopened with
 // rollover.

@@ -8,7 +8,7 @@
 // = twice the number of pairs, key i under "2i" and its value under "2i+1".
 #pragma once
 #include "HostAPI.h"
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "mfc/Collections.h"
 
 // Readers. List and map readers empty the container first and answer

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "ASTypes.h"
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "mfc/CTime.h"
 
 int ClampInt(int value, int min, int max);

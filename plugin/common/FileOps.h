@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "HostAPI.h"
+#include "base/CString.h"
 #include "common/HostOwners.h"
-#include "mfc/CString.h"
 #include "mfc/Collections.h"
 
 // Shell functions and flags of ShellFileOperation.

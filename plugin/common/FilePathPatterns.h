@@ -2,7 +2,7 @@
 // relative ones, in link targets.
 #pragma once
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 
 // True when the trimmed text starts with a drive ("C:") or, since on Linux
 // an absolute path stands where a drive path would, with a separator.

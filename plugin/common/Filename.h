@@ -10,7 +10,7 @@
 // Most operations come as a wide form and a narrow twin ending in A.
 #pragma once
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 
 // The separator every path the plug-in builds is joined with.
 inline constexpr char kPathSeparatorA = '/';

@@ -1,7 +1,7 @@
 // Listing a folder's files for a run that names what it cannot open.
 #pragma once
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "mfc/Collections.h"
 
 // As FindFilesRecursive (FileOps.h), except that a file whose name is not

@@ -3,7 +3,7 @@
 // beside the plug-in module.
 #pragma once
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "mfc/Collections.h"
 
 // Applies every line of one language file (UTF-8, the ANSI code page here);

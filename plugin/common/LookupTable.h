@@ -3,7 +3,7 @@
 // inside a key or value written "&#44;".
 #pragma once
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "mfc/Collections.h"
 
 // Empties the target and copies every entry of the source into it.

@@ -2,8 +2,8 @@
 // images and embedded files are found by them.
 #pragma once
 
-#include "mfc/CString.h"
-#include "mfc/WinTypes.h"
+#include "base/CString.h"
+#include "base/WinTypes.h"
 
 class MD5Digest;
 

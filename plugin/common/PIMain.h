@@ -5,7 +5,7 @@
 
 #include "HostAPI.h"
 #include "PIHandshake.h"
-#include "mfc/CString.h"
+#include "base/CString.h"
 
 // The plug-in's identity with the host.
 extern ASExtension gExtensionID;

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "DialogIds.h"
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "mfc/Dialog.h"
 #include "mfc/Wnd.h"
 

@@ -15,7 +15,7 @@
 
 #include <memory>
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "mfc/Collections.h"
 
 struct real_pcre;

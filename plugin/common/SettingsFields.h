@@ -22,8 +22,8 @@
 #include <tuple>
 
 #include "HostAPI.h"
+#include "base/CString.h"
 #include "common/CabinetAccess.h"
-#include "mfc/CString.h"
 #include "mfc/Collections.h"
 
 namespace settingsfield {

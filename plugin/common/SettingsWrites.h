@@ -3,7 +3,7 @@
 // no word why, and a script would take the run for a success.
 #pragma once
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 
 // Says that the settings meant for `where` (a file, or "FILE: reason") were
 // not written: an alert that names it (an unattended run prints it, the

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 
 // "export NAME='value'\n": the value in single quotes, where nothing is
 // special but the quote itself, written '\''. A line break, "$(...)" or a

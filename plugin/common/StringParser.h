@@ -3,7 +3,7 @@
 // into sets of words.
 #pragma once
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "mfc/Collections.h"
 
 // Six fields in this order. The three characters are wide so that any

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "mfc/Collections.h"
 
 // Letter case. Modes: 1 lower, 2 upper, 3 title case; others leave the text.

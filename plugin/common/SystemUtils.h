@@ -7,7 +7,7 @@
 #include <initializer_list>
 
 #include "HostAPI.h"
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "mfc/Collections.h"
 #include "mfc/GdiObjects.h"
 #include "win/CommCtrl.h"

@@ -13,8 +13,8 @@
 
 #include <memory>
 
-#include "mfc/CString.h"
-#include "mfc/WinTypes.h"
+#include "base/CString.h"
+#include "base/WinTypes.h"
 
 // Move methods of CTextFileBase::Seek.
 #ifndef FILE_BEGIN

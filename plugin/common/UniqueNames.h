@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "mfc/Collections.h"
 #include "win/FsPath.h"
 

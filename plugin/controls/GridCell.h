@@ -2,7 +2,7 @@
 // cell and the default cells that supply what a cell leaves at default.
 #pragma once
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "mfc/GdiObjects.h"
 #include "mfc/Object.h"
 #include "mfc/Wnd.h"

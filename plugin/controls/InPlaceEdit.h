@@ -2,7 +2,7 @@
 // text is edited. It deletes itself when its window is destroyed.
 #pragma once
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "mfc/Controls.h"
 
 class CGridCtrl;

@@ -3,7 +3,7 @@
 // missing parents.
 #pragma once
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "mfc/Dialog.h"
 #include "mfc/Object.h"
 #include "mfc/Wnd.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "HostAPI.h"
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "mfc/Collections.h"
 
 // Action type numbers: 1 "GoTo" .. 13 "ResetForm", 0 any other subtype.

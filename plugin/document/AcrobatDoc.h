@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "HostAPI.h"
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "mfc/Collections.h"
 
 typedef void (*AcrobatDocMessageProc)(const CStringW& message, intptr_t userData);

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "HostAPI.h"
-#include "mfc/WinTypes.h"
+#include "base/WinTypes.h"
 #include "win/Handles.h"
 
 class CAcrobatElement {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "HostAPI.h"
+#include "base/CString.h"
 #include "document/PageRanges.h"
-#include "mfc/CString.h"
 #include "mfc/Collections.h"
 
 class CAcrobatDoc;

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "HostAPI.h"
+#include "base/CString.h"
 #include "document/AcrobatDoc.h"
-#include "mfc/CString.h"
 #include "mfc/Collections.h"
 
 // What a converter enumeration looks for and what it found.

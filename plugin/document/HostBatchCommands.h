@@ -6,8 +6,8 @@
 #pragma once
 
 #include "HostAPI.h"
+#include "base/CString.h"
 #include "document/AcrobatDoc.h"
-#include "mfc/CString.h"
 
 // The parameters of the host's watermark command; no cabinet until
 // SetDefaultWatermarkParams makes one.

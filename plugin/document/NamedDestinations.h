@@ -6,8 +6,8 @@
 #include <map>
 
 #include "HostAPI.h"
+#include "base/CString.h"
 #include "common/HostOwners.h"
-#include "mfc/CString.h"
 
 bool HasNamedDestination(PDDoc doc, const CStringW& name, bool narrowFallback);
 bool HasNamedDestinationA(PDDoc doc, const CStringA& name);

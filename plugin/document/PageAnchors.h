@@ -4,7 +4,7 @@
 // the deletion of the pages a list designates.
 #pragma once
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "mfc/Collections.h"
 
 class CAcrobatDoc;

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "HostAPI.h"
-#include "mfc/CString.h"
+#include "base/CString.h"
 
 class CComboBox;
 

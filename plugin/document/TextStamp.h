@@ -3,8 +3,8 @@
 #pragma once
 
 #include "HostAPI.h"
+#include "base/CString.h"
 #include "common/HostOwners.h"
-#include "mfc/CString.h"
 #include "mfc/Collections.h"
 
 class CTextStamp {

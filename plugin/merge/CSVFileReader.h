@@ -10,8 +10,8 @@
 // of the file.
 #pragma once
 
+#include "base/CString.h"
 #include "common/TextFile.h"
-#include "mfc/CString.h"
 #include "mfc/Collections.h"
 
 class CCSVFileReader {

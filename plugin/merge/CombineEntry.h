@@ -6,8 +6,8 @@
 #pragma once
 
 #include "HostAPI.h"
+#include "base/CString.h"
 #include "merge/Barcode.h"
-#include "mfc/CString.h"
 #include "mfc/Collections.h"
 
 class CCombineEntry {

@@ -6,9 +6,9 @@
 #pragma once
 
 #include "DialogIds.h"
+#include "base/CString.h"
 #include "controls/HyperLink.h"
 #include "controls/IconButton.h"
-#include "mfc/CString.h"
 #include "mfc/Collections.h"
 #include "mfc/Controls.h"
 #include "mfc/Dialog.h"

@@ -5,9 +5,9 @@
 #pragma once
 
 #include "DialogIds.h"
+#include "base/CString.h"
 #include "controls/HyperLink.h"
 #include "controls/UltraPadWnd.h"
-#include "mfc/CString.h"
 #include "mfc/Dialog.h"
 #include "mfc/GdiObjects.h"
 

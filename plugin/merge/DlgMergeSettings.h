@@ -5,10 +5,10 @@
 #pragma once
 
 #include "DialogIds.h"
+#include "base/CString.h"
 #include "merge/CombineEntry.h"
 #include "merge/InsertPages.h"
 #include "merge/LinkedFilesMerge.h"
-#include "mfc/CString.h"
 #include "mfc/Collections.h"
 #include "mfc/Controls.h"
 #include "mfc/Dialog.h"

@@ -5,9 +5,9 @@
 #pragma once
 
 #include "DialogIds.h"
+#include "base/CString.h"
 #include "controls/HyperLink.h"
 #include "merge/MergeCommand.h"
-#include "mfc/CString.h"
 #include "mfc/Dialog.h"
 
 class CDlgMergeSubFolders : public CDialogEx {

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "DialogIds.h"
+#include "base/CString.h"
 #include "controls/HyperLink.h"
-#include "mfc/CString.h"
 #include "mfc/Collections.h"
 #include "mfc/Controls.h"
 #include "mfc/Dialog.h"

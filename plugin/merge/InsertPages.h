@@ -5,7 +5,7 @@
 // a plain-text error report.
 #pragma once
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "mfc/Collections.h"
 
 class CHtmlReportFile;

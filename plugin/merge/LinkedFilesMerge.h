@@ -4,7 +4,7 @@
 // plain-text report tells what happened.
 #pragma once
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "mfc/Collections.h"
 
 class CAcrobatDoc;

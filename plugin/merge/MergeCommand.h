@@ -7,10 +7,10 @@
 #include <functional>
 
 #include "HostAPI.h"
+#include "base/CString.h"
 #include "document/AcrobatDoc.h"
 #include "document/SecuritySettings.h"
 #include "merge/CombineEntry.h"
-#include "mfc/CString.h"
 #include "mfc/Collections.h"
 
 class CHtmlReportFile;

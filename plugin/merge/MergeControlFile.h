@@ -13,8 +13,8 @@
 
 #include <functional>
 
+#include "base/CString.h"
 #include "merge/MergeCommand.h"
-#include "mfc/CString.h"
 #include "mfc/Collections.h"
 
 class CProgressMonitorWrapper;

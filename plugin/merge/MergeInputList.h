@@ -20,8 +20,8 @@
 // same inputs back.
 #pragma once
 
+#include "base/CString.h"
 #include "merge/CombineEntry.h"
-#include "mfc/CString.h"
 #include "mfc/Collections.h"
 #include "reports/ReportDialogs.h"
 

@@ -19,8 +19,8 @@
 #include <string>
 #include <utility>
 
+#include "base/CString.h"
 #include "common/UniqueNames.h"
-#include "mfc/CString.h"
 #include "mfc/Collections.h"
 #include "win/FsPath.h"
 

@@ -4,7 +4,7 @@
 // without a found label (they keep their own).
 #pragma once
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "mfc/Collections.h"
 
 class CAcrobatDoc;

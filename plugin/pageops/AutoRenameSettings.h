@@ -9,7 +9,7 @@
 #pragma once
 
 #include "HostAPI.h"
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "split/FileNaming.h"
 
 class CAutoRenameSettings {

@@ -7,8 +7,8 @@
 #pragma once
 
 #include "DialogIds.h"
+#include "base/CString.h"
 #include "controls/GridCtrl.h"
-#include "mfc/CString.h"
 #include "mfc/Collections.h"
 #include "mfc/Dialog.h"
 

@@ -3,7 +3,7 @@
 // in the document.
 #pragma once
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "mfc/Collections.h"
 #include "pageops/DuplicatePagesSettings.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "HostAPI.h"
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "mfc/Collections.h"
 #include "pageops/DuplicatePagesSettings.h"
 

@@ -3,7 +3,7 @@
 // plain-text processing report.
 #pragma once
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 
 class CRenameJob;
 

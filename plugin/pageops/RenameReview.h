@@ -4,7 +4,7 @@
 // and counters the report tells.
 #pragma once
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "mfc/Collections.h"
 #include "pageops/AutoRenameSettings.h"
 #include "pageops/DlgSpreadsheet.h"

@@ -4,7 +4,7 @@
 // saved under "SeparatePagesBySize" in the settings file).
 #pragma once
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "split/SplitCommand.h"
 
 class CAcrobatDoc;

@@ -4,10 +4,10 @@
 #pragma once
 
 #include "HostAPI.h"
+#include "base/CString.h"
 #include "common/SystemUtils.h"
 #include "merge/CombineEntry.h"
 #include "merge/MergeCommand.h"
-#include "mfc/CString.h"
 #include "mfc/Collections.h"
 #include "portfolio/EmbeddedFiles.h"
 #include "reports/XLSReportWriter.h"

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "HostAPI.h"
+#include "base/CString.h"
 #include "common/TextFile.h"
-#include "mfc/CString.h"
 #include "portfolio/EmbeddedFiles.h"
 
 class CPortfolioExtractor;

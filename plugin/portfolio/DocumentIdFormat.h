@@ -2,7 +2,7 @@
 // suffix.
 #pragma once
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 
 class CDocumentIdFormat {
  public:

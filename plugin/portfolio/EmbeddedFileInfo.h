@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "mfc/Collections.h"
 
 class CEmbeddedFileInfo {

@@ -3,8 +3,8 @@
 // modify check and the report item of a merge message.
 #pragma once
 
+#include "base/CString.h"
 #include "common/TextFile.h"
-#include "mfc/CString.h"
 #include "portfolio/EmbeddedFileInfo.h"
 
 class CPortfolioExtractor;

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "HostAPI.h"
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "mfc/Collections.h"
 
 class CExtractionLimits {

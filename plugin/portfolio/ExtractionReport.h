@@ -5,7 +5,7 @@
 
 #include <initializer_list>
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "mfc/Collections.h"
 #include "portfolio/EmbeddedFileInfo.h"
 #include "reports/XLSReportWriter.h"

@@ -5,7 +5,7 @@
 // portfolios' entries without extracting them.
 #pragma once
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 
 class CPortfolioExtractor;
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "mfc/Collections.h"
 #include "win/System.h"
 

@@ -2,7 +2,7 @@
 // metadata defined before it as the object Metadata.
 #pragma once
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "mfc/Collections.h"
 #include "portfolio/EmbeddedFileInfo.h"
 

@@ -3,8 +3,8 @@
 // writers of the run.
 #pragma once
 
+#include "base/CString.h"
 #include "common/TextFile.h"
-#include "mfc/CString.h"
 #include "mfc/Collections.h"
 #include "portfolio/DocumentIdFormat.h"
 #include "portfolio/EmbeddedFileInfo.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "HostAPI.h"
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "mfc/Collections.h"
 
 class CPortfolioSchemaField {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "DialogIds.h"
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "mfc/Collections.h"
 #include "mfc/Controls.h"
 #include "mfc/Dialog.h"

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "DialogIds.h"
+#include "base/CString.h"
 #include "document/SecuritySettings.h"
-#include "mfc/CString.h"
 #include "mfc/Controls.h"
 #include "mfc/Dialog.h"
 

@@ -5,8 +5,8 @@
 
 #include <initializer_list>
 
+#include "base/CString.h"
 #include "common/TextFile.h"
-#include "mfc/CString.h"
 #include "mfc/Collections.h"
 
 // Text escaped for report mark-up: letters and digits (by Unicode) and

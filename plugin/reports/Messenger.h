@@ -2,7 +2,7 @@
 // mail interface loaded from "MAPI32.DLL" when the object is made.
 #pragma once
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "mfc/Collections.h"
 #include "win/Handles.h"
 #include "win/Mapi.h"

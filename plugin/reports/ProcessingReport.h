@@ -1,7 +1,7 @@
 // The short HTML report of one merge run, kept with a PDF copy beside it.
 #pragma once
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "mfc/Collections.h"
 
 // A file URI for a path of the plug-in ("file://" and the file-system path

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "HostAPI.h"
-#include "mfc/CString.h"
+#include "base/CString.h"
 
 class CAcrobatDoc;
 class CTextFileWrite;

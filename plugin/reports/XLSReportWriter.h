@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/CString.h"
 #include "common/RegularExpression.h"
 #include "common/TextFile.h"
-#include "mfc/CString.h"
 #include "mfc/Collections.h"
 #include "reports/HtmlReportFile.h"
 

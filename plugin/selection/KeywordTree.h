@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "mfc/Collections.h"
 
 struct CSearchMatch {

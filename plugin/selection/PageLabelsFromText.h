@@ -3,7 +3,7 @@
 // they had and are listed.
 #pragma once
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "mfc/Collections.h"
 
 class CAcrobatDoc;

@@ -9,8 +9,8 @@
 #pragma once
 
 #include "DialogIds.h"
+#include "base/CString.h"
 #include "document/PageRanges.h"
-#include "mfc/CString.h"
 #include "mfc/Collections.h"
 #include "mfc/Controls.h"
 #include "mfc/Dialog.h"

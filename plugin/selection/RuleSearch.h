@@ -3,7 +3,7 @@
 // search lines.
 #pragma once
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "mfc/Collections.h"
 #include "selection/TextSearchRule.h"
 

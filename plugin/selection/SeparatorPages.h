@@ -3,9 +3,9 @@
 // documents they make, each named by the text its separator page gave.
 #pragma once
 
+#include "base/CString.h"
 #include "document/PageRanges.h"
 #include "document/TextQuery.h"
-#include "mfc/CString.h"
 #include "mfc/Collections.h"
 
 class CAcrobatDoc;

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "HostAPI.h"
+#include "base/CString.h"
 #include "common/HostOwners.h"
 #include "document/AcrobatPage.h"
-#include "mfc/CString.h"
 #include "mfc/Collections.h"
 #include "selection/FontFilter.h"
 #include "selection/KeywordTree.h"

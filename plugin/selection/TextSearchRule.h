@@ -4,9 +4,9 @@
 #pragma once
 
 #include "HostAPI.h"
+#include "base/CString.h"
 #include "common/RegularExpression.h"
 #include "document/PageSelection.h"
-#include "mfc/CString.h"
 #include "mfc/Collections.h"
 #include "selection/FontFilter.h"
 

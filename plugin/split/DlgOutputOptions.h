@@ -5,7 +5,7 @@
 #pragma once
 
 #include "DialogIds.h"
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "mfc/Controls.h"
 #include "mfc/Dialog.h"
 #include "mfc/GdiObjects.h"

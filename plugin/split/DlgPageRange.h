@@ -6,9 +6,9 @@
 
 #include "DialogIds.h"
 #include "HostAPI.h"
+#include "base/CString.h"
 #include "document/PageRanges.h"
 #include "document/TextQuery.h"
-#include "mfc/CString.h"
 #include "mfc/Controls.h"
 #include "mfc/Dialog.h"
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "DialogIds.h"
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "mfc/Controls.h"
 #include "mfc/Dialog.h"
 #include "split/FileRenameRule.h"

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "DialogIds.h"
+#include "base/CString.h"
 #include "common/LookupTable.h"
-#include "mfc/CString.h"
 #include "mfc/Dialog.h"
 
 class CDlgReplaceWithLookupTable : public CDialogEx {

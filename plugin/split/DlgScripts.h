@@ -4,8 +4,8 @@
 #pragma once
 
 #include "DialogIds.h"
+#include "base/CString.h"
 #include "controls/HyperLink.h"
-#include "mfc/CString.h"
 #include "mfc/Dialog.h"
 #include "mfc/GdiObjects.h"
 

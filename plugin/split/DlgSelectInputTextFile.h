@@ -3,7 +3,7 @@
 #pragma once
 
 #include "DialogIds.h"
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "mfc/Dialog.h"
 
 class CDlgSelectInputTextFile : public CDialog {

@@ -5,9 +5,9 @@
 #pragma once
 
 #include "DialogIds.h"
+#include "base/CString.h"
 #include "controls/PageViewControl.h"
 #include "document/TextQuery.h"
-#include "mfc/CString.h"
 #include "mfc/Controls.h"
 #include "mfc/Dialog.h"
 

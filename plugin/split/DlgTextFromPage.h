@@ -6,8 +6,8 @@
 
 #include "DialogIds.h"
 #include "HostAPI.h"
+#include "base/CString.h"
 #include "controls/PageViewControl.h"
-#include "mfc/CString.h"
 #include "mfc/Controls.h"
 #include "mfc/Dialog.h"
 

@@ -6,9 +6,9 @@
 #pragma once
 
 #include "DialogIds.h"
+#include "base/CString.h"
 #include "controls/HyperLink.h"
 #include "document/TextQuery.h"
-#include "mfc/CString.h"
 #include "mfc/Dialog.h"
 #include "mfc/GdiObjects.h"
 

@@ -7,9 +7,9 @@
 #pragma once
 
 #include "HostAPI.h"
+#include "base/CString.h"
 #include "common/LookupTable.h"
 #include "document/TextQuery.h"
-#include "mfc/CString.h"
 #include "mfc/Collections.h"
 #include "split/FileRenameRule.h"
 

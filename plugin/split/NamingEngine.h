@@ -5,7 +5,7 @@
 // per-kind rules (BuildSplitOutputName) over the pages of each output.
 #pragma once
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "split/FileNaming.h"
 
 class CAcrobatDoc;

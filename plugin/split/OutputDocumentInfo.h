@@ -4,7 +4,7 @@
 // plain value, copied by value.
 #pragma once
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 
 class COutputDocumentInfo {
  public:

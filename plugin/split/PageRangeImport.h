@@ -9,8 +9,8 @@
 
 #include <cstdio>
 
+#include "base/CString.h"
 #include "document/PageRanges.h"
-#include "mfc/CString.h"
 #include "mfc/Collections.h"
 #include "split/OutputDocumentInfo.h"
 

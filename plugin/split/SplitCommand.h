@@ -6,9 +6,9 @@
 #pragma once
 
 #include "HostAPI.h"
+#include "base/CString.h"
 #include "document/PageRanges.h"
 #include "document/SecuritySettings.h"
-#include "mfc/CString.h"
 #include "mfc/Collections.h"
 #include "mfc/Object.h"
 #include "split/FileNaming.h"

@@ -6,7 +6,7 @@
 // extension included, and lies in the command's output folder.
 #pragma once
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "mfc/Collections.h"
 
 class CAcrobatDoc;

@@ -2,7 +2,7 @@
 // copy of the split command, with one HTML processing report.
 #pragma once
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "mfc/Collections.h"
 
 class CSplitCommand;

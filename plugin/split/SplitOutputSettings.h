@@ -5,9 +5,9 @@
 #pragma once
 
 #include "HostAPI.h"
+#include "base/CString.h"
 #include "document/PageRanges.h"
 #include "document/TextQuery.h"
-#include "mfc/CString.h"
 #include "mfc/Collections.h"
 #include "selection/TextSearchRule.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "HostAPI.h"
-#include "mfc/CString.h"
+#include "base/CString.h"
 
 class CAcrobatDoc;
 

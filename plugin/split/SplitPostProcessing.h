@@ -3,7 +3,7 @@
 // the problems met while writing the outputs.
 #pragma once
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "split/SplitIndexFiles.h"
 
 class CAcrobatDoc;

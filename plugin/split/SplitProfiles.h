@@ -3,7 +3,7 @@
 // mode and the document-specific rules; and clearing the split settings.
 #pragma once
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 
 class CSplitCommand;
 

@@ -1,4 +1,4 @@
-#include "mfc/CString.h"
+#include "base/CString.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "mfc/CString.h"
+#include "base/CString.h"
 #include "mfc/Controls.h"
 #include "win/CommCtrl.h"
 #include "win/Responder.h"

@@ -14,9 +14,9 @@
 #include "../RaisedCode.h"
 #include "TestSupport.h"
 #include "TextMatch.h"
+#include "base/CString.h"
 #include "core/FileSys.h"
 #include "core/HostImpl.h"
-#include "mfc/CString.h"
 #include "win/Gdi.h"
 
 using namespace hostimpl;

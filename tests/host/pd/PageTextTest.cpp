@@ -15,9 +15,9 @@
 
 #include "../HostFiles.h"
 #include "TestSupport.h"
+#include "base/CString.h"
 #include "core/FileSys.h"
 #include "core/HostImpl.h"
-#include "mfc/CString.h"
 #include "pd/Engine.h"
 #include "pd/PageText.h"
 

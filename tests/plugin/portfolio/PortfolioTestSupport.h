@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "mfc/CString.h"
+#include "base/CString.h"
 
 namespace portfoliotest {
 

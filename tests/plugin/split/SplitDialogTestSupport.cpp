@@ -7,10 +7,10 @@
 
 #include "../PluginTestSupport.h"
 #include "av/HostApp.h"
+#include "base/CString.h"
 #include "common/LanguageTable.h"
 #include "common/QuirnelApp.h"
 #include "common/SystemUtils.h"
-#include "mfc/CString.h"
 #include "split/SplitCommand.h"
 #include "win/RenderWindow.h"
 #include "win/Responder.h"

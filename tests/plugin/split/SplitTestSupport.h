@@ -5,7 +5,7 @@
 #include <string>
 
 #include "TestSupport.h"
-#include "mfc/CString.h"
+#include "base/CString.h"
 
 namespace splittest {
 

@@ -34,7 +34,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "mfc/WinTypes.h"
+#include "base/WinTypes.h"
 
 template <typename T>
 class CStringT;
