@@ -15,6 +15,7 @@
 
 #include "BenchSupport.h"
 #include "PluginTestSupport.h"
+#include "app/ProcessSettings.h"
 #include "document/AcrobatDoc.h"
 #include "pageops/DuplicatePages.h"
 
@@ -36,6 +37,7 @@ std::set<std::pair<int, int>> Planted(int pages, bool nearToo) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  app::TuneHeapForTheEngine();
   std::vector<int> sizes;
   for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
   if (sizes.empty()) sizes = {2000, 20000};

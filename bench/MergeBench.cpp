@@ -17,6 +17,7 @@
 
 #include "BenchSupport.h"
 #include "PluginTestSupport.h"
+#include "app/ProcessSettings.h"
 #include "merge/MergeCommand.h"
 
 namespace fs = std::filesystem;
@@ -93,6 +94,7 @@ void Row(const char* tool, const Result& r, const Result& ours) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  app::TuneHeapForTheEngine();
   std::vector<int> counts;
   for (int i = 1; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
   if (counts.empty()) counts.push_back(200);

@@ -16,6 +16,7 @@
 
 #include <unistd.h>
 
+#include "app/ProcessSettings.h"
 #include "core/FileSys.h"
 #include "core/HostImpl.h"
 
@@ -56,6 +57,7 @@ double WordsTime(PDDoc doc, ASUns16 order, Counts* counts) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  app::TuneHeapForTheEngine();
   std::vector<int> sizes;
   for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
   if (sizes.empty()) sizes = {2000, 8000, 32000};

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ProcessSettings.h"
 #include "core/FileSys.h"
 #include "core/HostImpl.h"
 
@@ -167,6 +168,7 @@ int Words(const std::string& in, bool dump) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  app::TuneHeapForTheEngine();
   std::string job = argc > 1 ? argv[1] : "";
   try {
     if (job == "pages" && argc == 3) return Pages(argv[2]);

@@ -15,6 +15,7 @@
 
 #include "BenchSupport.h"
 #include "PluginTestSupport.h"
+#include "app/ProcessSettings.h"
 #include "document/AcrobatDoc.h"
 #include "selection/SeparatorPages.h"
 
@@ -40,6 +41,7 @@ c.save()
 }  // namespace
 
 int main(int argc, char** argv) {
+  app::TuneHeapForTheEngine();
   int pages = argc > 1 ? std::atoi(argv[1]) : 2000;
   if (pages < 1) pages = 2000;
   std::string only = argc > 2 ? argv[2] : "";

@@ -20,6 +20,7 @@
 
 #include "BenchSupport.h"
 #include "PluginTestSupport.h"
+#include "app/ProcessSettings.h"
 #include "document/AcrobatDoc.h"
 #include "split/SplitCommand.h"
 
@@ -65,6 +66,7 @@ void Row(const char* job, double seconds, size_t outputs, double base, long peak
 }  // namespace
 
 int main(int argc, char** argv) {
+  app::TuneHeapForTheEngine();
   int pages = argc > 1 ? std::atoi(argv[1]) : 2000;
   int chapter = argc > 2 ? std::atoi(argv[2]) : 100;
   if (pages < 1 || chapter < 2) return 2;

@@ -12,11 +12,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <type_traits>
 #include <vector>
 
+#include "app/ProcessSettings.h"
 #include "av/Commands.h"
 #include "av/HostApp.h"
 #include "av/ProgressLine.h"
@@ -267,15 +269,9 @@ void PrintListing() {
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  // Without TZ the C library looks at /etc/localtime again on every local
-  // time it converts (the zip library converts one per archive entry: a
-  // system call each); named as that same file, it is read once. Set
-  // before any thread starts, and never over a zone the user chose.
-  if (!std::getenv("TZ")) setenv("TZ", ":/etc/localtime", 0);
-  Options opt;
+// What the command line asks; or the status to end with at once (help,
+// version, a bad argument).
+std::optional<int> ReadCommandLine(int argc, char** argv, Options& opt) {
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](std::string& out) {
@@ -324,6 +320,11 @@ int main(int argc, char** argv) {
     }
   }
   if (opt.page && opt.open.empty()) return BadArgument("option --page needs a document (--open)");
+  return std::nullopt;
+}
+
+// A document that is not there ends the run before anything starts.
+int CheckDocumentsExist(const Options& opt) {
   for (const auto& f : opt.open) {
     struct stat st;
     if (::stat(f.c_str(), &st) != 0) {
@@ -331,20 +332,23 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  return 0;
+}
 
-  // Menu items and buttons show dialogs, which measure text: the font system
-  // sets itself up meanwhile, while plug-ins load and documents open.
-  if (!opt.commands.empty()) win::StartFontSetUp();
-
+// The per-user data folder and the host's log in it; what a crash left.
+void StartHostLog() {
   std::string data = win::DataFolder();
   win::MakeFolders(data);
   host::SetHostLogPath(win::HostLogPath());
   host::HostLog("host started");
   // Saves a crash cut short left their temporary files beside their targets.
   host::RemoveLeftoverSaveTemps();
+}
 
-  // Nobody sits at this host: dialogs and questions take their answers from
-  // the answers file, and whatever is shown is logged.
+// Nobody sits at this host: dialogs and questions take their answers from
+// the answers file, and whatever is shown is logged. A bad answers file
+// ends the run (status 2).
+int ConnectDialogsToTheTerminal(const Options& opt) {
   win::responder::SetLogSink([](const std::string& line) {
     host::ClearProgressLine();
     std::fprintf(stderr, "folinar: %s\n", Shown(line).c_str());
@@ -374,18 +378,23 @@ int main(int argc, char** argv) {
     if (!win::responder::LoadAnswersFile(opt.answers, &error)) return BadArgument("bad answers file: " + error);
     host::HostLog("answers read from " + opt.answers);
   }
-  // Every dialog, the mail and the host's preferences read the profile: one
-  // that is a FIFO, a link to a device or too large would leave them
-  // without settings (or, unchecked, waiting on it), so nothing starts.
-  {
-    std::string why;
-    if (!win::ProfileReadable(&why)) {
-      std::fprintf(stderr, "folinar: the profile cannot be read: %s\n", Shown(why).c_str());
-      host::HostLog("the profile cannot be read: " + why);
-      return 2;
-    }
-  }
+  return 0;
+}
 
+// Every dialog, the mail and the host's preferences read the profile: one
+// that is a FIFO, a link to a device or too large would leave them
+// without settings (or, unchecked, waiting on it), so nothing starts.
+int CheckProfileReadable() {
+  std::string why;
+  if (win::ProfileReadable(&why)) return 0;
+  std::fprintf(stderr, "folinar: the profile cannot be read: %s\n", Shown(why).c_str());
+  host::HostLog("the profile cannot be read: " + why);
+  return 2;
+}
+
+// The plug-ins of the chosen folder loaded, initialised and told that the
+// application has started; signals are caught from here on.
+int StartPlugins(const Options& opt) {
   std::string pluginFolder = opt.plugins.empty() ? ProgramFolder() : opt.plugins;
   struct stat st;
   if (!opt.plugins.empty() && (::stat(pluginFolder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))
@@ -395,7 +404,40 @@ int main(int argc, char** argv) {
   host::LoadPluginsFrom(pluginFolder);
   host::InitPlugins();
   host::SendNotification(AVAppDidInitializeNSEL);
+  return 0;
+}
 
+// The menu items and buttons in the order given, until one cannot run or
+// fails, or the run is stopped.
+int RunCommands(const Options& opt) {
+  for (const auto& c : opt.commands) {
+    if (host::QuitRequested() || host::StopSignal()) break;
+    const char* kind = c.button ? "button" : "menu item";
+    host::CommandResult result = c.button ? host::RunToolButton(c.name) : host::RunMenuItem(c.name);
+    if (!result.ran) {
+      std::fprintf(stderr, "folinar: %s\n", Shown(NotRunnable(c.name, c.button)).c_str());
+      return host::kStatusCannotOpen;
+    }
+    // A stop is no failure of the item it cut short: the status is the
+    // signal's, and nothing says the item failed.
+    if (gStoppedBusy || host::OperationStoppedBySignal()) break;
+    if (result.status != host::kStatusSuccess) {
+      // The items after a failed one are not run: each takes its answers
+      // in order from the answers file, and would get those the failed
+      // one left unused.
+      for (const auto& why : result.failures) std::fprintf(stderr, "folinar: %s\n", Shown(why).c_str());
+      std::fprintf(stderr, "folinar: %s '%s' failed (status %d)\n", kind, Shown(c.name).c_str(), result.status);
+      host::HostLog(std::string(kind) + " " + c.name + " failed (status " + std::to_string(result.status) + ")");
+      return result.status;
+    }
+  }
+  return 0;
+}
+
+// What was asked on the command line, while a signal counts as a stop of
+// the work: the documents opened, the page shown, the listing printed, the
+// menu items and buttons run.
+int DoWhatWasAsked(Options& opt) {
   int status = 0;
   gBusy = 1;
   for (const auto& f : opt.open)
@@ -409,58 +451,46 @@ int main(int argc, char** argv) {
     if (opt.open.empty() && opt.commands.empty()) opt.quit = true;
   }
 
-  if (status == 0) {
-    for (const auto& c : opt.commands) {
-      if (host::QuitRequested() || host::StopSignal()) break;
-      const char* kind = c.button ? "button" : "menu item";
-      host::CommandResult result = c.button ? host::RunToolButton(c.name) : host::RunMenuItem(c.name);
-      if (!result.ran) {
-        std::fprintf(stderr, "folinar: %s\n", Shown(NotRunnable(c.name, c.button)).c_str());
-        status = host::kStatusCannotOpen;
-        break;
-      }
-      // A stop is no failure of the item it cut short: the status is the
-      // signal's, and nothing says the item failed.
-      if (gStoppedBusy || host::OperationStoppedBySignal()) break;
-      if (result.status != host::kStatusSuccess) {
-        // The items after a failed one are not run: each takes its answers
-        // in order from the answers file, and would get those the failed
-        // one left unused.
-        for (const auto& why : result.failures) std::fprintf(stderr, "folinar: %s\n", Shown(why).c_str());
-        std::fprintf(stderr, "folinar: %s '%s' failed (status %d)\n", kind, Shown(c.name).c_str(), result.status);
-        host::HostLog(std::string(kind) + " " + c.name + " failed (status " + std::to_string(result.status) + ")");
-        status = result.status;
-        break;
-      }
-    }
-  }
-
+  if (status == 0) status = RunCommands(opt);
   gBusy = 0;
+  return status;
+}
 
-  if (status == 0 && !opt.quit) {
-    while (!host::QuitRequested() && !host::StopSignal()) {
-      auto wait = host::RunIdleProcs();
-      if (host::QuitRequested()) break;
-      // Sleep in short steps so a signal is noticed promptly.
-      auto step = std::min(wait, std::chrono::milliseconds(200));
-      std::this_thread::sleep_for(std::max(step, std::chrono::milliseconds(1)));
-    }
+// The plug-ins' idle procedures, until the host is asked to quit or stopped.
+void RunIdleUntilQuit() {
+  while (!host::QuitRequested() && !host::StopSignal()) {
+    auto wait = host::RunIdleProcs();
+    if (host::QuitRequested()) break;
+    // Sleep in short steps so a signal is noticed promptly.
+    auto step = std::min(wait, std::chrono::milliseconds(200));
+    std::this_thread::sleep_for(std::max(step, std::chrono::milliseconds(1)));
   }
+}
 
-  // Answers that could not be carried out outside a menu item or button
-  // (at start-up, in an idle procedure) fail the run as well.
+// Answers that could not be carried out outside a menu item or button
+// (at start-up, in an idle procedure) fail the run as well.
+int FailForAnswersNotCarriedOut(int status) {
   for (const auto& failure : win::responder::TakeAnswerFailures()) {
     std::fprintf(stderr, "folinar: answer not carried out: %s\n", Shown(failure).c_str());
     host::HostLog("answer not carried out: " + failure);
     if (status == host::kStatusSuccess) status = host::kStatusCommandFailed;
   }
+  return status;
+}
 
+// The plug-ins unloaded (they save their settings) and the documents closed.
+void ShutDown() {
   host::DestroyGlobalCommands();
   host::UnloadPlugins();
   host::EndAllDocumentsAtExit();
   if (size_t left = win::responder::PendingAnswers())
     host::HostLog("answers file: " + std::to_string(left) + " answer(s) were not used");
   host::HostLog("host stopped");
+}
+
+// The program's exit status from the run's own and what the plug-ins and
+// the host noted meanwhile.
+int ExitStatus(int status) {
   // A plug-in that ran unattended reports its outcome through the status.
   if (status == 0) status = host::ExitStatus();
   // Pages a repair could not read make a run that did all else "done, with
@@ -472,4 +502,25 @@ int main(int argc, char** argv) {
     status = 128 + host::StopSignal();
   }
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  app::MakeProcessWideSettings();
+  Options opt;
+  if (auto status = ReadCommandLine(argc, argv, opt)) return *status;
+  if (int status = CheckDocumentsExist(opt)) return status;
+  // Menu items and buttons show dialogs, which measure text: the font system
+  // sets itself up meanwhile, while plug-ins load and documents open.
+  if (!opt.commands.empty()) win::StartFontSetUp();
+  StartHostLog();
+  if (int status = ConnectDialogsToTheTerminal(opt)) return status;
+  if (int status = CheckProfileReadable()) return status;
+  if (int status = StartPlugins(opt)) return status;
+  int status = DoWhatWasAsked(opt);
+  if (status == 0 && !opt.quit) RunIdleUntilQuit();
+  status = FailForAnswersNotCarriedOut(status);
+  ShutDown();
+  return ExitStatus(status);
 }

@@ -44,20 +44,22 @@ constexpr size_t kGrowGeometricallyFrom = 4096;
 // parts keeps what it reads of the input and a record of every part, so
 // its heap grows all along, and on a virtual machine faulting that in a
 // small page at a time was a fifth of the split's time. The heap grows in
-// steps of the top pad set below; the engine, which makes most of the
-// allocations, asks after each of them whether the heap's end has moved
-// (a read of a variable, no system call) and advises what is new once.
-// Nothing before the engine started is advised; a heap handed back in
-// part is advised again as it grows.
+// steps of the top pad the program sets at its start (host/app/
+// ProcessSettings.cpp); the engine, which makes most of the allocations,
+// asks after each of them whether the heap's end has moved (a read of a
+// variable, no system call) and advises what is new once. Nothing is
+// advised before StartHeapAdvice, nor in a program that never calls it; a
+// heap handed back in part is advised again as it grows.
 std::atomic<uintptr_t> gHeapAdvisedTo{0};
 
 constexpr uintptr_t kSmallPage = 4096;
 
 void AdviseHeapGrowth() {
-  auto end = reinterpret_cast<uintptr_t>(::sbrk(0));
   uintptr_t advised = gHeapAdvisedTo.load(std::memory_order_relaxed);
+  if (advised == 0) return;
+  auto end = reinterpret_cast<uintptr_t>(::sbrk(0));
   if (end == advised || end == static_cast<uintptr_t>(-1)) return;
-  if (advised != 0 && end > advised) {
+  if (end > advised) {
     uintptr_t from = advised & ~(kSmallPage - 1);
     ::madvise(reinterpret_cast<void*>(from), end - from, MADV_HUGEPAGE);
   }
@@ -93,18 +95,13 @@ fz_alloc_context gEngineAlloc = {nullptr, EngineMalloc, EngineRealloc, EngineFre
 
 namespace host {
 
+void StartHeapAdvice() {
+  auto end = reinterpret_cast<uintptr_t>(::sbrk(0));
+  if (end != static_cast<uintptr_t>(-1)) gHeapAdvisedTo.store(end, std::memory_order_relaxed);
+}
+
 fz_context* Engine() {
   static fz_context* ctx = [] {
-    // Page after page, the engine allocates and frees about the same few
-    // megabytes (text, glyphs, pixmaps). Handing them back to the system
-    // after every page and faulting them in again for the next one cost
-    // more than the page's own work, so the heap keeps a little reserve:
-    // up to 64 MB of free memory at its top, and blocks below 4 MB come
-    // from it rather than from mappings of their own.
-    mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
-    mallopt(M_TOP_PAD, 16 * 1024 * 1024);
-    AdviseHeapGrowth();
     fz_context* c = fz_new_context(&gEngineAlloc, nullptr, FZ_STORE_DEFAULT);
     if (!c) {
       std::fprintf(stderr, "folinar: the PDF engine could not be started\n");

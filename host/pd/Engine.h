@@ -106,6 +106,11 @@ namespace host {
 // The one engine context of the host thread.
 fz_context* Engine();
 
+// From now on the engine's allocations advise the heap's growth as huge
+// pages (pd/Engine.cpp); a program asks for it once, at its start
+// (host/app/ProcessSettings.h).
+void StartHeapAdvice();
+
 // The engine's message for the last error or warning it reported, for logs.
 std::string LastEngineMessage();
 
