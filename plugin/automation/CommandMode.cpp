@@ -234,8 +234,6 @@ void QuitHost() {
   if (quit) AVMenuItemExecute(quit.get());
 }
 
-bool IsMode(const CStringA& mode, const char* name) { return mode.CompareNoCase(name) == 0; }
-
 }  // namespace
 
 RunOutcome Worse(RunOutcome a, RunOutcome b) { return static_cast<int>(a) >= static_cast<int>(b) ? a : b; }
@@ -631,55 +629,174 @@ struct Environment {
   CStringA mode, timeLimit;
 };
 
+// The variables the command mode reads, each once, into the environment:
+// the paths with their quotes dropped where a script may quote them (the
+// sequence file is used exactly as given), the rest as text without the
+// blanks around it.
+struct PathVariable {
+  const char* name;
+  CStringW Environment::*value;
+  bool stripQuotes;
+};
+constexpr PathVariable kPathVariables[] = {
+    {"FOLINAR", &Environment::sequence, false},
+    {"FOLINAR_CONFIG_FILE", &Environment::settings, true},
+    {"FOLINAR_INPUT_FILE", &Environment::inputFile, true},
+    {"FOLINAR_INPUT_FOLDER", &Environment::inputFolder, true},
+    {"FOLINAR_OUTPUT_FOLDER", &Environment::outputFolder, true},
+    {"FOLINAR_LOG_FILE", &Environment::logFile, true},
+};
+struct TextVariable {
+  const char* name;
+  CStringA Environment::*value;
+};
+constexpr TextVariable kTextVariables[] = {
+    {"FOLINAR_MODE", &Environment::mode},
+    {"FOLINAR_TIME_LIMIT", &Environment::timeLimit},
+};
+
+// What a mode must be given besides its settings file before it runs.
+enum class ModeNeeds {
+  Nothing,
+  Input,         // an input file or folder
+  OutputFolder,  // an existing output folder
+};
+
+using ModeRunner = RunOutcome (*)(const Environment& env, CStringArrayW& log);
+
+// A mode of FOLINAR_MODE: its name (any case), what it must be given, the
+// variables it reads besides those of every run (FOLINAR_MODE,
+// FOLINAR_CONFIG_FILE, FOLINAR_LOG_FILE, FOLINAR_TIME_LIMIT) and what it
+// runs. docs/command-line.md lists the same modes with the same variables;
+// scripts/check-command-modes.py fails CI when the two differ.
+struct CommandModeRow {
+  const char* name;
+  ModeNeeds needs;
+  const char* reads[3];
+  ModeRunner run;
+};
+
+// The runners of the table, by what they take: the settings file alone,
+// an input file or folder with it, and an output folder besides.
+template <RunOutcome (*Run)(const CStringW&, CStringArrayW&)>
+RunOutcome RunWithSettings(const Environment& env, CStringArrayW& log) {
+  return Run(env.settings, log);
+}
+
+template <RunOutcome (*RunFile)(const CStringW&, const CStringW&, CStringArrayW&),
+          RunOutcome (*RunFolder)(const CStringW&, const CStringW&, CStringArrayW&)>
+RunOutcome RunOnInput(const Environment& env, CStringArrayW& log) {
+  return env.inputFolder.IsEmpty() ? RunFile(env.inputFile, env.settings, log)
+                                   : RunFolder(env.inputFolder, env.settings, log);
+}
+
+template <RunOutcome (*RunFile)(const CStringW&, const CStringW&, const CStringW&, CStringArrayW&),
+          RunOutcome (*RunFolder)(const CStringW&, const CStringW&, const CStringW&, CStringArrayW&)>
+RunOutcome RunOnInputIntoFolder(const Environment& env, CStringArrayW& log) {
+  return env.inputFolder.IsEmpty() ? RunFile(env.inputFile, env.settings, env.outputFolder, log)
+                                   : RunFolder(env.inputFolder, env.settings, env.outputFolder, log);
+}
+
+constexpr CommandModeRow kModes[] = {
+    {"Split",
+     ModeNeeds::Input,
+     {"FOLINAR_INPUT_FILE", "FOLINAR_INPUT_FOLDER"},
+     RunOnInput<CommandModeSplit, CommandModeSplitFolder>},
+    {"MergeControlFile", ModeNeeds::Nothing, {}, RunWithSettings<CommandModeMergeControlFile>},
+    {"MergeSimilar", ModeNeeds::Nothing, {}, RunWithSettings<CommandModeMergeSimilar>},
+    {"MergeFolders", ModeNeeds::Nothing, {}, RunWithSettings<CommandModeMergeFolders>},
+    {"Merge", ModeNeeds::Nothing, {}, RunWithSettings<CommandModeMerge>},
+    {"DeletePages",
+     ModeNeeds::OutputFolder,
+     {"FOLINAR_INPUT_FILE", "FOLINAR_INPUT_FOLDER", "FOLINAR_OUTPUT_FOLDER"},
+     RunOnInputIntoFolder<CommandModeDeletePages, CommandModeDeletePagesInFolder>},
+    {"ExtractPages",
+     ModeNeeds::OutputFolder,
+     {"FOLINAR_INPUT_FILE", "FOLINAR_INPUT_FOLDER", "FOLINAR_OUTPUT_FOLDER"},
+     RunOnInputIntoFolder<CommandModeExtractPages, CommandModeExtractPagesInFolder>},
+    {"RenameFile",
+     ModeNeeds::Input,
+     {"FOLINAR_INPUT_FILE", "FOLINAR_INPUT_FOLDER"},
+     RunOnInput<CommandModeRenameFile, CommandModeRenameFilesInFolder>},
+    {"SeparateByPageSize",
+     ModeNeeds::Input,
+     {"FOLINAR_INPUT_FILE", "FOLINAR_INPUT_FOLDER"},
+     RunOnInput<CommandModeSeparateByPageSize, CommandModeSeparateByPageSizeInFolder>},
+    {"FindDuplicatePages",
+     ModeNeeds::Input,
+     {"FOLINAR_INPUT_FILE", "FOLINAR_INPUT_FOLDER"},
+     RunOnInput<CommandModeFindDuplicatePages, CommandModeFindDuplicatePagesInFolder>},
+};
+
+constexpr bool SameName(const char* a, const char* b) {
+  while (*a && *a == *b) ++a, ++b;
+  return *a == *b;
+}
+
+constexpr bool IsReadVariable(const char* name) {
+  for (const PathVariable& v : kPathVariables)
+    if (SameName(v.name, name)) return true;
+  return false;
+}
+
+constexpr bool ModeReads(const CommandModeRow& mode, const char* name) {
+  for (const char* read : mode.reads)
+    if (read && SameName(read, name)) return true;
+  return false;
+}
+
+// Every variable a mode reads is one the reader reads, and a mode reads
+// what it must be given.
+constexpr bool ModesMatchTheirVariables() {
+  for (const CommandModeRow& mode : kModes) {
+    for (const char* read : mode.reads)
+      if (read && !IsReadVariable(read)) return false;
+    if (mode.needs == ModeNeeds::Input &&
+        !(ModeReads(mode, "FOLINAR_INPUT_FILE") && ModeReads(mode, "FOLINAR_INPUT_FOLDER")))
+      return false;
+    if (mode.needs == ModeNeeds::OutputFolder && !ModeReads(mode, "FOLINAR_OUTPUT_FOLDER")) return false;
+  }
+  return true;
+}
+static_assert(ModesMatchTheirVariables(), "a mode reads a variable the command mode does not read");
+
+const CommandModeRow* FindMode(const CStringA& name) {
+  for (const CommandModeRow& mode : kModes)
+    if (name.CompareNoCase(mode.name) == 0) return &mode;
+  return nullptr;
+}
+
+// Whether what a mode needs is given; the log says what is missing.
+bool InputGiven(const Environment& env, CStringArrayW& log) {
+  if (!env.inputFile.IsEmpty() || !env.inputFolder.IsEmpty()) return true;
+  AddLogLine(log, "Input file or folder is not specified", "");
+  return false;
+}
+
+bool OutputFolderGiven(const Environment& env, CStringArrayW& log) {
+  if (env.outputFolder.IsEmpty()) {
+    AddLogLine(log, "Output folder is not specified", "");
+    return false;
+  }
+  if (!IsFolder(env.outputFolder)) {
+    AddLogLineW(log, "Output folder does not exist:", env.outputFolder);
+    return false;
+  }
+  return true;
+}
+
 RunOutcome RunMode(const Environment& env, CStringArrayW& log) {
-  const CStringA& mode = env.mode;
-  const bool hasInput = !env.inputFile.IsEmpty() || !env.inputFolder.IsEmpty();
-  const bool inFolder = !env.inputFolder.IsEmpty();
-  const CStringW& settings = env.settings;
-  const CStringW& input = env.inputFile;
-  const CStringW& folder = env.inputFolder;
-  const CStringW& output = env.outputFolder;
-  const bool needsInput = IsMode(mode, "Split") || IsMode(mode, "RenameFile") || IsMode(mode, "SeparateByPageSize") ||
-                          IsMode(mode, "FindDuplicatePages");
-  if (needsInput && !hasInput) {
-    AddLogLine(log, "Input file or folder is not specified", "");
+  const CommandModeRow* mode = FindMode(env.mode);
+  if (mode && mode->needs == ModeNeeds::Input && !InputGiven(env, log)) return RunOutcome::NothingRan;
+  // A FIFO or a device would hold the run: named, and nothing runs.
+  if (LogNotRegularFile(log, env.settings)) return RunOutcome::NothingRan;
+  if (env.inputFolder.IsEmpty() && LogNotRegularFile(log, env.inputFile)) return RunOutcome::Failed;
+  if (!mode) {
+    AddLogLine(log, "Unknown batch processing mode:", env.mode);
     return RunOutcome::NothingRan;
   }
-  // A FIFO or a device would hold the run: named, and nothing runs.
-  if (LogNotRegularFile(log, settings)) return RunOutcome::NothingRan;
-  if (!inFolder && LogNotRegularFile(log, input)) return RunOutcome::Failed;
-  if (IsMode(mode, "Split"))
-    return inFolder ? CommandModeSplitFolder(folder, settings, log) : CommandModeSplit(input, settings, log);
-  if (IsMode(mode, "MergeControlFile")) return CommandModeMergeControlFile(settings, log);
-  if (IsMode(mode, "MergeSimilar")) return CommandModeMergeSimilar(settings, log);
-  if (IsMode(mode, "MergeFolders")) return CommandModeMergeFolders(settings, log);
-  if (IsMode(mode, "Merge")) return CommandModeMerge(settings, log);
-  if (IsMode(mode, "DeletePages") || IsMode(mode, "ExtractPages")) {
-    if (output.IsEmpty()) {
-      AddLogLine(log, "Output folder is not specified", "");
-      return RunOutcome::NothingRan;
-    }
-    if (!IsFolder(output)) {
-      AddLogLineW(log, "Output folder does not exist:", output);
-      return RunOutcome::NothingRan;
-    }
-    if (IsMode(mode, "DeletePages"))
-      return inFolder ? CommandModeDeletePagesInFolder(folder, settings, output, log)
-                      : CommandModeDeletePages(input, settings, output, log);
-    return inFolder ? CommandModeExtractPagesInFolder(folder, settings, output, log)
-                    : CommandModeExtractPages(input, settings, output, log);
-  }
-  if (IsMode(mode, "RenameFile"))
-    return inFolder ? CommandModeRenameFilesInFolder(folder, settings, log)
-                    : CommandModeRenameFile(input, settings, log);
-  if (IsMode(mode, "SeparateByPageSize"))
-    return inFolder ? CommandModeSeparateByPageSizeInFolder(folder, settings, log)
-                    : CommandModeSeparateByPageSize(input, settings, log);
-  if (IsMode(mode, "FindDuplicatePages"))
-    return inFolder ? CommandModeFindDuplicatePagesInFolder(folder, settings, log)
-                    : CommandModeFindDuplicatePages(input, settings, log);
-  AddLogLine(log, "Unknown batch processing mode:", mode);
-  return RunOutcome::NothingRan;
+  if (mode->needs == ModeNeeds::OutputFolder && !OutputFolderGiven(env, log)) return RunOutcome::NothingRan;
+  return mode->run(env, log);
 }
 
 // A path variable without its quotes, as a wide path.
@@ -691,16 +808,11 @@ CStringW GetPathEnv(const char* name, bool stripQuotes) {
 
 Environment ReadEnvironment() {
   Environment env;
-  env.sequence = GetPathEnv("FOLINAR", false);
-  env.settings = GetPathEnv("FOLINAR_CONFIG_FILE", true);
-  env.inputFile = GetPathEnv("FOLINAR_INPUT_FILE", true);
-  env.inputFolder = GetPathEnv("FOLINAR_INPUT_FOLDER", true);
-  env.outputFolder = GetPathEnv("FOLINAR_OUTPUT_FOLDER", true);
-  env.logFile = GetPathEnv("FOLINAR_LOG_FILE", true);
-  env.mode = GetEnv("FOLINAR_MODE");
-  env.timeLimit = GetEnv("FOLINAR_TIME_LIMIT");
-  env.mode.Trim();
-  env.timeLimit.Trim();
+  for (const PathVariable& v : kPathVariables) env.*v.value = GetPathEnv(v.name, v.stripQuotes);
+  for (const TextVariable& v : kTextVariables) {
+    env.*v.value = GetEnv(v.name);
+    (env.*v.value).Trim();
+  }
   return env;
 }
 
