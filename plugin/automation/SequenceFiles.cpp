@@ -180,9 +180,9 @@ bool ParseSequenceGroup(const TiXmlElement* element, CSEQUWorkflow& workflow, CS
     auto command = std::make_unique<CSEQUCommand>();
     command->m_groupLabel = group->m_label;
     if (!ParseSequenceCommand(child, *command, error)) return false;
-    group->m_commands.push_back(command.release());
+    group->m_commands.push_back(std::move(command));
   }
-  if (!group->m_commands.empty()) workflow.m_groups.push_back(group.release());
+  if (!group->m_commands.empty()) workflow.m_groups.push_back(std::move(group));
   return true;
 }
 
@@ -258,14 +258,7 @@ bool ReadWholeFile(const char* path, std::string& text, CStringA& error) {
 
 }  // namespace
 
-CSEQUGroup::~CSEQUGroup() {
-  for (CSEQUCommand* command : m_commands) delete command;
-}
-
-CSEQUWorkflow::~CSEQUWorkflow() { Clear(); }
-
 void CSEQUWorkflow::Clear() {
-  for (CSEQUGroup* group : m_groups) delete group;
   m_groups.clear();
   m_inputs.clear();
 }
@@ -420,8 +413,8 @@ bool ConvertSequenceToCab(const CSEQUWorkflow& workflow, CAcrobatCab& target) {
   ASCab root = ASCabNew();
   target.Attach(root);
   int counter = 0;
-  for (const CSEQUGroup* group : workflow.m_groups) {
-    for (const CSEQUCommand* command : group->m_commands) {
+  for (const auto& group : workflow.m_groups) {
+    for (const auto& command : group->m_commands) {
       ASCab entry = ASCabNew();
       ASCab params = ASCabNew();
       WriteCommandParams(*command, params);

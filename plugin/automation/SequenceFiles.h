@@ -85,15 +85,13 @@ class CSEQUCommand {
 
 class CSEQUGroup {
  public:
-  ~CSEQUGroup();
   CStringA m_label;
-  OCArray<CSEQUCommand*> m_commands;  // owned
+  OCArray<std::unique_ptr<CSEQUCommand>> m_commands;
 };
 
 class CSEQUWorkflow {
  public:
   CSEQUWorkflow() = default;
-  ~CSEQUWorkflow();
   CSEQUWorkflow(const CSEQUWorkflow&) = delete;
   CSEQUWorkflow& operator=(const CSEQUWorkflow&) = delete;
 
@@ -103,7 +101,7 @@ class CSEQUWorkflow {
   CStringA m_title;
   CStringA m_description;
   OCArray<CSEQUInput> m_inputs;
-  OCArray<CSEQUGroup*> m_groups;  // owned
+  OCArray<std::unique_ptr<CSEQUGroup>> m_groups;
   // Why the last load failed, when the parser (or the checks before and
   // after it) could say; empty otherwise.
   CStringA m_errorText;

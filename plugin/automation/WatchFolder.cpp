@@ -372,12 +372,11 @@ class LockFile {
 
 // ---------------------------------------------------------------- job item
 
-CWatchFolderJobItem::CWatchFolderJobItem() : LastFinish(time(nullptr)), m_engine(new Engine) {}
+CWatchFolderJobItem::CWatchFolderJobItem() : LastFinish(time(nullptr)), m_engine(std::make_unique<Engine>()) {}
 
 CWatchFolderJobItem::~CWatchFolderJobItem() {
   Stop();
   if (m_engine->lockFd >= 0) ::close(m_engine->lockFd);
-  delete m_engine;
 }
 
 // A lock's name is its input's, cut so that ".lock" fits: an input of a

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <memory>
 
 #include "HostAPI.h"
 #include "base/CString.h"
@@ -93,7 +94,7 @@ class CWatchFolderJobItem {
   // the other folders.
   virtual const CStringW* GetOutputFolderToValidate() const { return nullptr; }
 
-  Engine* m_engine = nullptr;  // scan state, locks and logging memory of the engine
+  std::unique_ptr<Engine> m_engine;  // scan state, locks and logging memory of the engine
   friend struct WatchFolderEngineAccess;
 };
 

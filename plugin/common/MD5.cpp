@@ -32,10 +32,10 @@ std::string FsOf(const CStringW& path) {
 
 CKVLMD5::CKVLMD5() {
   auto provider = std::make_unique<MD5Digest>();
-  if (provider->IsAvailable()) m_provider = provider.release();
+  if (provider->IsAvailable()) m_provider = std::move(provider);
 }
 
-CKVLMD5::~CKVLMD5() { delete m_provider; }
+CKVLMD5::~CKVLMD5() = default;
 
 CStringA CKVLMD5::FormatMD5Hash(const BYTE* digest, CStringA& out, bool upperCase) {
   const char* digits = upperCase ? "0123456789ABCDEF" : "0123456789abcdef";
@@ -88,7 +88,7 @@ bool CKVLMD5::GetFileMD5(const CStringW& path, CStringA& out, bool sideFile, ULO
     if (fd >= 0) close(fd);
     return false;
   }
-  std::unique_ptr<BYTE[]> block(new BYTE[kBlockSize]);
+  auto block = std::make_unique_for_overwrite<BYTE[]>(kBlockSize);
   ULONGLONG total = 0;
   bool hashing = m_provider != nullptr;
   for (;;) {

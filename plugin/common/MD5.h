@@ -2,6 +2,8 @@
 // images and embedded files are found by them.
 #pragma once
 
+#include <memory>
+
 #include "base/CString.h"
 #include "base/WinTypes.h"
 
@@ -30,5 +32,5 @@ class CKVLMD5 {
  private:
   bool Digest(const BYTE* data, size_t count, CStringA& out);
 
-  MD5Digest* m_provider = nullptr;  // null when the platform has no MD5
+  std::unique_ptr<MD5Digest> m_provider;  // null when the platform has no MD5
 };

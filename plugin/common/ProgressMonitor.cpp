@@ -96,13 +96,12 @@ bool CCustomMonitor::HasWindow() const { return m_dialog && ::IsWindow(m_dialog-
 void CCustomMonitor::DeleteDialog() {
   if (!m_dialog) return;
   if (::IsWindow(m_dialog->m_hWnd)) m_dialog->DestroyWindow();
-  delete m_dialog;
-  m_dialog = nullptr;
+  m_dialog.reset();
 }
 
 BOOL CCustomMonitor::Create(CWnd* parent) {
   DeleteDialog();
-  m_dialog = new CDlgProgressMonitor(parent);
+  m_dialog = std::make_unique<CDlgProgressMonitor>(parent);
   return m_dialog->Create(parent);
 }
 

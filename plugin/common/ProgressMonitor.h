@@ -3,6 +3,8 @@
 // text lines, a counter line, a progress bar and a Cancel button.
 #pragma once
 
+#include <memory>
+
 #include "DialogIds.h"
 #include "base/CString.h"
 #include "mfc/Dialog.h"
@@ -70,10 +72,10 @@ class CCustomMonitor final : public CProgressMonitorWrapper {
   // the dialog is not visible (Cancel hides it; a destroyed one counts too).
   bool IsCancelled() override;
 
-  CDlgProgressMonitor* GetDialog() const { return m_dialog; }
+  CDlgProgressMonitor* GetDialog() const { return m_dialog.get(); }
 
  private:
   bool HasWindow() const;
   void DeleteDialog();
-  CDlgProgressMonitor* m_dialog = nullptr;
+  std::unique_ptr<CDlgProgressMonitor> m_dialog;
 };

@@ -156,10 +156,9 @@ bool Utf8ToWide(const char* bytes, int byteCount, CStringW& out) {
   return !out.IsEmpty();
 }
 
-CRegularExpression::~CRegularExpression() {
-  Release();
-  delete m_extra;
-}
+CRegularExpression::CRegularExpression() = default;
+
+CRegularExpression::~CRegularExpression() { Release(); }
 
 void CRegularExpression::Release() {
   if (m_regex) (*Pcre().pcre_free)(m_regex);
@@ -180,7 +179,7 @@ bool CRegularExpression::CompileUtf8(const std::string& pattern, int options, co
     m_error = error ? error : "";
     return false;
   }
-  if (!m_extra) m_extra = new pcre_extra();
+  if (!m_extra) m_extra = std::make_unique<pcre_extra>();
   m_pattern = stored;
   m_options = options;
   return true;
@@ -235,7 +234,7 @@ int CRegularExpression::Exec(const char* subject, size_t length, size_t startByt
   m_extra->flags = PCRE_EXTRA_MATCH_LIMIT | PCRE_EXTRA_MATCH_LIMIT_RECURSION;
   m_extra->match_limit = kMatchLimit;
   m_extra->match_limit_recursion = RecursionLimitForStack();
-  int r = Pcre().pcre_exec(m_regex, m_extra, subject, static_cast<int>(length), static_cast<int>(startByte),
+  int r = Pcre().pcre_exec(m_regex, m_extra.get(), subject, static_cast<int>(length), static_cast<int>(startByte),
                            execOptions, ovector, kVectorSize);
   m_execError = r < PCRE_ERROR_NOMATCH ? r : 0;
   return r;

@@ -30,7 +30,7 @@ typedef CArray<CRegexpMatchW, const CRegexpMatchW&> CRegexpMatchWArray;
 
 class CRegularExpression {
  public:
-  CRegularExpression() = default;
+  CRegularExpression();
   CRegularExpression(const CRegularExpression&) = delete;
   CRegularExpression& operator=(const CRegularExpression&) = delete;
   virtual ~CRegularExpression();
@@ -109,7 +109,7 @@ class CRegularExpression {
                           bool escapeCommas) const;
 
   real_pcre* m_regex = nullptr;
-  pcre_extra* m_extra = nullptr;  // the limits; owned
+  std::unique_ptr<pcre_extra> m_extra;  // the limits
   CStringW m_pattern;
   int m_options = 0;
   CStringA m_error;

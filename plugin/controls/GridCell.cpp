@@ -328,7 +328,7 @@ BOOL CGridCellBase::PrintCell(CDC* dc, int /*row*/, int /*col*/, CRect rect) {
 
 CGridCell::CGridCell() = default;
 
-CGridCell::~CGridCell() { delete m_plfFont; }
+CGridCell::~CGridCell() = default;
 
 void CGridCell::SetText(LPCSTR text) {
   // Narrow text is the layer's code page (UTF-8), so nothing is lost.
@@ -338,13 +338,8 @@ void CGridCell::SetText(LPCSTR text) {
 void CGridCell::SetTextW(LPCWSTR text) { m_strText = text ? CStringW(text) : CStringW(); }
 
 void CGridCell::SetFont(const LOGFONT* font) {
-  if (font) {
-    if (!m_plfFont) m_plfFont = new LOGFONT;
-    *m_plfFont = *font;
-  } else {
-    delete m_plfFont;
-    m_plfFont = nullptr;
-  }
+  if (font) m_plfFont = std::make_unique<LOGFONT>(*font);
+  else m_plfFont.reset();
 }
 
 DWORD CGridCell::GetFormat() const {
@@ -360,7 +355,7 @@ UINT CGridCell::GetMargin() const {
 }
 
 const LOGFONT* CGridCell::GetFont() const {
-  if (m_plfFont) return m_plfFont;
+  if (m_plfFont) return m_plfFont.get();
   CGridCellBase* def = GetDefaultCell();
   return def ? def->GetFont() : nullptr;
 }
@@ -370,7 +365,7 @@ CFont* CGridCell::GetFontObject() const {
     // One shared object, made again on each call from this cell's font.
     static CFont shared;
     shared.DeleteObject();
-    shared.CreateFontIndirect(m_plfFont);
+    shared.CreateFontIndirect(m_plfFont.get());
     return &shared;
   }
   CGridCellBase* def = GetDefaultCell();
@@ -385,8 +380,7 @@ void CGridCell::Reset() {
   m_nFormat = DWORD(-1);
   m_crFgClr = CLR_DEFAULT;
   m_crBkClr = CLR_DEFAULT;
-  delete m_plfFont;
-  m_plfFont = nullptr;
+  m_plfFont.reset();
   m_nMargin = UINT(-1);
   m_pGrid = nullptr;
   m_bEditing = FALSE;
@@ -399,11 +393,9 @@ BOOL CGridCell::Edit(int row, int col, CRect rect, CPoint, UINT id, UINT ch) {
     return TRUE;
   }
   m_bEditing = TRUE;
-  m_pEditWnd = new CInPlaceEdit(GetGrid(), rect, 0, id, row, col, GetEditText(), ch);
-  if (!m_pEditWnd->GetSafeHwnd()) {
-    // The editor could not be made; it deleted itself.
+  m_pEditWnd = CInPlaceEdit::Open(GetGrid(), rect, 0, id, row, col, GetEditText(), ch);
+  if (!m_pEditWnd) {
     m_bEditing = FALSE;
-    m_pEditWnd = nullptr;
     return FALSE;
   }
   return TRUE;

@@ -2,6 +2,8 @@
 // cell and the default cells that supply what a cell leaves at default.
 #pragma once
 
+#include <memory>
+
 #include "base/CString.h"
 #include "mfc/GdiObjects.h"
 #include "mfc/Object.h"
@@ -199,7 +201,7 @@ class CGridCell : public CGridCellBase {
   DWORD m_nFormat = DWORD(-1);
   COLORREF m_crFgClr = CLR_DEFAULT;
   COLORREF m_crBkClr = CLR_DEFAULT;
-  LOGFONT* m_plfFont = nullptr;
+  std::unique_ptr<LOGFONT> m_plfFont;
   UINT m_nMargin = UINT(-1);
   CGridCtrl* m_pGrid = nullptr;
   BOOL m_bEditing = FALSE;
@@ -227,7 +229,7 @@ class CGridDefaultCell : public CGridCell {
   CFont* GetFontObject() const override;
   DWORD GetFormat() const override { return m_nFormat; }
   UINT GetMargin() const override { return m_nMargin; }
-  const LOGFONT* GetFont() const override { return m_plfFont; }
+  const LOGFONT* GetFont() const override { return m_plfFont.get(); }
 
  protected:
   CSize m_Size;

@@ -120,18 +120,17 @@ CGridCellBase* CGridCtrl::CreateCell(int row, int col) {
 
 void CGridCtrl::DestroyCell(int row, int col) {
   SetItemState(row, col, 0);
-  if (row < 0 || row >= m_RowData.GetSize()) return;
-  GRID_ROW* data = m_RowData[row];
-  if (!data || col < 0 || col >= data->GetSize()) return;
-  delete data->GetAt(col);
-  data->SetAt(col, nullptr);
+  if (row < 0 || row >= static_cast<int>(m_RowData.size())) return;
+  GRID_ROW& data = m_RowData[row];
+  if (col < 0 || col >= static_cast<int>(data.size())) return;
+  data[col].reset();
 }
 
 CGridCellBase* CGridCtrl::GetCell(int row, int col) const {
-  if (!IsValid(row, col) || row >= m_RowData.GetSize()) return nullptr;
-  GRID_ROW* data = m_RowData[row];
-  if (!data || col >= data->GetSize()) return nullptr;
-  return data->GetAt(col);
+  if (!IsValid(row, col) || row >= static_cast<int>(m_RowData.size())) return nullptr;
+  const GRID_ROW& data = m_RowData[row];
+  if (col >= static_cast<int>(data.size())) return nullptr;
+  return data[col].get();
 }
 
 BOOL CGridCtrl::IsValid(const CellRange& range) const {
@@ -264,28 +263,25 @@ BOOL CGridCtrl::SetRowCount(int rows) {
   if (added < 0) {
     for (int r = rows; r < m_nRows; ++r) {
       for (int c = 0; c < m_nCols; ++c) DestroyCell(r, c);
-      delete m_RowData[r];
-      m_RowData[r] = nullptr;
     }
     m_nRows = rows;
   }
   bool ok = true;
   try {
     m_arRowHeights.SetSize(rows);
-    if (m_RowData.GetSize() > rows) m_RowData.SetSize(rows);
+    if (static_cast<int>(m_RowData.size()) > rows) m_RowData.resize(rows);
     for (int r = m_nRows; r < rows; ++r) {
       m_arRowHeights[r] = UINT(m_cellDefault.GetHeight());
-      auto* data = new GRID_ROW;
-      data->SetSize(m_nCols);
-      for (int c = 0; c < m_nCols; ++c) data->SetAt(c, CreateCell(r, c));
-      m_RowData.Add(data);
+      GRID_ROW data(m_nCols);
+      for (int c = 0; c < m_nCols; ++c) data[c].reset(CreateCell(r, c));
+      m_RowData.push_back(std::move(data));
       ++m_nRows;
     }
   } catch (const std::bad_alloc&) {
     AfxMessageBox("Out of memory.", MB_OK | MB_ICONSTOP);
     // Counts and arrays stay in step with the rows added so far.
     m_arRowHeights.SetSize(m_nRows);
-    m_RowData.SetSize(m_nRows);
+    m_RowData.resize(m_nRows);
     ok = false;
   }
   ResetSortState();
@@ -308,7 +304,7 @@ BOOL CGridCtrl::SetColumnCount(int cols) {
       for (int c = cols; c < old; ++c) DestroyCell(r, c);
   }
   try {
-    for (int r = 0; r < m_nRows; ++r) m_RowData[r]->SetSize(cols);
+    for (int r = 0; r < m_nRows; ++r) m_RowData[r].resize(cols);
     m_arColWidths.SetSize(cols);
     m_arColumnSortTypes.SetSize(cols);
     for (int c = old; c < cols; ++c) {
@@ -319,7 +315,7 @@ BOOL CGridCtrl::SetColumnCount(int cols) {
     // fixed state is known.
     m_nCols = cols;
     for (int r = 0; r < m_nRows; ++r)
-      for (int c = old; c < cols; ++c) m_RowData[r]->SetAt(c, CreateCell(r, c));
+      for (int c = old; c < cols; ++c) m_RowData[r][c].reset(CreateCell(r, c));
   } catch (const std::bad_alloc&) {
     AfxMessageBox("Out of memory.", MB_OK | MB_ICONSTOP);
     ok = false;
@@ -382,8 +378,7 @@ BOOL CGridCtrl::DeleteRow(int row) {
   if (row < 0 || row >= m_nRows) return FALSE;
   ResetSelectedRangeKeepFocus();
   for (int c = 0; c < m_nCols; ++c) DestroyCell(row, c);
-  delete m_RowData[row];
-  m_RowData.RemoveAt(row);
+  m_RowData.erase(m_RowData.begin() + row);
   m_arRowHeights.RemoveAt(row);
   --m_nRows;
   if (row < m_nFixedRows) --m_nFixedRows;
@@ -406,13 +401,7 @@ BOOL CGridCtrl::DeleteAllItems() {
   m_arColWidths.RemoveAll();
   m_arRowHeights.RemoveAll();
   m_arColumnSortTypes.RemoveAll();
-  for (int r = 0; r < m_RowData.GetSize(); ++r) {
-    GRID_ROW* data = m_RowData[r];
-    if (!data) continue;
-    for (int c = 0; c < data->GetSize(); ++c) delete data->GetAt(c);
-    delete data;
-  }
-  m_RowData.RemoveAll();
+  m_RowData.clear();
   m_SelectedCellMap.RemoveAll();
   m_PrevSelectedCellMap.RemoveAll();
   m_idCurrentCell = CCellID();

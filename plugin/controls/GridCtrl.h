@@ -293,7 +293,7 @@ class CGridCtrl : public CWnd {
 
   // ---- virtual operations, in the class's slot order -------------------
   virtual void ClearSelectedText();
-  virtual COleDataSource* CopySelectionToDataSource();
+  virtual std::unique_ptr<COleDataSource> CopySelectionToDataSource();
   virtual BOOL PasteFromDataObject(CCellID cell, COleDataObject* data, BOOL selectPasted);
   virtual void OnBeginDrag();
   virtual DROPEFFECT OnDragEnter(COleDataObject* data, DWORD keyState, CPoint point);
@@ -312,7 +312,7 @@ class CGridCtrl : public CWnd {
   virtual void PrintHeader(CDC* dc, CPrintInfo* info);
   virtual void PrintFooter(CDC* dc, CPrintInfo* info);
   virtual void PrintFixedColumnCells(CDC* dc, CPrintInfo* info);
-  virtual CImageList* CreateDragImage(CPoint* hotSpot);
+  virtual std::unique_ptr<CImageList> CreateDragImage(CPoint* hotSpot);
   virtual void OnFixedColumnClick(CCellID& cell);
   virtual void OnFixedRowClick(CCellID& cell);
   virtual void OnEditCell(int row, int col, CPoint point, UINT ch);
@@ -389,8 +389,8 @@ class CGridCtrl : public CWnd {
   void ResetSelectedRangeKeepFocus();
 
   // Cells.
-  typedef CTypedPtrArray<CObArray, CGridCellBase*> GRID_ROW;
-  CTypedPtrArray<CPtrArray, GRID_ROW*> m_RowData;
+  using GRID_ROW = std::vector<std::unique_ptr<CGridCellBase>>;
+  std::vector<GRID_ROW> m_RowData;
   CRuntimeClass* m_pRtcDefault = nullptr;
   CGridDefaultCell m_cellDefault, m_cellFixedColDef, m_cellFixedRowDef, m_cellFixedRowColDef;
 

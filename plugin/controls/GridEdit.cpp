@@ -1,5 +1,6 @@
 // The grid's in-place editing, clipboard, and drag and drop.
 #include <algorithm>
+#include <memory>
 
 #include "controls/GridCtrl.h"
 #include "controls/InPlaceEdit.h"
@@ -130,7 +131,7 @@ void CGridCtrl::ClearSelectedText() {
 // ---------------------------------------------------------------------------
 // Clipboard
 
-COleDataSource* CGridCtrl::CopySelectionToDataSource() {
+std::unique_ptr<COleDataSource> CGridCtrl::CopySelectionToDataSource() {
   CellRange range = GetSelectedCellRange();
   if (!IsValid(range)) return nullptr;
   CSharedFile file(GMEM_MOVEABLE | GMEM_DDESHARE | GMEM_ZEROINIT);
@@ -147,20 +148,22 @@ COleDataSource* CGridCtrl::CopySelectionToDataSource() {
   }
   char nul = 0;
   if (!file.Write(&nul, 1)) return nullptr;
-  auto* source = new COleDataSource;
+  auto source = std::make_unique<COleDataSource>();
   source->CacheGlobalData(CF_TEXT, file.Detach());
   return source;
 }
 
 void CGridCtrl::OnEditCopy() {
-  if (COleDataSource* source = CopySelectionToDataSource()) source->SetClipboard();
+  // The clipboard keeps the source it is given until the next one replaces it.
+  if (auto source = CopySelectionToDataSource()) source.release()->SetClipboard();
 }
 
 void CGridCtrl::OnEditCut() {
   if (!m_bEditable) return;
-  COleDataSource* source = CopySelectionToDataSource();
+  auto source = CopySelectionToDataSource();
   if (!source) return;
-  source->SetClipboard();
+  // The clipboard keeps the source it is given until the next one replaces it.
+  source.release()->SetClipboard();
   ClearSelectedText();
 }
 
@@ -255,7 +258,7 @@ BOOL CGridCtrl::PasteFromDataObject(CCellID cell, COleDataObject* data, BOOL sel
 
 void CGridCtrl::OnBeginDrag() {
   if (!m_bAllowDragAndDrop) return;
-  COleDataSource* source = CopySelectionToDataSource();
+  auto source = CopySelectionToDataSource();
   if (!source) return;
   CellRange range = GetSelectedCellRange();
   SendMessageToParent(range.GetMinRow(), range.GetMinCol(), GVN_BEGINDRAG);
@@ -265,7 +268,6 @@ void CGridCtrl::OnBeginDrag() {
   if (effect & DROPEFFECT_MOVE) ClearSelectedText();
   if (m_MouseMode == MOUSE_DRAGGING) m_MouseMode = MOUSE_NOTHING;
   if (GetCapture() == this) ReleaseCapture();
-  delete source;
 }
 
 DROPEFFECT CGridCtrl::OnDragEnter(COleDataObject* data, DWORD keyState, CPoint point) {
@@ -315,15 +317,12 @@ BOOL CGridCtrl::OnDrop(COleDataObject* data, DROPEFFECT, CPoint) {
   return PasteFromDataObject(m_LastDragOverCell, data, FALSE);
 }
 
-CImageList* CGridCtrl::CreateDragImage(CPoint* hotSpot) {
+std::unique_ptr<CImageList> CGridCtrl::CreateDragImage(CPoint* hotSpot) {
   CRect rect;
   if (!GetCellRect(m_idCurrentCell, &rect)) return nullptr;
   if (hotSpot) *hotSpot = CPoint(0, 0);
-  auto* list = new CImageList;
-  if (!list->Create(rect.Width(), rect.Height(), ILC_COLOR | ILC_MASK, 1, 1)) {
-    delete list;
-    return nullptr;
-  }
+  auto list = std::make_unique<CImageList>();
+  if (!list->Create(rect.Width(), rect.Height(), ILC_COLOR | ILC_MASK, 1, 1)) return nullptr;
   CDC* dc = GetDC();
   CDC memDC;
   memDC.CreateCompatibleDC(dc);

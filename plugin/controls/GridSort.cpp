@@ -115,11 +115,9 @@ BOOL CGridCtrl::QuickSortRows(PFNLVCOMPARE compare, int col, BOOL ascending, LPA
       if (lo <= hi) {
         if (compare(cell(lo), cell(hi), data) != 0) {
           for (int c = 0; c < m_nCols; ++c) {
-            CGridCellBase* a = m_RowData[lo]->GetAt(c);
-            m_RowData[lo]->SetAt(c, m_RowData[hi]->GetAt(c));
-            m_RowData[hi]->SetAt(c, a);
-            if (m_RowData[lo]->GetAt(c)) m_RowData[lo]->GetAt(c)->SetCoords(lo, c);
-            if (a) a->SetCoords(hi, c);
+            std::swap(m_RowData[lo][c], m_RowData[hi][c]);
+            if (m_RowData[lo][c]) m_RowData[lo][c]->SetCoords(lo, c);
+            if (m_RowData[hi][c]) m_RowData[hi][c]->SetCoords(hi, c);
           }
           UINT height = m_arRowHeights[lo];
           m_arRowHeights[lo] = m_arRowHeights[hi];

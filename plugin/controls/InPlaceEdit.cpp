@@ -1,6 +1,8 @@
 // The in-place editor of grid cells.
 #include "controls/InPlaceEdit.h"
 
+#include <memory>
+
 #include "controls/GridCtrl.h"
 
 BEGIN_MESSAGE_MAP(CInPlaceEdit, CRichEditCtrl)
@@ -22,10 +24,8 @@ CInPlaceEdit::CInPlaceEdit(CWnd* parent, CRect& rect, DWORD style, UINT id, int 
     if (format & DT_RIGHT) editStyle |= ES_RIGHT;
     else if (format & DT_CENTER) editStyle |= ES_CENTER;
   }
-  if (!Create(editStyle, rect, parent, id)) {
-    delete this;
-    return;
-  }
+  if (!Create(editStyle, rect, parent, id)) return;
+  m_ownedByWindow = true;
   SetFont(parent->GetFont());
   SetEditTextW(initText);
   SetFocus();
@@ -145,7 +145,16 @@ void CInPlaceEdit::EndEdit() {
   if (::IsWindow(self)) DestroyWindow();
 }
 
+CInPlaceEdit* CInPlaceEdit::Open(CWnd* parent, CRect& rect, DWORD style, UINT id, int row, int col, CStringW initText,
+                                 UINT firstChar) {
+  auto edit = std::make_unique<CInPlaceEdit>(parent, rect, style, id, row, col, std::move(initText), firstChar);
+  if (!edit->m_ownedByWindow) return nullptr;
+  return edit.release();
+}
+
 void CInPlaceEdit::PostNcDestroy() {
   CRichEditCtrl::PostNcDestroy();
-  delete this;
+  // A window made by Create owns the editor, as the class library has it;
+  // one that failed to be made leaves it to Open.
+  if (m_ownedByWindow) delete this;
 }

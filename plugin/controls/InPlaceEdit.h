@@ -9,6 +9,12 @@ class CGridCtrl;
 
 class CInPlaceEdit : public CRichEditCtrl {
  public:
+  // Opens an editor over the cell; null when its window cannot be made.
+  // The editor returned belongs to its window, which deletes it when it is
+  // destroyed (the edit ends, the grid goes).
+  static CInPlaceEdit* Open(CWnd* parent, CRect& rect, DWORD style, UINT id, int row, int col, CStringW initText,
+                            UINT firstChar);
+
   CInPlaceEdit(CWnd* parent, CRect& rect, DWORD style, UINT id, int row, int col, CStringW initText, UINT firstChar);
   ~CInPlaceEdit() override;
 
@@ -35,4 +41,5 @@ class CInPlaceEdit : public CRichEditCtrl {
   BOOL m_bExitOnArrows;
   CRect m_Rect;
   bool m_bAlreadyEnding = false;
+  bool m_ownedByWindow = false;  // its window was made, and deletes it when destroyed
 };

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/FileOps.h"
 #include "common/FilePathPatterns.h"
@@ -452,11 +453,9 @@ bool GetURIFilePath(CAcrobatAction& action, CStringW& path, const CStringW& docu
     path = text;
     return true;
   }
-  char16_t* buffer = new char16_t[kResolvePathBufferChars];
-  buffer[0] = 0;
-  ResolveRelativePath(text.GetString(), buffer, documentFolder.GetString());
-  path = CStringW(buffer);
-  delete[] buffer;
+  std::vector<char16_t> buffer(kResolvePathBufferChars);
+  ResolveRelativePath(text.GetString(), buffer.data(), documentFolder.GetString());
+  path = CStringW(buffer.data());
   return true;
 }
 

@@ -1,9 +1,11 @@
 // Element and text-run changes, run text with ligatures, colour values.
 #include "document/AcrobatElement.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -140,32 +142,32 @@ int ExpandLigatures(ASAtom encoding, const BYTE* source, int count, BYTE* destin
   return out;
 }
 
-char* GetTextRunText(PDEText text, int runIndex, ASInt32& length) {
-  length = 0;
-  if (PDETextRunGetNumChars(text, runIndex) < 0) return nullptr;
+CStringA GetTextRunText(PDEText text, int runIndex) {
+  if (PDETextRunGetNumChars(text, runIndex) < 0) return {};
   ASInt32 n = PDETextGetText(text, kPDETextRun, runIndex, nullptr);
-  if (n < 1) return nullptr;
+  if (n < 1) return {};
   // Each byte may become two letters, and two letters up to six bytes of
-  // host text: the destination has room for the whole translation.
-  size_t size = static_cast<size_t>(n) * 6 + 2;
-  BYTE* source = new (std::nothrow) BYTE[static_cast<size_t>(n) * 2 + 2]();
-  BYTE* destination = new (std::nothrow) BYTE[size]();
-  if (!source || !destination) {
-    delete[] source;
-    delete[] destination;
-    return nullptr;
+  // host text: the destination has room for the whole translation. A run
+  // too long for memory has no text rather than ending the walk.
+  const size_t size = static_cast<size_t>(n) * 6 + 2;
+  std::vector<BYTE> source, destination;
+  try {
+    source.resize(static_cast<size_t>(n) * 2 + 2);
+    destination.resize(size);
+  } catch (const std::bad_alloc&) {
+    return {};
   }
-  PDETextGetText(text, kPDETextRun, runIndex, source);
+  PDETextGetText(text, kPDETextRun, runIndex, source.data());
   PDEFont font = PDETextGetFont(text, kPDETextRun, runIndex);
   PDEFontAttrs attrs;
   PDEFontGetAttrs(font, &attrs, sizeof attrs);
-  int m = ExpandLigatures(attrs.encoding, source, n, destination);
-  delete[] source;
+  int m = ExpandLigatures(attrs.encoding, source.data(), n, destination.data());
   CosObj fontObj;
   PDEFontGetCosObj(font, &fontObj);
   PDFont pdFont = PDFontFromCosObj(fontObj);
-  length = PDFontXlateToHost(pdFont, destination, m, destination, static_cast<ASInt32>(size - 1));
-  return reinterpret_cast<char*>(destination);
+  const ASInt32 length =
+      PDFontXlateToHost(pdFont, destination.data(), m, destination.data(), static_cast<ASInt32>(size - 1));
+  return CStringA(reinterpret_cast<const char*>(destination.data()), std::max<ASInt32>(length, 0));
 }
 
 void InitColorValue(PDColorValueRec& color) {

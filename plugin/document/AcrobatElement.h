@@ -3,6 +3,7 @@
 #pragma once
 
 #include "HostAPI.h"
+#include "base/CString.h"
 #include "base/WinTypes.h"
 #include "win/Handles.h"
 
@@ -53,9 +54,9 @@ struct LigatureEntry {
   int count;
 };
 
-// A new buffer (delete[]) with the run's text in host encoding, ligatures
-// expanded; null with length 0 when the run has no text.
-char* GetTextRunText(PDEText text, int runIndex, ASInt32& length);
+// The run's text in host encoding, ligatures expanded; empty when the run
+// has no text or its buffers cannot be had.
+CStringA GetTextRunText(PDEText text, int runIndex);
 int ExpandLigatures(ASAtom encoding, const BYTE* source, int count, BYTE* destination);
 const char* FindLigature(ASAtom encoding, BYTE code, int& count);
 

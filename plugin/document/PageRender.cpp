@@ -225,7 +225,7 @@ bool CAcrobatPage::GetWhiteRatio(double& ratio) {
   // The pixels in one read (blue, green, red and a spare byte each), not
   // one call per pixel.
   size_t stride = static_cast<size_t>(w) * 4, size = stride * static_cast<size_t>(h);
-  std::unique_ptr<BYTE[]> bytes(new BYTE[size]);
+  auto bytes = std::make_unique_for_overwrite<BYTE[]>(size);
   const size_t read = bitmap.GetBitmapBits(static_cast<DWORD>(size), bytes.get());
   // A read that comes short leaves the rest black, never unread memory.
   if (read < size) std::memset(bytes.get() + read, 0, size - read);

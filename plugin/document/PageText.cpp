@@ -308,14 +308,7 @@ void CollectContentText(PDEContent content, CStringA& text) {
       CollectContentText(PDEGroupGetContent(e), text);
     } else if (type == kPDEText) {
       if (!text.IsEmpty()) text += " ";
-      for (int r = 0, runs = PDETextGetNumRuns(e); r < runs; ++r) {
-        ASInt32 length = 0;
-        char* s = GetTextRunText(e, r, length);
-        if (s) {
-          text += CStringA(s, static_cast<int>(length));
-          delete[] s;
-        }
-      }
+      for (int r = 0, runs = PDETextGetNumRuns(e); r < runs; ++r) text += GetTextRunText(e, r);
     }
   }
 }

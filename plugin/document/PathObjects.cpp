@@ -45,13 +45,6 @@ bool CPathRectangle::AddToContent(PDEContent content) {
 
 CPathContainer::CPathContainer() : m_name("Container") {}
 
-CPathContainer::~CPathContainer() { DeleteAll(); }
-
-void CPathContainer::DeleteAll() {
-  for (INT_PTR i = 0; i < m_children.GetSize(); ++i) delete m_children[i];
-  m_children.RemoveAll();
-}
-
 bool CPathContainer::AddToContent(PDEContent content) {
   CosObj dict = CosNewNull();
   bool hasDict = m_cosDoc != nullptr;
@@ -61,7 +54,7 @@ bool CPathContainer::AddToContent(PDEContent content) {
   }
   HostElement inner(PDEContentCreate());
   HostElement container(PDEContainerCreate(ASAtomFromString(m_name), hasDict ? &dict : nullptr, true));
-  for (INT_PTR i = 0; i < m_children.GetSize(); ++i) m_children[i]->AddToContent(inner.get());
+  for (const auto& child : m_children) child->AddToContent(inner.get());
   PDEContainerSetContent(container.get(), inner.get());
   PDEContentAddElem(content, kPDEAfterLast, container.get());
   return true;

@@ -2,6 +2,9 @@
 // tagged containers that group them.
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include "HostAPI.h"
 #include "base/CString.h"
 #include "mfc/Collections.h"
@@ -36,14 +39,12 @@ class CPathRectangle : public CPathObject {
 class CPathContainer : public CPathObject {
  public:
   CPathContainer();
-  ~CPathContainer() override;
-  CPathContainer(const CPathContainer&) = delete;
-  CPathContainer& operator=(const CPathContainer&) = delete;
   bool AddToContent(PDEContent content) override;
-  void DeleteAll();
+  // The container draws its children in the order they were added.
+  void Add(std::unique_ptr<CPathObject> child) { m_children.push_back(std::move(child)); }
 
   int m_tag = 0;
-  CTypedPtrArray<CPtrArray, CPathObject*> m_children;  // owned
+  std::vector<std::unique_ptr<CPathObject>> m_children;
   CStringA m_name;
 };
 

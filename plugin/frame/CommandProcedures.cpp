@@ -458,8 +458,8 @@ struct SubfolderMergeState {
 };
 
 SubfolderMergeState& SubfolderState() {
-  static SubfolderMergeState* state = new SubfolderMergeState;
-  return *state;
+  static SubfolderMergeState state;
+  return state;
 }
 
 }  // namespace

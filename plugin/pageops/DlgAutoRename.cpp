@@ -116,7 +116,8 @@ CFileNamePart* CDlgAutoRename::ComponentOf(HTREEITEM item) const {
 HTREEITEM CDlgAutoRename::InsertComponent(const CFileNamePart& part, HTREEITEM parent, HTREEITEM after) {
   HTREEITEM item = m_tree.InsertItem(part.GetDescriptionW().GetString(), parent ? parent : TVI_ROOT, after);
   if (!item) return nullptr;
-  m_tree.SetItemData(item, reinterpret_cast<DWORD_PTR>(new CFileNamePart(part)));
+  m_components.push_back(std::make_unique<CFileNamePart>(part));
+  m_tree.SetItemData(item, reinterpret_cast<DWORD_PTR>(m_components.back().get()));
   return item;
 }
 
@@ -142,23 +143,27 @@ void CDlgAutoRename::InsertComponents(const CFileNamePartArray& parts, HTREEITEM
 
 void CDlgAutoRename::FillTree() { InsertComponents(NameParts, nullptr); }
 
+void CDlgAutoRename::ForgetComponent(HTREEITEM item) {
+  const CFileNamePart* component = ComponentOf(item);
+  std::erase_if(m_components, [&](const auto& owned) { return owned.get() == component; });
+  m_tree.SetItemData(item, 0);
+}
+
 void CDlgAutoRename::FreeComponents(HTREEITEM first) {
   std::vector<HTREEITEM> pending;
   for (HTREEITEM item = first; item; item = m_tree.GetNextSiblingItem(item)) pending.push_back(item);
   while (!pending.empty()) {
     HTREEITEM item = pending.back();
     pending.pop_back();
-    delete ComponentOf(item);
-    m_tree.SetItemData(item, 0);
+    ForgetComponent(item);
     for (HTREEITEM child = m_tree.GetChildItem(item); child; child = m_tree.GetNextSiblingItem(child))
       pending.push_back(child);
   }
 }
 
 void CDlgAutoRename::ClearTree() {
-  if (!m_tree.GetSafeHwnd()) return;
-  FreeComponents(m_tree.GetRootItem());
-  m_tree.DeleteAllItems();
+  if (m_tree.GetSafeHwnd()) m_tree.DeleteAllItems();
+  m_components.clear();
 }
 
 void CDlgAutoRename::OnDestroy() {
@@ -371,8 +376,7 @@ void CDlgAutoRename::OnRemove() {
     return;
   }
   HTREEITEM previous = m_tree.GetPrevSiblingItem(selected);
-  delete ComponentOf(selected);
-  m_tree.SetItemData(selected, 0);
+  ForgetComponent(selected);
   FreeComponents(m_tree.GetChildItem(selected));
   m_tree.DeleteItem(selected);
   HTREEITEM next = previous ? previous : m_tree.GetRootItem();

@@ -6,6 +6,9 @@
 // it or uses it as it is.
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include "DialogIds.h"
 #include "controls/HyperLink.h"
 #include "mfc/Controls.h"
@@ -70,12 +73,17 @@ class CDlgAutoRename : public CDialog, public CAutoRenameSettings {
   void UpdateButtons();
   HTREEITEM InsertComponent(const CFileNamePart& part, HTREEITEM parent, HTREEITEM after);
   CFileNamePart* ComponentOf(HTREEITEM item) const;
+  // Lets go of the item's component; of those of the items from first on,
+  // with their children's.
+  void ForgetComponent(HTREEITEM item);
   void FreeComponents(HTREEITEM first);
   void MoveSelected(bool down);
   DECLARE_MESSAGE_MAP()
 
  private:
   int m_moveOnSuccess = 0;
+  // The components the tree's items show; an item's data points at its own.
+  std::vector<std::unique_ptr<CFileNamePart>> m_components;
 };
 
 class CDlgAutoRenameOptions : public CDialogEx {

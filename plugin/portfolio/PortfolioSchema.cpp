@@ -5,32 +5,8 @@
 #include "document/AcrobatDoc.h"
 #include "portfolio/EmbeddedFileInfo.h"
 
-void AddSchemaField(CMapStringToPtr& schema, const CStringA& key, const CPortfolioSchemaField& field) {
-  void* old = nullptr;
-  if (schema.Lookup(key, old)) delete static_cast<CPortfolioSchemaField*>(old);
-  schema.SetAt(key, new CPortfolioSchemaField(field));
-}
-
-bool LookupSchemaField(const CMapStringToPtr& schema, const CStringA& key, CPortfolioSchemaField& field) {
-  void* found = nullptr;
-  if (!schema.Lookup(key, found) || !found) return false;
-  field = *static_cast<CPortfolioSchemaField*>(found);
-  return true;
-}
-
-void FreeStringPtrMap(CMapStringToPtr& schema) {
-  POSITION pos = schema.GetStartPosition();
-  while (pos) {
-    CString key;
-    void* value = nullptr;
-    schema.GetNextAssoc(pos, key, value);
-    delete static_cast<CPortfolioSchemaField*>(value);
-  }
-  schema.RemoveAll();
-}
-
 ASBool ReadSchemaFieldEntry(CosObj key, CosObj value, void* data) {
-  auto* schema = static_cast<CMapStringToPtr*>(data);
+  auto* schema = static_cast<PortfolioSchema*>(data);
   if (!schema) return true;
   CStringA keyText;
   GetCosNameOrString(key, keyText);
@@ -44,12 +20,12 @@ ASBool ReadSchemaFieldEntry(CosObj key, CosObj value, void* data) {
   if (CosObjGetType(order) == CosInteger || CosObjGetType(order) == CosReal) field.Order = CosIntegerValue(order);
   CosObj visible = CosDictGetKeyString(value, "V");
   if (CosObjGetType(visible) == CosBoolean) field.Visible = CosBooleanValue(visible);
-  AddSchemaField(*schema, keyText, field);
+  (*schema)[keyText] = field;
   return true;
 }
 
-bool GetCollectionSchema(CAcrobatDoc& doc, CMapStringToPtr& schema) {
-  FreeStringPtrMap(schema);
+bool GetCollectionSchema(CAcrobatDoc& doc, PortfolioSchema& schema) {
+  schema.clear();
   // A wrapper lent the host's front document reads no schema.
   if (!doc.GetPDDoc() || !doc.IsOwned()) return false;
   bool read = false;
@@ -69,11 +45,8 @@ bool GetCollectionSchema(CAcrobatDoc& doc, CMapStringToPtr& schema) {
 }
 
 bool ApplySchemaFieldNames(CAcrobatDoc& doc, CArray<CEmbeddedFileInfo, const CEmbeddedFileInfo&>& records) {
-  CMapStringToPtr schema;
-  if (!GetCollectionSchema(doc, schema)) {
-    FreeStringPtrMap(schema);
-    return false;
-  }
+  PortfolioSchema schema;
+  if (!GetCollectionSchema(doc, schema)) return false;
   for (INT_PTR i = 0; i < records.GetSize(); ++i) {
     CEmbeddedFileInfo& record = records[i];
     CMapStringToStringW before(record.Fields);
@@ -81,12 +54,11 @@ bool ApplySchemaFieldNames(CAcrobatDoc& doc, CArray<CEmbeddedFileInfo, const CEm
     while (pos) {
       CStringW key, value;
       before.GetNextAssoc(pos, key, value);
-      CPortfolioSchemaField field;
-      if (!LookupSchemaField(schema, ToNarrow(key), field)) continue;
+      auto field = schema.find(ToNarrow(key));
+      if (field == schema.end()) continue;
       record.Fields.RemoveKey(key);
-      record.Fields.SetAt(field.Name, value);
+      record.Fields.SetAt(field->second.Name, value);
     }
   }
-  FreeStringPtrMap(schema);
   return true;
 }

@@ -8,9 +8,7 @@ CXBitArray::CXBitArray() { Create(65536); }
 CXBitArray::~CXBitArray() { Free(); }
 
 void CXBitArray::Free() {
-  if (m_ownsBits) delete[] m_bits;
-  m_bits = nullptr;
-  m_ownsBits = false;
+  m_bits.reset();
   m_byteSize = m_bitCount = 0;
 }
 
@@ -18,9 +16,11 @@ void CXBitArray::Create(uint64_t bits) {
   Free();
   if (bits < 1) bits = 1;
   uint64_t bytes = (bits + 7) / 8;
-  m_bits = new (std::nothrow) uint8_t[bytes]();
-  if (!m_bits) return;  // no room: every bit reads clear, nothing is set
-  m_ownsBits = true;
+  try {
+    m_bits = std::make_unique<uint8_t[]>(bytes);
+  } catch (const std::bad_alloc&) {
+    return;  // no room: every bit reads clear, nothing is set
+  }
   m_byteSize = bytes;
   m_bitCount = bytes * 8;
 }
@@ -41,5 +41,5 @@ void CXBitArray::SetRange(uint64_t first, uint64_t count, int value) {
 }
 
 void CXBitArray::ClearAll() {
-  if (m_bits) std::memset(m_bits, 0, m_byteSize);
+  if (m_bits) std::memset(m_bits.get(), 0, m_byteSize);
 }

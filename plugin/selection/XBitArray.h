@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 class CXBitArray {
  public:
@@ -27,8 +28,7 @@ class CXBitArray {
  private:
   void Free();
 
-  uint8_t* m_bits = nullptr;
-  bool m_ownsBits = false;
+  std::unique_ptr<uint8_t[]> m_bits;
   uint64_t m_byteSize = 0;
   uint64_t m_bitCount = 0;
 };

@@ -92,15 +92,15 @@ class PageContentEditTest : public ::testing::Test {
   static void FillDrawing(CPathContainer& drawing, CosDoc cosDoc, int tag) {
     drawing.m_tag = tag;
     drawing.m_cosDoc = cosDoc;
-    auto* rect = new CPathRectangle;
+    auto rect = std::make_unique<CPathRectangle>();
     rect->m_x = Fx(300), rect->m_y = Fx(100), rect->m_width = Fx(80), rect->m_height = Fx(40);
     SetColorFromRGB(rect->m_fillColor, 0x0000FF);
-    drawing.m_children.Add(rect);
-    auto* line = new CPathLine;
+    drawing.Add(std::move(rect));
+    auto line = std::make_unique<CPathLine>();
     line->m_startX = Fx(300), line->m_startY = Fx(160), line->m_endX = Fx(500), line->m_endY = Fx(160);
     line->m_lineWidth = 3;
     SetColorFromRGB(line->m_strokeColor, 0xFF0000);
-    drawing.m_children.Add(line);
+    drawing.Add(std::move(line));
   }
 
   TempDir dir;
