@@ -37,6 +37,28 @@ std::string Settings(const std::string& entries) {
   return R"({ "FolinarCabinet": 1, "entries": { )" + entries + " } }";
 }
 
+std::string SplitEveryPageSettings(const std::string& folder, std::optional<bool> overwrite) {
+  const std::string overwriting =
+      overwrite ? std::string(R"(, "OverwriteExistingFiles": { "bool": )") + (*overwrite ? "true" : "false") + " }"
+                : "";
+  return Settings(R"("SplitMode": { "int": 0 }, "Settings": { "cab": {
+      "SecuritySettings": { "cab": {} },
+      "FilenameSettings": { "cab": { "OutPutFolderW": { "text": ")" +
+                  folder + R"(" })" + overwriting + R"( } },
+      "OutputSettings": { "cab": { "EqualPagesNumber": { "int": 1 } } } } })");
+}
+
+std::string WatchFolderSettings(const std::string& in, const std::string& out, const std::string& ok,
+                                const std::string& bad, const std::string& report) {
+  return Settings(R"("WatchFolderAutoRename": { "cab": { "Run": { "bool": true }, "TimeInterval": { "int": 0 },
+      "SettleTime": { "int": 1 }, "InputFolder": { "text": ")" +
+                  in + R"(" }, "OutputFolder": { "text": ")" + out + R"(/" },
+      "SuccessFolder": { "text": ")" +
+                  ok + R"(" }, "FailedFolder": { "text": ")" + bad + R"(" },
+      "ReportFile": { "text": ")" +
+                  report + R"(" } } })");
+}
+
 std::vector<std::string> Files(const std::string& folder) {
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());

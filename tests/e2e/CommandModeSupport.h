@@ -2,6 +2,7 @@
 // environment variables alone, under a timeout) and reading what the run
 // left: its log file, its outputs.
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,16 @@ std::string MakeWordsPdf(const std::string& path, const std::vector<std::string>
 
 // A settings file of the given entries.
 std::string Settings(const std::string& entries);
+
+// A split profile that puts every page into a part of its own in `folder`;
+// with `overwrite`, whether the parts replace files standing under their
+// names (without it the profile leaves that to the default).
+std::string SplitEveryPageSettings(const std::string& folder, std::optional<bool> overwrite = std::nullopt);
+
+// A settings file whose watch-folder job runs at once over `in`, writes to
+// `out`, moves what it took to `ok` or `bad` and reports to `report`.
+std::string WatchFolderSettings(const std::string& in, const std::string& out, const std::string& ok,
+                                const std::string& bad, const std::string& report);
 
 // The names in a folder, sorted.
 std::vector<std::string> Files(const std::string& folder);

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 // The host program's statuses of its own.
 constexpr int kCannotOpen = 1, kMenuItemFailed = 6, kPagesLost = 7;
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using testsupport::Contains;
 
 class DamagedOpenRoad : public ::testing::Test {
  protected:
@@ -90,11 +90,7 @@ TEST_F(DamagedOpenRoad, ARepairThatLeavesNoCatalogOrNoPageIsRefusedOnEveryRoad) 
     EXPECT_FALSE(Contains(Joined(lines), "Saved as:")) << Joined(lines);
 
     const std::string split = dir / "split.cfs";
-    testsupport::WriteFile(split, Settings(R"("SplitMode": { "int": 0 }, "Settings": { "cab": {
-        "SecuritySettings": { "cab": {} },
-        "FilenameSettings": { "cab": { "OutPutFolderW": { "text": ")" +
-                                           out + R"(" } } },
-        "OutputSettings": { "cab": { "EqualPagesNumber": { "int": 1 } } } } })"));
+    testsupport::WriteFile(split, SplitEveryPageSettings(out));
     fs::remove(runLog);
     auto splitRun = RunFolinar(home.path(), {"FOLINAR_MODE=Split", "FOLINAR_INPUT_FILE=" + input,
                                              "FOLINAR_CONFIG_FILE=" + split, "FOLINAR_LOG_FILE=" + runLog});

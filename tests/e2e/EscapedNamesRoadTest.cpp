@@ -29,7 +29,7 @@ constexpr int kCannotOpen = 1, kBadCommandLine = 2, kMenuItemFailed = 6, kPagesL
 const std::string kSequences = "\x1b[2J\x1b]52;c;SGVsbG8=\x07";
 const std::string kShown = "\\x1B[2J\\x1B]52;c;SGVsbG8=\\x07";
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using testsupport::Contains;
 
 // The text as a JSON string's contents: a control character as \u00NN.
 std::string Json(const std::string& text) {
@@ -189,14 +189,7 @@ TEST_F(EscapedNamesRoad, AWatchFolderSaysWhatBecameOfTheFileWithItsNameEscaped) 
   const std::string in = Folder("in"), out = Folder("out"), ok = Folder("ok"), bad = Folder("bad");
   const std::string data = home / "Corvantis/Folinar";
   fs::create_directories(data);
-  testsupport::WriteFile(data + "/Folinar.cfs", R"({ "FolinarCabinet": 1, "entries": { "WatchFolderAutoRename": {
-      "cab": { "Run": { "bool": true }, "TimeInterval": { "int": 0 }, "SettleTime": { "int": 1 },
-               "InputFolder": { "text": ")" + in + R"(" }, "OutputFolder": { "text": ")" +
-                                                    out + R"(/" },
-               "SuccessFolder": { "text": ")" + ok + R"(" }, "FailedFolder": { "text": ")" +
-                                                    bad + R"(" },
-               "ReportFile": { "text": ")" + dir / "report.txt" +
-                                                    R"(" } } } } })");
+  testsupport::WriteFile(data + "/Folinar.cfs", WatchFolderSettings(in, out, ok, bad, dir / "report.txt"));
   const std::string name = "scan" + kSequences + ".pdf", shown = "scan" + kShown + ".pdf";
   const std::string made = CutFile(dir / name);
   const std::string bytes = testsupport::ReadFile(made);

@@ -21,7 +21,7 @@ using namespace commandmode;
 
 namespace {
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using testsupport::Contains;
 
 class FailuresSaidRoad : public ::testing::Test {
  protected:
@@ -263,11 +263,7 @@ TEST_F(FailuresSaidRoad, AFullDiskIsNamedInTheLog) {
   std::vector<std::string> words;
   for (int i = 0; i < 40; ++i) words.push_back("Page" + std::to_string(i));
   const std::string input = Remember(MakeWordsPdf(dir / "big.pdf", words));
-  testsupport::WriteFile(dir / "split.cfs", Settings(R"("SplitMode": { "int": 0 }, "Settings": { "cab": {
-      "SecuritySettings": { "cab": {} },
-      "FilenameSettings": { "cab": { "OutPutFolderW": { "text": ")" +
-                                                     full + R"(" } } },
-      "OutputSettings": { "cab": { "EqualPagesNumber": { "int": 1 } } } } })"));
+  testsupport::WriteFile(dir / "split.cfs", SplitEveryPageSettings(full));
   testsupport::WriteFile(dir / "merge.txt", "report=no\ninputfolder=" + dir.path() + "\noutputfolder=" + full +
                                                 "\n>all.pdf, big.pdf, big.pdf, big.pdf, big.pdf\n");
   struct Case {

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using testsupport::Contains;
 
 // Every path below the folder, folders included, relative to it.
 std::set<std::string> Tree(const std::string& folder) {

@@ -214,13 +214,7 @@ TEST_F(KilledRunsRoad, SplitOfThousandsOfSinglePages) {
       const std::string out = Folder("split-" + mode + (overwrite ? "" : "-" + std::to_string(moment)));
       if (outs.empty() || outs.back() != out) outs.push_back(out);
       const std::string settings = dir / ("split-" + mode + ".cfs");
-      testsupport::WriteFile(settings, commandmode::Settings(R"("SplitMode": { "int": 0 }, "Settings": { "cab": {
-          "SecuritySettings": { "cab": {} },
-          "FilenameSettings": { "cab": { "OutPutFolderW": { "text": ")" +
-                                                             out + R"(" },
-            "OverwriteExistingFiles": { "bool": )" + (overwrite ? "true" : "false") +
-                                                             R"( } } },
-          "OutputSettings": { "cab": { "EqualPagesNumber": { "int": 1 } } } } })"));
+      testsupport::WriteFile(settings, commandmode::SplitEveryPageSettings(out, overwrite));
       const size_t k = moments.Draw(moment, kPages);
       SCOPED_TRACE(moments.Said());
       auto names = FinalNames({out});
@@ -362,14 +356,8 @@ TEST_F(KilledRunsRoad, WatchFolder) {
   const std::string report = dir / "report.txt";
   fs::create_directories(home / "Corvantis/Folinar");
   fs::create_directories(home / "Documents");
-  testsupport::WriteFile(home / "Corvantis/Folinar/Folinar.cfs", commandmode::Settings(R"(
-      "WatchFolderAutoRename": { "cab": { "Run": { "bool": true }, "TimeInterval": { "int": 0 },
-        "SettleTime": { "int": 1 }, "InputFolder": { "text": ")" + in +
-                                                                                       R"(" },
-        "OutputFolder": { "text": ")" + out + R"(/" }, "SuccessFolder": { "text": ")" + ok +
-                                                                                       R"(" },
-        "FailedFolder": { "text": ")" + bad + R"(" }, "ReportFile": { "text": ")" + report +
-                                                                                       R"(" } } })"));
+  testsupport::WriteFile(home / "Corvantis/Folinar/Folinar.cfs",
+                         commandmode::WatchFolderSettings(in, out, ok, bad, report));
   const std::string stage = Folder("stage");
   std::vector<std::string> words;
   for (int page = 0; page < 20; ++page) words.push_back("Watched");

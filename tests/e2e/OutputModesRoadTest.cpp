@@ -75,12 +75,7 @@ TEST_P(OutputModes, SplitPartsOneRule) {
   fs::create_directories(out);
   const std::string input = MakeWordsPdf(dir / "report.pdf", {"One", "Two", "Three"});
   MakeStanding(out + "/(1).pdf", "Old");
-  testsupport::WriteFile(dir / "split.cfs", Settings(R"("SplitMode": { "int": 0 }, "Settings": { "cab": {
-      "SecuritySettings": { "cab": {} },
-      "FilenameSettings": { "cab": { "OutPutFolderW": { "text": ")" +
-                                                     out + R"(" },
-        "OverwriteExistingFiles": { "bool": true } } },
-      "OutputSettings": { "cab": { "EqualPagesNumber": { "int": 1 } } } } })"));
+  testsupport::WriteFile(dir / "split.cfs", SplitEveryPageSettings(out, true));
   auto run = Run({"FOLINAR_MODE=Split", "FOLINAR_CONFIG_FILE=" + dir / "split.cfs", "FOLINAR_INPUT_FILE=" + input});
   ASSERT_EQ(run.status, kDone) << run.err;
   EXPECT_EQ(Files(out), (std::vector<std::string>{"(1).pdf", "(2).pdf", "_.pdf"}));

@@ -152,13 +152,7 @@ TEST(ParallelOutputs, SplitsIntoOneFolderKeepEachOthersParts) {
     TempDir dir;
     const std::string out = dir / "out";
     fs::create_directories(out);
-    testsupport::WriteFile(dir / "split.cfs", Settings(R"("SplitMode": { "int": 0 }, "Settings": { "cab": {
-      "SecuritySettings": { "cab": {} },
-      "FilenameSettings": { "cab": { "OutPutFolderW": { "text": ")" +
-                                                       out + R"(" },
-        "OverwriteExistingFiles": { "bool": )" + (overwrite ? "true" : "false") +
-                                                       R"( } } },
-      "OutputSettings": { "cab": { "EqualPagesNumber": { "int": 1 } } } } })"));
+    testsupport::WriteFile(dir / "split.cfs", SplitEveryPageSettings(out, overwrite));
     std::vector<std::vector<std::string>> runs;
     std::vector<std::string> inputs, before;
     for (int i = 0; i < kRuns; ++i) {

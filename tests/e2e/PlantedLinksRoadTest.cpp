@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using testsupport::Contains;
 
 // The names a split of in.pdf with "Create HTML index file" writes into its
 // output folder besides the parts.

@@ -33,7 +33,7 @@ std::string Py(const std::string& code, const std::vector<std::string>& args = {
   return r.out;
 }
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using testsupport::Contains;
 
 class PortfolioRoad : public ::testing::Test {
  protected:

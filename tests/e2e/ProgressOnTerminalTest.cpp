@@ -241,14 +241,7 @@ TEST(ProgressOnTerminal, AWatchFolderSaysWhatBecameOfEachFileOnATerminalOnly) {
     for (const auto& folder : {in, out, ok, bad}) fs::create_directories(folder);
     const std::string data = home / "Corvantis/Folinar";
     fs::create_directories(data);
-    testsupport::WriteFile(data + "/Folinar.cfs", R"({ "FolinarCabinet": 1, "entries": { "WatchFolderAutoRename": {
-        "cab": { "Run": { "bool": true }, "TimeInterval": { "int": 0 }, "SettleTime": { "int": 1 },
-                 "InputFolder": { "text": ")" + in + R"(" }, "OutputFolder": { "text": ")" +
-                                                      out + R"(/" },
-                 "SuccessFolder": { "text": ")" + ok + R"(" }, "FailedFolder": { "text": ")" +
-                                                      bad + R"(" },
-                 "ReportFile": { "text": ")" + run / "report.txt" +
-                                                      R"(" } } } } })");
+    testsupport::WriteFile(data + "/Folinar.cfs", WatchFolderSettings(in, out, ok, bad, run / "report.txt"));
     MakeWordsPdf(run / "report.pdf", {"Alpha", "Beta"});
     fs::rename(run / "report.pdf", in + "/report.pdf");
     testsupport::WriteFile(in + "/broken.pdf", "%PDF-1.4\nthis is no PDF at all\n");

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 constexpr int kMenuItemFailed = 6;
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using testsupport::Contains;
 
 class SettingsWriteRoad : public ::testing::Test {
  protected:

@@ -1,8 +1,8 @@
 // A split with "Update links in output documents" through the host
 // program, as a person sets it up in the split dialog and its output
 // options: a document whose 300 pages link to one another (written byte by
-// byte by link_web_fixtures.py) split into parts of 30, and one whose links
-// lie over long lines of text (long_link_fixtures.py) split into parts of
+// byte by link_fixtures.py --web) split into parts of 30, and one whose
+// links lie over long lines of text (link_fixtures.py) split into parts of
 // 2. Every link of every part is followed through qpdf --json
 // (link_web_check.py) to the page it must reach; the names made for the
 // links stay short, each place gets one, and the parts stay about as large
@@ -89,7 +89,7 @@ class SplitLinksRoad : public ::testing::Test {
 };
 
 TEST_F(SplitLinksRoad, UpdatedLinksLeadToTheirPagesByShortNamesOneAPlace) {
-  ASSERT_NO_FATAL_FAILURE(MakeInput("link_web_fixtures.py", "web.pdf", kPages));
+  ASSERT_NO_FATAL_FAILURE(MakeInput("link_fixtures.py", "web.pdf", kPages, "--web"));
   const std::vector<std::string> plain = Split("plain", false);
   const std::vector<std::string> linked = Split("linked", true);
   ASSERT_EQ(plain.size(), size_t(kPages / kPartPages));
@@ -179,7 +179,7 @@ TEST_F(SplitLinksRoad, NamesMadeFromLongLinesOfTextStayShortAndWhole) {
     return g;
   };
   // The same document with its lines cut to the words a name takes.
-  ASSERT_NO_FATAL_FAILURE(MakeInput("long_link_fixtures.py", "short.pdf", pages, "--first-words"));
+  ASSERT_NO_FATAL_FAILURE(MakeInput("link_fixtures.py", "short.pdf", pages, "--first-words"));
   const std::vector<std::string> shortPlain = Split("short-plain", false, partPages);
   const std::vector<std::string> shortLinked = Split("short-linked", true, partPages);
   ASSERT_EQ(shortPlain.size(), size_t(parts));
@@ -187,7 +187,7 @@ TEST_F(SplitLinksRoad, NamesMadeFromLongLinesOfTextStayShortAndWhole) {
   EXPECT_EQ(testsupport::ReadFile(input), before) << "the input is unchanged";
   const Growth fitting = grown(shortLinked, shortPlain);
 
-  ASSERT_NO_FATAL_FAILURE(MakeInput("long_link_fixtures.py", "long.pdf", pages));
+  ASSERT_NO_FATAL_FAILURE(MakeInput("link_fixtures.py", "long.pdf", pages));
   const std::vector<std::string> plain = Split("plain", false, partPages);
   const std::vector<std::string> linked = Split("linked", true, partPages);
   ASSERT_EQ(plain.size(), size_t(parts));

@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 // The host program's statuses of its own.
 constexpr int kMenuItemFailed = 6, kPagesLost = 7;
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using testsupport::Contains;
 
 class StatusRoad : public ::testing::Test {
  protected:

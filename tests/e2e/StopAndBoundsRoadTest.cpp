@@ -452,11 +452,7 @@ TEST_F(StopAndBoundsRoad, AStoppedSplitIsCancelledNotFailed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::string out = Folder("out" + std::to_string(++n));
-    testsupport::WriteFile(dir / "split.cfs", commandmode::Settings(R"("SplitMode": { "int": 0 }, "Settings": { "cab": {
-        "SecuritySettings": { "cab": {} },
-        "FilenameSettings": { "cab": { "OutPutFolderW": { "text": ")" +
-                                                                    out + R"(" } } },
-        "OutputSettings": { "cab": { "EqualPagesNumber": { "int": 1 } } } } })"));
+    testsupport::WriteFile(dir / "split.cfs", commandmode::SplitEveryPageSettings(out));
     testsupport::WriteFile(dir / "split.json", R"({ "dialogs": [
         { "dialog": "IDD_SPLIT_SETTINGS", "actions": [ { "click": "IDC_SS_BROWSE" }, { "click": "IDC_SS_MODE_EQUAL" },
           { "set": "IDC_SS_PAGES_EACH", "text": "1" }, { "click": "IDOK" } ] },

@@ -65,6 +65,9 @@ constexpr int kTimedOut = 124;
 
 bool FileExists(const std::string& path);
 std::string ReadFile(const std::string& path);
+
+// Whether the text holds the part.
+inline bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 void WriteFile(const std::string& path, const std::string& bytes);
 // Waits until the clock the file system stamps files with (the realtime
 // clock's coarse tick) has passed the file's last change, so that a run

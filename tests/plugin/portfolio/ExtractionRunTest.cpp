@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using testsupport::Contains;
 
 // An HTML file's text as a browser shows it.
 std::string Unescaped(const std::string& path) {
