@@ -529,6 +529,7 @@ int COutputNameClaims::CreateClaim(const CStringW& path, const std::u16string* a
   }
   if (error != 0) return error;
   Claim claim;
+  claim.path = path;
   claim.asked = asked;
   claim.number = number;
   m_taken[Lowered(path).GetStdString()] = claim;
@@ -549,6 +550,10 @@ void COutputNameClaims::Release(const CStringW& path) {
     if (memo != m_next.end() && claim.number < memo->second) memo->second = claim.number;
   }
   m_taken.erase(it);
+}
+
+void COutputNameClaims::ReleaseAll() {
+  while (!m_taken.empty()) Release(CStringW(m_taken.begin()->second.path));
 }
 
 void ReleaseClaimedName(const CStringW& path) { ReleaseOutputName(FsPathFromWin(path)); }

@@ -158,6 +158,8 @@ class COutputNameClaims {
   // The run gives the name up (its output was not written, or removed):
   // the name's hold goes, and the name may be given again.
   void Release(const CStringW& path);
+  // The same for every name the run still holds.
+  void ReleaseAll();
 
  private:
   bool ClaimName(CStringW& path, char16_t kind, const char* format);
@@ -168,6 +170,7 @@ class COutputNameClaims {
                   const FileStamp* replacing = nullptr, HoldKind kind = HoldKind::Marked);
 
   struct Claim {
+    CStringW path;  // the name as claimed (the key is compared without case)
     // The path the name was found for (after a mark of the kind of
     // numbering): the key of its entry in m_next
     // (entries of an unordered map stay where they are); none for a note.

@@ -168,19 +168,16 @@ bool PlaceRenamedFile(const CStringW& oldPath, CStringW& newPath, bool overwrite
   // run holds (to replace the file there, or for an output of its own) is
   // passed over, not moved to ahead of it.
   const CStringW asked = newPath;
-  CStringArrayW held;
   for (int attempt = 0; move && attempt < kMaxPlacementTries && !done; ++attempt) {
     if (!replace) {
       newPath = asked;
-      if (folderStands && claims.ClaimCopyName(newPath)) held.Add(newPath);
-      else MakeUniqueCopyName(newPath);
+      if (!folderStands || !claims.ClaimCopyName(newPath)) MakeUniqueCopyName(newPath);
     }
     done = replace ? MoveFileOverwriteLongPath(oldPath, newPath, error) : MoveFileLongPath(oldPath, newPath, error);
     // Someone took the free name between the look and the move: look again.
     if (!done && (replace || error != EEXIST)) break;
   }
-  if (replace) claims.Release(asked);
-  for (INT_PTR i = 0; i < held.GetSize(); ++i) claims.Release(held[i]);
+  claims.ReleaseAll();
   if (!done) return false;
   RenamedTargets().insert(Key(newPath));
   if (move) PendingInputs().erase(from);

@@ -510,6 +510,32 @@ TEST_F(UniqueNamesTest, ClaimsGiveTheSearchedNamesAndHoldThemHidden) {
     EXPECT_EQ(entry.path().filename().string().find(".folinar-"), std::string::npos) << entry.path();
 }
 
+// A run that gives up every name it holds at once: each hold goes, on disk
+// too, whatever the letter case the name was claimed in and however it was
+// claimed; an output placed under a claim stays; the names are given again.
+TEST_F(UniqueNamesTest, ReleasingAllGivesUpEveryHeldName) {
+  const std::string o = dir.path() + "/";
+  WriteFile(o + "Report.pdf", "stood");
+  COutputNameClaims claims;
+  CStringW copy = W(o + "Report.pdf"), numbered = W(o + "Sub/Ledger.pdf"), placed = W(o + "Placed.PDF");
+  ASSERT_TRUE(claims.ClaimCopyName(copy));
+  ASSERT_TRUE(claims.ClaimFileName(numbered));
+  ASSERT_TRUE(claims.TryClaim(placed));
+  ASSERT_EQ(ReplaceFileContents(N(placed), std::string_view("%PDF-1.4 placed")), 0);
+  claims.ReleaseAll();
+  for (const CStringW& name : {copy, numbered, placed}) EXPECT_FALSE(claims.Took(name)) << N(name);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(o))
+    EXPECT_EQ(entry.path().filename().string().find(".folinar-"), std::string::npos) << entry.path();
+  EXPECT_EQ(ReadFile(o + "Report.pdf"), "stood");
+  EXPECT_EQ(ReadFile(N(placed)), "%PDF-1.4 placed");
+  // Another run's claims see the names free again.
+  COutputNameClaims next;
+  CStringW again = W(o + "Report.pdf");
+  EXPECT_TRUE(next.ClaimCopyName(again));
+  EXPECT_EQ(N(again), N(copy));
+  next.ReleaseAll();
+}
+
 // Where a claimed output may be placed, on both roads a file takes to its
 // name (written without a name, or under a hidden one): a free name, the
 // next one where a name is taken, never over a file that appeared after the
