@@ -99,13 +99,13 @@ int CBatchCommandMergeControlFile::ShowSettingsDialog(ASCab* params) {
 }
 
 bool CBatchCommandMergeControlFile::ProcessDocument(AVCommand, PDDoc, ASCab params, ProgressMonitor) {
-  CStringA path;
-  CabGetString(path, kPathKey, params);
+  CStringW path;
+  CabGetText(path, kPathKey, params);
   if (path.IsEmpty()) return false;
   CMergeControlFile file;
   file.SetDefaults();
   CStringArrayW errors;
-  if (!CheckMergeControlFile(file, ToWide(path), errors)) return false;
+  if (!CheckMergeControlFile(file, path, errors)) return false;
   // Every job of the file is to be merged; one that failed fails the
   // command.
   return RunMergeControlFile(file, nullptr) && MergedEveryJob(file);

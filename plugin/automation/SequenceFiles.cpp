@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "common/CabinetAccess.h"
+#include "common/FileOps.h"
 #include "common/HostOwners.h"
 #include "common/PIMain.h"
 #include "common/RegularExpression.h"
@@ -134,7 +135,7 @@ bool ParseSequenceItem(const TiXmlElement* element, CSEQUItemW& item, CStringA& 
 }
 
 void StoreChild(CSEQUItemW& parent, std::unique_ptr<CSEQUItemW> child) {
-  CStringW key = ToWide(child->m_name);
+  CStringA key = child->m_name;
   parent.m_children[key] = std::move(child);
 }
 
@@ -198,27 +199,28 @@ void ParseSequenceSources(const TiXmlElement* element, CSEQUWorkflow& workflow) 
 
 void WriteItemToCab(const CSEQUItemW& item, ASCab cab) {
   const char* key = item.m_name.GetString();
+  // Host strings, atoms, numbers and base64 data are read from the value's
+  // UTF-8 bytes, as the file holds them.
+  const CStringA bytes = ToNarrow(item.m_value);
   switch (item.m_type) {
     case kSequItemBoolean: ASCabPutBool(cab, key, item.m_value.CompareNoCase(u"true") == 0); break;
     case kSequItemText: CabPutText(key, cab, item.m_value.GetString()); break;
     case kSequItemInteger: {
       ASInt32 value = 0;
-      CStringA text = ToNarrow(item.m_value);
-      if (!text.IsEmpty() && ParseSequenceInt(text.GetString(), value)) ASCabPutInt(cab, key, value);
+      if (!bytes.IsEmpty() && ParseSequenceInt(bytes.GetString(), value)) ASCabPutInt(cab, key, value);
       break;
     }
     case kSequItemDouble: {
       double value = 0;
-      CStringA text = ToNarrow(item.m_value);
-      if (!text.IsEmpty() && ParseSequenceDouble(text.GetString(), value)) ASCabPutDouble(cab, key, value);
+      if (!bytes.IsEmpty() && ParseSequenceDouble(bytes.GetString(), value)) ASCabPutDouble(cab, key, value);
       break;
     }
-    case kSequItemString: CabPutHostString(cab, key, ToNarrow(item.m_value).GetString()); break;
-    case kSequItemAtom: ASCabPutAtom(cab, key, ASAtomFromString(ToNarrow(item.m_value).GetString())); break;
+    case kSequItemString: CabPutHostString(cab, key, bytes.GetString()); break;
+    case kSequItemAtom: ASCabPutAtom(cab, key, ASAtomFromString(bytes.GetString())); break;
     case kSequItemNull: ASCabPutNull(cab, key); break;
     case kSequItemBinary: {
       ASTArraySize size = 0;
-      void* blob = DecodeSequenceBase64(ToNarrow(item.m_value), size);
+      void* blob = DecodeSequenceBase64(bytes, size);
       ASCabPutBinary(cab, key, blob, size);
       break;
     }
@@ -241,7 +243,7 @@ void WriteItemsToCab(const CSEQUItemW& container, ASCab cab) {
 
 void WriteCommandParams(const CSEQUCommand& command, ASCab params) { WriteItemsToCab(command.m_root, params); }
 
-bool ReadWholeFile(const char* path, std::string& text, CStringA& error) {
+bool ReadWholeFile(const CStringW& path, std::string& text, CStringA& error) {
   // A FIFO or a device is refused with its reason, never waited on, and a
   // file past the limit is not read.
   std::string why;
@@ -326,14 +328,14 @@ int XmlNestingDepth(const std::string& text, int limit) {
   return deepest;
 }
 
-bool LoadSequenceCab(CAcrobatCab& target, const char* path) {
+bool LoadSequenceCab(CAcrobatCab& target, const CStringW& path) {
   target.Release();
-  if (!path) return false;
+  if (path.IsEmpty()) return false;
   ASFileSys fs = ASGetDefaultFileSys();
   HostCab cab;
   bool failed = false;
   DURING
-    HostPath hostPath(fs, ASFileSysCreatePathName(fs, ASAtomFromString("Cstring"), path, nullptr));
+    HostPath hostPath(fs, ToHostPath(path.GetString()));
     ASFile opened = 0;
     ASErrorCode openError = ASFileSysOpenFile(fs, hostPath.get(), ASFILE_READ, &opened);
     // Raised so that the report below names why the open failed.
@@ -407,11 +409,11 @@ bool LoadSequenceXMLText(CSEQUWorkflow& workflow, const std::string& text) {
   return !workflow.m_groups.empty();
 }
 
-bool LoadSequenceXML(CSEQUWorkflow& workflow, const char* path) {
+bool LoadSequenceXML(CSEQUWorkflow& workflow, const CStringW& path) {
   workflow.Clear();
   workflow.m_errorText.Empty();
   std::string text;
-  if (!path || !ReadWholeFile(path, text, workflow.m_errorText)) return false;
+  if (path.IsEmpty() || !ReadWholeFile(path, text, workflow.m_errorText)) return false;
   return LoadSequenceXMLText(workflow, text);
 }
 
@@ -462,7 +464,7 @@ bool ConvertSequenceToCab(const CSEQUWorkflow& workflow, CAcrobatCab& target) {
   return true;
 }
 
-bool LoadSequenceFile(CAcrobatCab& target, const char* path, CStringA* errorText) {
+bool LoadSequenceFile(CAcrobatCab& target, const CStringW& path, CStringA* errorText) {
   if (errorText) errorText->Empty();
   if (LoadSequenceCab(target, path)) return true;
   CSEQUWorkflow workflow;
