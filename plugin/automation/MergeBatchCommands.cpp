@@ -81,7 +81,7 @@ CBatchCommandMergeControlFile::CBatchCommandMergeControlFile() { SetTitles("Merg
 
 void CBatchCommandMergeControlFile::InitDefaultParams() {
   ASCab defaults = ResetDefaultParams();
-  CabPutTextA(kPathKey, defaults, "");
+  CabPutText(kPathKey, defaults, u"");
 }
 
 bool CBatchCommandMergeControlFile::ValidateParams(ASCab params) {

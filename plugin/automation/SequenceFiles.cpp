@@ -24,7 +24,8 @@ namespace {
 // The most bytes of an item's value that are read.
 constexpr size_t kMaxItemValueBytes = 1000000;
 
-CStringA AttributeA(const TiXmlElement* element, const char* name) {
+// An attribute as the file holds it (UTF-8), empty when absent.
+CStringA AttributeBytes(const TiXmlElement* element, const char* name) {
   const char* value = element->Attribute(name);
   return CStringA(value ? value : "");
 }
@@ -111,7 +112,7 @@ std::string CutUtf8(const char* value, size_t limit) {
 bool ParseSequenceItems(const TiXmlElement* element, CSEQUItemW& item, CStringA& error, int depth);
 
 bool ParseSequenceItem(const TiXmlElement* element, CSEQUItemW& item, CStringA& error) {
-  item.m_name = AttributeA(element, "name");
+  item.m_name = AttributeBytes(element, "name");
   const char* value = element->Attribute("value");
   std::string bytes = CutUtf8(value ? value : "", kMaxItemValueBytes);
   item.m_value.Empty();
@@ -142,7 +143,7 @@ void StoreChild(CSEQUItemW& parent, std::unique_ptr<CSEQUItemW> child) {
 // Depth is bounded by the nesting check made before parsing.
 bool ParseSequenceItems(const TiXmlElement* element, CSEQUItemW& item, CStringA& error, int depth) {
   if (depth > kMaxSequenceNesting) return false;
-  item.m_name = AttributeA(element, "name");
+  item.m_name = AttributeBytes(element, "name");
   item.m_type = kSequItemContainer;
   for (const TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement()) {
     auto sub = std::make_unique<CSEQUItemW>();
@@ -159,7 +160,7 @@ bool ParseSequenceItems(const TiXmlElement* element, CSEQUItemW& item, CStringA&
 }
 
 bool ParseSequenceCommand(const TiXmlElement* element, CSEQUCommand& command, CStringA& error) {
-  command.m_name = AttributeA(element, "name");
+  command.m_name = AttributeBytes(element, "name");
   command.m_name.TrimRight(" \t");
   const char* pause = element->Attribute("pauseBefore");
   const char* prompt = element->Attribute("promptUser");
@@ -175,7 +176,7 @@ bool ParseSequenceCommand(const TiXmlElement* element, CSEQUCommand& command, CS
 
 bool ParseSequenceGroup(const TiXmlElement* element, CSEQUWorkflow& workflow, CStringA& error) {
   auto group = std::make_unique<CSEQUGroup>();
-  group->m_label = AttributeA(element, "label");
+  group->m_label = AttributeBytes(element, "label");
   for (const TiXmlElement* child = element->FirstChildElement("Command"); child;
        child = child->NextSiblingElement("Command")) {
     auto command = std::make_unique<CSEQUCommand>();
@@ -190,7 +191,7 @@ bool ParseSequenceGroup(const TiXmlElement* element, CSEQUWorkflow& workflow, CS
 void ParseSequenceSources(const TiXmlElement* element, CSEQUWorkflow& workflow) {
   for (const TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement()) {
     CSEQUInput input;
-    input.m_path = AttributeA(child, "path");
+    input.m_path = AttributeBytes(child, "path");
     if (input.m_path.IsEmpty()) continue;
     input.m_isFolder = std::strcmp(child->Value(), "Folder") == 0;
     workflow.m_inputs.push_back(input);
@@ -392,8 +393,8 @@ bool LoadSequenceXMLText(CSEQUWorkflow& workflow, const std::string& text) {
   }
   const TiXmlElement* root = doc.FirstChildElement();
   if (!root || std::strcmp(root->Value(), "Workflow") != 0) return false;
-  workflow.m_title = AttributeA(root, "title");
-  workflow.m_description = AttributeA(root, "description");
+  workflow.m_title = AttributeBytes(root, "title");
+  workflow.m_description = AttributeBytes(root, "description");
   CStringA error;
   for (const TiXmlElement* child = root->FirstChildElement(); child; child = child->NextSiblingElement()) {
     if (std::strcmp(child->Value(), "Sources") == 0) {
