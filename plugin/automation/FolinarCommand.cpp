@@ -30,7 +30,7 @@ struct CaptureRestorer {
 
 // ---- Split Document
 
-CFolinarCommand::CFolinarCommand() { SetTitles("Split Document"); }
+CFolinarCommand::CFolinarCommand() { SetTitles(u"Split Document"); }
 
 void CFolinarCommand::InitDefaultParams() {
   ASCab defaults = ResetDefaultParams();
@@ -114,7 +114,7 @@ bool CFolinarCommand::ProcessDocument(AVCommand cmd, PDDoc doc, ASCab params, Pr
 
 // ---- Extract Embedded Files
 
-CBatchCommandExtractPackage::CBatchCommandExtractPackage() { SetTitles("Extract Embedded Files"); }
+CBatchCommandExtractPackage::CBatchCommandExtractPackage() { SetTitles(u"Extract Embedded Files"); }
 
 void CBatchCommandExtractPackage::InitDefaultParams() {
   ASCab defaults = ResetDefaultParams();

@@ -39,7 +39,7 @@ bool RunMergeByName(ASCab params, Engine engine) {
 
 // ---- Merge Documents
 
-CBatchCommandMerge::CBatchCommandMerge() { SetTitles("Merge Documents"); }
+CBatchCommandMerge::CBatchCommandMerge() { SetTitles(u"Merge Documents"); }
 
 void CBatchCommandMerge::InitDefaultParams() {
   ASCab defaults = ResetDefaultParams();
@@ -77,7 +77,7 @@ bool CBatchCommandMerge::ProcessDocument(AVCommand, PDDoc, ASCab params, Progres
 
 // ---- Merge With Control File
 
-CBatchCommandMergeControlFile::CBatchCommandMergeControlFile() { SetTitles("Merge With Control File"); }
+CBatchCommandMergeControlFile::CBatchCommandMergeControlFile() { SetTitles(u"Merge With Control File"); }
 
 void CBatchCommandMergeControlFile::InitDefaultParams() {
   ASCab defaults = ResetDefaultParams();
@@ -113,7 +113,7 @@ bool CBatchCommandMergeControlFile::ProcessDocument(AVCommand, PDDoc, ASCab para
 
 // ---- Merge Files From Folders
 
-CBatchCommandMergeFolders::CBatchCommandMergeFolders() { SetTitles("Merge Files From Folders"); }
+CBatchCommandMergeFolders::CBatchCommandMergeFolders() { SetTitles(u"Merge Files From Folders"); }
 
 void CBatchCommandMergeFolders::InitDefaultParams() {
   ASCab defaults = ResetDefaultParams();
@@ -131,7 +131,7 @@ bool CBatchCommandMergeFolders::ProcessDocument(AVCommand, PDDoc, ASCab params, 
 
 // ---- Merge Files With Similar Names
 
-CBatchCommandMergeSimilar::CBatchCommandMergeSimilar() { SetTitles("Merge Files With Similar Names"); }
+CBatchCommandMergeSimilar::CBatchCommandMergeSimilar() { SetTitles(u"Merge Files With Similar Names"); }
 
 void CBatchCommandMergeSimilar::InitDefaultParams() {
   ASCab defaults = ResetDefaultParams();
