@@ -98,8 +98,8 @@ void CBatchCommand::GetProps(AVCommand cmd, ASCab props) {
     // holds.
     const bool all = ASCabNumEntries(props) == 0;
     auto wanted = [&](const char* key) { return all || ASCabKnown(props, key); };
-    auto putText = [&](const char* key, const CStringA& text) {
-      if (wanted(key)) ASCabPutText(props, key, CreateASTextA(text));
+    auto putText = [&](const char* key, const CStringW& text) {
+      if (wanted(key)) ASCabPutText(props, key, CreateASText(text));
     };
     auto putBool = [&](const char* key, bool value) {
       if (wanted(key)) ASCabPutBool(props, key, value);
@@ -260,9 +260,9 @@ AVCommandStatus CBatchCommand::Work(AVCommand cmd) {
       // A failed operation is an error of the command, not a done one:
       // a sequence must not count a failed split or merge as done.
       status = kAVCommandInError;
-      CStringA text = m_props.Title + " failed.";
-      if (!m_failureReason.IsEmpty()) text += " " + m_failureReason;
-      HostTextOwner message(CreateASTextA(text));
+      CStringW text = m_props.Title + u" failed.";
+      if (!m_failureReason.IsEmpty()) text += u" " + m_failureReason;
+      HostTextOwner message(CreateASText(text));
       ReportError(cmd, genErrGeneral, message.get());
     }
     HANDLER
@@ -310,7 +310,7 @@ void CBatchCommand::CreateHandlerRecord() {
 
 void CBatchCommand::SetName(const char* name) { m_name = ASAtomFromString(name); }
 
-void CBatchCommand::SetTitles(const char* title) {
+void CBatchCommand::SetTitles(const char16_t* title) {
   m_props.Title = title;
   m_props.GenericTitle = title;
 }

@@ -19,9 +19,9 @@ struct CBatchCommandProps {
   bool CanDescribeParams = true;
   bool CanBatch = true;
   bool CanShowDialog = true;
-  CStringA GroupTitle = "Document";
-  CStringA GenericTitle = "Unknown";  // also answered as "ScreenName"
-  CStringA Title = "Undefined";
+  CStringW GroupTitle = u"Document";
+  CStringW GenericTitle = u"Unknown";  // also answered as "ScreenName"
+  CStringW Title = u"Undefined";
 };
 
 class CBatchCommand {
@@ -69,7 +69,7 @@ class CBatchCommand {
   void CreateHandlerRecord();
   void SetName(const char* name);
   // Sets "Title" and "GenericTitle".
-  void SetTitles(const char* title);
+  void SetTitles(const char16_t* title);
   // Registers the record with the host under the name; false without one.
   bool RegisterHandler();
 
@@ -89,7 +89,7 @@ class CBatchCommand {
   ASCab ResetDefaultParams();
   // Why ProcessDocument is about to answer false, said after "TITLE
   // failed." in the error the command reports (one sentence or more).
-  void SetFailureReason(const CStringA& reason) { m_failureReason = reason; }
+  void SetFailureReason(const CStringW& reason) { m_failureReason = reason; }
 
   CBatchCommandProps m_props;
 
@@ -100,7 +100,7 @@ class CBatchCommand {
   ASAtom m_name = ASAtomNull;
   AVCommandHandlerRec* m_handler = nullptr;
   HostCab m_defaultParams;
-  CStringA m_failureReason;  // of the document being processed
+  CStringW m_failureReason;  // of the document being processed
 };
 
 // Makes a host callback of a procedure with the plug-in's identity.
@@ -204,7 +204,7 @@ struct CBatchCommandProcs {
 // name, the titles, the callbacks, registration with the host. Answers
 // true when the handler was registered.
 template <auto& Command>
-bool RegisterBatchCommand(const char* hostName, const char* title) noexcept {
+bool RegisterBatchCommand(const char* hostName, const char16_t* title) noexcept {
   CBatchCommand& command = Command;
   bool registered = false;
   try {

@@ -4,7 +4,7 @@
 // RegisterBatchCommand, for example
 //   CFolinarCommand gSplitCommand;
 //   bool RegisterSplitCommand() {
-//     return RegisterBatchCommand<gSplitCommand>("CRVT_FolinarCommand", "Split Document");
+//     return RegisterBatchCommand<gSplitCommand>("CRVT_FolinarCommand", u"Split Document");
 //   }
 // and RegisterBatchCommands calls it in its place:
 //   all = RegisterSplitCommand() && all;
@@ -47,49 +47,51 @@ CBatchCommandSepatePagesBySize gSeparatePagesBySizeCommand;
 // ---- registration functions -------------------------------------------------------
 // split, merge, extract embedded files, merge from folders, merge with
 // control file, merge similar names
-bool RegisterSplitCommand() { return RegisterBatchCommand<gSplitCommand>("CRVT_FolinarCommand", "Split Document"); }
+bool RegisterSplitCommand() { return RegisterBatchCommand<gSplitCommand>("CRVT_FolinarCommand", u"Split Document"); }
 void UnregisterSplitCommand() { gSplitCommand.Release(); }
 bool RegisterMergeCommand() {
-  return RegisterBatchCommand<gMergeCommand>("CRVT_Umbrivo_MergeCommand", "Merge Documents");
+  return RegisterBatchCommand<gMergeCommand>("CRVT_Umbrivo_MergeCommand", u"Merge Documents");
 }
 bool RegisterExtractPackageCommand() {
-  return RegisterBatchCommand<gExtractPackageCommand>("CRVT_Folinar_ExtractPackageCommand", "Extract Embedded Files");
+  return RegisterBatchCommand<gExtractPackageCommand>("CRVT_Folinar_ExtractPackageCommand", u"Extract Embedded Files");
 }
 bool RegisterMergeFoldersCommand() {
-  return RegisterBatchCommand<gMergeFoldersCommand>("CRVT_Folinar_MergeFromFolders", "Merge Files From Folders");
+  return RegisterBatchCommand<gMergeFoldersCommand>("CRVT_Folinar_MergeFromFolders", u"Merge Files From Folders");
 }
 bool RegisterMergeControlFileCommand() {
-  return RegisterBatchCommand<gMergeControlFileCommand>("CRVT_Folinar_MergeFromControlFile", "Merge With Control File");
+  return RegisterBatchCommand<gMergeControlFileCommand>("CRVT_Folinar_MergeFromControlFile",
+                                                        u"Merge With Control File");
 }
 bool RegisterMergeSimilarCommand() {
   return RegisterBatchCommand<gMergeSimilarCommand>("CRVT_Folinar_MergeFilesWithSimilarNames",
-                                                    "Merge Files With Similar Names");
+                                                    u"Merge Files With Similar Names");
 }
 
 // delete page ranges, auto-rename file, delete pages by search, extract pages
 // by search, divide pages, separate pages by size, find duplicate pages
 bool RegisterDeletePagesCommand() {
-  return RegisterBatchCommand<gDeletePagesCommand>("CRVT_Folinar_DeletePageRanges", "Delete Page Ranges");
+  return RegisterBatchCommand<gDeletePagesCommand>("CRVT_Folinar_DeletePageRanges", u"Delete Page Ranges");
 }
 bool RegisterRenameFileCommand() {
-  return RegisterBatchCommand<gRenameFileCommand>("CRVT_Folinar_AutoRename", "Auto-Rename File");
+  return RegisterBatchCommand<gRenameFileCommand>("CRVT_Folinar_AutoRename", u"Auto-Rename File");
 }
 bool RegisterDeletePagesBySearchCommand() {
   return RegisterBatchCommand<gDeletePagesBySearchCommand>("CRVT_Folinar_DeletePagesBySearch",
-                                                           "Delete Pages By Search");
+                                                           u"Delete Pages By Search");
 }
 bool RegisterExtractPagesBySearchCommand() {
   return RegisterBatchCommand<gExtractPagesBySearchCommand>("CRVT_Folinar_ExtractPagesBySearch",
-                                                            "Extract Pages By Search");
+                                                            u"Extract Pages By Search");
 }
 bool RegisterDividePagesCommand() {
-  return RegisterBatchCommand<gDividePagesCommand>("CRVT_FolinarDividePagesCommand", "Divide Pages");
+  return RegisterBatchCommand<gDividePagesCommand>("CRVT_FolinarDividePagesCommand", u"Divide Pages");
 }
 bool RegisterSeparatePagesBySizeCommand() {
-  return RegisterBatchCommand<gSeparatePagesBySizeCommand>("CRVT_FolinarSeparatePagesBySize", "Separate Pages By Size");
+  return RegisterBatchCommand<gSeparatePagesBySizeCommand>("CRVT_FolinarSeparatePagesBySize",
+                                                           u"Separate Pages By Size");
 }
 bool RegisterFindDuplicatePagesCommand() {
-  return RegisterBatchCommand<gFindDuplicatePagesCommand>("CRVT_Folinar_FindDuplicatePages", "Find Duplicate Pages");
+  return RegisterBatchCommand<gFindDuplicatePagesCommand>("CRVT_Folinar_FindDuplicatePages", u"Find Duplicate Pages");
 }
 
 // ---- the host's order -----------------------------------------------------------

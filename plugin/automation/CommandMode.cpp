@@ -264,15 +264,13 @@ RunOutcome RunSequenceFile(const CStringW& path, CStringArrayW& log) {
     AddLogLineW(log, "Sequence file does not exist:", path);
     return RunOutcome::NothingRan;
   }
-  // The sequence readers take the narrow (UTF-8) form.
-  const CStringA narrowPath = ToNarrow(path);
   CAcrobatCab sequence;
-  if (LoadSequenceCab(sequence, narrowPath)) {
+  if (LoadSequenceCab(sequence, path)) {
     LogValue("Sequence file is loaded from Cab format", "", 1);
     AddLogLineW(log, "Sequence file is loaded from Cab format:", path);
   } else {
     CSEQUWorkflow workflow;
-    if (!LoadSequenceXML(workflow, narrowPath)) {
+    if (!LoadSequenceXML(workflow, path)) {
       LogValue("Sequence file failed to load from XML format", "", 1);
       AddLogLineW(log, "Sequence file failed to load:", path);
       if (!workflow.m_errorText.IsEmpty()) AddLogLine(log, "Reason:", workflow.m_errorText);

@@ -7,7 +7,7 @@
 #include "pageops/DuplicatePagesSettings.h"
 #include "reports/HtmlReportFile.h"
 
-CBatchCommandFindDuplicatePages::CBatchCommandFindDuplicatePages() { SetTitles("Find Duplicate Pages"); }
+CBatchCommandFindDuplicatePages::CBatchCommandFindDuplicatePages() { SetTitles(u"Find Duplicate Pages"); }
 
 void CBatchCommandFindDuplicatePages::InitDefaultParams() {
   ASCab defaults = ResetDefaultParams();

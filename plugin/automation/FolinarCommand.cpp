@@ -19,7 +19,7 @@ namespace {
 
 constexpr char kOutputFolderKey[] = "OutputFolder";
 
-void PutDescription(ASCab desc, const char* key, const CStringA& line) { ASCabPutText(desc, key, CreateASTextA(line)); }
+void PutDescription(ASCab desc, const char* key, const CStringW& line) { ASCabPutText(desc, key, CreateASText(line)); }
 
 // The mouse capture goes back to its window however the dialog ends.
 struct CaptureRestorer {
@@ -30,7 +30,7 @@ struct CaptureRestorer {
 
 // ---- Split Document
 
-CFolinarCommand::CFolinarCommand() { SetTitles("Split Document"); }
+CFolinarCommand::CFolinarCommand() { SetTitles(u"Split Document"); }
 
 void CFolinarCommand::InitDefaultParams() {
   ASCab defaults = ResetDefaultParams();
@@ -43,28 +43,27 @@ void CFolinarCommand::DescribeParams(ASCab params, ASCab desc) {
   // What a damaged cabinet holds up to the damage is described.
   if (params) command.LoadFromCab(params);
   const CSplitOutputSettings& output = command.OutputSettings;
-  CStringA method;
+  CStringW method;
   switch (command.SplitMode) {
     case SplitModeEqualParts:
-      method.Format("Split by equal number of pages (%d pages per file)", output.EqualPagesNumber);
+      method.Format(u"Split by equal number of pages (%d pages per file)", output.EqualPagesNumber);
       break;
     case SplitModeBookmarkLevels:
-      method.Format("Split by bookmarks (from level %d to %d)", output.StartBookmarkLevel, output.EndBookmarkLevel);
+      method.Format(u"Split by bookmarks (from level %d to %d)", output.StartBookmarkLevel, output.EndBookmarkLevel);
       break;
     case SplitModePageRanges:
-      method.Format("Split by page ranges (%d output files defined)", int(command.OutputDocuments.GetSize()));
+      method.Format(u"Split by page ranges (%d output files defined)", int(command.OutputDocuments.GetSize()));
       break;
     case SplitModeSeparatorPages:
       switch (output.SeparatorType) {
-        case kSeparatorBlank: method = "Split by blank page"; break;
-        case kSeparatorAlmostBlank: method = "Split by blank image page"; break;
+        case kSeparatorBlank: method = u"Split by blank page"; break;
+        case kSeparatorAlmostBlank: method = u"Split by blank image page"; break;
         case kSeparatorMatchingText:
-          method.Format("Split by separator page with matching text: %s",
-                        ToNarrow(output.SeparatorQuery.Pattern).GetString());
+          method.Format(u"Split by separator page with matching text: %s", output.SeparatorQuery.Pattern.GetString());
           break;
-        case kSeparatorTextChange: method = "Split at the page where text changes"; break;
+        case kSeparatorTextChange: method = u"Split at the page where text changes"; break;
         case kSeparatorPatternChange:
-          method.Format("Split where pattern changes: %s", ToNarrow(output.TextChangeQuery.Pattern).GetString());
+          method.Format(u"Split where pattern changes: %s", output.TextChangeQuery.Pattern.GetString());
           break;
         default: break;
       }
@@ -74,13 +73,13 @@ void CFolinarCommand::DescribeParams(ASCab params, ASCab desc) {
   PutDescription(desc, "1", method);
 
   const CFileNamingSettings& naming = command.FilenameSettings;
-  CStringA folder;
-  if (naming.UseInputFolder) folder = "Output folder: use input document folder";
-  else folder.Format("Output folder: %s", ToNarrow(naming.OutputFolder).GetString());
+  CStringW folder;
+  if (naming.UseInputFolder) folder = u"Output folder: use input document folder";
+  else folder.Format(u"Output folder: %s", naming.OutputFolder.GetString());
   PutDescription(desc, "2", folder);
 
   if (command.SecuritySettings.m_passwordProtect)
-    PutDescription(desc, "3", "Password protect output files / Restrict file access");
+    PutDescription(desc, "3", u"Password protect output files / Restrict file access");
 }
 
 int CFolinarCommand::ShowSettingsDialog(ASCab* params) {
@@ -115,7 +114,7 @@ bool CFolinarCommand::ProcessDocument(AVCommand cmd, PDDoc doc, ASCab params, Pr
 
 // ---- Extract Embedded Files
 
-CBatchCommandExtractPackage::CBatchCommandExtractPackage() { SetTitles("Extract Embedded Files"); }
+CBatchCommandExtractPackage::CBatchCommandExtractPackage() { SetTitles(u"Extract Embedded Files"); }
 
 void CBatchCommandExtractPackage::InitDefaultParams() {
   ASCab defaults = ResetDefaultParams();
@@ -126,30 +125,30 @@ void CBatchCommandExtractPackage::InitDefaultParams() {
 }
 
 void CBatchCommandExtractPackage::DescribeParams(ASCab params, ASCab desc) {
-  CStringA folder;
-  if (params && ASCabKnown(params, kOutputFolderKey)) CabGetString(folder, kOutputFolderKey, params);
-  else folder = "Not specified";
-  PutDescription(desc, "1", "Extract File to Folder: " + folder);
+  CStringW folder;
+  if (params && ASCabKnown(params, kOutputFolderKey)) CabGetText(folder, kOutputFolderKey, params);
+  else folder = u"Not specified";
+  PutDescription(desc, "1", u"Extract File to Folder: " + folder);
 }
 
 int CBatchCommandExtractPackage::ShowSettingsDialog(ASCab* params) {
-  CString folder;
-  CabGetString(folder, kOutputFolderKey, *params);
-  if (!HostChooseFolderDialogA("Select Output Folder", folder)) return IDCANCEL;
-  AddTrailingSlashA(folder);
-  CabPutTextA(kOutputFolderKey, *params, folder);
+  CStringW folder;
+  CabGetText(folder, kOutputFolderKey, *params);
+  if (!HostChooseFolderDialog(u"Select Output Folder", folder)) return IDCANCEL;
+  AddTrailingSlash(folder);
+  CabPutText(kOutputFolderKey, *params, folder);
   return IDOK;
 }
 
 bool CBatchCommandExtractPackage::ProcessDocument(AVCommand, PDDoc doc, ASCab params, ProgressMonitor) {
-  CStringA folder;
-  CabGetString(folder, kOutputFolderKey, params);
+  CStringW folder;
+  CabGetText(folder, kOutputFolderKey, params);
   // A folder of separators only (the default when the documents folder
   // was not found) is the root of the file system: nothing is extracted
   // there.
-  CStringA bare = folder;
+  CStringW bare = folder;
   bare.Trim();
-  bare.Trim("\\/");
+  bare.Trim(u"\\/");
   if (bare.IsEmpty()) return false;
   CAcrobatDoc document(doc, true);
   CStringW path;
@@ -158,7 +157,7 @@ bool CBatchCommandExtractPackage::ProcessDocument(AVCommand, PDDoc doc, ASCab pa
   CInputPortfolioDescription input;
   input.FilePath = path;
   extractor.Inputs.Add(input);
-  extractor.Settings.OutputFolder = ToWide(folder);
+  extractor.Settings.OutputFolder = folder;
   extractor.Settings.MergeOutputs = true;
   extractor.Settings.OpenMergedDocument = false;
   extractor.Settings.ShowMergeErrors = false;

@@ -39,7 +39,7 @@ bool RunMergeByName(ASCab params, Engine engine) {
 
 // ---- Merge Documents
 
-CBatchCommandMerge::CBatchCommandMerge() { SetTitles("Merge Documents"); }
+CBatchCommandMerge::CBatchCommandMerge() { SetTitles(u"Merge Documents"); }
 
 void CBatchCommandMerge::InitDefaultParams() {
   ASCab defaults = ResetDefaultParams();
@@ -77,11 +77,11 @@ bool CBatchCommandMerge::ProcessDocument(AVCommand, PDDoc, ASCab params, Progres
 
 // ---- Merge With Control File
 
-CBatchCommandMergeControlFile::CBatchCommandMergeControlFile() { SetTitles("Merge With Control File"); }
+CBatchCommandMergeControlFile::CBatchCommandMergeControlFile() { SetTitles(u"Merge With Control File"); }
 
 void CBatchCommandMergeControlFile::InitDefaultParams() {
   ASCab defaults = ResetDefaultParams();
-  CabPutTextA(kPathKey, defaults, "");
+  CabPutText(kPathKey, defaults, u"");
 }
 
 bool CBatchCommandMergeControlFile::ValidateParams(ASCab params) {
@@ -99,13 +99,13 @@ int CBatchCommandMergeControlFile::ShowSettingsDialog(ASCab* params) {
 }
 
 bool CBatchCommandMergeControlFile::ProcessDocument(AVCommand, PDDoc, ASCab params, ProgressMonitor) {
-  CStringA path;
-  CabGetString(path, kPathKey, params);
+  CStringW path;
+  CabGetText(path, kPathKey, params);
   if (path.IsEmpty()) return false;
   CMergeControlFile file;
   file.SetDefaults();
   CStringArrayW errors;
-  if (!CheckMergeControlFile(file, ToWide(path), errors)) return false;
+  if (!CheckMergeControlFile(file, path, errors)) return false;
   // Every job of the file is to be merged; one that failed fails the
   // command.
   return RunMergeControlFile(file, nullptr) && MergedEveryJob(file);
@@ -113,7 +113,7 @@ bool CBatchCommandMergeControlFile::ProcessDocument(AVCommand, PDDoc, ASCab para
 
 // ---- Merge Files From Folders
 
-CBatchCommandMergeFolders::CBatchCommandMergeFolders() { SetTitles("Merge Files From Folders"); }
+CBatchCommandMergeFolders::CBatchCommandMergeFolders() { SetTitles(u"Merge Files From Folders"); }
 
 void CBatchCommandMergeFolders::InitDefaultParams() {
   ASCab defaults = ResetDefaultParams();
@@ -131,7 +131,7 @@ bool CBatchCommandMergeFolders::ProcessDocument(AVCommand, PDDoc, ASCab params, 
 
 // ---- Merge Files With Similar Names
 
-CBatchCommandMergeSimilar::CBatchCommandMergeSimilar() { SetTitles("Merge Files With Similar Names"); }
+CBatchCommandMergeSimilar::CBatchCommandMergeSimilar() { SetTitles(u"Merge Files With Similar Names"); }
 
 void CBatchCommandMergeSimilar::InitDefaultParams() {
   ASCab defaults = ResetDefaultParams();

@@ -15,7 +15,7 @@
 
 // ---- Delete Page Ranges ----------------------------------------------------------
 
-CBatchDeletePages::CBatchDeletePages() { SetTitles("Delete Page Ranges"); }
+CBatchDeletePages::CBatchDeletePages() { SetTitles(u"Delete Page Ranges"); }
 
 void CBatchDeletePages::InitDefaultParams() { ResetDefaultParams(); }
 
@@ -33,7 +33,7 @@ bool CBatchDeletePages::ProcessDocument(AVCommand /*cmd*/, PDDoc doc, ASCab para
   CabGetString(ranges, "Ranges", params);
   ranges.Trim();
   if (ranges.IsEmpty()) {
-    SetFailureReason("No pages are given to delete (\"Ranges\" is empty).");
+    SetFailureReason(u"No pages are given to delete (\"Ranges\" is empty).");
     return false;
   }
   CAcrobatDoc document(doc, true);
@@ -41,9 +41,9 @@ bool CBatchDeletePages::ProcessDocument(AVCommand /*cmd*/, PDDoc doc, ASCab para
   CStringA refused;
   if (!ParsePageRangeAnchors(0, ranges, anchors, &refused)) {
     // Said as the command's dialog says it.
-    CStringA reason;
-    reason.Format("One of the pages (or page ranges) is not correctly specified: item number %d (%s).",
-                  static_cast<int>(anchors.GetSize() + 1), refused.GetString());
+    CStringW reason;
+    reason.Format(u"One of the pages (or page ranges) is not correctly specified: item number %d (%s).",
+                  static_cast<int>(anchors.GetSize() + 1), ToWide(refused).GetString());
     SetFailureReason(reason);
     return false;
   }
@@ -55,8 +55,8 @@ bool CBatchDeletePages::ProcessDocument(AVCommand /*cmd*/, PDDoc doc, ASCab para
 // ---- Divide Pages ------------------------------------------------------------------
 
 CBatchDividePagesCommand::CBatchDividePagesCommand() {
-  SetTitles("Divide Pages");
-  m_props.GroupTitle = "Folinar Plug-in";
+  SetTitles(u"Divide Pages");
+  m_props.GroupTitle = u"Folinar Plug-in";
 }
 
 void CBatchDividePagesCommand::InitDefaultParams() {
@@ -91,7 +91,7 @@ bool CBatchDividePagesCommand::ProcessDocument(AVCommand cmd, PDDoc doc, ASCab p
 
 // ---- Delete and Extract Pages By Search ------------------------------------------------
 
-CBatchCommandPagesBySearch::CBatchCommandPagesBySearch(const char* title, int dialogMode, Engine engine)
+CBatchCommandPagesBySearch::CBatchCommandPagesBySearch(const char16_t* title, int dialogMode, Engine engine)
     : m_dialogMode(dialogMode), m_engine(engine) {
   SetTitles(title);
 }
@@ -118,12 +118,12 @@ bool CBatchCommandPagesBySearch::ProcessDocument(AVCommand /*cmd*/, PDDoc doc, A
 }
 
 CBatchCommandDeletePagesBySearch::CBatchCommandDeletePagesBySearch()
-    : CBatchCommandPagesBySearch("Delete Pages By Search", CDlgFindPagesWithText::kDelete, DeletePagesBySearch) {}
+    : CBatchCommandPagesBySearch(u"Delete Pages By Search", CDlgFindPagesWithText::kDelete, DeletePagesBySearch) {}
 
 void CBatchCommandDeletePagesBySearch::InitDefaultParams() { ResetDefaultParams(); }
 
 CBatchCommandExtractPagesBySearch::CBatchCommandExtractPagesBySearch()
-    : CBatchCommandPagesBySearch("Extract Pages By Search", CDlgFindPagesWithText::kExtract, ExtractPagesBySearch) {}
+    : CBatchCommandPagesBySearch(u"Extract Pages By Search", CDlgFindPagesWithText::kExtract, ExtractPagesBySearch) {}
 
 void CBatchCommandExtractPagesBySearch::InitDefaultParams() {
   ASCab defaults = ResetDefaultParams();
@@ -134,7 +134,7 @@ void CBatchCommandExtractPagesBySearch::InitDefaultParams() {
 
 // ---- Separate Pages By Size -----------------------------------------------------------
 
-CBatchCommandSepatePagesBySize::CBatchCommandSepatePagesBySize() { SetTitles("Separate Pages By Size"); }
+CBatchCommandSepatePagesBySize::CBatchCommandSepatePagesBySize() { SetTitles(u"Separate Pages By Size"); }
 
 void CBatchCommandSepatePagesBySize::InitDefaultParams() { ResetDefaultParams(); }
 

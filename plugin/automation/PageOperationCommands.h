@@ -36,7 +36,7 @@ class CBatchDividePagesCommand : public CBatchCommand {
 class CBatchCommandPagesBySearch : public CBatchCommand {
  public:
   using Engine = bool (*)(PDDoc doc, ASConstCab params, CStringArrayW& log);
-  CBatchCommandPagesBySearch(const char* title, int dialogMode, Engine engine);
+  CBatchCommandPagesBySearch(const char16_t* title, int dialogMode, Engine engine);
   int ShowSettingsDialog(ASCab* params) override;
   bool ProcessDocument(AVCommand cmd, PDDoc doc, ASCab params, ProgressMonitor monitor) override;
 

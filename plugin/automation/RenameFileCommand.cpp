@@ -6,7 +6,7 @@
 
 int& CBatchCommandRenameFile::RenameCounter = ::RenameCounter;
 
-CBatchCommandRenameFile::CBatchCommandRenameFile() { SetTitles("Auto-Rename File"); }
+CBatchCommandRenameFile::CBatchCommandRenameFile() { SetTitles(u"Auto-Rename File"); }
 
 void CBatchCommandRenameFile::InitDefaultParams() {
   // No defaults: keys the parameters lack take the settings' own defaults

@@ -84,10 +84,10 @@ void WriteTimeStampedLine(CTextFileWrite& file, const CStringW& text) {
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  CStringA stamp;
-  stamp.Format("%02d/%02d/%d , %02d:%02d:%02d: ", local.tm_mday, local.tm_mon + 1, local.tm_year + 1900, local.tm_hour,
+  CStringW stamp;
+  stamp.Format(u"%02d/%02d/%d , %02d:%02d:%02d: ", local.tm_mday, local.tm_mon + 1, local.tm_year + 1900, local.tm_hour,
                local.tm_min, local.tm_sec);
-  file.WriteLine(ToWide(stamp) + ShownLogLine(text));
+  file.WriteLine(stamp + ShownLogLine(text));
 }
 
 namespace {

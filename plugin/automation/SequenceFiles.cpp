@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "common/CabinetAccess.h"
+#include "common/FileOps.h"
 #include "common/HostOwners.h"
 #include "common/PIMain.h"
 #include "common/RegularExpression.h"
@@ -23,7 +24,8 @@ namespace {
 // The most bytes of an item's value that are read.
 constexpr size_t kMaxItemValueBytes = 1000000;
 
-CStringA AttributeA(const TiXmlElement* element, const char* name) {
+// An attribute as the file holds it (UTF-8), empty when absent.
+CStringA AttributeBytes(const TiXmlElement* element, const char* name) {
   const char* value = element->Attribute(name);
   return CStringA(value ? value : "");
 }
@@ -110,7 +112,7 @@ std::string CutUtf8(const char* value, size_t limit) {
 bool ParseSequenceItems(const TiXmlElement* element, CSEQUItemW& item, CStringA& error, int depth);
 
 bool ParseSequenceItem(const TiXmlElement* element, CSEQUItemW& item, CStringA& error) {
-  item.m_name = AttributeA(element, "name");
+  item.m_name = AttributeBytes(element, "name");
   const char* value = element->Attribute("value");
   std::string bytes = CutUtf8(value ? value : "", kMaxItemValueBytes);
   item.m_value.Empty();
@@ -134,14 +136,14 @@ bool ParseSequenceItem(const TiXmlElement* element, CSEQUItemW& item, CStringA& 
 }
 
 void StoreChild(CSEQUItemW& parent, std::unique_ptr<CSEQUItemW> child) {
-  CStringW key = ToWide(child->m_name);
+  CStringA key = child->m_name;
   parent.m_children[key] = std::move(child);
 }
 
 // Depth is bounded by the nesting check made before parsing.
 bool ParseSequenceItems(const TiXmlElement* element, CSEQUItemW& item, CStringA& error, int depth) {
   if (depth > kMaxSequenceNesting) return false;
-  item.m_name = AttributeA(element, "name");
+  item.m_name = AttributeBytes(element, "name");
   item.m_type = kSequItemContainer;
   for (const TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement()) {
     auto sub = std::make_unique<CSEQUItemW>();
@@ -158,7 +160,7 @@ bool ParseSequenceItems(const TiXmlElement* element, CSEQUItemW& item, CStringA&
 }
 
 bool ParseSequenceCommand(const TiXmlElement* element, CSEQUCommand& command, CStringA& error) {
-  command.m_name = AttributeA(element, "name");
+  command.m_name = AttributeBytes(element, "name");
   command.m_name.TrimRight(" \t");
   const char* pause = element->Attribute("pauseBefore");
   const char* prompt = element->Attribute("promptUser");
@@ -174,7 +176,7 @@ bool ParseSequenceCommand(const TiXmlElement* element, CSEQUCommand& command, CS
 
 bool ParseSequenceGroup(const TiXmlElement* element, CSEQUWorkflow& workflow, CStringA& error) {
   auto group = std::make_unique<CSEQUGroup>();
-  group->m_label = AttributeA(element, "label");
+  group->m_label = AttributeBytes(element, "label");
   for (const TiXmlElement* child = element->FirstChildElement("Command"); child;
        child = child->NextSiblingElement("Command")) {
     auto command = std::make_unique<CSEQUCommand>();
@@ -189,7 +191,7 @@ bool ParseSequenceGroup(const TiXmlElement* element, CSEQUWorkflow& workflow, CS
 void ParseSequenceSources(const TiXmlElement* element, CSEQUWorkflow& workflow) {
   for (const TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement()) {
     CSEQUInput input;
-    input.m_path = AttributeA(child, "path");
+    input.m_path = AttributeBytes(child, "path");
     if (input.m_path.IsEmpty()) continue;
     input.m_isFolder = std::strcmp(child->Value(), "Folder") == 0;
     workflow.m_inputs.push_back(input);
@@ -198,27 +200,28 @@ void ParseSequenceSources(const TiXmlElement* element, CSEQUWorkflow& workflow) 
 
 void WriteItemToCab(const CSEQUItemW& item, ASCab cab) {
   const char* key = item.m_name.GetString();
+  // Host strings, atoms, numbers and base64 data are read from the value's
+  // UTF-8 bytes, as the file holds them.
+  const CStringA bytes = ToNarrow(item.m_value);
   switch (item.m_type) {
     case kSequItemBoolean: ASCabPutBool(cab, key, item.m_value.CompareNoCase(u"true") == 0); break;
     case kSequItemText: CabPutText(key, cab, item.m_value.GetString()); break;
     case kSequItemInteger: {
       ASInt32 value = 0;
-      CStringA text = ToNarrow(item.m_value);
-      if (!text.IsEmpty() && ParseSequenceInt(text.GetString(), value)) ASCabPutInt(cab, key, value);
+      if (!bytes.IsEmpty() && ParseSequenceInt(bytes.GetString(), value)) ASCabPutInt(cab, key, value);
       break;
     }
     case kSequItemDouble: {
       double value = 0;
-      CStringA text = ToNarrow(item.m_value);
-      if (!text.IsEmpty() && ParseSequenceDouble(text.GetString(), value)) ASCabPutDouble(cab, key, value);
+      if (!bytes.IsEmpty() && ParseSequenceDouble(bytes.GetString(), value)) ASCabPutDouble(cab, key, value);
       break;
     }
-    case kSequItemString: CabPutHostString(cab, key, ToNarrow(item.m_value).GetString()); break;
-    case kSequItemAtom: ASCabPutAtom(cab, key, ASAtomFromString(ToNarrow(item.m_value).GetString())); break;
+    case kSequItemString: CabPutHostString(cab, key, bytes.GetString()); break;
+    case kSequItemAtom: ASCabPutAtom(cab, key, ASAtomFromString(bytes.GetString())); break;
     case kSequItemNull: ASCabPutNull(cab, key); break;
     case kSequItemBinary: {
       ASTArraySize size = 0;
-      void* blob = DecodeSequenceBase64(ToNarrow(item.m_value), size);
+      void* blob = DecodeSequenceBase64(bytes, size);
       ASCabPutBinary(cab, key, blob, size);
       break;
     }
@@ -241,7 +244,7 @@ void WriteItemsToCab(const CSEQUItemW& container, ASCab cab) {
 
 void WriteCommandParams(const CSEQUCommand& command, ASCab params) { WriteItemsToCab(command.m_root, params); }
 
-bool ReadWholeFile(const char* path, std::string& text, CStringA& error) {
+bool ReadWholeFile(const CStringW& path, std::string& text, CStringA& error) {
   // A FIFO or a device is refused with its reason, never waited on, and a
   // file past the limit is not read.
   std::string why;
@@ -319,14 +322,14 @@ int XmlNestingDepth(const std::string& text, int limit) {
   return deepest;
 }
 
-bool LoadSequenceCab(CAcrobatCab& target, const char* path) {
+bool LoadSequenceCab(CAcrobatCab& target, const CStringW& path) {
   target.Release();
-  if (!path) return false;
+  if (path.IsEmpty()) return false;
   ASFileSys fs = ASGetDefaultFileSys();
   HostCab cab;
   bool failed = false;
   DURING
-    HostPath hostPath(fs, ASFileSysCreatePathName(fs, ASAtomFromString("Cstring"), path, nullptr));
+    HostPath hostPath(fs, ToHostPath(path.GetString()));
     ASFile opened = 0;
     ASErrorCode openError = ASFileSysOpenFile(fs, hostPath.get(), ASFILE_READ, &opened);
     // Raised so that the report below names why the open failed.
@@ -383,8 +386,8 @@ bool LoadSequenceXMLText(CSEQUWorkflow& workflow, const std::string& text) {
   }
   const TiXmlElement* root = doc.FirstChildElement();
   if (!root || std::strcmp(root->Value(), "Workflow") != 0) return false;
-  workflow.m_title = AttributeA(root, "title");
-  workflow.m_description = AttributeA(root, "description");
+  workflow.m_title = AttributeBytes(root, "title");
+  workflow.m_description = AttributeBytes(root, "description");
   CStringA error;
   for (const TiXmlElement* child = root->FirstChildElement(); child; child = child->NextSiblingElement()) {
     if (std::strcmp(child->Value(), "Sources") == 0) {
@@ -400,11 +403,11 @@ bool LoadSequenceXMLText(CSEQUWorkflow& workflow, const std::string& text) {
   return !workflow.m_groups.empty();
 }
 
-bool LoadSequenceXML(CSEQUWorkflow& workflow, const char* path) {
+bool LoadSequenceXML(CSEQUWorkflow& workflow, const CStringW& path) {
   workflow.Clear();
   workflow.m_errorText.Empty();
   std::string text;
-  if (!path || !ReadWholeFile(path, text, workflow.m_errorText)) return false;
+  if (path.IsEmpty() || !ReadWholeFile(path, text, workflow.m_errorText)) return false;
   return LoadSequenceXMLText(workflow, text);
 }
 
@@ -455,7 +458,7 @@ bool ConvertSequenceToCab(const CSEQUWorkflow& workflow, CAcrobatCab& target) {
   return true;
 }
 
-bool LoadSequenceFile(CAcrobatCab& target, const char* path, CStringA* errorText) {
+bool LoadSequenceFile(CAcrobatCab& target, const CStringW& path, CStringA* errorText) {
   if (errorText) errorText->Empty();
   if (LoadSequenceCab(target, path)) return true;
   CSEQUWorkflow workflow;

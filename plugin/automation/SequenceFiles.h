@@ -63,8 +63,9 @@ class CSEQUItemW {
   CStringA m_name;
   CStringW m_value;
   int m_type = kSequItemNone;
-  // By name; a later child of the same name replaces an earlier one.
-  std::map<CStringW, std::unique_ptr<CSEQUItemW>> m_children;
+  // By name (a cabinet key); a later child of the same name replaces an
+  // earlier one.
+  std::map<CStringA, std::unique_ptr<CSEQUItemW>> m_children;
 };
 
 struct CSEQUInput {
@@ -110,9 +111,9 @@ class CSEQUWorkflow {
 // The cabinet form: true when the file was read as a cabinet, which the
 // target then holds. Any failure reports the host's error and leaves the
 // target empty.
-bool LoadSequenceCab(CAcrobatCab& target, const char* path);
+bool LoadSequenceCab(CAcrobatCab& target, const CStringW& path);
 // The XML form: true when at least one group with a command was read.
-bool LoadSequenceXML(CSEQUWorkflow& workflow, const char* path);
+bool LoadSequenceXML(CSEQUWorkflow& workflow, const CStringW& path);
 // As LoadSequenceXML, from text in memory.
 bool LoadSequenceXMLText(CSEQUWorkflow& workflow, const std::string& text);
 // Builds the cabinet layout of the workflow into the target; always true.
@@ -122,7 +123,7 @@ bool ConvertSequenceToCab(const CSEQUWorkflow& workflow, CAcrobatCab& target);
 // then the XML form converted. False when the file is in neither; the
 // parser's description of an XML failure (when it gave one) is left in
 // errorText.
-bool LoadSequenceFile(CAcrobatCab& target, const char* path, CStringA* errorText = nullptr);
+bool LoadSequenceFile(CAcrobatCab& target, const CStringW& path, CStringA* errorText = nullptr);
 
 // The deepest element nesting of XML text, counted without building a tree
 // (comments, processing instructions, declarations, CDATA sections and

@@ -118,6 +118,7 @@ bool gWatchFlag = false;
 
 std::string Fs(const CStringW& path) { return FsPathFromWin(path); }
 CStringW FromFs(const std::string& path) { return ToWide(WinPathFromFs(path)); }
+// UTF-8 text from the C library or a file (build date, times, error texts).
 CStringW FromUtf8Text(const std::string& text) { return ToWide(CStringA(text.c_str())); }
 
 std::string Trimmed(std::string s) {
@@ -257,7 +258,7 @@ bool IsSameOrInside(const std::string& inner, const std::string& outer) {
   return inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0 && inner[outer.size()] == '/';
 }
 
-CStringW BuildDate() { return ToWide(CStringA(kFolinarBuildDate)); }
+CStringW BuildDate() { return FromUtf8Text(kFolinarBuildDate); }
 
 // The local time in the locale's short forms.
 CStringW LocalTimeText() {
@@ -266,7 +267,7 @@ CStringW LocalTimeText() {
   localtime_r(&now, &local);
   char buffer[128] = {};
   strftime(buffer, sizeof buffer, "%x %X", &local);
-  return ToWide(CStringA(buffer));
+  return FromUtf8Text(buffer);
 }
 
 // Where a process writes an output before renaming it into place: a hidden
@@ -289,7 +290,7 @@ std::string FileIdentity(const std::string& path) {
          std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
 }
 
-CStringW ErrnoText(int error) { return ToWide(CStringA(std::strerror(error))); }
+CStringW ErrnoText(int error) { return FromUtf8Text(std::strerror(error)); }
 
 }  // namespace
 

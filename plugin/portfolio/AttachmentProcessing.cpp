@@ -134,8 +134,8 @@ void WriteAttachmentRows(CExtractionWalk& walk, CEmbeddedFileInfo& attachment, c
     x.Reports.HtmlReport.Write(html);
   }
   attachment.MergeFields(parent);
-  attachment.SetFieldValueW(kFileIdField, CStringW());
-  if (x.Settings.CaseMapMode) attachment.SetFieldValueW(u"Subject", GetFileName(attachment.Path));
+  attachment.SetFieldValue(kFileIdField, CStringW());
+  if (x.Settings.CaseMapMode) attachment.SetFieldValue(u"Subject", GetFileName(attachment.Path));
   if (isPdf) attachment.SetFieldValue(kFileIdField, MakeDocumentId(*walk.MergeInputs));
   const CRecordTexts texts = MakeRecordTexts(attachment);
   CStringW html, csv;
@@ -151,8 +151,8 @@ void RunScriptOnAttachment(CExtractionWalk& walk, const CEmbeddedFileInfo& attac
   CPortfolioExtractor& x = *walk.Extractor;
   CEmbeddedFileInfo copy(attachment);
   copy.Path = path;
-  copy.SetFieldValueW(u"Parent Document", parent.Path);
-  if (x.Settings.CaseMapMode) copy.SetFieldValueW(u"Subject", GetFileName(attachment.Path));
+  copy.SetFieldValue(u"Parent Document", parent.Path);
+  if (x.Settings.CaseMapMode) copy.SetFieldValue(u"Subject", GetFileName(attachment.Path));
   AddMetadataByScript(x, copy, walk.Columns, x.Settings.MetadataScript);
 }
 
@@ -170,13 +170,13 @@ bool ConvertAttachment(CExtractionWalk& walk, const CEmbeddedFileInfo& attachmen
   made.Path = pdfPath;
   made.MergeFields(parent);
   CStringW id;
-  if (GetDocumentIdText(doc, id)) made.SetFieldValueW(u"Document ID", id);
-  CStringA pages;
-  pages.Format("%d", doc.GetPageCount());
+  if (GetDocumentIdText(doc, id)) made.SetFieldValue(u"Document ID", id);
+  CStringW pages;
+  pages.Format(u"%d", doc.GetPageCount());
   made.SetFieldValue(u"Number of Pages", pages);
-  made.SetFieldValueW(kFileIdField, fileId);
-  made.SetFieldValueW(u"Parent Document", parent.Path);
-  if (x.Settings.CaseMapMode) made.SetFieldValueW(u"Subject", GetFileName(pdfPath));
+  made.SetFieldValue(kFileIdField, fileId);
+  made.SetFieldValue(u"Parent Document", parent.Path);
+  if (x.Settings.CaseMapMode) made.SetFieldValue(u"Subject", GetFileName(pdfPath));
   doc.Close();
   if (runScript) AddMetadataByScript(x, made, walk.Columns, x.Settings.MetadataScript);
   x.Run.ExtractedFiles.Add(pdfPath);
@@ -233,8 +233,8 @@ bool StubIfNotInsertable(CPortfolioExtractor& x, const CEmbeddedFileInfo& attach
 
 }  // namespace
 
-CStringA MakeDocumentId(const CCombineEntryArray& mergeInputs) {
-  CStringA id;
+CStringW MakeDocumentId(const CCombineEntryArray& mergeInputs) {
+  CStringW id;
   id.Format(kDocumentIdPattern, static_cast<int>(mergeInputs.GetSize()) + 1);
   return id;
 }
@@ -302,7 +302,7 @@ bool ProcessAttachment(CExtractionWalk& walk, CEmbeddedFileInfo& attachment, int
   CCombineEntry entry;
   entry.TransferBookmarks = true;
   entry.HierarchicalFolderBookmarks = false;
-  entry.SecondText = ToWide(MakeDocumentId(merge));
+  entry.SecondText = MakeDocumentId(merge);
   const int documentNumber = static_cast<int>(merge.GetSize()) + 1;
   bool converted = false;
   if (!isPdf) {
@@ -364,14 +364,14 @@ CStringW ConvertForMerge(CPortfolioExtractor& x, const CEmbeddedFileInfo& record
 
 // The merge job's entry of a first-level file.
 CCombineEntry MakeRecordEntry(CPortfolioExtractor& x, const CCombineEntryArray& merge, const CEmbeddedFileInfo& record,
-                              const CStringW& mergedPath, const CStringA& id) {
+                              const CStringW& mergedPath, const CStringW& id) {
   CCombineEntry entry;
   entry.InputDocument = mergedPath;
   entry.BookmarkTitle =
       x.GetDocumentBookmarkTitle(record.Path, static_cast<int>(merge.GetSize()) + 1, record.Description);
   entry.CoverPageText = GetSeparatorPageText(x, entry);
   entry.InsertCoverPage = x.Settings.InsertSeparatorPages;
-  entry.SecondText = ToWide(id);
+  entry.SecondText = id;
   entry.TransferBookmarks = true;
   entry.LastPage = -1;
   return entry;
@@ -426,7 +426,7 @@ void ProcessFirstLevelRecord(CExtractionWalk& walk, CEmbeddedFileInfo& record) {
   CEmbeddedFileList descendants;
   record.CollectDescendants(descendants);
   INT_PTR m = descendants.GetSize();
-  CStringA id = MakeDocumentId(merge);
+  CStringW id = MakeDocumentId(merge);
   record.SetFieldValue(kSequenceIdField, id);
   record.SetFieldValue(kFileIdField, id);
   // An unpacked archive or message keeps its rows; what came out of it

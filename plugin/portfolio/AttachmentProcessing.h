@@ -44,7 +44,7 @@ bool AppendAttachmentsToParentDocument(CPortfolioExtractor& extractor, const CCo
                                        bool deleteFiles);
 CStringA GetSeparatorPageText(CPortfolioExtractor& extractor, const CCombineEntry& entry);
 // "DOC" and the number the next entry of the merge job will get.
-CStringA MakeDocumentId(const CCombineEntryArray& mergeInputs);
+CStringW MakeDocumentId(const CCombineEntryArray& mergeInputs);
 void CollectFieldNames(const CEmbeddedFileList& records, CStringArrayW& names);
 bool IsCompoundFile(const CStringW& path);
 bool HasListedExtension(const CStringW& path, const CStringArray& extensions);

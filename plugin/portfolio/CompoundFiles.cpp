@@ -41,14 +41,13 @@ CStringA EscapeForLog(const std::string& name) {
 }
 
 // In the log with its odd bytes shown as escapes, in the report as HTML.
-void ReportRefusal(CPortfolioExtractor& extractor, const CStringW& archive, const std::string& rawName,
-                   const CStringA& reason) {
-  CStringA name(rawName.c_str());
-  LogValue("ZIP entry refused", EscapeForLog(rawName) + ": " + reason, 1);
+void ReportRefusal(CPortfolioExtractor& extractor, const CStringW& archive, const CkZip::Refusal& refusal,
+                   const CStringW& name, const CStringW& reason) {
+  LogValue("ZIP entry refused", EscapeForLog(refusal.Name) + ": " + refusal.Reason.c_str(), 1);
   if (!extractor.Reports.HtmlReport.IsOpen()) return;
   CStringW html;
   html.Format(u"<ul><li>Not unpacked from %s: %s (%s)</li></ul>\n", EscapeHtml(archive).GetString(),
-              EscapeHtml(ToWide(name)).GetString(), EscapeHtml(ToWide(reason)).GetString());
+              EscapeHtml(name).GetString(), EscapeHtml(reason).GetString());
   extractor.Reports.HtmlReport.Write(html);
 }
 
@@ -109,7 +108,6 @@ void ConvertOutputEntries(const CMSGOutputFileEntry& root, int depth, CEmbeddedF
 bool ExpandMessageFile(CPortfolioExtractor& extractor, const CStringW& path, const CStringW& folder,
                        CEmbeddedFileList& out) {
   CStringA narrowPath = ToNarrow(path);
-  CStringA narrowFolder = ToNarrow(folder);
   LogValue("Processing MSG attachment", narrowPath);
   FlushLog();
   CMSGFile message(true);
@@ -122,10 +120,10 @@ bool ExpandMessageFile(CPortfolioExtractor& extractor, const CStringW& path, con
   }
   message.PreferRtf = extractor.Settings.PreferRtfBody;
   CMSGOutputFileEntry root;
-  CStringArray errors;
-  bool ok = message.ExtractContent(narrowFolder, root, errors);
+  CStringArrayW errors;
+  bool ok = message.ExtractContent(folder, root, errors);
   for (INT_PTR i = 0; i < errors.GetSize(); ++i) {
-    LogLine(errors[i]);
+    LogLineW(errors[i]);
     FlushLog();
   }
   ConvertOutputEntries(root, extractor.Limits.Depth, out);
@@ -152,18 +150,19 @@ bool Unzip(CPortfolioExtractor& extractor, CkZip& zip, const CStringW& archive, 
   for (const CkZip::Renaming& renaming : zip.Renamings()) ReportRenaming(extractor, archive, renaming);
   bool overlapping = false;
   for (const CkZip::Refusal& refusal : zip.Refusals()) {
-    ReportRefusal(extractor, archive, refusal.Name, CStringA(refusal.Reason.c_str()));
+    // The archive's names and reasons are UTF-8, as the zip library gives them.
+    const CStringW name = ToWide(CStringA(refusal.Name.c_str()));
+    const CStringW reason = ToWide(CStringA(refusal.Reason.c_str()));
+    ReportRefusal(extractor, archive, refusal, name, reason);
     // Entries that share their data, entries beyond the count an archive
     // may hold and files that could not be written leave the extraction
     // incomplete: the run names them as limits.
     CStringW entry = folder;
     AddTrailingSlash(entry);
-    entry += ToWide(CStringA(refusal.Name.c_str()));
-    if (refusal.What == CkZip::Refusal::NotWritten)
-      limits.Record(entry, CExtractionLimits::WriteFailure, ToWide(CStringA(refusal.Reason.c_str())));
+    entry += name;
+    if (refusal.What == CkZip::Refusal::NotWritten) limits.Record(entry, CExtractionLimits::WriteFailure, reason);
     if (refusal.What == CkZip::Refusal::TooMany)
-      limits.Record(archive, CExtractionLimits::EntryCountLimit,
-                    ToWide(CStringA(refusal.Name.c_str())) + u" not unpacked");
+      limits.Record(archive, CExtractionLimits::EntryCountLimit, name + u" not unpacked");
     overlapping = overlapping || refusal.What == CkZip::Refusal::Overlapping;
   }
   if (overlapping) limits.Record(archive, CExtractionLimits::OverlapLimit);

@@ -2,13 +2,13 @@
 
 #include "common/DateTime.h"
 
-CStringA CDocumentIdFormat::Format(int index) {
+CStringW CDocumentIdFormat::Format(int index) {
   NumDigits = ClampInt(NumDigits, 1, 10);
-  CStringA pattern;
-  pattern.Format("%%s%%0%dlld%%s", NumDigits);
+  CStringW pattern;
+  pattern.Format(u"%%s%%0%dlld%%s", NumDigits);
   // Computed in 64 bits: index and start near the 32-bit edge do not wrap.
   long long number = static_cast<long long>(index) + StartNumber;
-  CStringA out;
+  CStringW out;
   out.Format(pattern.GetString(), Prefix.GetString(), number, Suffix.GetString());
   return out;
 }

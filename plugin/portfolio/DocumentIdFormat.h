@@ -10,10 +10,10 @@ class CDocumentIdFormat {
 
   // Prefix + (index + StartNumber) padded with zeros to NumDigits + Suffix.
   // NumDigits is kept within 1..10 (the clamped value is stored back).
-  CStringA Format(int index);
+  CStringW Format(int index);
 
   int NumDigits = 6;
   int StartNumber = 1;
-  CStringA Prefix;
-  CStringA Suffix;
+  CStringW Prefix;
+  CStringW Suffix;
 };

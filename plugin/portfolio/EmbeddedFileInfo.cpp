@@ -70,15 +70,11 @@ void CEmbeddedFileInfo::Copy(const CEmbeddedFileInfo& other) {
   }
 }
 
-void CEmbeddedFileInfo::SetFieldValue(const CStringW& key, const CStringA& value) { Fields.SetAt(key, ToWide(value)); }
-
 CStringW CEmbeddedFileInfo::GetFieldValue(const CStringW& key) const {
   CStringW value;
   if (!Fields.Lookup(key, value)) value.Empty();
   return value;
 }
-
-CStringA CEmbeddedFileInfo::GetFieldValueA(const CStringA& key) const { return ToNarrow(GetFieldValue(ToWide(key))); }
 
 void CEmbeddedFileInfo::MergeFields(const CEmbeddedFileInfo& other) {
   if (&other == this) return;

@@ -23,12 +23,10 @@ class CEmbeddedFileInfo {
   // Assigns every member of the other record to this one.
   void Copy(const CEmbeddedFileInfo& other);
 
-  // Named values: stored (widened) under the key, replacing an earlier
+  // Named values: stored under the key, replacing an earlier
   // value; read back, empty when absent.
-  void SetFieldValue(const CStringW& key, const CStringA& value);
-  void SetFieldValueW(const CStringW& key, const CStringW& value) { Fields.SetAt(key, value); }
+  void SetFieldValue(const CStringW& key, const CStringW& value) { Fields.SetAt(key, value); }
   CStringW GetFieldValue(const CStringW& key) const;
-  CStringA GetFieldValueA(const CStringA& key) const;
   // Every field of the other record, overwriting equal keys.
   void MergeFields(const CEmbeddedFileInfo& other);
   // Appends copies of every record below this one, depth first (each
@@ -44,7 +42,7 @@ class CEmbeddedFileInfo {
   CStringA MD5;                                                     // 32 lower-case hexadecimal digits, or empty
   CArray<CEmbeddedFileInfo, const CEmbeddedFileInfo&> Attachments;  // files found inside this one
   int ObjectNumber = 0;  // of the file specification or annotation dictionary
-  CStringA DocumentID;
+  CStringW DocumentID;
   int ContainerDepth = 0;  // containers around the file (0: the input's own files)
   // An archive or message that was unpacked: what came out follows it in
   // its list; it keeps its report rows and nothing else is done with it.

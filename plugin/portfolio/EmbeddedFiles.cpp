@@ -97,14 +97,14 @@ CStringW ItemValueText(CosObj value, int level) {
     case CosInteger: text.Format(u"%lld", static_cast<long long>(CosInteger64Value(value))); break;
     case CosReal: text.Format(u"%f", static_cast<double>(CosFloatValue(value))); break;
     case CosBoolean: text = CosBooleanValue(value) ? u"yes" : u"no"; break;
-    case CosName: text = ToWide(CStringA(ASAtomGetString(CosNameValue(value)))); break;
-    case CosString: CosStringToCString(value, text); break;
+    case CosName:
+    case CosString: text = KeyText(value); break;
     case CosDict:
       if (level == 0) {
         CEmbeddedFileInfo scratch;
         ItemReader sub{&scratch, level + 1};
         CosObjEnum(value, ReadItemEntry, &sub);
-        text = ToWide(scratch.GetFieldValueA("P") + scratch.GetFieldValueA("D"));
+        text = scratch.GetFieldValue(u"P") + scratch.GetFieldValue(u"D");
       }
       break;
     default: break;
@@ -211,29 +211,7 @@ CosObj FileSpecName(CosObj spec) {
 
 }  // namespace
 
-CStringA GetCosDictTextA(CosObj dict, const char* key) {
-  CStringA text;
-  CosObj value = DictGet(dict, key);
-  if (CosObjGetType(value) == CosName) {
-    text = ASAtomGetString(CosNameValue(value));
-  } else if (CosObjGetType(value) == CosString) {
-    CString host;
-    CosStringToCStringA(value, host);
-    text = host;
-  }
-  return text;
-}
-
-CStringW GetCosDictText(CosObj dict, const char* key) {
-  CStringW text;
-  CosObj value = DictGet(dict, key);
-  if (CosObjGetType(value) == CosName) {
-    text = ToWide(CStringA(ASAtomGetString(CosNameValue(value))));
-  } else if (CosObjGetType(value) == CosString) {
-    CosStringToCString(value, text);
-  }
-  return text;
-}
+CStringW GetCosDictText(CosObj dict, const char* key) { return KeyText(DictGet(dict, key)); }
 
 ASBool ReadCollectionItemEntry(CosObj key, CosObj value, void* record) {
   ItemReader reader{static_cast<CEmbeddedFileInfo*>(record), 0};
@@ -332,8 +310,9 @@ void GetEmbeddedFileParams(CosObj stream, CEmbeddedFileInfo& record) {
   record.Size = StoredSize(stream);
   CosObj params = DictGet(dict, "Params");
   if (CosObjGetType(params) != CosDict) return;
-  record.CreationDate = GetCosDictTextA(params, "CreationDate");
-  record.ModDate = GetCosDictTextA(params, "ModDate");
+  // PDF dates are ASCII as the file format writes them, and kept so.
+  record.CreationDate = ToNarrow(GetCosDictText(params, "CreationDate"));
+  record.ModDate = ToNarrow(GetCosDictText(params, "ModDate"));
   CosObj size = DictGet(params, "Size");
   // Sizes beyond 32 bits are read whole; a negative one says nothing.
   if (CosObjGetType(size) == CosInteger && CosInteger64Value(size) >= 0)
@@ -364,7 +343,7 @@ bool FileSpecInfo(CosObj spec, CEmbeddedFileInfo& record, StreamDigests* digests
       ReadCollectionItem(DictGet(spec, "CI"), record);
       StreamDigest(stream, record.MD5, digests);
       GetEmbeddedFileParams(stream, record);
-      record.SetFieldValueW(u"Original Filename", GetFileNameWithoutExt(record.Path));
+      record.SetFieldValue(u"Original Filename", GetFileNameWithoutExt(record.Path));
     }
     HANDLER
     ok = false;
@@ -469,8 +448,8 @@ bool CollectEmbeddedFiles(CAcrobatDoc& doc, CEmbeddedFileList& out) {
   return ok;
 }
 
-bool SaveEmbeddedFile(CosObj stream, CosObj nameObj, const CStringA& folder, bool makeUnique,
-                      const CStringA& description, CEmbeddedFileInfo& record, bool nested, CExtractionLimits& limits) {
+bool SaveEmbeddedFile(CosObj stream, CosObj nameObj, const CStringW& folder, bool makeUnique,
+                      const CStringW& description, CEmbeddedFileInfo& record, bool nested, CExtractionLimits& limits) {
   bool saved = false;
   DURING
     CStringW name;
@@ -481,7 +460,7 @@ bool SaveEmbeddedFile(CosObj stream, CosObj nameObj, const CStringA& folder, boo
     name.Trim();
     if (name.IsEmpty()) name = u"Doc";
     else if (name[0] == u'.') name = u"Unnamed" + name;
-    CStringW path = ToWide(folder) + name;
+    CStringW path = folder + name;
     CreateParentFolder(path);
     record.FileName = name;
     const CStringW asked = path;
@@ -493,26 +472,26 @@ bool SaveEmbeddedFile(CosObj stream, CosObj nameObj, const CStringA& folder, boo
         WriteStreamToFile(stream, path, stored, limits, written, makeUnique ? &asked : nullptr)) {
       saved = true;
       record.Path = path;
-      record.Description = ToWide(description);
+      record.Description = description;
       CStringA md5;
       unsigned char bytes[MD5Digest::DIGEST_SIZE];
       if (written.Bytes > 0 && written.Digest.Finish(bytes)) CKVLMD5().FormatMD5Hash(bytes, md5, false);
       record.MD5 = md5;
       GetEmbeddedFileParams(stream, record);
       record.Size = written.Bytes;
-      record.SetFieldValueW(u"Original Filename", GetFileNameWithoutExt(name));
+      record.SetFieldValue(u"Original Filename", GetFileNameWithoutExt(name));
       // A file without "%PDF-" in its first kilobyte is no PDF to the host,
       // which would open it only to read that kilobyte again and refuse it.
       if (nested && written.Head.find("%PDF-") != std::string::npos) {
         CAcrobatDoc inner;
         if (inner.Open(path)) {
           CStringW id;
-          CStringA pages;
-          pages.Format("%d", inner.GetPageCount());
+          CStringW pages;
+          pages.Format(u"%d", inner.GetPageCount());
           record.SetFieldValue(u"Number of Pages", pages);
           if (GetDocumentIdText(inner, id)) {
-            record.DocumentID = ToNarrow(id);
-            record.SetFieldValueW(u"Document ID", id);
+            record.DocumentID = id;
+            record.SetFieldValue(u"Document ID", id);
           }
           if (limits.CanEnterContainer()) {
             ExtractAllAttachments(inner, folder, true, record.Attachments, &limits);
@@ -532,7 +511,7 @@ bool SaveEmbeddedFile(CosObj stream, CosObj nameObj, const CStringA& folder, boo
   return saved;
 }
 
-bool ExtractFileAttachmentAnnot(CAcrobatDoc&, CosObj annot, const CStringA& folder, bool makeUnique, bool nested,
+bool ExtractFileAttachmentAnnot(CAcrobatDoc&, CosObj annot, const CStringW& folder, bool makeUnique, bool nested,
                                 CEmbeddedFileInfo& record, CExtractionLimits& limits) {
   bool result = false;
   DURING
@@ -540,7 +519,7 @@ bool ExtractFileAttachmentAnnot(CAcrobatDoc&, CosObj annot, const CStringA& fold
     CosObj stream = DictGet(DictGet(fs, "EF"), "F");
     CosObj nameObj = FileSpecName(fs);
     ReadCollectionItem(DictGet(annot, "CI"), record);
-    CStringA description = GetCosDictTextA(annot, "Contents");
+    CStringW description = GetCosDictText(annot, "Contents");
     if (!IsNullObj(stream) && !IsNullObj(nameObj))
       result = SaveEmbeddedFile(stream, nameObj, folder, makeUnique, description, record, nested, limits);
     HANDLER
@@ -549,7 +528,7 @@ bool ExtractFileAttachmentAnnot(CAcrobatDoc&, CosObj annot, const CStringA& fold
   return result;
 }
 
-bool ExtractFileSpec(CAcrobatDoc&, CosObj spec, const CStringA& folder, bool makeUnique, bool nested,
+bool ExtractFileSpec(CAcrobatDoc&, CosObj spec, const CStringW& folder, bool makeUnique, bool nested,
                      CEmbeddedFileInfo& record, CExtractionLimits& limits) {
   bool result = false;
   DURING
@@ -557,7 +536,7 @@ bool ExtractFileSpec(CAcrobatDoc&, CosObj spec, const CStringA& folder, bool mak
     CosObj nameObj = FileSpecName(spec);
     if (CosObjGetType(nameObj) == CosString) {
       ReadCollectionItem(DictGet(spec, "CI"), record);
-      CStringA description = GetCosDictTextA(spec, "Desc");
+      CStringW description = GetCosDictText(spec, "Desc");
       if (!IsNullObj(stream))
         result = SaveEmbeddedFile(stream, nameObj, folder, makeUnique, description, record, nested, limits);
     }
@@ -567,7 +546,7 @@ bool ExtractFileSpec(CAcrobatDoc&, CosObj spec, const CStringA& folder, bool mak
   return result;
 }
 
-bool ExtractAttachmentObject(CAcrobatDoc& doc, CosObj obj, const CStringA& folder, bool makeUnique, bool nested,
+bool ExtractAttachmentObject(CAcrobatDoc& doc, CosObj obj, const CStringW& folder, bool makeUnique, bool nested,
                              CEmbeddedFileInfo& record, CExtractionLimits& limits) {
   if (CosObjGetType(obj) != CosDict) return false;
   if (CosDictKnownKeyString(obj, "FS"))
@@ -576,7 +555,7 @@ bool ExtractAttachmentObject(CAcrobatDoc& doc, CosObj obj, const CStringA& folde
   return false;
 }
 
-bool ExtractAttachmentByObjectNumber(CAcrobatDoc& doc, unsigned objectNumber, const CStringA& folder, bool makeUnique,
+bool ExtractAttachmentByObjectNumber(CAcrobatDoc& doc, unsigned objectNumber, const CStringW& folder, bool makeUnique,
                                      bool nested, CEmbeddedFileInfo& record, CExtractionLimits& limits) {
   if (!doc.GetPDDoc()) return false;
   CosObj obj = CosNewNull();
@@ -591,7 +570,7 @@ bool ExtractAttachmentByObjectNumber(CAcrobatDoc& doc, unsigned objectNumber, co
   return ExtractAttachmentObject(doc, obj, folder, makeUnique, nested, record, limits);
 }
 
-bool ExtractAttachments(CAcrobatDoc& doc, const CStringA& folder, bool nested, const CDWordArray& objectNumbers,
+bool ExtractAttachments(CAcrobatDoc& doc, const CStringW& folder, bool nested, const CDWordArray& objectNumbers,
                         CEmbeddedFileList& out, CExtractionLimits* limits) {
   if (folder.IsEmpty() || !doc.GetPDDoc()) return false;
   out.RemoveAll();
@@ -632,7 +611,7 @@ bool ExtractAttachments(CAcrobatDoc& doc, const CStringA& folder, bool nested, c
   return ok;
 }
 
-bool ExtractAllAttachments(CAcrobatDoc& doc, const CStringA& folder, bool nested, CEmbeddedFileList& out,
+bool ExtractAllAttachments(CAcrobatDoc& doc, const CStringW& folder, bool nested, CEmbeddedFileList& out,
                            CExtractionLimits* limits) {
   CEmbeddedFileList all;
   CollectEmbeddedFiles(doc, all);

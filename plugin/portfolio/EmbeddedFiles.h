@@ -28,24 +28,24 @@ bool CollectEmbeddedFiles(CAcrobatDoc& doc, CEmbeddedFileList& out);
 // empty) into the folder, which ends with a separator. With nested, the
 // attachments of extracted PDFs follow, within the limits of the run
 // (a run of its own when none is given).
-bool ExtractAttachments(CAcrobatDoc& doc, const CStringA& folder, bool nested, const CDWordArray& objectNumbers,
+bool ExtractAttachments(CAcrobatDoc& doc, const CStringW& folder, bool nested, const CDWordArray& objectNumbers,
                         CEmbeddedFileList& out, CExtractionLimits* limits = nullptr);
 // Embedded files written out: all of them, or one by the object number of
 // its file specification or annotation.
-bool ExtractAllAttachments(CAcrobatDoc& doc, const CStringA& folder, bool nested, CEmbeddedFileList& out,
+bool ExtractAllAttachments(CAcrobatDoc& doc, const CStringW& folder, bool nested, CEmbeddedFileList& out,
                            CExtractionLimits* limits = nullptr);
-bool ExtractAttachmentByObjectNumber(CAcrobatDoc& doc, unsigned objectNumber, const CStringA& folder, bool makeUnique,
+bool ExtractAttachmentByObjectNumber(CAcrobatDoc& doc, unsigned objectNumber, const CStringW& folder, bool makeUnique,
                                      bool nested, CEmbeddedFileInfo& record, CExtractionLimits& limits);
-bool ExtractAttachmentObject(CAcrobatDoc& doc, CosObj obj, const CStringA& folder, bool makeUnique, bool nested,
+bool ExtractAttachmentObject(CAcrobatDoc& doc, CosObj obj, const CStringW& folder, bool makeUnique, bool nested,
                              CEmbeddedFileInfo& record, CExtractionLimits& limits);
-bool ExtractFileAttachmentAnnot(CAcrobatDoc& doc, CosObj annot, const CStringA& folder, bool makeUnique, bool nested,
+bool ExtractFileAttachmentAnnot(CAcrobatDoc& doc, CosObj annot, const CStringW& folder, bool makeUnique, bool nested,
                                 CEmbeddedFileInfo& record, CExtractionLimits& limits);
-bool ExtractFileSpec(CAcrobatDoc& doc, CosObj spec, const CStringA& folder, bool makeUnique, bool nested,
+bool ExtractFileSpec(CAcrobatDoc& doc, CosObj spec, const CStringW& folder, bool makeUnique, bool nested,
                      CEmbeddedFileInfo& record, CExtractionLimits& limits);
 // Writes the decoded stream into the folder under the name's text made
 // valid. True when the file was written whole.
-bool SaveEmbeddedFile(CosObj stream, CosObj nameObj, const CStringA& folder, bool makeUnique,
-                      const CStringA& description, CEmbeddedFileInfo& record, bool nested, CExtractionLimits& limits);
+bool SaveEmbeddedFile(CosObj stream, CosObj nameObj, const CStringW& folder, bool makeUnique,
+                      const CStringW& description, CEmbeddedFileInfo& record, bool nested, CExtractionLimits& limits);
 
 bool GetFileSpecInfo(CosObj spec, CEmbeddedFileInfo& record);
 bool GetFileAttachmentInfo(CosObj annot, CEmbeddedFileInfo& record);
@@ -58,6 +58,6 @@ ASBool ReadCollectionItemEntry(CosObj key, CosObj value, void* record);
 bool GetEmbeddedStreamMD5(CosObj stream, CStringA& out);
 void GetEmbeddedFileParams(CosObj stream, CEmbeddedFileInfo& record);
 
-// A name or string entry as text (narrow: host encoding; wide: PDF text).
-CStringA GetCosDictTextA(CosObj dict, const char* key);
+// A name or string entry as text (a string by the PDF text rules); empty
+// for a missing entry or another type.
 CStringW GetCosDictText(CosObj dict, const char* key);

@@ -12,15 +12,14 @@
 
 namespace {
 
-bool CreatePlaceholder(const char* pattern, const CEmbeddedFileInfo& record, CStringW& path) {
+bool CreatePlaceholder(const char16_t* pattern, const CEmbeddedFileInfo& record, CStringW& path) {
   CAcrobatDoc doc;
   if (!doc.CreateNew()) return false;
   CAcrobatPage page;
   ASFixedRect letter{0, 792 << 16, 612 << 16, 0};
   if (!doc.CreatePage(page, -1, letter)) return false;
   CStringW message;
-  message.Format(ToWide(CStringA(pattern)).GetString(), GetFileName(record.Path).GetString(),
-                 static_cast<unsigned long long>(record.Size));
+  message.Format(pattern, GetFileName(record.Path).GetString(), static_cast<unsigned long long>(record.Size));
   StampStubText(doc, 0, message);
   // Claimed, not merely found free: a run beside this one keeps its file.
   COutputNameClaims claims;
@@ -33,11 +32,11 @@ bool CreatePlaceholder(const char* pattern, const CEmbeddedFileInfo& record, CSt
 }  // namespace
 
 bool CreateUnconvertiblePlaceholder(CPortfolioExtractor&, const CEmbeddedFileInfo& record, CStringW& path) {
-  return CreatePlaceholder("Attachment %s (%llu Bytes) cannot be converted to PDF format.", record, path);
+  return CreatePlaceholder(u"Attachment %s (%llu Bytes) cannot be converted to PDF format.", record, path);
 }
 
 bool CreateUnusablePlaceholder(CPortfolioExtractor&, const CEmbeddedFileInfo& record, CStringW& path) {
-  return CreatePlaceholder("Security settings or invalid file format do not permit using %s (%llu Bytes).", record,
+  return CreatePlaceholder(u"Security settings or invalid file format do not permit using %s (%llu Bytes).", record,
                            path);
 }
 

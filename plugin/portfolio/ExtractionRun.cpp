@@ -149,8 +149,8 @@ InputOutcome ExtractInput(CPortfolioExtractor& x, const CInputPortfolioDescripti
     LogLineW(CStringW(u"Input file could not be opened: ") + input.FilePath);
     return NotOpened;
   }
-  bool ok = ExtractAttachments(doc, ToNarrow(x.Run.ExtractionFolder), x.Settings.ExtractNestedAttachments,
-                               input.SelectedItems, records, &x.Limits);
+  bool ok = ExtractAttachments(doc, x.Run.ExtractionFolder, x.Settings.ExtractNestedAttachments, input.SelectedItems,
+                               records, &x.Limits);
   x.ReportLimitHits();
   if (x.Settings.ExpandArchivesAndMessages) {
     void* monitorData = nullptr;

@@ -56,7 +56,7 @@ class CMSGFileAttachment {
   bool SetProperty(const CMSGProperty& property);
   // Writes the attachment into folder (an attached message as a body
   // file and files of its own); adds what was written to written.
-  void Save(const CStringA& folder, CStringArrayW& written, CStringArray& errors);
+  void Save(const CStringW& folder, CStringArrayW& written, CStringArrayW& errors);
 
   CStringW FileName;
   CStringW LongFileName;
@@ -88,10 +88,10 @@ class CMSGFile {
   // text) with a header block, then one file per attachment; attached
   // messages the same way in the same folder. True when the body was
   // written.
-  bool ExtractContent(const CStringA& folder, CMSGOutputFileEntry& entry, CStringArray& errors) const;
+  bool ExtractContent(const CStringW& folder, CMSGOutputFileEntry& entry, CStringArrayW& errors) const;
   // Puts the header block in front of body (text, or RTF control text).
   void BuildHeader(CStringW& body, bool rtf) const;
-  bool SaveAttachments(const CStringA& folder, CStringArrayW& written) const;
+  bool SaveAttachments(const CStringW& folder, CStringArrayW& written) const;
 
   CArray<CMSGFileRecipient, const CMSGFileRecipient&> Recipients;
   CArray<CMSGFileAttachment, const CMSGFileAttachment&> Attachments;

@@ -98,9 +98,9 @@ void CollectDescendantPaths(CStringArrayW& paths, const CMSGOutputFileEntry& ent
   }
 }
 
-void CMSGFileAttachment::Save(const CStringA& folder, CStringArrayW& written, CStringArray& errors) {
+void CMSGFileAttachment::Save(const CStringW& folder, CStringArrayW& written, CStringArrayW& errors) {
   if (!EmbeddedMessage) {
-    SaveAttachmentData(*this, ToWide(folder), written);
+    SaveAttachmentData(*this, folder, written);
     return;
   }
   CMSGOutputFileEntry root;
@@ -110,10 +110,10 @@ void CMSGFileAttachment::Save(const CStringA& folder, CStringArrayW& written, CS
   }
 }
 
-bool CMSGFile::SaveAttachments(const CStringA& folder, CStringArrayW& written) const {
+bool CMSGFile::SaveAttachments(const CStringW& folder, CStringArrayW& written) const {
   for (INT_PTR i = 0; i < Attachments.GetSize(); ++i) {
     CMSGFileAttachment attachment = Attachments[i];
-    CStringArray errors;  // errors of attached messages are not reported
+    CStringArrayW errors;  // errors of attached messages are not reported
     attachment.Save(folder, written, errors);
   }
   return true;
@@ -162,14 +162,13 @@ void CMSGFile::BuildHeader(CStringW& body, bool rtf) const {
   body.Insert(0, header);
 }
 
-bool CMSGFile::ExtractContent(const CStringA& folder, CMSGOutputFileEntry& entry, CStringArray& errors) const {
+bool CMSGFile::ExtractContent(const CStringW& folder, CMSGOutputFileEntry& entry, CStringArrayW& errors) const {
   const CMSGFile& message = *this;
   entry = CMSGOutputFileEntry();
   CStringW base = message.Subject;
   MakeValidFileName(base);
   if (base.IsEmpty()) base = u"Unknown";
   base = base.Left(224);
-  const CStringW wideFolder = ToWide(folder);
 
   bool written = false;
   std::vector<BYTE> rtf;
@@ -185,19 +184,19 @@ bool CMSGFile::ExtractContent(const CStringA& folder, CMSGOutputFileEntry& entry
         text.insert(brace, std::string(ToNarrow(header).GetString()));
       }
     }
-    CStringW path = wideFolder + base + u".rtf";
+    CStringW path = folder + base + u".rtf";
     MakeNumberedUniquePath(path);
     written = WriteNewFile(path, text);
     if (written) Record(entry, path);
-    else errors.Add(CStringA("An error occured while saving body of the message ") + ToNarrow(path) + " to a file.");
+    else errors.Add(u"An error occured while saving body of the message " + path + u" to a file.");
   } else {
     CStringW body = message.Body;
     BuildHeader(body, false);
-    CStringW path = wideFolder + base + u".txt";
+    CStringW path = folder + base + u".txt";
     if (!MakeNumberedUniquePath(path)) return false;
     written = WriteUnicodeTextFile(path, body);
     if (written) Record(entry, path);
-    else errors.Add(CStringA("An error occured while saving body of the message ") + ToNarrow(path) + " to a file.");
+    else errors.Add(u"An error occured while saving body of the message " + path + u" to a file.");
   }
   if (!written) return false;
   CStringArrayW attachments;

@@ -33,7 +33,7 @@ CStringW EscapeScriptString(const CStringW& text) {
 CStringW BuildMetadataScript(const CEmbeddedFileInfo& record, const CStringArrayW& columns) {
   CStringW script = u"var Metadata = new Object();\n";
   for (INT_PTR i = 0; i < columns.GetSize(); ++i) AddLine(script, columns[i], record.GetFieldValue(columns[i]));
-  AddLine(script, u"Document ID", ToWide(record.DocumentID));
+  AddLine(script, u"Document ID", record.DocumentID);
   CStringW count;
   count.Format(u"%d", static_cast<int>(record.Attachments.GetSize()));
   AddLine(script, u"Attachments", count);
@@ -45,10 +45,10 @@ CStringW BuildMetadataScript(const CEmbeddedFileInfo& record, const CStringArray
 }
 
 bool AddMetadataByScript(CPortfolioExtractor&, const CEmbeddedFileInfo& record, const CStringArrayW& columns,
-                         const CStringA& script) {
+                         const CStringW& script) {
   CAcrobatDoc doc;
   if (!doc.OpenDocument(record.Path)) return false;
-  CStringW text = BuildMetadataScript(record, columns) + ToWide(script);
+  CStringW text = BuildMetadataScript(record, columns) + script;
   // Errors of the user's script are the script's business: the file is
   // saved all the same.
   RunJavaScript(doc, text);

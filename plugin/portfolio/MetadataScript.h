@@ -15,4 +15,4 @@ CStringW BuildMetadataScript(const CEmbeddedFileInfo& record, const CStringArray
 // Runs the definitions and the script on the record's file and saves it
 // back; false when the file does not open or the save fails.
 bool AddMetadataByScript(CPortfolioExtractor& extractor, const CEmbeddedFileInfo& record, const CStringArrayW& columns,
-                         const CStringA& script);
+                         const CStringW& script);

@@ -15,7 +15,7 @@
 
 const char16_t kFileIdField[] = u"File ID";
 const char16_t kSequenceIdField[] = u"Sequence ID";
-const char kDocumentIdPattern[] = "DOC%d";
+const char16_t kDocumentIdPattern[] = u"DOC%d";
 
 namespace {
 

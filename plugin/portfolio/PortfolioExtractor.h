@@ -21,12 +21,12 @@ class CAttachmentRenameOptions {
   bool NumberFiles = false;
   bool NumberAttachments = false;
   int StartNumber = 1;
-  CStringA FileText;
-  CStringA AttachmentText;
-  CStringA Separator = "_";
+  CStringW FileText;
+  CStringW AttachmentText;
+  CStringW Separator = u"_";
   bool RenameByFields = false;
   bool RenameAttachmentsByFields = false;
-  CStringArray NameFields;
+  CStringArrayW NameFields;
   int DateFormat = 1;
 };
 
@@ -46,7 +46,7 @@ class CAttachmentBookmarkOptions {
 // What a run is asked to do. A run of separate inputs copies it whole into
 // each input's sub-run.
 struct CExtractionSettings {
-  CExtractionSettings() { DocumentIdFormat.Prefix = "A"; }
+  CExtractionSettings() { DocumentIdFormat.Prefix = u"A"; }
 
   CStringW OutputFolder;
   bool MinimizeHost = false;
@@ -82,7 +82,7 @@ struct CExtractionSettings {
   bool InsertSeparatorPages = false;
   int SeparatorPageText = 1;
   bool RunMetadataScript = false;
-  CStringA MetadataScript;
+  CStringW MetadataScript;
   int MaxNameLength = 64;
   bool PreferRtfBody = true;
   CStringW MergedDocumentName = u"Converted To PDF.pdf";
@@ -184,7 +184,7 @@ class CPortfolioExtractor {
 // Field keys of the document ids and their pattern.
 extern const char16_t kFileIdField[];
 extern const char16_t kSequenceIdField[];
-extern const char kDocumentIdPattern[];
+extern const char16_t kDocumentIdPattern[];
 
 // E-mail header names and their CaseMap field names.
 bool LookupHeaderFieldName(const CStringW& header, CStringW& fieldName);

@@ -31,9 +31,8 @@ void FitName(CStringW& name, size_t otherBytes) {
 
 }  // namespace
 
-CStringW GetNameTokenValue(const CStringA& part, const CEmbeddedFileInfo& record, const CEmbeddedFileInfo& parent,
+CStringW GetNameTokenValue(const CStringW& text, const CEmbeddedFileInfo& record, const CEmbeddedFileInfo& parent,
                            bool inherit, int dateFormat) {
-  CStringW text = ToWide(part);
   if (text.GetLength() < 2 || text[0] != u'<' || text[text.GetLength() - 1] != u'>') return text;
   CStringW key = text.Mid(1, text.GetLength() - 2);
   CStringW value;
@@ -90,16 +89,16 @@ bool RenameByFields(CEmbeddedFileInfo& record, const CEmbeddedFileInfo& parent, 
 bool NumberExtractedFiles(CEmbeddedFileList& records, const CAttachmentRenameOptions& options, bool firstLevel,
                           int parentNumber) {
   bool result = false;
-  CStringW separator = ToWide(options.Separator);
+  const CStringW& separator = options.Separator;
   for (INT_PTR d = 0; d < records.GetSize(); ++d) {
     CEmbeddedFileInfo& record = records[d];
     CStringW prefix;
     if (firstLevel)
       prefix.Format(u"%d%s%s%s", options.StartNumber + static_cast<int>(d), separator.GetString(),
-                    ToWide(options.FileText).GetString(), separator.GetString());
+                    options.FileText.GetString(), separator.GetString());
     else
       prefix.Format(u"%d%s%d%s%s%s", parentNumber, separator.GetString(), static_cast<int>(d) + 1,
-                    separator.GetString(), ToWide(options.AttachmentText).GetString(), separator.GetString());
+                    separator.GetString(), options.AttachmentText.GetString(), separator.GetString());
     CStringW name = GetFileName(record.Path);
     if (name.IsEmpty()) name = GetFileName(record.FileName);
     // The prefix grows the name: the name part is cut, its extension kept.

@@ -19,7 +19,7 @@ bool RenameByFields(CEmbeddedFileInfo& record, const CEmbeddedFileInfo& parent, 
                     int maxNameLength, bool firstLevel, CStringW& newPath);
 // A part of the name pattern: "<Field>" gives the field's value (a date
 // reformatted), anything else stays as it is.
-CStringW GetNameTokenValue(const CStringA& part, const CEmbeddedFileInfo& record, const CEmbeddedFileInfo& parent,
+CStringW GetNameTokenValue(const CStringW& part, const CEmbeddedFileInfo& record, const CEmbeddedFileInfo& parent,
                            bool inherit, int dateFormat);
 bool NumberExtractedFiles(CEmbeddedFileList& records, const CAttachmentRenameOptions& options, bool firstLevel,
                           int parentNumber);

@@ -25,8 +25,6 @@ constexpr size_t kNameBytes = 255;
 
 size_t Utf8Bytes(const CStringW& text) { return ToNarrow(text).GetLength(); }
 
-CStringW Narrow2W(const char* text) { return ToWide(CStringA(text)); }
-
 }  // namespace
 
 CStringW PageFileName(const CStringW& prefix, const CStringW& name, int page, const char16_t* extension) {
@@ -122,7 +120,7 @@ void WriteSummationRecord(CPortfolioExtractor& x, CTextFileWrite& dii, const CSt
   dii.Write(line);
   dii.Write(u"@FULLTEXT PAGE\n");
   dii.Write(u"; Edit a record number that comes after @T tag to match your database\n");
-  line.Format(u"@T %s %d\n", Narrow2W(x.Settings.DocumentIdFormat.Format(pagesBefore)).GetString(), tiffCount);
+  line.Format(u"@T %s %d\n", x.Settings.DocumentIdFormat.Format(pagesBefore).GetString(), tiffCount);
   dii.Write(line);
   line.Format(u"@D %s%s\n", folder.GetString(), u"TIFF and TEXT");
   dii.Write(line);

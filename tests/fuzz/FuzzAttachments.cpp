@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     limits.MaxFiles = 500;
     limits.FreeSpaceReserve = 0;
     CEmbeddedFileList extracted;
-    ExtractAttachments(doc, CStringA(out.c_str()), true, CDWordArray(), extracted, &limits);
+    ExtractAttachments(doc, ToWide(CStringA(out.c_str())), true, CDWordArray(), extracted, &limits);
     doc.Close();
   }
   if (!fuzz::OnlyBelow("attachments", {"in/", "a/b/out/"})) std::abort();

@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!message.Open(path.c_str(), error)) return 0;
     message.PreferRtf = preferRtf;
     CMSGOutputFileEntry root;
-    CStringArray errors;
-    message.ExtractContent(CStringA(out.c_str()), root, errors);
+    CStringArrayW errors;
+    message.ExtractContent(ToWide(CStringA(out.c_str())), root, errors);
   }
   if (!fuzz::OnlyBelow("message", {"in/", "a/b/out/"})) std::abort();
   return 0;

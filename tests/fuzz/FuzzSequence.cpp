@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     CAcrobatCab cab;
     CStringA error;
-    LoadSequenceFile(cab, path.c_str(), &error);
+    LoadSequenceFile(cab, ToWide(CStringA(path.c_str())), &error);
   }
   CSEQUWorkflow workflow;
   if (LoadSequenceXMLText(workflow, std::string(reinterpret_cast<const char*>(data), size))) {

@@ -28,6 +28,7 @@ namespace {
 
 constexpr char kTestName[] = "CRVT_Test_SortCommand";
 constexpr char kTestTitle[] = "Sort Test Pages";
+constexpr char16_t kTestTitleW[] = u"Sort Test Pages";
 constexpr int kEarlierCursor = 7;
 
 // What the test command saw and what it is told to do.
@@ -48,9 +49,9 @@ Script gScript;
 class CTestSortCommand : public CBatchCommand {
  public:
   CTestSortCommand() {
-    m_props.Title = kTestTitle;
-    m_props.GenericTitle = kTestTitle;
-    m_props.GroupTitle = "Folinar Plug-in";
+    m_props.Title = kTestTitleW;
+    m_props.GenericTitle = kTestTitleW;
+    m_props.GroupTitle = u"Folinar Plug-in";
   }
   void InitDefaultParams() override {
     ASCab defaults = ResetDefaultParams();
@@ -102,7 +103,7 @@ class BatchCommandTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(LoadPluginInProcess());
     gScript = Script();
-    ASSERT_TRUE(RegisterBatchCommand<gTestCommand>(kTestName, kTestTitle));
+    ASSERT_TRUE(RegisterBatchCommand<gTestCommand>(kTestName, kTestTitleW));
     host::ResetCursor();
   }
   void TearDown() override {
@@ -138,7 +139,7 @@ TEST_F(BatchCommandTest, RegistrationFillsOurRecordAndMakesOneGlobalCommand) {
   ASSERT_NE(global, nullptr);
   // Registering again makes no second global command, and the global one
   // started with the defaults.
-  ASSERT_TRUE(RegisterBatchCommand<gTestCommand>(kTestName, kTestTitle));
+  ASSERT_TRUE(RegisterBatchCommand<gTestCommand>(kTestName, kTestTitleW));
   EXPECT_EQ(AVAppFindGlobalCommandByName(ASAtomFromString(kTestName)), global);
   EXPECT_EQ(ASCabGetInt(batchtest::ParamsOf(global).get(), "Count", -1), 3);
 

@@ -247,33 +247,33 @@ TEST_F(SequenceFilesTest, FileFormsAndTheOrderTheyAreTried) {
   testsupport::WriteFile(textPath, "neither form");
 
   CAcrobatCab cab;
-  EXPECT_TRUE(LoadSequenceCab(cab, cabPath.c_str()));
+  EXPECT_TRUE(LoadSequenceCab(cab, ToWide(CStringA(cabPath.c_str()))));
   EXPECT_EQ(Entries(cab)["Output"]["cab"]["FileVariation"]["int"], 2);
-  EXPECT_FALSE(LoadSequenceCab(cab, xmlPath.c_str()));
+  EXPECT_FALSE(LoadSequenceCab(cab, ToWide(CStringA(xmlPath.c_str()))));
   EXPECT_FALSE(cab.IsValid());
-  EXPECT_FALSE(LoadSequenceCab(cab, (dir / "missing.json").c_str()));
+  EXPECT_FALSE(LoadSequenceCab(cab, ToWide(CStringA((dir / "missing.json").c_str()))));
 
   CStringA error;
-  ASSERT_TRUE(LoadSequenceFile(cab, xmlPath.c_str(), &error));
+  ASSERT_TRUE(LoadSequenceFile(cab, ToWide(CStringA(xmlPath.c_str())), &error));
   EXPECT_EQ(Entries(cab)["Commands"]["cab"]["0"]["cab"]["HandlerName"]["atom"], "Y");
-  ASSERT_TRUE(LoadSequenceFile(cab, cabPath.c_str(), &error));
+  ASSERT_TRUE(LoadSequenceFile(cab, ToWide(CStringA(cabPath.c_str())), &error));
   EXPECT_EQ(Entries(cab)["Commands"]["cab"]["0"]["cab"]["HandlerName"]["atom"], "X");
-  EXPECT_FALSE(LoadSequenceFile(cab, textPath.c_str(), &error));
+  EXPECT_FALSE(LoadSequenceFile(cab, ToWide(CStringA(textPath.c_str())), &error));
   EXPECT_FALSE(error.IsEmpty());
-  EXPECT_FALSE(LoadSequenceFile(cab, (dir / "missing.sequ").c_str(), &error));
+  EXPECT_FALSE(LoadSequenceFile(cab, ToWide(CStringA((dir / "missing.sequ").c_str())), &error));
   EXPECT_FALSE(cab.IsValid());
-  EXPECT_FALSE(LoadSequenceFile(cab, dir.path().c_str(), &error));  // a folder
+  EXPECT_FALSE(LoadSequenceFile(cab, ToWide(CStringA(dir.path().c_str())), &error));  // a folder
   EXPECT_FALSE(cab.IsValid());
   std::string deep = dir / "deep.sequ";
   testsupport::WriteFile(deep, Nested(100000));
-  EXPECT_FALSE(LoadSequenceFile(cab, deep.c_str(), &error));
+  EXPECT_FALSE(LoadSequenceFile(cab, ToWide(CStringA(deep.c_str())), &error));
   EXPECT_NE(std::string(error.GetString()).find("nested deeper than 64"), std::string::npos) << error.GetString();
   EXPECT_FALSE(cab.IsValid());
   std::string deepJson = dir / "deep.json";
   std::string nested = R"({"FolinarCabinet": 1, "entries": )";
   for (int i = 0; i < 100000; ++i) nested += R"({"a": {"cab": )";
   testsupport::WriteFile(deepJson, nested + "{}" + std::string(200000, '}') + "}");
-  EXPECT_FALSE(LoadSequenceFile(cab, deepJson.c_str(), &error));
+  EXPECT_FALSE(LoadSequenceFile(cab, ToWide(CStringA(deepJson.c_str())), &error));
   EXPECT_FALSE(cab.IsValid());
 }
 
@@ -292,7 +292,7 @@ TEST_F(SequenceFilesTest, TheDocumentedExamplesRead) {
     testsupport::WriteFile(path, block[2]);
     CAcrobatCab cab;
     if (kind == "json") {
-      ASSERT_TRUE(LoadSequenceCab(cab, path.c_str()));
+      ASSERT_TRUE(LoadSequenceCab(cab, ToWide(CStringA(path.c_str()))));
       json entries = Entries(cab);
       EXPECT_EQ(entries["Commands"]["cab"]["0"]["cab"]["HandlerName"]["atom"], "CRVT_Folinar_DeletePageRanges");
       EXPECT_EQ(entries["Input"]["cab"]["PreselectedFolderPath"]["cab"]["DI"]["string"], "/home/zoe/in");
@@ -300,7 +300,7 @@ TEST_F(SequenceFilesTest, TheDocumentedExamplesRead) {
       EXPECT_EQ(entries["Output"]["cab"]["InsertBeforeBaseName"]["string"], "cut-");
     } else {
       CStringA error;
-      ASSERT_TRUE(LoadSequenceFile(cab, path.c_str(), &error)) << error.GetString();
+      ASSERT_TRUE(LoadSequenceFile(cab, ToWide(CStringA(path.c_str())), &error)) << error.GetString();
       json entries = Entries(cab);
       EXPECT_EQ(entries["Commands"]["cab"]["0"]["cab"]["HandlerName"]["atom"], "JavaScript");
       EXPECT_EQ(entries["Commands"]["cab"]["0"]["cab"]["Params"]["cab"]["ScriptCode"]["text"],
@@ -344,7 +344,7 @@ TEST_F(SequenceFilesTest, TheDocumentedExamplesPlay) {
     testsupport::WriteFile(path, text);
     CAcrobatCab cab;
     CStringA error;
-    ASSERT_TRUE(LoadSequenceFile(cab, path.c_str(), &error)) << error.GetString();
+    ASSERT_TRUE(LoadSequenceFile(cab, ToWide(CStringA(path.c_str())), &error)) << error.GetString();
     CSequencePlayer player;
     player.Run(cab, nullptr);
     EXPECT_TRUE(player.Succeeded()) << path;

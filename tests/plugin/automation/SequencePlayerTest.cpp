@@ -470,7 +470,7 @@ TEST_F(SequencePlayerTest, XmlSequenceFileSavesThroughTheHostSaveCommand) {
   std::string before = testsupport::ReadFile(in + "/two.pdf");
   CAcrobatCab cab;
   CStringA why;
-  ASSERT_TRUE(LoadSequenceFile(cab, xml.c_str(), &why)) << why.GetString();
+  ASSERT_TRUE(LoadSequenceFile(cab, ToWide(CStringA(xml.c_str())), &why)) << why.GetString();
   CSequencePlayer player;
   player.Run(cab, nullptr);
   FlushLog();

@@ -60,7 +60,7 @@ class AttachmentProcessingTest : public ::testing::Test {
     CAcrobatDoc doc;
     EXPECT_TRUE(doc.Open(W(dir / "holder.pdf")));
     CDWordArray all;
-    EXPECT_TRUE(ExtractAttachments(doc, ToNarrow(x.Run.ExtractionFolder), true, all, first.Attachments));
+    EXPECT_TRUE(ExtractAttachments(doc, x.Run.ExtractionFolder, true, all, first.Attachments));
     doc.Close();
     CExtractionWalk walk;
     walk.Extractor = &x;

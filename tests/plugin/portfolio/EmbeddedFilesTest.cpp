@@ -11,6 +11,7 @@
 #include "PortfolioTestSupport.h"
 #include "common/Filename.h"
 #include "document/AcrobatDoc.h"
+#include "frame/AnsiEntryPoints.h"
 #include "portfolio/EmbeddedFiles.h"
 
 using namespace portfoliotest;
@@ -70,6 +71,8 @@ TEST_F(EmbeddedFilesTest, PortfolioEntriesWithSchemaNamesAndValues) {
     CStringW value;
     EXPECT_TRUE(first.Fields.Lookup(f.key, value)) << S(CStringW(f.key));
     EXPECT_EQ(S(value), f.value) << S(CStringW(f.key));
+    // The narrow form answers the same, as UTF-8, for a narrow key.
+    EXPECT_EQ(S(GetFieldValueA(first, ToNarrow(CStringW(f.key)))), f.value) << S(CStringW(f.key));
   }
   CStringW raw;
   EXPECT_FALSE(first.Fields.Lookup(u"Size", raw));  // re-keyed, not kept twice
@@ -114,7 +117,7 @@ TEST_F(EmbeddedFilesTest, AnnotationsTakeUFBeforeFAndNoOriginalName) {
 
   CDWordArray none;
   CEmbeddedFileList extracted;
-  ASSERT_TRUE(ExtractAttachments(doc, CStringA((out.path() + "/").c_str()), false, none, extracted));
+  ASSERT_TRUE(ExtractAttachments(doc, W(out.path() + "/"), false, none, extracted));
   ASSERT_EQ(extracted.GetSize(), 1);
   EXPECT_EQ(testsupport::ReadFile(out / "from-uf.txt"), "annotation file\n");
   EXPECT_FALSE(std::filesystem::exists(out / "from-f.txt"));
@@ -150,7 +153,7 @@ TEST_F(EmbeddedFilesTest, ExtractedFilesMatchPdfdetach) {
     std::string folder = out / ("x-" + std::filesystem::path(input).stem().string());
     CDWordArray all;
     CEmbeddedFileList extracted;
-    ASSERT_TRUE(ExtractAttachments(doc, CStringA((folder + "/").c_str()), false, all, extracted));
+    ASSERT_TRUE(ExtractAttachments(doc, W(folder + "/"), false, all, extracted));
     for (INT_PTR i = 0; i < extracted.GetSize(); ++i) {
       const CEmbeddedFileInfo& record = extracted[i];
       // Find pdfdetach's number of the entry by its name.
@@ -186,7 +189,7 @@ TEST_F(EmbeddedFilesTest, HostileNamesStayInTheFolder) {
   ASSERT_TRUE(doc.Open(W(Fixture("names.pdf"))));
   CDWordArray all;
   CEmbeddedFileList extracted;
-  ASSERT_TRUE(ExtractAttachments(doc, CStringA((folder + "/").c_str()), false, all, extracted));
+  ASSERT_TRUE(ExtractAttachments(doc, W(folder + "/"), false, all, extracted));
   ASSERT_EQ(extracted.GetSize(), 9);
   auto files = ListFiles(folder);
   ASSERT_EQ(files.size(), 9u);
@@ -219,7 +222,7 @@ TEST_F(EmbeddedFilesTest, ExplicitObjectNumbersInTheirOrder) {
   numbers.Add(0);  // the outside file: nothing to extract
   numbers.Add(static_cast<DWORD>(list[0].ObjectNumber));
   CEmbeddedFileList extracted;
-  ASSERT_TRUE(ExtractAttachments(doc, CStringA((out.path() + "/").c_str()), false, numbers, extracted));
+  ASSERT_TRUE(ExtractAttachments(doc, W(out.path() + "/"), false, numbers, extracted));
   ASSERT_EQ(extracted.GetSize(), 2);
   EXPECT_EQ(S(extracted[0].FileName), "packed.txt");
   EXPECT_EQ(extracted[0].Size, 1000u);  // bytes written, not what "Params" claims
@@ -242,7 +245,7 @@ TEST_F(EmbeddedFilesTest, NestedPdfsAreFollowedToTheDepthLimit) {
     CExtractionLimits limits;
     CDWordArray all;
     CEmbeddedFileList extracted;
-    ASSERT_TRUE(ExtractAttachments(doc, CStringA((folder + "/").c_str()), true, all, extracted, &limits));
+    ASSERT_TRUE(ExtractAttachments(doc, W(folder + "/"), true, all, extracted, &limits));
     int levels = 0;
     const CEmbeddedFileInfo* at = extracted.GetSize() ? &extracted[0] : nullptr;
     while (at) {
@@ -276,7 +279,7 @@ TEST_F(EmbeddedFilesTest, OneStreamNamedFromEverywhereStopsAtTheFileCount) {
   CDWordArray all;
   CEmbeddedFileList extracted;
   auto start = std::chrono::steady_clock::now();
-  ASSERT_TRUE(ExtractAttachments(doc, CStringA((folder + "/").c_str()), true, all, extracted, &limits));
+  ASSERT_TRUE(ExtractAttachments(doc, W(folder + "/"), true, all, extracted, &limits));
   auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(limits.FilesStarted, CExtractionLimits::kMaxFiles);
   EXPECT_EQ(static_cast<int>(ListFiles(folder).size()), CExtractionLimits::kMaxFiles);
@@ -291,7 +294,7 @@ TEST_F(EmbeddedFilesTest, ByteBudgetStopsTheFileThatCrossesIt) {
   CDWordArray all;
   // The sizes of the chain first, without a narrow budget.
   CEmbeddedFileList whole;
-  ASSERT_TRUE(ExtractAttachments(doc, CStringA((out.path() + "/whole/").c_str()), true, all, whole));
+  ASSERT_TRUE(ExtractAttachments(doc, W(out.path() + "/whole/"), true, all, whole));
   ASSERT_EQ(whole.GetSize(), 1);
   uint64_t outer = whole[0].Size, inner = whole[0].Attachments[0].Size;
 
@@ -299,7 +302,7 @@ TEST_F(EmbeddedFilesTest, ByteBudgetStopsTheFileThatCrossesIt) {
   limits.MaxBytes = outer + inner / 2;  // the outer PDF fits, the one inside it not
   CEmbeddedFileList extracted;
   std::string folder = out / "budget";
-  ASSERT_TRUE(ExtractAttachments(doc, CStringA((folder + "/").c_str()), true, all, extracted, &limits));
+  ASSERT_TRUE(ExtractAttachments(doc, W(folder + "/"), true, all, extracted, &limits));
   ASSERT_EQ(limits.Hits.GetSize(), 1);
   EXPECT_EQ(limits.Hits[0].Which, CExtractionLimits::ByteBudgetLimit);
   EXPECT_EQ(S(GetFileName(limits.Hits[0].Path)), "level-3.pdf");
@@ -323,7 +326,7 @@ TEST_F(EmbeddedFilesTest, ExpandingStreamStopsAtTheRatioAndLeavesNothing) {
   CExtractionLimits limits;
   CDWordArray all;
   CEmbeddedFileList extracted;
-  ASSERT_TRUE(ExtractAttachments(doc, CStringA((folder + "/").c_str()), true, all, extracted, &limits));
+  ASSERT_TRUE(ExtractAttachments(doc, W(folder + "/"), true, all, extracted, &limits));
   EXPECT_EQ(extracted.GetSize(), 0);
   ASSERT_EQ(limits.Hits.GetSize(), 1);
   EXPECT_EQ(limits.Hits[0].Which, CExtractionLimits::BombLimit);

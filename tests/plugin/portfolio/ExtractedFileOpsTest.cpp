@@ -87,8 +87,8 @@ TEST(PortfolioSettingsTest, DocumentIdFormats) {
     CDocumentIdFormat f;
     f.NumDigits = c.digits;
     f.StartNumber = c.start;
-    f.Prefix = c.prefix;
-    f.Suffix = c.suffix;
+    f.Prefix = W(c.prefix);
+    f.Suffix = W(c.suffix);
     EXPECT_EQ(S(f.Format(c.index)), c.expected) << c.digits << " " << c.index;
     EXPECT_GE(f.NumDigits, 1);
     EXPECT_LE(f.NumDigits, 10);

@@ -327,7 +327,7 @@ TEST_F(ExtractionRunTest, RenamesByNumbersAndByFields) {
     x.Settings.ExtractNestedAttachments = false;
     x.Settings.RenameOptions.NumberFiles = !c.byFields;
     x.Settings.RenameOptions.RenameByFields = c.byFields;
-    x.Settings.RenameOptions.NameFields.Add("<Client>");
+    x.Settings.RenameOptions.NameFields.Add(u"<Client>");
     ASSERT_TRUE(ExtractPortfolios(x));
     std::vector<std::string> extracted;
     for (const std::string& f : ListFiles(out))

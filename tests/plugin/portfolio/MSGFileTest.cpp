@@ -468,8 +468,8 @@ TEST(MSGFile, CompressedRtfBodyFromAFileIsWrittenWithItsHeader) {
   std::string out = dir.path() + "/out/";
   ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
   CMSGOutputFileEntry entry;
-  CStringArray errors;
-  ASSERT_TRUE(msg.ExtractContent(out.c_str(), entry, errors));
+  CStringArrayW errors;
+  ASSERT_TRUE(msg.ExtractContent(portfoliotest::W(out), entry, errors));
   EXPECT_EQ(portfoliotest::Fs(entry.Path), out + "Packed.rtf");
   ASSERT_EQ(entry.Children.GetSize(), 1);
   EXPECT_EQ(testsupport::ReadFile(out + "a.bin"), data);

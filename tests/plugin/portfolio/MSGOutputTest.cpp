@@ -68,8 +68,8 @@ TEST(MSGOutput, RtfBodyGetsAnEscapedHeaderThatUnrtfShowsAsText) {
   m.Attachments.Add(Attachment("a.txt", "data", ""));
   m.CompressedRtfBody = Stored("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Body text\\par}");
   CMSGOutputFileEntry entry;
-  CStringArray errors;
-  ASSERT_TRUE(m.ExtractContent(Folder(dir).c_str(), entry, errors));
+  CStringArrayW errors;
+  ASSERT_TRUE(m.ExtractContent(W(Folder(dir)), entry, errors));
   std::string body = Folder(dir) + "{_field{_fldinst HYPERLINK x}} Grüße.rtf";
   ASSERT_EQ(portfoliotest::Fs(entry.Path), body) << S(entry.Path);
   std::string rtf = ReadFile(body);
@@ -95,11 +95,11 @@ TEST(MSGOutput, TextBodiesNamesAndNumbering) {
   CMSGFile broken = Message("Broken");
   broken.CompressedRtfBody = {1, 2, 3};
 
-  CStringArray errors;
+  CStringArrayW errors;
   std::vector<std::string> bodies;
   for (const CMSGFile* m : {&report, &report, &report, &unnamed, &broken}) {
     CMSGOutputFileEntry entry;
-    ASSERT_TRUE(m->ExtractContent(Folder(dir).c_str(), entry, errors));
+    ASSERT_TRUE(m->ExtractContent(W(Folder(dir)), entry, errors));
     bodies.push_back(portfoliotest::Fs(entry.Path).substr(Folder(dir).size()));
   }
   EXPECT_EQ(bodies,
@@ -131,8 +131,8 @@ TEST(MSGOutput, AttachedMessagesAddTheirFilesInOrder) {
   outer.Attachments.Add(holder);
   outer.Attachments.Add(Attachment("last.txt", "L"));
   CMSGOutputFileEntry entry;
-  CStringArray errors;
-  ASSERT_TRUE(outer.ExtractContent(Folder(dir).c_str(), entry, errors));
+  CStringArrayW errors;
+  ASSERT_TRUE(outer.ExtractContent(W(Folder(dir)), entry, errors));
   std::vector<std::string> children;
   for (INT_PTR i = 0; i < entry.Children.GetSize(); ++i)
     children.push_back(portfoliotest::Fs(entry.Children[i].Path).substr(Folder(dir).size()));
@@ -146,8 +146,8 @@ TEST(MSGOutput, NumberedPathsNeverReuseAnEntryAndStayWithinNameLimits) {
   ASSERT_EQ(symlink((dir / "outside").c_str(), (dir / "Report.txt").c_str()), 0);
   testsupport::WriteFile(dir / "Report1.txt", "keep");
   CMSGOutputFileEntry entry;
-  CStringArray errors;
-  ASSERT_TRUE((Message("Report")).ExtractContent(Folder(dir).c_str(), entry, errors));
+  CStringArrayW errors;
+  ASSERT_TRUE((Message("Report")).ExtractContent(W(Folder(dir)), entry, errors));
   EXPECT_EQ(portfoliotest::Fs(entry.Path), dir / "Report2.txt");
   EXPECT_FALSE(testsupport::FileExists(dir / "outside"));
   EXPECT_EQ(ReadFile(dir / "Report1.txt"), "keep");

@@ -25,7 +25,7 @@ class RenameFilesTest : public ::testing::Test {
     std::ofstream(path) << name;
     CEmbeddedFileInfo record;
     record.Path = W(path);
-    for (auto& [key, value] : fields) record.SetFieldValueW(W(key), W(value));
+    for (auto& [key, value] : fields) record.SetFieldValue(W(key), W(value));
     return record;
   }
 
@@ -44,9 +44,9 @@ TEST_F(RenameFilesTest, ByFieldsWithDatesDuplicatesAndEmptyValues) {
   options.RenameByFields = true;
   options.RenameAttachmentsByFields = true;
   options.DateFormat = 2;
-  options.NameFields.Add("<Subject>");
-  options.NameFields.Add("_");
-  options.NameFields.Add("<Date>");
+  options.NameFields.Add(u"<Subject>");
+  options.NameFields.Add(u"_");
+  options.NameFields.Add(u"<Date>");
   ASSERT_TRUE(RenameExtractedFiles(x, records, options, true, nullptr, nullptr));
 
   std::vector<std::string> files = ListFiles(dir.path());
@@ -65,8 +65,8 @@ TEST_F(RenameFilesTest, ByFieldsWithDatesDuplicatesAndEmptyValues) {
 
   // Parts that all give empty (or blank) texts leave the name alone.
   options.NameFields.RemoveAll();
-  options.NameFields.Add("<Missing>");
-  options.NameFields.Add(" ");
+  options.NameFields.Add(u"<Missing>");
+  options.NameFields.Add(u" ");
   CEmbeddedFileList unnamed;
   unnamed.Add(Record("four.txt"));
   RenameExtractedFiles(x, unnamed, options, true, nullptr, nullptr);
@@ -110,13 +110,13 @@ TEST_F(RenameFilesTest, GrownNamesStayWithin255Bytes) {
       std::ofstream(path) << i;
       CEmbeddedFileInfo record;
       record.Path = W(path);
-      record.SetFieldValueW(u"Subject", W(emoji));
+      record.SetFieldValue(u"Subject", W(emoji));
       records.Add(record);
     }
     CAttachmentRenameOptions options;
     options.RenameByFields = c.byFields;
     options.NumberFiles = !c.byFields;
-    options.NameFields.Add("<Subject>");
+    options.NameFields.Add(u"<Subject>");
     RenameExtractedFiles(x, records, options, true, nullptr, nullptr);
     std::vector<std::string> files = ListFiles(local.path());
     ASSERT_EQ(files.size(), 2u);
