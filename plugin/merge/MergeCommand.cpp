@@ -123,8 +123,8 @@ bool MergeCommand::LoadFromCab(ASConstCab cab) {
   return true;
 }
 
-MergeCommand* MergeCommand::CreateFromCab(ASConstCab cab) {
-  auto* job = new MergeCommand;
+std::unique_ptr<MergeCommand> MergeCommand::CreateFromCab(ASConstCab cab) {
+  auto job = std::make_unique<MergeCommand>();
   job->LoadFromCab(cab);
   job->Output.OutputFilePath.Empty();
   return job;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "HostAPI.h"
 #include "base/CString.h"
@@ -105,8 +106,8 @@ class MergeCommand {
   void AddInput(const CCombineEntry& entry) { Inputs.Add(entry); }
   bool SaveToCab(ASCab cab) const;
   bool LoadFromCab(ASConstCab cab);
-  // A new job loaded from the cabinet with no output path; the caller owns it.
-  static MergeCommand* CreateFromCab(ASConstCab cab);
+  // A new job loaded from the cabinet with no output path.
+  static std::unique_ptr<MergeCommand> CreateFromCab(ASConstCab cab);
   CStringA GetMergeModeName() const;
   void AddMessage(const CStringW& text);
   void AddMessage(const CStringA& text) { AddMessage(ToWide(text)); }
