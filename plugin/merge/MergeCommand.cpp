@@ -26,9 +26,9 @@ const auto kMergeJobFields = std::tuple{
     IntField(
         "NumPagesToInterleave", [](auto& job) -> auto& { return job.Pages.NumPagesToInterleave; }, 1),
     IntField(
-        "MergeMode", [](auto& job) -> auto& { return job.Pages.MergeMode; }, 0),
+        "MergeMode", [](auto& job) -> auto& { return job.Pages.Mode; }, 0),
     IntField(
-        "PostProcessingType", [](auto& job) -> auto& { return job.Afterwards.PostProcessingType; }, 0),
+        "PostProcessingType", [](auto& job) -> auto& { return job.Afterwards.Action; }, 0),
     TextField(
         "DestFolder", [](auto& job) -> auto& { return job.Afterwards.DestFolder; }),
     TextField(
@@ -131,12 +131,12 @@ std::unique_ptr<MergeCommand> MergeCommand::CreateFromCab(ASConstCab cab) {
 }
 
 CStringA MergeCommand::GetMergeModeName() const {
-  switch (Pages.MergeMode) {
-    case 0: return "Append Files";
-    case 1: return "Interleave Pages";
-    case 2: return "Merge Into PDF Portfolio";
-    default: return "Unknown Operation";
+  switch (Pages.Mode) {
+    case MergeMode::Append: return "Append Files";
+    case MergeMode::Interleave: return "Interleave Pages";
+    case MergeMode::Portfolio: return "Merge Into PDF Portfolio";
   }
+  return "Unknown Operation";
 }
 
 void MergeCommand::AddMessage(const CStringW& text) {

@@ -467,8 +467,10 @@ bool ControlFileParser::FlagKeyword(const CStringW& key, const CStringW& value, 
       {u"oddpagesonly", Then::EndRecord, [this](bool yes) { m_subset = yes ? 1 : (m_subset == 1 ? 0 : m_subset); }},
       {u"report", Then::EndRecord, [this](bool yes) { m_file.CreateReport = yes; }},
       {u"copybookmarks", Then::EndRecord, [this](bool yes) { m_copyBookmarks = yes; }},
-      {u"portfolio", Then::EndRecord, [this](bool yes) { m_settings.MergeMode = yes ? 2 : 0; }},
-      {u"interleavepages", Then::EndRecord, [this](bool yes) { m_settings.MergeMode = yes ? 1 : 0; }},
+      {u"portfolio", Then::EndRecord,
+       [this](bool yes) { m_settings.Mode = yes ? MergeMode::Portfolio : MergeMode::Append; }},
+      {u"interleavepages", Then::EndRecord,
+       [this](bool yes) { m_settings.Mode = yes ? MergeMode::Interleave : MergeMode::Append; }},
       {u"duplicatepagesinterleave", Then::EndRecord, [this](bool yes) { m_settings.DuplicatePages = yes; }},
       {u"padtoeven", Then::NextField, [this](bool yes) { m_settings.PadToEven = yes; }},
       {u"flattenforms", Then::NextField, [this](bool yes) { m_settings.FlattenForms = yes; }},
@@ -624,7 +626,7 @@ std::unique_ptr<MergeCommand> JobMaker::Make(const ControlFileJob& job) const {
     command->Output.Security.m_password = *job.Password;
   }
   const ControlFileJobSettings& settings = job.Settings;
-  command->Pages.MergeMode = settings.MergeMode;
+  command->Pages.Mode = settings.Mode;
   command->Pages.FlattenForms = settings.FlattenForms;
   command->Pages.RenameFormFields = settings.RenameFields;
   command->Pages.PadToEvenPages = settings.PadToEven;

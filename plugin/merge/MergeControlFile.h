@@ -25,7 +25,7 @@ class CProgressMonitorWrapper;
 // The settings a job takes from the records before it: each stays in force
 // from job to job until a record changes it.
 struct ControlFileJobSettings {
-  int MergeMode = 0;
+  MergeMode Mode = MergeMode::Append;
   CStringA Title, Author, Subject, Keywords;
   CStringW Script;
   int PageMode = 3;

@@ -30,7 +30,8 @@ void WriteJobSettings(CHtmlReportFile& report, const MergeCommand& job) {
   lines.Add(Line(u"Create table of contents: %s", YesNo(job.Contents.CreateTOC)));
   lines.Add(Line(u"Bookmark each input file: %s", YesNo(job.Bookmarks.BookmarkEachFile)));
   lines.Add(Line(u"Pad to even pages: %s", YesNo(job.Pages.PadToEvenPages)));
-  if (job.Pages.MergeMode == 1) lines.Add(Line(u"Duplicate pages if not enough: %s", YesNo(job.Pages.DuplicatePages)));
+  if (job.Pages.Mode == MergeMode::Interleave)
+    lines.Add(Line(u"Duplicate pages if not enough: %s", YesNo(job.Pages.DuplicatePages)));
   report.WriteBulletList(lines);
 }
 
@@ -42,7 +43,7 @@ void WriteJobInputs(CHtmlReportFile& report, const MergeCommand& job) {
     const CCombineEntry& entry = job.Inputs[i];
     if (entry.InputDocument.IsEmpty()) continue;
     CStringW line;
-    if (job.Pages.MergeMode == 1)
+    if (job.Pages.Mode == MergeMode::Interleave)
       line.Format(u"Input file: %s, Pages: %s - %s, Num. pages to interleave: %d", entry.InputDocument.GetString(),
                   entry.StartPageExpression.GetString(), entry.LastPageExpression.GetString(), entry.NumPagesPerInsert);
     else

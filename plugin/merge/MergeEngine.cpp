@@ -104,7 +104,7 @@ PDBookmark AddInputBookmark(CAcrobatDoc& output, const CCombineEntry& entry, int
 
 // What the caller asked of one merge.
 struct MergeOptions {
-  int mode;
+  MergeMode mode;
   int insertAt;
   bool padToEven;
   bool duplicatePages;
@@ -112,7 +112,7 @@ struct MergeOptions {
   bool flattenForms;
   bool renameFormFields;
 
-  bool Interleaves() const { return mode == kMergeInterleave; }
+  bool Interleaves() const { return mode == MergeMode::Interleave; }
   // Shorter inputs repeat their pages until they give as many groups as
   // the longest.
   bool Repeats() const { return Interleaves() && duplicatePages; }
@@ -490,7 +490,7 @@ bool AddHeadingBookmark(CAcrobatDoc& output, const CStringW& title, int indent, 
   return ok;
 }
 
-bool MergeDocuments(CAcrobatDoc& output, int mode, int insertAt, CCombineEntryArray& inputs, bool padToEven,
+bool MergeDocuments(CAcrobatDoc& output, MergeMode mode, int insertAt, CCombineEntryArray& inputs, bool padToEven,
                     bool duplicatePages, int fitType, bool flattenForms, bool renameFormFields) {
   output.ClearMessageLog();
   const MergeOptions options{mode, insertAt, padToEven, duplicatePages, fitType, flattenForms, renameFormFields};

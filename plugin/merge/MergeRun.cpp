@@ -234,7 +234,7 @@ bool ShowMergeResultInViewer(CAcrobatDoc& output, bool saved) {
 }
 
 bool MergeCommand::PostProcessInputs(const CCombineEntryArray& inputs, CStringArrayW& messages) {
-  if (Afterwards.PostProcessingType == 0) return true;
+  if (Afterwards.Action == AfterwardsAction::None) return true;
   if (Afterwards.DestFolder.IsEmpty()) return false;
   AddTrailingSlash(Afterwards.DestFolder);
   bool ok = true;
@@ -252,13 +252,14 @@ bool MergeCommand::PostProcessInputs(const CCombineEntryArray& inputs, CStringAr
     if (IsFolder(Afterwards.DestFolder)) claims.ClaimCopyName(target);
     DWORD error = 0;
     // Nothing stands under the name held: the move replaces nothing.
-    bool copied = Afterwards.PostProcessingType == 1 ? CopyFileLongPath(path, target, error)
-                                                     : MoveFileLongPath(path, target, error);
+    bool copied = Afterwards.Action == AfterwardsAction::Copy ? CopyFileLongPath(path, target, error)
+                                                              : MoveFileLongPath(path, target, error);
     claims.Release(target);
     if (!copied) {
       ok = false;
       CStringW text = ToWide(Formatted(
-          Afterwards.PostProcessingType == 1 ? "Error copying file to %s" : "Error moving file to %s", target));
+          Afterwards.Action == AfterwardsAction::Copy ? "Error copying file to %s" : "Error moving file to %s",
+          target));
       messages.Add(text);
       if (&messages == &Report.Messages && Feedback.MessageProc) Feedback.MessageProc(text, Feedback.MessageUserData);
     }
@@ -317,9 +318,8 @@ bool MergeExpandedInputs(MergeCommand& job, CAcrobatDoc& output, const CCombineE
   output.SetProgressMonitor(job.Feedback.Monitor, job.Feedback.MonitorClientData);
   CCombineEntryArray working;
   working.Copy(expanded);
-  bool merged =
-      MergeDocuments(output, job.Pages.MergeMode, 0, working, job.Pages.PadToEvenPages, job.Pages.DuplicatePages,
-                     job.Bookmarks.BookmarksFitType, job.Pages.FlattenForms, job.Pages.RenameFormFields);
+  bool merged = MergeDocuments(output, job.Pages.Mode, 0, working, job.Pages.PadToEvenPages, job.Pages.DuplicatePages,
+                               job.Bookmarks.BookmarksFitType, job.Pages.FlattenForms, job.Pages.RenameFormFields);
   output.SetProgressMonitor(nullptr, output.GetProgressClientData());
   for (INT_PTR i = 0; i < working.GetSize(); ++i)
     if (working[i].Failed && !working[i].InputDocument.IsEmpty())
@@ -439,9 +439,9 @@ void ReportEngineLog(MergeCommand& job, const CAcrobatDoc& output, bool interact
 }  // namespace
 
 bool MergeCommand::Run(bool interactive) {
-  Report.mergedInputCount = 0;
-  Report.outputPageCount = 0;
-  if (Pages.MergeMode == kMergePortfolio) return MergeIntoPortfolio(interactive);
+  Report.MergedInputCount = 0;
+  Report.OutputPageCount = 0;
+  if (Pages.Mode == MergeMode::Portfolio) return MergeIntoPortfolio(interactive);
   CAcrobatDoc output;
   if (!StartOutput(output)) return false;
   if (Inputs.GetSize() == 0) return false;
@@ -474,7 +474,7 @@ bool MergeCommand::Run(bool interactive) {
   if (Output.OpenInViewer) ShowMergeResultInViewer(output, saved);
   ReportEngineLog(*this, output, interactive);
   if (saveFailed) return false;
-  Report.mergedInputCount = static_cast<int>(expanded.GetSize());
-  Report.outputPageCount = output.GetPageCount();
+  Report.MergedInputCount = static_cast<int>(expanded.GetSize());
+  Report.OutputPageCount = output.GetPageCount();
   return true;
 }

@@ -27,7 +27,8 @@ std::string DescribeJobs(const CMergeControlFile& file) {
   std::string out;
   for (size_t i = 0; i < file.Commands.size(); ++i) {
     const MergeCommand& job = *file.Commands[i];
-    out += "job " + N(GetFileName(job.Output.OutputFilePath)) + " mode " + std::to_string(job.Pages.MergeMode);
+    out += "job " + N(GetFileName(job.Output.OutputFilePath)) + " mode " +
+           std::to_string(static_cast<int>(job.Pages.Mode));
     if (!job.Output.Properties.m_title.IsEmpty()) out += " title '" + std::string(job.Output.Properties.m_title) + "'";
     if (!job.Output.Properties.m_author.IsEmpty())
       out += " author '" + std::string(job.Output.Properties.m_author) + "'";
