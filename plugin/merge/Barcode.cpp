@@ -1,6 +1,7 @@
 // Cover-page barcodes: settings, and drawing as tagged path containers.
 #include "merge/Barcode.h"
 
+#include <memory>
 #include <vector>
 
 #include "common/CabinetAccess.h"
@@ -48,21 +49,21 @@ bool CBarcode::LoadFromCab(const char* name, ASConstCab cab) {
 namespace {
 
 void AddBlackLine(CPathContainer& group, ASFixed x, ASFixed bottom, ASFixed top) {
-  auto* line = new CPathLine;
+  auto line = std::make_unique<CPathLine>();
   line->m_startX = line->m_endX = x;
   line->m_startY = bottom;
   line->m_endY = top;
   line->m_lineWidth = 1;
-  group.m_children.Add(line);
+  group.m_children.Add(line.release());
 }
 
 void AddBlackRect(CPathContainer& group, ASFixed x, ASFixed y, ASFixed width, ASFixed height) {
-  auto* rect = new CPathRectangle;
+  auto rect = std::make_unique<CPathRectangle>();
   rect->m_x = x, rect->m_y = y, rect->m_width = width, rect->m_height = height;
   rect->m_lineWidth = 0;
   rect->m_fill = 1;
   rect->m_stroke = 0;
-  group.m_children.Add(rect);
+  group.m_children.Add(rect.release());
 }
 
 // Whole points, as the modules are laid on the point grid.

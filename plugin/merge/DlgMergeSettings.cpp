@@ -487,12 +487,12 @@ void CDlgMergeLinkedFiles::DoDataExchange(CDataExchange* dx) {
 void CDlgMergeLinkedFiles::OnHelp() { OpenHelpTopic("MergeLinkedFiles.htm"); }
 
 LinkedFilesMergeInfo& GetLinkedFilesMergeInfo() {
-  static LinkedFilesMergeInfo* info = [] {
-    auto* made = new LinkedFilesMergeInfo;
-    InitLinkedFilesMergeInfo(*made);
+  static LinkedFilesMergeInfo info = [] {
+    LinkedFilesMergeInfo made;
+    InitLinkedFilesMergeInfo(made);
     return made;
   }();
-  return *info;
+  return info;
 }
 
 bool MergeLinkedFilesWithDialog(CAcrobatDoc& document) {
