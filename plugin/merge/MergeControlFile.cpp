@@ -51,7 +51,7 @@ constexpr long long kMaxScriptFileBytes = 1 << 20;
 // The most copies of one input a "duplicate=" makes.
 constexpr int kMaxRepeatCount = 100;
 
-bool CapturedPage(const CStringW& value, const char16_t* pattern, int groups, CStringA* pages[2]) {
+bool CapturedPage(const CStringW& value, const char16_t* pattern, int groups, CStringW* pages[2]) {
   CRegularExpression expression;
   if (!expression.CompileW(pattern, 0)) return false;
   CStringArrayW captures;
@@ -60,7 +60,7 @@ bool CapturedPage(const CStringW& value, const char16_t* pattern, int groups, CS
     CStringW text = captures[i];
     text.Trim();
     if (text.IsEmpty()) return false;
-    *pages[i] = ToNarrow(text);
+    *pages[i] = text;
   }
   return true;
 }
@@ -144,7 +144,7 @@ class ControlFileParser {
   int m_bookmarkCase = 0;
   CStringA m_pendingBookmark;
   // Input settings reset after each input.
-  CStringA m_startPage = "1", m_lastPage = "Last";
+  CStringW m_startPage = u"1", m_lastPage = u"Last";
   int m_nth = 1;
   int m_subset = 0;
   int m_repeat = 1;
@@ -539,8 +539,8 @@ void ControlFileParser::AddInput(const CStringW& path) {
   if (GetFileExtension(entry.InputDocument).IsEmpty() && !IsFolder(path)) entry.InputDocument += u".pdf";
   entry.StartPage = 0;
   entry.LastPage = -1;
-  entry.StartPageExpression = ToWide(m_startPage);
-  entry.LastPageExpression = ToWide(m_lastPage);
+  entry.StartPageExpression = m_startPage;
+  entry.LastPageExpression = m_lastPage;
   entry.NthPageFilter = m_nth;
   entry.NumPagesPerInsert = m_perInsert;
   entry.PageSubset = m_subset;
@@ -561,8 +561,8 @@ void ControlFileParser::AddInput(const CStringW& path) {
 }
 
 void ControlFileParser::ResetInputSettings() {
-  m_startPage = "1";
-  m_lastPage = "Last";
+  m_startPage = u"1";
+  m_lastPage = u"Last";
   m_nth = 1;
   m_subset = 0;
   m_repeat = 1;
@@ -653,17 +653,17 @@ std::unique_ptr<MergeCommand> JobMaker::Make(const ControlFileJob& job) const {
 
 }  // namespace controlfile
 
-bool ParseControlPageRange(const CStringW& value, CStringA& startPage, CStringA& lastPage) {
-  CStringA* pages[2] = {&startPage, &lastPage};
+bool ParseControlPageRange(const CStringW& value, CStringW& startPage, CStringW& lastPage) {
+  CStringW* pages[2] = {&startPage, &lastPage};
   if (CapturedPage(value, u"\\{?([^\\n{}]+)\\}?-\\{?([^\\n{}]+)\\}?", 2, pages)) return true;
-  startPage = "1";
-  lastPage = "Last";
+  startPage = u"1";
+  lastPage = u"Last";
   return false;
 }
 
-bool ParseControlPage(const CStringW& value, CStringA& startPage) {
-  CStringA* pages[2] = {&startPage, nullptr};
+bool ParseControlPage(const CStringW& value, CStringW& startPage) {
+  CStringW* pages[2] = {&startPage, nullptr};
   if (CapturedPage(value, u"\\{?([^\\n{}]+)\\}?", 1, pages)) return true;
-  startPage = "1";
+  startPage = u"1";
   return false;
 }

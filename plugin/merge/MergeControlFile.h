@@ -110,9 +110,9 @@ bool CheckMergeControlFile(CMergeControlFile& file, const CStringW& path, CStrin
 bool ParseMergeControlFile(CMergeControlFile& file, const CStringW& path, CStringArrayW& errors);
 // "3-7", "{3}-{Last}": the two page texts; false for any other form (the
 // texts are then "1" and "Last").
-bool ParseControlPageRange(const CStringW& value, CStringA& startPage, CStringA& lastPage);
+bool ParseControlPageRange(const CStringW& value, CStringW& startPage, CStringW& lastPage);
 // "5", "{5}": the page text; false for an empty value (the text is "1").
-bool ParseControlPage(const CStringW& value, CStringA& startPage);
+bool ParseControlPage(const CStringW& value, CStringW& startPage);
 
 // Runs every job of a parsed or checked file in order with the processing
 // report, without reading the file again, until the user cancels or a stop signal arrives (Cancelled).

@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (e.Left(5) != u"line " && e.Find(u"control file") < 0) std::abort();
   }
   CStringW text = ToWide(CStringA(std::string(reinterpret_cast<const char*>(data), size).c_str()));
-  CStringA start, last;
+  CStringW start, last;
   ParseControlPageRange(text, start, last);
   ParseControlPage(text, start);
   return 0;

@@ -219,16 +219,16 @@ TEST(ControlPageRangeTest, Forms) {
       {u"5", false, "1", "Last"}, {u"", false, "1", "Last"},          {u"-5", false, "1", "Last"},
   };
   for (const Case& c : cases) {
-    CStringA start, last;
+    CStringW start, last;
     EXPECT_EQ(ParseControlPageRange(c.value, start, last), c.range);
-    EXPECT_EQ(std::string(start), c.start);
-    EXPECT_EQ(std::string(last), c.last);
+    EXPECT_EQ(N(start), c.start);
+    EXPECT_EQ(N(last), c.last);
   }
-  CStringA page;
+  CStringW page;
   EXPECT_TRUE(ParseControlPage(u"{5}", page));
-  EXPECT_EQ(std::string(page), "5");
+  EXPECT_EQ(N(page), "5");
   EXPECT_FALSE(ParseControlPage(u"", page));
-  EXPECT_EQ(std::string(page), "1");
+  EXPECT_EQ(N(page), "1");
 }
 
 }  // namespace
