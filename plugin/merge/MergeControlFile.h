@@ -115,8 +115,8 @@ bool ParseControlPageRange(const CStringW& value, CStringW& startPage, CStringW&
 bool ParseControlPage(const CStringW& value, CStringW& startPage);
 
 // Runs every job of a parsed or checked file in order with the processing
-// report, without reading the file again, until the user cancels or a stop signal arrives (Cancelled).
-// False only when the file holds no job.
+// report, without reading the file again, until the user cancels or a stop
+// signal arrives (Cancelled). False only when the file holds no job.
 bool RunMergeControlFile(CMergeControlFile& file, CProgressMonitorWrapper* monitor = nullptr);
 // Whether a run merged every job of the file; the run answers true whatever
 // the single jobs did, so its unattended callers judge it by this.

@@ -431,10 +431,10 @@ bool PrepareMergeEntry(CAcrobatDoc& output, CAcrobatDoc& input, int index, CComb
     int page = -1;
     if (!input.ResolvePageAnchor(ToNarrow(anchor.expression), page)) {
       entry.Failed = true;
-      CStringA text;
-      text.Format("Invalid page anchor reference in %s (%s)", ToNarrow(entry.InputDocument).GetString(),
-                  ToNarrow(anchor.expression).GetString());
-      output.LogMessage(text);
+      CStringW text;
+      text.Format(u"Invalid page anchor reference in %s (%s)", entry.InputDocument.GetString(),
+                  anchor.expression.GetString());
+      output.LogMessage(ToNarrow(text));
       return false;
     }
     anchor.page = std::min(page, entry.TotalPages - 1);
