@@ -286,8 +286,8 @@ void MergeIntoSingleProc(void*) {
     return;
   }
   CStringA text;
-  text.Format("%d page(s) from %d input documents have been successfully merged.", job.Report.outputPageCount,
-              job.Report.mergedInputCount);
+  text.Format("%d page(s) from %d input documents have been successfully merged.", job.Report.OutputPageCount,
+              job.Report.MergedInputCount);
   AVAlertNote(text);
 }
 

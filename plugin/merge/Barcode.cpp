@@ -1,6 +1,7 @@
 // Cover-page barcodes: settings, and drawing as tagged path containers.
 #include "merge/Barcode.h"
 
+#include <memory>
 #include <vector>
 
 #include "common/CabinetAccess.h"

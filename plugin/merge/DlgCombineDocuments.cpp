@@ -29,7 +29,8 @@ namespace {
 const char kSection[] = "MergeSettings";
 const char kProfileFilter[] = "Merge Settings (*.ams)|*.ams; *.ams|All Files (*.*)|*.*||";
 const char kListFilter[] = "Comma-delimited Text File (*.txt)|*.txt||";
-constexpr int kAppend = 0, kInterleave = 1;
+// The operations the dialog offers, as their combo box items hold them.
+constexpr DWORD_PTR kAppend = DWORD_PTR(MergeMode::Append), kInterleave = DWORD_PTR(MergeMode::Interleave);
 
 bool Ticked(const CWnd& dialog, int id) { return dialog.IsDlgButtonChecked(id) == BST_CHECKED; }
 
@@ -202,7 +203,7 @@ void CDlgCombineDocuments::LoadFromProfile() {
     return;
   }
   m_job.Pages.NumPagesToInterleave = ProfileInt("PageToInterleave", 1);
-  m_job.Pages.MergeMode = ProfileInt("MergeOperation", 0);
+  m_job.Pages.Mode = static_cast<MergeMode>(ProfileInt("MergeOperation", 0));
   m_job.Pages.PadToEvenPages = ProfileInt("PadWithBlankPage", 0) != 0;
   m_job.Pages.FlattenForms = ProfileInt("FlattenForms", 1) != 0;
   m_job.Pages.RenameFormFields = ProfileInt("RenameFormFields", 1) != 0;
@@ -217,7 +218,7 @@ void CDlgCombineDocuments::SaveToProfile() {
   if (BatchMode) return;
   const std::pair<const char*, int> values[] = {
       {"PageToInterleave", m_job.Pages.NumPagesToInterleave},
-      {"MergeOperation", m_job.Pages.MergeMode},
+      {"MergeOperation", static_cast<int>(m_job.Pages.Mode)},
       {"PadWithBlankPage", m_job.Pages.PadToEvenPages},
       {"FlattenForms", m_job.Pages.FlattenForms},
       {"RenameFormFields", m_job.Pages.RenameFormFields},
@@ -235,7 +236,7 @@ void CDlgCombineDocuments::LoadFromJob() {
   // A mode this dialog does not offer (the portfolio) leaves the selection
   // as it was, so that OK asks for one.
   for (int i = 0; i < m_operation.GetCount(); ++i)
-    if (m_operation.GetItemData(i) == DWORD_PTR(m_job.Pages.MergeMode)) m_operation.SetCurSel(i);
+    if (m_operation.GetItemData(i) == DWORD_PTR(m_job.Pages.Mode)) m_operation.SetCurSel(i);
   m_pad = m_job.Pages.PadToEvenPages;
   m_duplicatePages = m_job.Pages.DuplicatePages;
   m_flatten = m_job.Pages.FlattenForms;
@@ -269,7 +270,7 @@ bool CDlgCombineDocuments::ValidateAndStore() {
     AfxMessageBox("Please select a merge operation to perform.", MB_OK);
     return false;
   }
-  m_job.Pages.MergeMode = int(GetComboSelItemData(m_operation, kAppend));
+  m_job.Pages.Mode = static_cast<MergeMode>(GetComboSelItemData(m_operation, kAppend));
   SaveToProfile();
   return true;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <system_error>
 #include <type_traits>
 
@@ -101,14 +102,13 @@ BOOL CDlgEditControlFile::OnInitDialog() {
   // profile: it is not used.
   BYTE* bytes = nullptr;
   UINT size = 0;
-  if (win::GetProfileBinary(kPlacementSection, kPlacementEntry, &bytes, &size) && bytes) {
-    if (size == sizeof(WINDOWPLACEMENT)) {
-      WINDOWPLACEMENT placement;
-      static_assert(std::is_trivially_copyable_v<WINDOWPLACEMENT>);
-      std::memcpy(&placement, bytes, sizeof placement);
-      if (placement.length == sizeof(WINDOWPLACEMENT)) SetWindowPlacement(&placement);
-    }
-    delete[] bytes;
+  const bool read = win::GetProfileBinary(kPlacementSection, kPlacementEntry, &bytes, &size);
+  const std::unique_ptr<BYTE[]> owned(bytes);
+  if (read && bytes && size == sizeof(WINDOWPLACEMENT)) {
+    WINDOWPLACEMENT placement;
+    static_assert(std::is_trivially_copyable_v<WINDOWPLACEMENT>);
+    std::memcpy(&placement, bytes, sizeof placement);
+    if (placement.length == sizeof(WINDOWPLACEMENT)) SetWindowPlacement(&placement);
   }
   LayOut();
   return FALSE;  // the focus is in the editor

@@ -78,7 +78,7 @@ BOOL CDlgOutputOptionsMergeFolders::OnInitDialog() {
     while (pos) {
       CStringW key, value;
       m_extensionsMap->GetNextAssoc(pos, key, value);
-      m_extensions += CStringA(key) + "\r\n";
+      m_extensions += key + u"\r\n";
     }
   }
   m_moveMergedFiles = m_postProcessing != 0 ? 1 : 0;
@@ -100,10 +100,10 @@ void CDlgOutputOptionsMergeFolders::OnSetDefaults() { SetDlgItemText(IDC_OOMF_EX
 
 void CDlgOutputOptionsMergeFolders::OnSelectDestination() {
   UpdateData(TRUE);
-  CString folder = m_destinationFolder;
-  if (!HostChooseFolderDialogA("Select output folder", folder)) return;
+  CStringW folder = m_destinationFolder;
+  if (!HostChooseFolderDialog(u"Select output folder", folder)) return;
   m_destinationFolder = folder;
-  SetDlgItemText(IDC_OOMF_DESTINATION, m_destinationFolder);
+  SetDlgItemTextW(m_hWnd, IDC_OOMF_DESTINATION, m_destinationFolder.GetString());
 }
 
 void CDlgOutputOptionsMergeFolders::OnHelp() { OpenHelpTopic("MergeSimilarFiles.htm"); }
@@ -111,7 +111,7 @@ void CDlgOutputOptionsMergeFolders::OnHelp() { OpenHelpTopic("MergeSimilarFiles.
 void CDlgOutputOptionsMergeFolders::OnOK() {
   if (!UpdateData(TRUE)) return;
   m_outputType = GetComboSelItemData(m_typeCombo, 0) == 1 ? 1 : 0;
-  if (m_extensionsMap) AddDelimitedItemsToMap(ToWide(m_extensions), *m_extensionsMap, u'\n', true);
+  if (m_extensionsMap) AddDelimitedItemsToMap(m_extensions, *m_extensionsMap, u'\n', true);
   m_postProcessing = m_moveMergedFiles ? 2 : 0;
   EndDialog(IDOK);
 }
@@ -169,15 +169,16 @@ void CDlgMergeByName::SettingsToControls() {
   RefillList();
   CStringW folder = Settings().FilenameSettings.OutputFolder;
   folder.Trim();
-  m_outputFolder = CStringA(folder);
-  if (m_outputFolder.IsEmpty() && GetDocumentsFolder(m_outputFolder)) m_outputFolder += kPathSeparatorA;
+  m_outputFolder = folder;
+  CString documents;
+  if (m_outputFolder.IsEmpty() && GetDocumentsFolder(documents)) m_outputFolder = ToWide(documents) + kPathSeparator;
   m_minMaxLength = Settings().MinMaxLength;
   UpdateData(FALSE);
 }
 
 void CDlgMergeByName::ControlsToSettings() {
   UpdateData(TRUE);
-  Settings().FilenameSettings.OutputFolder = ToWide(m_outputFolder);
+  Settings().FilenameSettings.OutputFolder = m_outputFolder;
   Settings().MinMaxLength = m_minMaxLength;
 }
 
@@ -325,10 +326,10 @@ void CDlgMergeByName::OnMoveDown() {
 
 void CDlgMergeByName::OnBrowse() {
   ControlsToSettings();
-  CString folder = m_outputFolder;
-  if (!HostChooseFolderDialogA(GetLangString("IDS_SELECT_OUTPUT_FOLDER_C", ""), folder)) return;
-  AddTrailingSlashA(folder);
-  Settings().FilenameSettings.OutputFolder = ToWide(folder);
+  CStringW folder = m_outputFolder;
+  if (!HostChooseFolderDialog(ToWide(GetLangString("IDS_SELECT_OUTPUT_FOLDER_C", "")).GetString(), folder)) return;
+  AddTrailingSlash(folder);
+  Settings().FilenameSettings.OutputFolder = folder;
   SettingsToControls();
 }
 
@@ -343,7 +344,7 @@ void CDlgMergeByName::OnOutputOptions() {
   options.m_createReport = s.CreateReportFile ? 1 : 0;
   options.m_createCoverPage = s.CreateCoverPage ? 1 : 0;
   options.m_postProcessing = s.PostProcessing;
-  options.m_destinationFolder = CStringA(s.DestinationFolder);
+  options.m_destinationFolder = s.DestinationFolder;
   options.m_folderMode = folderMode;
   if (!folderMode) {
     options.m_processSubfolders = s.ProcessSubfolders ? 1 : 0;
@@ -358,7 +359,7 @@ void CDlgMergeByName::OnOutputOptions() {
   s.CreateReportFile = options.m_createReport != 0;
   s.CreateCoverPage = options.m_createCoverPage != 0;
   s.PostProcessing = options.m_postProcessing;
-  s.DestinationFolder = ToWide(options.m_destinationFolder);
+  s.DestinationFolder = options.m_destinationFolder;
   if (!folderMode) {
     s.ProcessSubfolders = options.m_processSubfolders != 0;
     s.LimitOutputFilenameToMinMatch = options.m_limitOutputFilename != 0;

@@ -31,8 +31,8 @@ class CDlgOutputOptionsMergeFolders : public CDialog {
   int m_createReport = 0;
   int m_createCoverPage = 0;
   int m_processSubfolders = 0;
-  CStringA m_extensions;  // one per line
-  CStringA m_destinationFolder;
+  CStringW m_extensions;  // one per line
+  CStringW m_destinationFolder;
   int m_moveMergedFiles = 0;
   int m_limitOutputFilename = 0;
   CMapStringToStringW* m_extensionsMap = nullptr;  // null in the folder mode
@@ -73,7 +73,7 @@ class CDlgMergeByName : public CDialog {
   void OnListClick(NMHDR* header, LRESULT* result);
 
   virtual CMergeByNameSettings& Settings() = 0;
-  CStringA m_outputFolder;
+  CStringW m_outputFolder;
   int m_minMaxLength = 0;
 
  protected:

@@ -64,8 +64,8 @@ void CDlgCombineDocumentSettings::CountInputPages() {
   if (IsFolder(m_entry.InputDocument) || !IsPdfFile(m_entry.InputDocument)) return;
   TotalPages = CountPdfPages(m_entry.InputDocument);
   if (TotalPages == 0) {
-    CStringA text;
-    text.Format("Document %s does not exists or can't be accessed.", ToNarrow(m_entry.InputDocument).GetString());
+    CStringW text;
+    text.Format(u"Document %s does not exists or can't be accessed.", m_entry.InputDocument.GetString());
     AfxMessageBox(text, MB_OK);
   }
 }
@@ -487,12 +487,12 @@ void CDlgMergeLinkedFiles::DoDataExchange(CDataExchange* dx) {
 void CDlgMergeLinkedFiles::OnHelp() { OpenHelpTopic("MergeLinkedFiles.htm"); }
 
 LinkedFilesMergeInfo& GetLinkedFilesMergeInfo() {
-  static LinkedFilesMergeInfo* info = [] {
-    auto* made = new LinkedFilesMergeInfo;
-    InitLinkedFilesMergeInfo(*made);
+  static LinkedFilesMergeInfo info = [] {
+    LinkedFilesMergeInfo made;
+    InitLinkedFilesMergeInfo(made);
     return made;
   }();
-  return *info;
+  return info;
 }
 
 bool MergeLinkedFilesWithDialog(CAcrobatDoc& document) {

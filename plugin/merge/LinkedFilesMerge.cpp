@@ -102,27 +102,27 @@ void AppendLinkedFile(CAcrobatDoc& doc, LinkedFilesMergeInfo& info, CExternalRef
 }
 
 CStringW MergeReport(const LinkedFilesMergeInfo& info, const Appended& appended) {
-  CStringA text = "THE \"MERGE LINKED FILES\" PROCESSING REPORT\n\n";
-  CStringA line;
+  CStringW text = u"THE \"MERGE LINKED FILES\" PROCESSING REPORT\n\n";
+  CStringW line;
   line.Format(
-      "%d file(s) have been appended to the document.\n%d file(s) failed to append to the document.\n%d link(s) have "
-      "been adjusted.\n%d bookmarks have been adjusted.\n",
+      u"%d file(s) have been appended to the document.\n%d file(s) failed to append to the document.\n%d link(s) have "
+      u"been adjusted.\n%d bookmarks have been adjusted.\n",
       info.appended, info.failed, info.linksAdjusted, info.bookmarksAdjusted);
   text += line;
-  text += "\nFILES APPENDED:\n\n";
+  text += u"\nFILES APPENDED:\n\n";
   for (INT_PTR j = 0; j < appended.files.GetSize(); ++j) {
-    line.Format("%d. %s (at page %ld)\n", static_cast<int>(j + 1), ToNarrow(appended.files[j]).GetString(),
+    line.Format(u"%d. %s (at page %ld)\n", static_cast<int>(j + 1), appended.files[j].GetString(),
                 static_cast<long>(appended.at[j] + 1));
     text += line;
   }
   if (appended.errors.GetSize() > 0) {
-    text += "\nERRORS:\n\n";
+    text += u"\nERRORS:\n\n";
     for (INT_PTR k = 0; k < appended.errors.GetSize(); ++k) {
-      line.Format("%d. %s\n", static_cast<int>(k + 1), ToNarrow(appended.errors[k]).GetString());
+      line.Format(u"%d. %s\n", static_cast<int>(k + 1), appended.errors[k].GetString());
       text += line;
     }
   }
-  return ToWide(text);
+  return text;
 }
 
 }  // namespace

@@ -105,8 +105,8 @@ void PrepareJob(const CMergeByNameSettings& settings, MergeCommand& job, const C
   job.Output.OverwriteExistingFiles = settings.FilenameSettings.OverwriteExistingFiles;
   job.Output.RecordOutputs = true;
   PumpPendingMessages(nullptr);
-  if (settings.CreatePortfolio) job.Pages.MergeMode = 2;
-  job.Afterwards.PostProcessingType = static_cast<int>(settings.PostProcessing);
+  if (settings.CreatePortfolio) job.Pages.Mode = MergeMode::Portfolio;
+  job.Afterwards.Action = static_cast<AfterwardsAction>(settings.PostProcessing);
   job.Afterwards.DestFolder = settings.DestinationFolder;
 }
 

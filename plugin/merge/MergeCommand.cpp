@@ -26,9 +26,9 @@ const auto kMergeJobFields = std::tuple{
     IntField(
         "NumPagesToInterleave", [](auto& job) -> auto& { return job.Pages.NumPagesToInterleave; }, 1),
     IntField(
-        "MergeMode", [](auto& job) -> auto& { return job.Pages.MergeMode; }, 0),
+        "MergeMode", [](auto& job) -> auto& { return job.Pages.Mode; }, 0),
     IntField(
-        "PostProcessingType", [](auto& job) -> auto& { return job.Afterwards.PostProcessingType; }, 0),
+        "PostProcessingType", [](auto& job) -> auto& { return job.Afterwards.Action; }, 0),
     TextField(
         "DestFolder", [](auto& job) -> auto& { return job.Afterwards.DestFolder; }),
     TextField(
@@ -123,20 +123,20 @@ bool MergeCommand::LoadFromCab(ASConstCab cab) {
   return true;
 }
 
-MergeCommand* MergeCommand::CreateFromCab(ASConstCab cab) {
-  auto* job = new MergeCommand;
+std::unique_ptr<MergeCommand> MergeCommand::CreateFromCab(ASConstCab cab) {
+  auto job = std::make_unique<MergeCommand>();
   job->LoadFromCab(cab);
   job->Output.OutputFilePath.Empty();
   return job;
 }
 
 CStringA MergeCommand::GetMergeModeName() const {
-  switch (Pages.MergeMode) {
-    case 0: return "Append Files";
-    case 1: return "Interleave Pages";
-    case 2: return "Merge Into PDF Portfolio";
-    default: return "Unknown Operation";
+  switch (Pages.Mode) {
+    case MergeMode::Append: return "Append Files";
+    case MergeMode::Interleave: return "Interleave Pages";
+    case MergeMode::Portfolio: return "Merge Into PDF Portfolio";
   }
+  return "Unknown Operation";
 }
 
 void MergeCommand::AddMessage(const CStringW& text) {

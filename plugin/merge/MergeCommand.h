@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "HostAPI.h"
 #include "base/CString.h"
@@ -16,11 +17,19 @@
 class CHtmlReportFile;
 class CMergeInputSet;
 
+// How a job takes its inputs' pages. Stored as its number; a number of no
+// mode appends.
+enum class MergeMode : int { Append = 0, Interleave = 1, Portfolio = 2 };
+
+// What a successful run does with its input files. Stored as its number;
+// any other number moves them.
+enum class AfterwardsAction : int { None = 0, Copy = 1, Move = 2 };
+
 // The parts of a merge job, each read by one stage of its run.
 
 // How the engine takes the inputs' pages.
 struct MergeJobPages {
-  int MergeMode = 0;  // 0 append, 1 interleave, 2 portfolio; others append
+  MergeMode Mode = MergeMode::Append;
   int NumPagesToInterleave = 1;
   bool DuplicatePages = true;
   bool PadToEvenPages = false;
@@ -72,15 +81,16 @@ struct MergeJobOutput {
 // What happens to the input files after a successful run.
 struct MergeJobAfterwards {
   bool DeleteConvertedPDF = true;
-  int PostProcessingType = 0;  // 0 nothing, 1 copy, 2 move the inputs into DestFolder
+  // Copies or moves the inputs into DestFolder.
+  AfterwardsAction Action = AfterwardsAction::None;
   CStringW DestFolder;
 };
 
 // What a run reports: its report file and the results it leaves.
 struct MergeJobReport {
   CStringW ReportFile;
-  int mergedInputCount = 0;
-  int outputPageCount = 0;
+  int MergedInputCount = 0;
+  int OutputPageCount = 0;
   CStringArrayW Messages;
   // The inputs the last Run left out, each "PATH: REASON" (missing, not
   // readable, not a PDF, protected, failed to convert or to open).
@@ -105,8 +115,8 @@ class MergeCommand {
   void AddInput(const CCombineEntry& entry) { Inputs.Add(entry); }
   bool SaveToCab(ASCab cab) const;
   bool LoadFromCab(ASConstCab cab);
-  // A new job loaded from the cabinet with no output path; the caller owns it.
-  static MergeCommand* CreateFromCab(ASConstCab cab);
+  // A new job loaded from the cabinet with no output path.
+  static std::unique_ptr<MergeCommand> CreateFromCab(ASConstCab cab);
   CStringA GetMergeModeName() const;
   void AddMessage(const CStringW& text);
   void AddMessage(const CStringA& text) { AddMessage(ToWide(text)); }

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 #include "common/CabinetAccess.h"
 #include "common/FileOps.h"
@@ -22,8 +24,8 @@
 CMergeControlFile::~CMergeControlFile() { DeleteCommands(); }
 
 void CMergeControlFile::DeleteCommands() {
-  for (INT_PTR i = 0; i < Commands.GetSize(); ++i) delete Commands[i];
-  Commands.RemoveAll();
+  Commands.clear();
+  Jobs.clear();
 }
 
 void CMergeControlFile::SetDefaults() {
@@ -49,7 +51,7 @@ constexpr long long kMaxScriptFileBytes = 1 << 20;
 // The most copies of one input a "duplicate=" makes.
 constexpr int kMaxRepeatCount = 100;
 
-bool CapturedPage(const CStringW& value, const char16_t* pattern, int groups, CStringA* pages[2]) {
+bool CapturedPage(const CStringW& value, const char16_t* pattern, int groups, CStringW* pages[2]) {
   CRegularExpression expression;
   if (!expression.CompileW(pattern, 0)) return false;
   CStringArrayW captures;
@@ -58,7 +60,7 @@ bool CapturedPage(const CStringW& value, const char16_t* pattern, int groups, CS
     CStringW text = captures[i];
     text.Trim();
     if (text.IsEmpty()) return false;
-    *pages[i] = ToNarrow(text);
+    *pages[i] = text;
   }
   return true;
 }
@@ -68,9 +70,7 @@ CStringW Quoted(const CStringW& field) { return CStringW(u"\"") + field + u"\"";
 // The parse state of one file.
 class ControlFileParser {
  public:
-  ControlFileParser(CMergeControlFile& file, CStringArrayW& errors, const controlfile::JobSink* sink)
-      : m_file(file), m_errors(errors), m_sink(sink) {}
-  ~ControlFileParser() { delete m_current; }
+  ControlFileParser(CMergeControlFile& file, CStringArrayW& errors) : m_file(file), m_errors(errors) {}
   ControlFileParser(const ControlFileParser&) = delete;
   ControlFileParser& operator=(const ControlFileParser&) = delete;
 
@@ -89,9 +89,9 @@ class ControlFileParser {
   // may be.
   bool TooLarge(const CStringW& path);
   bool Open(CCSVFileReader& reader, const CStringW& path);
-  // The folders and the default job a file starts from.
+  // The folders a file starts from.
   void StartFile();
-  // Record after record, until the end, the first error, a stop or a cancel.
+  // Record after record, until the end, the first error or a cancel.
   void ReadRecords(CCSVFileReader& reader, INT_PTR errorsBefore);
   // A file without a job, or with an error, runs nothing.
   bool EndFile(INT_PTR errorsBefore);
@@ -122,12 +122,8 @@ class ControlFileParser {
 
   CMergeControlFile& m_file;
   CStringArrayW& m_errors;
-  const controlfile::JobSink* m_sink;
-  // Jobs handed on, and whether the sink asked to stop.
-  int m_jobs = 0;
-  bool m_stopped = false;
-  HostCab m_defaults;
-  MergeCommand* m_current = nullptr;
+  // The job the records read so far describe; a block makes one of many.
+  std::optional<ControlFileJob> m_current;
   int m_line = 0;
 
   // File-wide.
@@ -139,17 +135,8 @@ class ControlFileParser {
   bool m_subfolders = false;
   bool m_descending = false;
   // Job settings.
-  int m_mergeMode = 0;
-  CStringA m_title, m_author, m_subject, m_keywords;
-  CStringW m_script;
-  int m_pageMode = 3;
-  bool m_createToc = false;
+  ControlFileJobSettings m_settings;
   CStringW m_tocStyle, m_tocCoverPages;
-  int m_tocInsertAt = 0;
-  bool m_padToEven = false;
-  bool m_flattenForms = true;
-  bool m_renameFields = true;
-  bool m_duplicatePages = true;
   // Input settings kept from input to input.
   bool m_copyBookmarks = true;
   int m_copyLevel = 0;
@@ -157,7 +144,7 @@ class ControlFileParser {
   int m_bookmarkCase = 0;
   CStringA m_pendingBookmark;
   // Input settings reset after each input.
-  CStringA m_startPage = "1", m_lastPage = "Last";
+  CStringW m_startPage = u"1", m_lastPage = u"Last";
   int m_nth = 1;
   int m_subset = 0;
   int m_repeat = 1;
@@ -217,8 +204,6 @@ void ControlFileParser::StartFile() {
   m_documentsFolder = ToWide(documents);
   AddTrailingSlash(m_documentsFolder);
   m_outputFolder = m_documentsFolder;
-  m_defaults.reset(ASCabNew());
-  m_file.DefaultCommand.SaveToCab(m_defaults.get());
 }
 
 void ControlFileParser::ReadRecords(CCSVFileReader& reader, INT_PTR errorsBefore) {
@@ -226,7 +211,7 @@ void ControlFileParser::ReadRecords(CCSVFileReader& reader, INT_PTR errorsBefore
   // The first error ends the check: what follows would not run anyway,
   // and a file of a million bad lines is not read to its end. A stop
   // signal or a cancel ends it too.
-  while (m_errors.GetSize() == errorsBefore && !m_stopped) {
+  while (m_errors.GetSize() == errorsBefore) {
     if (HostCancelRequested()) {
       m_errors.Add(CStringW(u"Processing has been canceled by the user"));
       break;
@@ -245,9 +230,8 @@ void ControlFileParser::ReadRecords(CCSVFileReader& reader, INT_PTR errorsBefore
 
 bool ControlFileParser::EndFile(INT_PTR errorsBefore) {
   // A block never closed is no job.
-  delete m_current;
-  m_current = nullptr;
-  if (m_jobs == 0 && m_errors.GetSize() == errorsBefore)
+  m_current.reset();
+  if (m_file.Jobs.empty() && m_errors.GetSize() == errorsBefore)
     m_errors.Add(
         CStringW(u"The control file does not define any output.\r\nPlease add instructions to the control file."));
   if (m_errors.GetSize() > errorsBefore) {
@@ -260,7 +244,7 @@ bool ControlFileParser::EndFile(INT_PTR errorsBefore) {
 }
 
 void ControlFileParser::Record(const CStringArrayW& fields) {
-  if (!m_current) m_current = MergeCommand::CreateFromCab(m_defaults.get());
+  if (!m_current) m_current.emplace();
   for (INT_PTR i = 0; i < fields.GetSize(); ++i) {
     CStringW field = fields[i];
     field.Trim();
@@ -276,7 +260,7 @@ ControlFileParser::Then ControlFileParser::Field(const CStringW& field) {
   if (LineMarker(lower)) return Then::EndRecord;
   if (field[0] == u'>') {
     // A name, not a path: the output stays in the output folder.
-    m_current->Output.OutputFilePath = SafeOutputPath(m_outputFolder, field.Mid(1));
+    m_current->OutputFilePath = SafeOutputPath(m_outputFolder, field.Mid(1));
     return Then::NextField;
   }
   if (field.Left(2) == u"*.") {
@@ -327,7 +311,7 @@ ControlFileParser::Then ControlFileParser::KeyField(const CStringW& field, int e
   }
   if (PageKeyword(key, raw, field)) return Then::NextField;
   if (key == u"document") {
-    if (!stripped.IsEmpty()) m_current->Output.OutputFilePath = SafeOutputPath(m_outputFolder, stripped);
+    if (!stripped.IsEmpty()) m_current->OutputFilePath = SafeOutputPath(m_outputFolder, stripped);
     return Then::NextField;
   }
   if (InputKeyword(key, stripped, field, then)) return then;
@@ -346,7 +330,7 @@ void ControlFileParser::InsertBookmark(const CStringW& raw) {
   heading.BookmarkTitle = ToWide(ToNarrow(raw));
   heading.Indent = m_indent;
   heading.LastPage = -1;
-  m_current->AddInput(heading);
+  m_current->Inputs.Add(heading);
   m_pendingBookmark.Empty();
 }
 
@@ -368,17 +352,20 @@ bool ControlFileParser::TextKeyword(const CStringW& key, const CStringW& raw, co
   } else if (key == u"toccoverpages") {
     m_tocCoverPages = stripped;
   } else if (key == u"password") {
-    m_current->Output.Security.m_passwordProtect = true;
-    m_current->Output.Security.m_password = ToNarrow(stripped);
+    m_current->Password = ToNarrow(stripped);
   } else if (key == u"bookmark") {
     m_pendingBookmark = ToNarrow(raw);
   } else if (key == u"author" || key == u"subject" || key == u"title" || key == u"keywords") {
     CStringA text = ToNarrow(raw);
     ChangeCaseA(text, 3);
-    (key == u"author" ? m_author : key == u"subject" ? m_subject : key == u"title" ? m_title : m_keywords) = text;
+    CStringA& property = key == u"author"    ? m_settings.Author
+                         : key == u"subject" ? m_settings.Subject
+                         : key == u"title"   ? m_settings.Title
+                                             : m_settings.Keywords;
+    property = text;
     then = Then::EndRecord;
   } else if (key == u"script") {
-    m_script = stripped;
+    m_settings.Script = stripped;
     then = Then::EndRecord;
   } else {
     return false;
@@ -387,7 +374,7 @@ bool ControlFileParser::TextKeyword(const CStringW& key, const CStringW& raw, co
 }
 
 void ControlFileParser::ReadScriptFile(const CStringW& path) {
-  m_script.Empty();
+  m_settings.Script.Empty();
   ASFileSysItemPropsRec props{};
   bool readable = !path.IsEmpty() && !IsFolder(path) && GetHostItemProps(path, &props);
   long long size = (static_cast<long long>(props.fileSizeHigh) << 32) | props.fileSizeLow;
@@ -400,7 +387,7 @@ void ControlFileParser::ReadScriptFile(const CStringW& path) {
     Error(message);
   } else {
     text.Trim();
-    m_script = text;
+    m_settings.Script = text;
   }
 }
 
@@ -440,12 +427,12 @@ bool ControlFileParser::NumberKeyword(const CStringW& key, const CStringW& value
     std::function<void(int)> set;
   };
   const Keyword keywords[] = {
-      {u"pagemode", Then::EndRecord, [this](int n) { m_pageMode = n; }},
+      {u"pagemode", Then::EndRecord, [this](int n) { m_settings.PageMode = n; }},
       {u"bookmarkindent", Then::NextField, [this](int n) { m_indent = n < 0 ? 0 : n; }},
       {u"bookmarkcase", Then::NextField, [this](int n) { m_bookmarkCase = n; }},
       {u"extractnth", Then::NextField, [this](int n) { m_nth = n < 1 ? 1 : n; }},
       {u"numpagestointerleave", Then::NextField, [this](int n) { m_perInsert = n < 1 ? 1 : n; }},
-      {u"tocinsertat", Then::NextField, [this](int n) { m_tocInsertAt = n < 0 ? 0 : n; }},
+      {u"tocinsertat", Then::NextField, [this](int n) { m_settings.TocInsertAt = n < 0 ? 0 : n; }},
       {u"duplicate", Then::NextField, [this](int n) { m_repeat = n < 1 ? 1 : n; }},
       {u"copybookmarkstolevel", Then::EndRecord, [this](int n) { m_copyLevel = n; }},
   };
@@ -474,18 +461,20 @@ bool ControlFileParser::FlagKeyword(const CStringW& key, const CStringW& value, 
   const Keyword keywords[] = {
       {u"overwrite", Then::EndRecord, [this](bool yes) { m_file.KeepExistingFiles = !yes; }},
       {u"skipmissing", Then::EndRecord, [this](bool yes) { m_skipMissing = yes; }},
-      {u"createtoc", Then::EndRecord, [this](bool yes) { m_createToc = yes; }},
+      {u"createtoc", Then::EndRecord, [this](bool yes) { m_settings.CreateToc = yes; }},
       // "no" takes back only the subset that keyword chose.
       {u"evenpagesonly", Then::EndRecord, [this](bool yes) { m_subset = yes ? 2 : (m_subset == 2 ? 0 : m_subset); }},
       {u"oddpagesonly", Then::EndRecord, [this](bool yes) { m_subset = yes ? 1 : (m_subset == 1 ? 0 : m_subset); }},
       {u"report", Then::EndRecord, [this](bool yes) { m_file.CreateReport = yes; }},
       {u"copybookmarks", Then::EndRecord, [this](bool yes) { m_copyBookmarks = yes; }},
-      {u"portfolio", Then::EndRecord, [this](bool yes) { m_mergeMode = yes ? 2 : 0; }},
-      {u"interleavepages", Then::EndRecord, [this](bool yes) { m_mergeMode = yes ? 1 : 0; }},
-      {u"duplicatepagesinterleave", Then::EndRecord, [this](bool yes) { m_duplicatePages = yes; }},
-      {u"padtoeven", Then::NextField, [this](bool yes) { m_padToEven = yes; }},
-      {u"flattenforms", Then::NextField, [this](bool yes) { m_flattenForms = yes; }},
-      {u"renamefields", Then::NextField, [this](bool yes) { m_renameFields = yes; }},
+      {u"portfolio", Then::EndRecord,
+       [this](bool yes) { m_settings.Mode = yes ? MergeMode::Portfolio : MergeMode::Append; }},
+      {u"interleavepages", Then::EndRecord,
+       [this](bool yes) { m_settings.Mode = yes ? MergeMode::Interleave : MergeMode::Append; }},
+      {u"duplicatepagesinterleave", Then::EndRecord, [this](bool yes) { m_settings.DuplicatePages = yes; }},
+      {u"padtoeven", Then::NextField, [this](bool yes) { m_settings.PadToEven = yes; }},
+      {u"flattenforms", Then::NextField, [this](bool yes) { m_settings.FlattenForms = yes; }},
+      {u"renamefields", Then::NextField, [this](bool yes) { m_settings.RenameFields = yes; }},
       {u"subfolders", Then::NextField, [this](bool yes) { m_subfolders = yes; }},
   };
   CStringW lower = value;
@@ -550,8 +539,8 @@ void ControlFileParser::AddInput(const CStringW& path) {
   if (GetFileExtension(entry.InputDocument).IsEmpty() && !IsFolder(path)) entry.InputDocument += u".pdf";
   entry.StartPage = 0;
   entry.LastPage = -1;
-  entry.StartPageExpression = ToWide(m_startPage);
-  entry.LastPageExpression = ToWide(m_lastPage);
+  entry.StartPageExpression = m_startPage;
+  entry.LastPageExpression = m_lastPage;
   entry.NthPageFilter = m_nth;
   entry.NumPagesPerInsert = m_perInsert;
   entry.PageSubset = m_subset;
@@ -568,12 +557,12 @@ void ControlFileParser::AddInput(const CStringW& path) {
     entry.BookmarkTitle = GetFileNameWithoutExt(entry.InputDocument);
   }
   if (m_repeat > kMaxRepeatCount) m_repeat = kMaxRepeatCount;
-  for (int i = 0; i < m_repeat; ++i) m_current->AddInput(entry);
+  for (int i = 0; i < m_repeat; ++i) m_current->Inputs.Add(entry);
 }
 
 void ControlFileParser::ResetInputSettings() {
-  m_startPage = "1";
-  m_lastPage = "Last";
+  m_startPage = u"1";
+  m_lastPage = u"Last";
   m_nth = 1;
   m_subset = 0;
   m_repeat = 1;
@@ -582,93 +571,99 @@ void ControlFileParser::ResetInputSettings() {
 
 void ControlFileParser::EndRecord() {
   if (m_inBlock || !m_current) return;
-  MergeCommand* job = m_current;
-  m_current = nullptr;
-  if (job->Inputs.GetSize() == 0) {
-    delete job;
-    return;
-  }
-  job->Output.OutputFilePath.Trim();
-  if (job->Output.OutputFilePath.IsEmpty()) {
+  ControlFileJob job = std::move(*m_current);
+  m_current.reset();
+  if (job.Inputs.GetSize() == 0) return;
+  job.OutputFilePath.Trim();
+  if (job.OutputFilePath.IsEmpty()) {
     // Named after the first input file; a leading bookmark heading has none.
     CStringW first;
-    for (INT_PTR i = 0; i < job->Inputs.GetSize() && first.IsEmpty(); ++i) first = job->Inputs[i].InputDocument;
+    for (INT_PTR i = 0; i < job.Inputs.GetSize() && first.IsEmpty(); ++i) first = job.Inputs[i].InputDocument;
     // Without any "outputfolder=" the documents folder, as for ">" names,
     // never the process's working folder.
     const CStringW& folder = m_file.FirstOutputFolder.IsEmpty() ? m_documentsFolder : m_file.FirstOutputFolder;
-    job->Output.OutputFilePath = folder + GetFileNameWithoutExt(first) + u".pdf";
+    job.OutputFilePath = folder + GetFileNameWithoutExt(first) + u".pdf";
   }
-  job->Pages.FlattenForms = m_flattenForms;
-  job->Pages.RenameFormFields = m_renameFields;
-  job->Pages.PadToEvenPages = m_padToEven;
-  job->Contents.CreateTOC = m_createToc;
-  job->Bookmarks.PageMode = static_cast<short>(m_pageMode);
-  job->Contents.TOCInsertAt = m_tocInsertAt;
-  job->Pages.DuplicatePages = m_duplicatePages;
-  job->Output.Properties.m_title = m_title;
-  job->Output.Properties.m_author = m_author;
-  job->Output.Properties.m_subject = m_subject;
-  job->Output.Properties.m_keywords = m_keywords;
-  job->Output.RunScript = !m_script.IsEmpty();
-  job->Output.JavaScript = m_script;
-  job->Output.ScriptTimeLimit = m_file.ScriptTimeLimit;
-  job->Contents.TOCCoverPageFile = m_tocCoverPages;
+  job.Settings = m_settings;
+  job.TocCoverPageFile = m_tocCoverPages;
   if (!m_tocStyle.IsEmpty() && FileExists(m_tocStyle)) {
-    LoadTocSettings(m_tocStyle, job->Contents.TOCCSS, job->Contents.TOCHeader, job->Contents.TOCFooter,
-                    job->Contents.TOCBookmark, job->Contents.TOCCoverPageFile);
-    if (job->Contents.TOCCoverPageFile.IsEmpty()) job->Contents.TOCCoverPageFile = m_tocCoverPages;
+    ControlFileTocStyle& style = job.TocStyle.emplace();
+    LoadTocSettings(m_tocStyle, style.Css, style.Header, style.Footer, style.Bookmark, job.TocCoverPageFile);
+    if (job.TocCoverPageFile.IsEmpty()) job.TocCoverPageFile = m_tocCoverPages;
   }
-  job->Pages.MergeMode = m_mergeMode;
-  ++m_jobs;
-  if (!m_sink) {
-    m_file.Commands.Add(job);
-  } else if (!(*m_sink)(job)) {
-    m_stopped = true;
-  }
+  m_file.Jobs.push_back(std::move(job));
 }
 
 }  // namespace
 
-bool ParseMergeControlFile(CMergeControlFile& file, const CStringW& path, CStringArrayW& errors) {
-  errors.RemoveAll();
-  file.CheckedPath.Empty();
-  ControlFileParser parser(file, errors, nullptr);
-  return parser.Parse(path);
-}
-
 bool CheckMergeControlFile(CMergeControlFile& file, const CStringW& path, CStringArrayW& errors) {
   errors.RemoveAll();
-  file.CheckedPath.Empty();
-  file.NumJobs = 0;
-  controlfile::JobSink count = [&file](MergeCommand* job) {
-    delete job;
-    ++file.NumJobs;
-    return true;
-  };
-  ControlFileParser parser(file, errors, &count);
-  if (!parser.Parse(path)) return false;
-  file.CheckedPath = path;
+  ControlFileParser parser(file, errors);
+  const bool checked = parser.Parse(path);
+  file.NumJobs = static_cast<int>(file.Jobs.size());
+  return checked;
+}
+
+bool ParseMergeControlFile(CMergeControlFile& file, const CStringW& path, CStringArrayW& errors) {
+  if (!CheckMergeControlFile(file, path, errors)) return false;
+  const controlfile::JobMaker maker(file);
+  for (const ControlFileJob& job : file.Jobs) file.Commands.push_back(maker.Make(job));
   return true;
 }
 
 namespace controlfile {
-bool ReadJobs(CMergeControlFile& file, const CStringW& path, CStringArrayW& errors, const JobSink& sink) {
-  ControlFileParser parser(file, errors, &sink);
-  return parser.Parse(path);
+
+JobMaker::JobMaker(const CMergeControlFile& file) : m_defaults(ASCabNew()), m_scriptTimeLimit(file.ScriptTimeLimit) {
+  file.DefaultCommand.SaveToCab(m_defaults.get());
 }
+
+std::unique_ptr<MergeCommand> JobMaker::Make(const ControlFileJob& job) const {
+  std::unique_ptr<MergeCommand> command = MergeCommand::CreateFromCab(m_defaults.get());
+  command->Inputs.Append(job.Inputs);
+  command->Output.OutputFilePath = job.OutputFilePath;
+  if (job.Password) {
+    command->Output.Security.m_passwordProtect = true;
+    command->Output.Security.m_password = *job.Password;
+  }
+  const ControlFileJobSettings& settings = job.Settings;
+  command->Pages.Mode = settings.Mode;
+  command->Pages.FlattenForms = settings.FlattenForms;
+  command->Pages.RenameFormFields = settings.RenameFields;
+  command->Pages.PadToEvenPages = settings.PadToEven;
+  command->Pages.DuplicatePages = settings.DuplicatePages;
+  command->Bookmarks.PageMode = static_cast<short>(settings.PageMode);
+  command->Contents.CreateTOC = settings.CreateToc;
+  command->Contents.TOCInsertAt = settings.TocInsertAt;
+  command->Contents.TOCCoverPageFile = job.TocCoverPageFile;
+  if (job.TocStyle) {
+    command->Contents.TOCCSS = job.TocStyle->Css;
+    command->Contents.TOCHeader = job.TocStyle->Header;
+    command->Contents.TOCFooter = job.TocStyle->Footer;
+    command->Contents.TOCBookmark = job.TocStyle->Bookmark;
+  }
+  command->Output.Properties.m_title = settings.Title;
+  command->Output.Properties.m_author = settings.Author;
+  command->Output.Properties.m_subject = settings.Subject;
+  command->Output.Properties.m_keywords = settings.Keywords;
+  command->Output.RunScript = !settings.Script.IsEmpty();
+  command->Output.JavaScript = settings.Script;
+  command->Output.ScriptTimeLimit = m_scriptTimeLimit;
+  return command;
+}
+
 }  // namespace controlfile
 
-bool ParseControlPageRange(const CStringW& value, CStringA& startPage, CStringA& lastPage) {
-  CStringA* pages[2] = {&startPage, &lastPage};
+bool ParseControlPageRange(const CStringW& value, CStringW& startPage, CStringW& lastPage) {
+  CStringW* pages[2] = {&startPage, &lastPage};
   if (CapturedPage(value, u"\\{?([^\\n{}]+)\\}?-\\{?([^\\n{}]+)\\}?", 2, pages)) return true;
-  startPage = "1";
-  lastPage = "Last";
+  startPage = u"1";
+  lastPage = u"Last";
   return false;
 }
 
-bool ParseControlPage(const CStringW& value, CStringA& startPage) {
-  CStringA* pages[2] = {&startPage, nullptr};
+bool ParseControlPage(const CStringW& value, CStringW& startPage) {
+  CStringW* pages[2] = {&startPage, nullptr};
   if (CapturedPage(value, u"\\{?([^\\n{}]+)\\}?", 1, pages)) return true;
-  startPage = "1";
+  startPage = u"1";
   return false;
 }

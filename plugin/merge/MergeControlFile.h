@@ -11,13 +11,50 @@
 // parse fail, so that nothing runs on a half-understood file.
 #pragma once
 
-#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include "base/CString.h"
+#include "common/HostOwners.h"
 #include "merge/MergeCommand.h"
 #include "mfc/Collections.h"
 
 class CProgressMonitorWrapper;
+
+// The settings a job takes from the records before it: each stays in force
+// from job to job until a record changes it.
+struct ControlFileJobSettings {
+  MergeMode Mode = MergeMode::Append;
+  CStringA Title, Author, Subject, Keywords;
+  CStringW Script;
+  int PageMode = 3;
+  bool CreateToc = false;
+  int TocInsertAt = 0;
+  bool PadToEven = false;
+  bool FlattenForms = true;
+  bool RenameFields = true;
+  bool DuplicatePages = true;
+};
+
+// The contents pages' look read from a "tocstyle=" file.
+struct ControlFileTocStyle {
+  CStringW Css, Header, Footer, Bookmark;
+};
+
+// One job of a control file as the check read it. It becomes a merge job
+// only when it runs, so that a file of many jobs holds their inputs and
+// little more.
+struct ControlFileJob {
+  CCombineEntryArray Inputs;
+  CStringW OutputFilePath;
+  // Set by "password=", for this job alone.
+  std::optional<CStringA> Password;
+  ControlFileJobSettings Settings;
+  CStringW TocCoverPageFile;
+  // Without a style file the job keeps the default job's contents pages.
+  std::optional<ControlFileTocStyle> TocStyle;
+};
 
 class CMergeControlFile {
  public:
@@ -29,7 +66,12 @@ class CMergeControlFile {
   void SetDefaults();
   void DeleteCommands();
 
-  CTypedPtrArray<CPtrArray, MergeCommand*> Commands;
+  // The jobs the last check found, in the order of the file; the check
+  // reads the file once and the run walks these.
+  std::vector<ControlFileJob> Jobs;
+  // Made from Jobs by ParseMergeControlFile for a caller that looks at the
+  // merge jobs before or after the run; the run then runs these.
+  std::vector<std::unique_ptr<MergeCommand>> Commands;
   CStringW ReportFilePath;
   CStringW FirstOutputFolder;
   bool CreateReport = true;
@@ -52,9 +94,6 @@ class CMergeControlFile {
   // when it was). A report not written fails the run.
   CStringArrayW JobErrors;
   CStringW ReportFailure;
-  // Set by CheckMergeControlFile: the file the run reads its jobs from
-  // again, one at a time, instead of holding them all.
-  CStringW CheckedPath;
   // Seconds a job's "script=" or "scriptfile=" may run: the jobs run
   // unattended, so a script that never ends must not hold up the run.
   int ScriptTimeLimit = kControlFileScriptSeconds;
@@ -62,34 +101,36 @@ class CMergeControlFile {
   static constexpr int kControlFileScriptSeconds = 30;
 };
 
-// Reads the control file into the object. True when it defines at least
-// one job and no error was met; the check stops at the first error (or a
-// cancel), which is appended to the errors, and after it the object holds
-// no job.
-bool ParseMergeControlFile(CMergeControlFile& file, const CStringW& path, CStringArrayW& errors);
-// The same check without keeping the jobs: a file of a million jobs costs
-// one job's memory. RunMergeControlFile then reads the jobs again one at a
-// time and runs each as it is read.
+// Reads the control file, once, into the object's checked jobs (Jobs) and
+// file-wide settings. True when it defines at least one job and no error
+// was met; the check stops at the first error (or a cancel), which is
+// appended to the errors, and after it the object holds no job.
 bool CheckMergeControlFile(CMergeControlFile& file, const CStringW& path, CStringArrayW& errors);
+// The same check, which also makes every job into a merge job (Commands).
+bool ParseMergeControlFile(CMergeControlFile& file, const CStringW& path, CStringArrayW& errors);
 // "3-7", "{3}-{Last}": the two page texts; false for any other form (the
 // texts are then "1" and "Last").
-bool ParseControlPageRange(const CStringW& value, CStringA& startPage, CStringA& lastPage);
+bool ParseControlPageRange(const CStringW& value, CStringW& startPage, CStringW& lastPage);
 // "5", "{5}": the page text; false for an empty value (the text is "1").
-bool ParseControlPage(const CStringW& value, CStringA& startPage);
+bool ParseControlPage(const CStringW& value, CStringW& startPage);
 
 // Runs every job of a parsed or checked file in order with the processing
-// report, until the user cancels or a stop signal arrives (Cancelled).
-// False only when the file holds no job.
+// report, without reading the file again, until the user cancels or a stop
+// signal arrives (Cancelled). False only when the file holds no job.
 bool RunMergeControlFile(CMergeControlFile& file, CProgressMonitorWrapper* monitor = nullptr);
 // Whether a run merged every job of the file; the run answers true whatever
 // the single jobs did, so its unattended callers judge it by this.
 bool MergedEveryJob(const CMergeControlFile& file);
 
-// What the run of a file needs while it reads the jobs again.
 namespace controlfile {
-using JobSink = std::function<bool(MergeCommand* job)>;
-// Parses the file handing each job to the sink, which owns it from then
-// on; a sink answering false stops the reading. The file-wide settings
-// are set in the object as they are met.
-bool ReadJobs(CMergeControlFile& file, const CStringW& path, CStringArrayW& errors, const JobSink& sink);
+// Makes the checked jobs into merge jobs on the file's default job.
+class JobMaker {
+ public:
+  explicit JobMaker(const CMergeControlFile& file);
+  std::unique_ptr<MergeCommand> Make(const ControlFileJob& job) const;
+
+ private:
+  HostCab m_defaults;
+  int m_scriptTimeLimit;
+};
 }  // namespace controlfile

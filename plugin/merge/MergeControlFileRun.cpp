@@ -1,6 +1,8 @@
 // Running the jobs of a parsed merge control file with one processing
 // report for the whole file.
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "common/FileOps.h"
 #include "common/Filename.h"
@@ -28,7 +30,8 @@ void WriteJobSettings(CHtmlReportFile& report, const MergeCommand& job) {
   lines.Add(Line(u"Create table of contents: %s", YesNo(job.Contents.CreateTOC)));
   lines.Add(Line(u"Bookmark each input file: %s", YesNo(job.Bookmarks.BookmarkEachFile)));
   lines.Add(Line(u"Pad to even pages: %s", YesNo(job.Pages.PadToEvenPages)));
-  if (job.Pages.MergeMode == 1) lines.Add(Line(u"Duplicate pages if not enough: %s", YesNo(job.Pages.DuplicatePages)));
+  if (job.Pages.Mode == MergeMode::Interleave)
+    lines.Add(Line(u"Duplicate pages if not enough: %s", YesNo(job.Pages.DuplicatePages)));
   report.WriteBulletList(lines);
 }
 
@@ -40,7 +43,7 @@ void WriteJobInputs(CHtmlReportFile& report, const MergeCommand& job) {
     const CCombineEntry& entry = job.Inputs[i];
     if (entry.InputDocument.IsEmpty()) continue;
     CStringW line;
-    if (job.Pages.MergeMode == 1)
+    if (job.Pages.Mode == MergeMode::Interleave)
       line.Format(u"Input file: %s, Pages: %s - %s, Num. pages to interleave: %d", entry.InputDocument.GetString(),
                   entry.StartPageExpression.GetString(), entry.LastPageExpression.GetString(), entry.NumPagesPerInsert);
     else
@@ -54,7 +57,7 @@ void WriteJobInputs(CHtmlReportFile& report, const MergeCommand& job) {
 
 // Every file a job reads, the files of folder inputs included, as they
 // stand before the first job writes anything.
-void CollectJobInputs(const MergeCommand& job, CMergeInputSet& inputs) {
+void CollectJobInputs(const ControlFileJob& job, CMergeInputSet& inputs) {
   for (INT_PTR k = 0; k < job.Inputs.GetSize(); ++k) {
     const CCombineEntry& entry = job.Inputs[k];
     inputs.Add(entry.InputDocument);
@@ -63,7 +66,7 @@ void CollectJobInputs(const MergeCommand& job, CMergeInputSet& inputs) {
     FindFilesRecursive(entry.InputDocument, entry.UsePDFOnly ? u"PDF" : u"*", files, entry.IncludeSubfolders);
     inputs.AddAll(files);
   }
-  inputs.Add(job.Contents.TOCCoverPageFile);
+  inputs.Add(job.TocCoverPageFile);
 }
 
 // One run of a control file: the report, then each job as it comes.
@@ -218,28 +221,17 @@ void ControlFileRun::Finish() {
   if (m_monitor) m_monitor->Hide();
 }
 
-// The jobs of a checked file, read again one at a time: each runs as soon
-// as its record ends and is gone before the next is read. The file-wide
-// settings are those the check found (a later "overwrite=" or "report="
-// counts for every job); the reading must not change them.
-bool RunCheckedFile(CMergeControlFile& file, CProgressMonitorWrapper* monitor) {
-  const int count = file.NumJobs;
-  if (count <= 0) return false;
+}  // namespace
+
+bool RunMergeControlFile(CMergeControlFile& file, CProgressMonitorWrapper* monitor) {
+  const int count = static_cast<int>(file.Jobs.size());
+  if (count == 0) return false;
   CMergeInputSet inputs;
-  {
-    CStringArrayW errors;
-    const bool keep = file.KeepExistingFiles, report = file.CreateReport;
-    const CStringW reportPath = file.ReportFilePath, firstFolder = file.FirstOutputFolder;
-    bool read = controlfile::ReadJobs(file, file.CheckedPath, errors, [&inputs](MergeCommand* job) {
-      CollectJobInputs(*job, inputs);
-      delete job;
-      return !HostCancelRequested();
-    });
-    file.KeepExistingFiles = keep;
-    file.CreateReport = report;
-    file.ReportFilePath = reportPath;
-    file.FirstOutputFolder = firstFolder;
-    if (!read || HostCancelRequested()) {
+  for (const ControlFileJob& job : file.Jobs) {
+    CollectJobInputs(job, inputs);
+    // Folder inputs may take long to list: a stop signal ends the run
+    // before any job.
+    if (HostCancelRequested()) {
       file.Cancelled = true;
       file.NumJobs = file.JobsInFile = count;
       file.NumMerged = 0;
@@ -249,51 +241,23 @@ bool RunCheckedFile(CMergeControlFile& file, CProgressMonitorWrapper* monitor) {
   ControlFileRun run(file, monitor, count);
   run.Inputs = std::move(inputs);
   run.Start();
-  const bool keep = file.KeepExistingFiles, report = file.CreateReport;
-  const CStringW reportPath = file.ReportFilePath, firstFolder = file.FirstOutputFolder;
-  CStringArrayW errors;
-  int jobs = 0;
+  // Without merge jobs made by the parse, each job is made as it runs and
+  // is gone before the next.
+  const bool held = file.Commands.size() == file.Jobs.size();
+  std::optional<controlfile::JobMaker> maker;
+  if (!held) maker.emplace(file);
   bool stopped = false;
-  controlfile::ReadJobs(file, file.CheckedPath, errors, [&](MergeCommand* job) {
-    std::unique_ptr<MergeCommand> owned(job);
-    // What the check counted is what runs: a file changed since is not
-    // read past its count.
-    if (++jobs > count) return false;
-    // The run's own settings, not those read so far.
-    file.KeepExistingFiles = keep;
-    if (!run.Job(*job)) stopped = true;
-    return !stopped;
-  });
-  file.KeepExistingFiles = keep;
-  file.CreateReport = report;
-  file.ReportFilePath = reportPath;
-  file.FirstOutputFolder = firstFolder;
-  // The reading asks the host's cancel check between two records, and may
-  // be the one that saw the stop.
+  for (int i = 0; i < count && !stopped; ++i) {
+    std::unique_ptr<MergeCommand> made = held ? nullptr : maker->Make(file.Jobs[i]);
+    stopped = !run.Job(held ? *file.Commands[i] : *made);
+  }
+  // The stop may come after the last job has run.
   if (!stopped && HostCancelRequested()) run.Cancel();
-  // A file changed between the check and the run, so that fewer jobs or an
-  // error were read, has not merged every job.
-  if (!stopped && (jobs < count || errors.GetSize() > 0) && !file.Cancelled) file.NumJobs = count;
-  run.Finish();
-  return true;
-}
-
-}  // namespace
-
-bool RunMergeControlFile(CMergeControlFile& file, CProgressMonitorWrapper* monitor) {
-  if (!file.CheckedPath.IsEmpty() && file.Commands.GetSize() == 0) return RunCheckedFile(file, monitor);
-  const int count = static_cast<int>(file.Commands.GetSize());
-  if (count == 0) return false;
-  ControlFileRun run(file, monitor, count);
-  for (int i = 0; i < count; ++i) CollectJobInputs(*file.Commands[i], run.Inputs);
-  run.Start();
-  for (int i = 0; i < count; ++i)
-    if (!run.Job(*file.Commands[i])) break;
   run.Finish();
   return true;
 }
 
 bool MergedEveryJob(const CMergeControlFile& file) {
-  const int jobs = file.CheckedPath.IsEmpty() ? int(file.Commands.GetSize()) : file.NumJobs;
+  const int jobs = static_cast<int>(file.Jobs.size());
   return !file.Cancelled && file.NumMerged == jobs && jobs > 0;
 }

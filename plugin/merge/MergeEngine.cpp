@@ -104,7 +104,7 @@ PDBookmark AddInputBookmark(CAcrobatDoc& output, const CCombineEntry& entry, int
 
 // What the caller asked of one merge.
 struct MergeOptions {
-  int mode;
+  MergeMode mode;
   int insertAt;
   bool padToEven;
   bool duplicatePages;
@@ -112,7 +112,7 @@ struct MergeOptions {
   bool flattenForms;
   bool renameFormFields;
 
-  bool Interleaves() const { return mode == kMergeInterleave; }
+  bool Interleaves() const { return mode == MergeMode::Interleave; }
   // Shorter inputs repeat their pages until they give as many groups as
   // the longest.
   bool Repeats() const { return Interleaves() && duplicatePages; }
@@ -344,9 +344,9 @@ void MergeInput(MergeState& run, CAcrobatDoc& input, int i) {
   if (!PrepareMergeEntry(run.output, input, i, run.inputs, cycles)) return;
   run.cancel.StopWhenAsked(run.output);
   if (run.output.HasMessageCallback()) {
-    CStringA line;
-    line.Format("File %d: %s", i + 1, ToNarrow(entry.InputDocument).GetString());
-    run.output.SendToMessageCallback(ToWide(line));
+    CStringW line;
+    line.Format(u"File %d: %s", i + 1, entry.InputDocument.GetString());
+    run.output.SendToMessageCallback(line);
   }
   if (!input.GetPDDoc()) return;
   int N = InsertBlock(run, input, i);
@@ -382,9 +382,9 @@ void ArrangeInterleaved(MergeState& run) {
 void MergeAllInputs(MergeState& run) {
   const int count = static_cast<int>(run.inputs.GetSize());
   if (run.options.Repeats()) run.largestCycles = PrepareMergeEntries(run.output, run.inputs, run.progress.Monitor());
-  CStringA counted;
-  counted.Format("Merging %d documents.", count);
-  run.output.SendToMessageCallback(ToWide(counted));
+  CStringW counted;
+  counted.Format(u"Merging %d documents.", count);
+  run.output.SendToMessageCallback(counted);
   run.progress.SetText("Merging documents...");
   run.P = run.options.insertAt;
   CAcrobatDoc input;
@@ -431,10 +431,10 @@ bool PrepareMergeEntry(CAcrobatDoc& output, CAcrobatDoc& input, int index, CComb
     int page = -1;
     if (!input.ResolvePageAnchor(ToNarrow(anchor.expression), page)) {
       entry.Failed = true;
-      CStringA text;
-      text.Format("Invalid page anchor reference in %s (%s)", ToNarrow(entry.InputDocument).GetString(),
-                  ToNarrow(anchor.expression).GetString());
-      output.LogMessage(text);
+      CStringW text;
+      text.Format(u"Invalid page anchor reference in %s (%s)", entry.InputDocument.GetString(),
+                  anchor.expression.GetString());
+      output.LogMessage(ToNarrow(text));
       return false;
     }
     anchor.page = std::min(page, entry.TotalPages - 1);
@@ -490,7 +490,7 @@ bool AddHeadingBookmark(CAcrobatDoc& output, const CStringW& title, int indent, 
   return ok;
 }
 
-bool MergeDocuments(CAcrobatDoc& output, int mode, int insertAt, CCombineEntryArray& inputs, bool padToEven,
+bool MergeDocuments(CAcrobatDoc& output, MergeMode mode, int insertAt, CCombineEntryArray& inputs, bool padToEven,
                     bool duplicatePages, int fitType, bool flattenForms, bool renameFormFields) {
   output.ClearMessageLog();
   const MergeOptions options{mode, insertAt, padToEven, duplicatePages, fitType, flattenForms, renameFormFields};
@@ -522,29 +522,29 @@ bool AppendFileToDocument(CAcrobatDoc& output, const CStringW& path, const CStri
   CStringW extension = GetFileExtension(path);
   if (extension.CompareNoCase(u"pdf") != 0) {
     if (skipNonPdf) {
-      message = ToWide(Formatted("Conversion of the non-PDF file is skipped due to settings: %s.", path));
+      message.Format(u"Conversion of the non-PDF file is skipped due to settings: %s.", path.GetString());
       return false;
     }
     if (!ConvertFileToPdfW(source, path, nullptr, converterExtensions)) {
-      message = ToWide(Formatted("Cannot convert %s into PDF format.", path));
+      message.Format(u"Cannot convert %s into PDF format.", path.GetString());
       return false;
     }
   } else {
     if (!FileExists(path)) {
-      message = ToWide(Formatted("The file does not exist at this location: %s. ", path));
+      message.Format(u"The file does not exist at this location: %s. ", path.GetString());
       return false;
     }
     if (!source.OpenDocument(path)) {
-      message = ToWide(Formatted("Error opening the file: %s. It can be corrupted or password protected.", path));
+      message.Format(u"Error opening the file: %s. It can be corrupted or password protected.", path.GetString());
       return false;
     }
     if (source.RequestDocPermission(PDPermReqOprCopy) != 0) {
-      message = ToWide(Formatted("Document security settings do not allow appending this document: %s.", path));
+      message.Format(u"Document security settings do not allow appending this document: %s.", path.GetString());
       return false;
     }
   }
   if (!output.InsertPages(source, output.GetPageCount() - 1, 0, source.GetPageCount())) {
-    message = ToWide(Formatted("Error inserting pages from %s.", path));
+    message.Format(u"Error inserting pages from %s.", path.GetString());
     return false;
   }
   return true;

@@ -7,12 +7,10 @@
 #include "document/AcrobatDoc.h"
 #include "merge/MergeCommand.h"
 
-// Modes of a merge: anything but interleave appends.
-enum { kMergeAppend = 0, kMergeInterleave = 1, kMergePortfolio = 2 };
-
 // False only when a host error or a cancel ended the merge; unusable
 // inputs are logged in the output's message log and skipped.
-bool MergeDocuments(CAcrobatDoc& output, int mode, int insertAt, CCombineEntryArray& inputs, bool padToEven,
+// Any mode but interleave appends.
+bool MergeDocuments(CAcrobatDoc& output, MergeMode mode, int insertAt, CCombineEntryArray& inputs, bool padToEven,
                     bool duplicatePages, int fitType, bool flattenForms, bool renameFormFields);
 // Opens input i into `input`, checks it and fixes its page range; the
 // interleave cycles it gives are set in `cycles`.

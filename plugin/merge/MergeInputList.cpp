@@ -142,8 +142,6 @@ CStringW Field(const CStringW& text, bool mayReadAsKey = true) {
   return CStringW(u"\"") + quoted + u"\"";
 }
 
-CString Narrow(const CStringW& text) { return ToNarrow(text); }
-
 class ListReader {
  public:
   ListReader(const CStringW& path, CCombineEntryArray& inputs, CProblemDescriptionArray& problems)
@@ -152,7 +150,7 @@ class ListReader {
   }
   void Record(const std::vector<ListField>& fields, int line);
   void Problem(const CStringW& text, const CStringW& file, int line, bool error) {
-    m_problems.Add(CProblemDescription(Narrow(text), Narrow(file), line, error));
+    m_problems.Add(CProblemDescription(ToNarrow(text), ToNarrow(file), line, error));
   }
 
  private:
@@ -166,7 +164,7 @@ class ListReader {
   // cannot be merged.
   bool CheckDocumentPages(int line, CCombineEntry& entry);
   void Folder(const std::vector<ListField>& fields, int line);
-  bool Page(const ListField& field, const char* which, const CStringW& path, int line, int& page);
+  bool Page(const ListField& field, const char16_t* which, const CStringW& path, int line, int& page);
 
   CStringW m_path;
   CCombineEntryArray& m_inputs;
@@ -201,11 +199,11 @@ void ListReader::Record(const std::vector<ListField>& fields, int line) {
   Document(fields, line);
 }
 
-bool ListReader::Page(const ListField& field, const char* which, const CStringW& path, int line, int& page) {
+bool ListReader::Page(const ListField& field, const char16_t* which, const CStringW& path, int line, int& page) {
   int number = 0;
   if (!ReadWholeNumber(field.text, number) || number < 0) {
     CStringW text;
-    text.Format(u"The %s page \"%s\" is neither a page number nor All; the line is ignored.", ToWide(which).GetString(),
+    text.Format(u"The %s page \"%s\" is neither a page number nor All; the line is ignored.", which,
                 field.text.GetString());
     Problem(text, path, line, true);
     return false;
@@ -246,12 +244,12 @@ bool ListReader::ReadPositional(const std::vector<ListField>& fields, size_t key
   if (!positional.empty() && !positional[0]->text.IsEmpty()) {
     if (positional[0]->text.CompareNoCase(u"All") == 0) {
       titleAt = 1;
-    } else if (!Page(*positional[0], "start", path, line, entry.StartPage)) {
+    } else if (!Page(*positional[0], u"start", path, line, entry.StartPage)) {
       return false;
     }
   }
   if (titleAt == 2 && positional.size() > 1 && !positional[1]->text.IsEmpty() &&
-      positional[1]->text.CompareNoCase(u"All") != 0 && !Page(*positional[1], "end", path, line, entry.LastPage))
+      positional[1]->text.CompareNoCase(u"All") != 0 && !Page(*positional[1], u"end", path, line, entry.LastPage))
     return false;
   const ListField& last = fields.back();
   const bool endsWithComma = fields.size() > 1 && last.text.IsEmpty() && !last.quoted;

@@ -15,7 +15,7 @@
 #include "common/UniqueNames.h"
 #include "win/FsPath.h"
 
-const char16_t kMergeLedgerName[] = u".folinar-merged";
+const char kMergeLedgerName[] = ".folinar-merged";
 
 namespace {
 
@@ -51,9 +51,7 @@ std::string NameOf(const std::string& fsPath) {
   return slash == std::string::npos ? fsPath : fsPath.substr(slash + 1);
 }
 
-std::string LedgerPath(const std::string& folder) {
-  return folder + "/" + std::string(ToNarrow(CStringW(kMergeLedgerName)).GetString());
-}
+std::string LedgerPath(const std::string& folder) { return folder + "/" + kMergeLedgerName; }
 
 // name -> stamp; lines "size<TAB>mtime<TAB>name", a later line for a name
 // replacing an earlier one. The first line of a rewritten ledger is

@@ -24,8 +24,9 @@
 #include "mfc/Collections.h"
 #include "win/FsPath.h"
 
-// The hidden file of a folder that lists what merges wrote there.
-extern const char16_t kMergeLedgerName[];
+// The hidden file of a folder that lists what merges wrote there; a name
+// in the file system, kept as its bytes.
+extern const char kMergeLedgerName[];
 
 // Adds the written file to its folder's ledger (replacing an older line for
 // the same name, and dropping lines of files that are gone or changed).

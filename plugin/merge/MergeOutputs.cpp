@@ -26,16 +26,16 @@ bool WriteDocPageIndexLine(PDBookmark bookmark, void* clientData) {
   int page = -1;
   if (!action.GetDestPage(page) || page < 0) return true;
   CStringW line = GetBookmarkTitle(bookmark);
-  CStringA number;
-  number.Format("\t%d", page + 1);
-  line += ToWide(number);
+  CStringW number;
+  number.Format(u"\t%d", page + 1);
+  line += number;
   writer->file->WriteLine(line);
   return true;
 }
 
-CStringA Formatted(const char* format, const CStringW& path) {
-  CStringA text;
-  text.Format(format, ToNarrow(path).GetString());
+CStringW Formatted(const char16_t* format, const CStringW& path) {
+  CStringW text;
+  text.Format(format, path.GetString());
   return text;
 }
 
@@ -71,7 +71,7 @@ bool MergeCommand::MergeIntoPortfolio(bool interactive) {
   CStringW templatePath = ToWide(GetModuleFolder()) + u"Portfolio.pdf";
   if (!FileExists(templatePath)) {
     if (interactive) AVAlertNote("PDF Portfolio template does not exist.");
-    AddMessage(CStringA("PDF Portfolio template does not exist."));
+    AddMessage(CStringW(u"PDF Portfolio template does not exist."));
     return false;
   }
   // The template is read where it is shipped; only a save writes the
@@ -79,7 +79,7 @@ bool MergeCommand::MergeIntoPortfolio(bool interactive) {
   CAcrobatDoc portfolio;
   if (!portfolio.OpenDocument(templatePath)) {
     if (interactive) AVAlertNote("Cannot open a PDF Portfolio template.");
-    AddMessage(CStringA("Cannot opean a PDF Portfolio template."));
+    AddMessage(CStringW(u"Cannot opean a PDF Portfolio template."));
     return false;
   }
   bool overInput = false;
@@ -96,26 +96,26 @@ bool MergeCommand::MergeIntoPortfolio(bool interactive) {
     for (INT_PTR f = 0; f < files.GetSize(); ++f) {
       if (IsFolder(files[f])) continue;
       if (!Output.OutputFilePath.IsEmpty() && IsSameFile(files[f], Output.OutputFilePath)) overInput = true;
-      if (!portfolio.AttachFile(files[f])) AddMessage(Formatted("Failed to attach %s to portfolio.", files[f]));
+      if (!portfolio.AttachFile(files[f])) AddMessage(Formatted(u"Failed to attach %s to portfolio.", files[f]));
     }
   }
   bool secured = ApplyPasswordSecurity(portfolio, Output.Security);
-  if (!secured) AddMessage(Formatted("Failed to set security settings to %s.", Output.OutputFilePath));
+  if (!secured) AddMessage(Formatted(u"Failed to set security settings to %s.", Output.OutputFilePath));
   bool saved = false;
   if (Output.SaveToFile && !Output.OutputFilePath.IsEmpty()) {
     if (overInput) {
       // The portfolio holds copies of its inputs: it never replaces one.
-      AddMessage(Formatted("The output file is one of the inputs: %s", Output.OutputFilePath));
+      AddMessage(Formatted(u"The output file is one of the inputs: %s", Output.OutputFilePath));
     } else if (secured) {
       saved = portfolio.SaveAs(Output.OutputFilePath);
       if (saved && ShouldRecordOutputs()) RecordMergeOutput(Output.OutputFilePath);
       if (!saved) {
-        CStringA text = Formatted(
-            "An error occurred while saving output document to:\n %s.\nMake sure this file is not open in Adobe "
-            "Acrobat.",
+        CStringW text = Formatted(
+            u"An error occurred while saving output document to:\n %s.\nMake sure this file is not open in Adobe "
+            u"Acrobat.",
             Output.OutputFilePath);
         AddMessage(text);
-        if (interactive) AVAlertNote(text);
+        if (interactive) AVAlertNote(ToNarrow(text));
       }
     }
   }

@@ -23,14 +23,14 @@
 
 namespace {
 
-CStringA Formatted(const char* format, const CStringW& path) {
-  CStringA text;
-  text.Format(format, ToNarrow(path).GetString());
+CStringW Formatted(const char16_t* format, const CStringW& path) {
+  CStringW text;
+  text.Format(format, path.GetString());
   return text;
 }
 
-void Alert(bool interactive, const CStringA& text) {
-  if (interactive) AVAlertNote(text);
+void Alert(bool interactive, const CStringW& text) {
+  if (interactive) AVAlertNote(ToNarrow(text));
 }
 
 // A file known to be a PDF document: whether it opens and lets its pages
@@ -125,7 +125,7 @@ void MergeCommand::ExpandFolderInput(InputExpansion& expansion, const CCombineEn
     const CStringW& file = files[f];
     if (IsFolder(file)) continue;
     if (!IsMergeableInputFile(file, expansion.extensions)) {
-      AddMessage(Formatted("File cannot be merged: %s. Please verify document access permissions.", file));
+      AddMessage(Formatted(u"File cannot be merged: %s. Please verify document access permissions.", file));
       DropInput(file, WhyNotMergeable(file));
       continue;
     }
@@ -135,7 +135,7 @@ void MergeCommand::ExpandFolderInput(InputExpansion& expansion, const CCombineEn
     if (!IsPdfFile(file)) {
       int pages = 0;
       if (!ConvertInput(file, entry.InputDocument, pages, expansion.extensions)) {
-        AddMessage(Formatted("File cannot be converted to PDF: %s", file));
+        AddMessage(Formatted(u"File cannot be converted to PDF: %s", file));
         DropInput(file, WhyNotConverted(file));
         continue;
       }
@@ -159,8 +159,8 @@ void MergeCommand::ExpandFileInput(InputExpansion& expansion, CCombineEntry& inp
       AddExpanded(expansion, input);
     } else {
       Alert(expansion.interactive,
-            Formatted("Input document %s is missing or has restricted access rights.", GetFileName(path)));
-      AddMessage(Formatted("File cannot be merged: %s, verify document access permissions.", path));
+            Formatted(u"Input document %s is missing or has restricted access rights.", GetFileName(path)));
+      AddMessage(Formatted(u"File cannot be merged: %s, verify document access permissions.", path));
       DropInput(path, WhyNotMergeable(path));
     }
     return;
@@ -168,16 +168,16 @@ void MergeCommand::ExpandFileInput(InputExpansion& expansion, CCombineEntry& inp
   // A file that is not there is missing, not unconvertible.
   if (!FileExists(path)) {
     Alert(expansion.interactive,
-          Formatted("Input document %s is missing or has restricted access rights.", GetFileName(path)));
-    AddMessage(Formatted("File cannot be merged: %s, verify document access permissions.", path));
+          Formatted(u"Input document %s is missing or has restricted access rights.", GetFileName(path)));
+    AddMessage(Formatted(u"File cannot be merged: %s, verify document access permissions.", path));
     DropInput(path, u"the file does not exist");
     return;
   }
   CCombineEntry entry = input;
   int pages = 0;
   if (!ConvertInput(path, entry.InputDocument, pages, expansion.extensions)) {
-    Alert(expansion.interactive, Formatted("Input document %s did not properly convert into PDF format.", path));
-    AddMessage(Formatted("File cannot be converted to PDF: %s", path));
+    Alert(expansion.interactive, Formatted(u"Input document %s did not properly convert into PDF format.", path));
+    AddMessage(Formatted(u"File cannot be converted to PDF: %s", path));
     DropInput(path, WhyNotConverted(path));
     return;
   }
@@ -234,7 +234,7 @@ bool ShowMergeResultInViewer(CAcrobatDoc& output, bool saved) {
 }
 
 bool MergeCommand::PostProcessInputs(const CCombineEntryArray& inputs, CStringArrayW& messages) {
-  if (Afterwards.PostProcessingType == 0) return true;
+  if (Afterwards.Action == AfterwardsAction::None) return true;
   if (Afterwards.DestFolder.IsEmpty()) return false;
   AddTrailingSlash(Afterwards.DestFolder);
   bool ok = true;
@@ -252,13 +252,14 @@ bool MergeCommand::PostProcessInputs(const CCombineEntryArray& inputs, CStringAr
     if (IsFolder(Afterwards.DestFolder)) claims.ClaimCopyName(target);
     DWORD error = 0;
     // Nothing stands under the name held: the move replaces nothing.
-    bool copied = Afterwards.PostProcessingType == 1 ? CopyFileLongPath(path, target, error)
-                                                     : MoveFileLongPath(path, target, error);
+    bool copied = Afterwards.Action == AfterwardsAction::Copy ? CopyFileLongPath(path, target, error)
+                                                              : MoveFileLongPath(path, target, error);
     claims.Release(target);
     if (!copied) {
       ok = false;
-      CStringW text = ToWide(Formatted(
-          Afterwards.PostProcessingType == 1 ? "Error copying file to %s" : "Error moving file to %s", target));
+      CStringW text = Formatted(
+          Afterwards.Action == AfterwardsAction::Copy ? u"Error copying file to %s" : u"Error moving file to %s",
+          target);
       messages.Add(text);
       if (&messages == &Report.Messages && Feedback.MessageProc) Feedback.MessageProc(text, Feedback.MessageUserData);
     }
@@ -290,10 +291,10 @@ void DeleteFiles(const CStringArrayW& files) {
 }
 
 void ReportNoInputs(MergeCommand& job, bool interactive) {
-  const char* text =
-      "No input documents are available for merging. Please verify input parameters and document access "
-      "permissions.";
-  job.AddMessage(CStringA(text));
+  const CStringW text =
+      u"No input documents are available for merging. Please verify input parameters and document access "
+      u"permissions.";
+  job.AddMessage(text);
   Alert(interactive, text);
 }
 
@@ -304,7 +305,7 @@ bool OutputIsAnInput(MergeCommand& job, const CMergeInputSet& inputFiles, const 
   if (!job.Output.SaveToFile || job.Output.OutputFilePath.IsEmpty() || !inputFiles.Contains(job.Output.OutputFilePath))
     return false;
   if (job.Afterwards.DeleteConvertedPDF) DeleteFiles(converted);
-  CStringA text = Formatted("The output file is one of the inputs: %s", job.Output.OutputFilePath);
+  CStringW text = Formatted(u"The output file is one of the inputs: %s", job.Output.OutputFilePath);
   job.AddMessage(text);
   Alert(interactive, text);
   return true;
@@ -317,9 +318,8 @@ bool MergeExpandedInputs(MergeCommand& job, CAcrobatDoc& output, const CCombineE
   output.SetProgressMonitor(job.Feedback.Monitor, job.Feedback.MonitorClientData);
   CCombineEntryArray working;
   working.Copy(expanded);
-  bool merged =
-      MergeDocuments(output, job.Pages.MergeMode, 0, working, job.Pages.PadToEvenPages, job.Pages.DuplicatePages,
-                     job.Bookmarks.BookmarksFitType, job.Pages.FlattenForms, job.Pages.RenameFormFields);
+  bool merged = MergeDocuments(output, job.Pages.Mode, 0, working, job.Pages.PadToEvenPages, job.Pages.DuplicatePages,
+                               job.Bookmarks.BookmarksFitType, job.Pages.FlattenForms, job.Pages.RenameFormFields);
   output.SetProgressMonitor(nullptr, output.GetProgressClientData());
   for (INT_PTR i = 0; i < working.GetSize(); ++i)
     if (working[i].Failed && !working[i].InputDocument.IsEmpty())
@@ -373,9 +373,9 @@ bool ReportNothingMerged(MergeCommand& job, CAcrobatDoc& output, bool merged, bo
   job.Report.Messages.Append(output.GetMessageLog());
   if (merged)
     Alert(interactive,
-          "An error occurred during document merging. Some input parameters may be invalid. Please "
-          "verify input page numbers.");
-  else if (empty || output.GetPageCount() == 0) Alert(interactive, "Output document does not contain any pages.");
+          u"An error occurred during document merging. Some input parameters may be invalid. Please "
+          u"verify input page numbers.");
+  else if (empty || output.GetPageCount() == 0) Alert(interactive, u"Output document does not contain any pages.");
   return false;
 }
 
@@ -384,13 +384,13 @@ bool ReportNothingMerged(MergeCommand& job, CAcrobatDoc& output, bool merged, bo
 bool SecureAndRunScript(MergeCommand& job, CAcrobatDoc& output, bool interactive) {
   bool secured = ApplyPasswordSecurity(output, job.Output.Security);
   if (!secured) {
-    CStringA text = Formatted("Failed to set security settings to %s.", job.Output.OutputFilePath);
+    CStringW text = Formatted(u"Failed to set security settings to %s.", job.Output.OutputFilePath);
     job.AddMessage(text);
     Alert(interactive, text);
   }
   if (job.Output.RunScript &&
       RunJavaScript(output, job.Output.JavaScript, job.Output.ScriptTimeLimit) != kAVCommandDone)
-    job.AddMessage(CStringA("The document script did not run to its end."));
+    job.AddMessage(CStringW(u"The document script did not run to its end."));
   return secured;
 }
 
@@ -405,9 +405,9 @@ bool SaveMergedOutput(MergeCommand& job, CAcrobatDoc& output, bool& interactive)
   bool saved = output.SaveAs(job.Output.OutputFilePath);
   if (saved && job.ShouldRecordOutputs()) RecordMergeOutput(job.Output.OutputFilePath);
   if (!saved) {
-    CStringA text = Formatted(
-        "An error occurred while saving output document to:\n %s.\nMake sure this document is not open in Adobe "
-        "Acrobat for viewing.",
+    CStringW text = Formatted(
+        u"An error occurred while saving output document to:\n %s.\nMake sure this document is not open in Adobe "
+        u"Acrobat for viewing.",
         job.Output.OutputFilePath);
     job.AddMessage(text);
     Alert(interactive, text);
@@ -430,18 +430,17 @@ void PostProcessOriginals(MergeCommand& job, const CCombineEntryArray& expanded)
 void ReportEngineLog(MergeCommand& job, const CAcrobatDoc& output, bool interactive) {
   job.Report.Messages.Append(output.GetMessageLog());
   if (!interactive || output.GetMessageLog().GetSize() == 0) return;
-  CStringA text = "The following errors occured while merging documents:\n";
-  for (INT_PTR i = 0; i < output.GetMessageLog().GetSize() && i < 5; ++i)
-    text += ToNarrow(output.GetMessageLog()[i]) + "\n";
-  AVAlertNote(text);
+  CStringW text = u"The following errors occured while merging documents:\n";
+  for (INT_PTR i = 0; i < output.GetMessageLog().GetSize() && i < 5; ++i) text += output.GetMessageLog()[i] + u"\n";
+  Alert(true, text);
 }
 
 }  // namespace
 
 bool MergeCommand::Run(bool interactive) {
-  Report.mergedInputCount = 0;
-  Report.outputPageCount = 0;
-  if (Pages.MergeMode == kMergePortfolio) return MergeIntoPortfolio(interactive);
+  Report.MergedInputCount = 0;
+  Report.OutputPageCount = 0;
+  if (Pages.Mode == MergeMode::Portfolio) return MergeIntoPortfolio(interactive);
   CAcrobatDoc output;
   if (!StartOutput(output)) return false;
   if (Inputs.GetSize() == 0) return false;
@@ -474,7 +473,7 @@ bool MergeCommand::Run(bool interactive) {
   if (Output.OpenInViewer) ShowMergeResultInViewer(output, saved);
   ReportEngineLog(*this, output, interactive);
   if (saveFailed) return false;
-  Report.mergedInputCount = static_cast<int>(expanded.GetSize());
-  Report.outputPageCount = output.GetPageCount();
+  Report.MergedInputCount = static_cast<int>(expanded.GetSize());
+  Report.OutputPageCount = output.GetPageCount();
   return true;
 }

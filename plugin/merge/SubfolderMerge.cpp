@@ -107,16 +107,16 @@ bool MergeFolderTree(SubfolderRun& run, const CStringW& folder, int depth) {
 // go, not a place to copy or move the inputs to.
 class PostProcessingOff {
  public:
-  explicit PostProcessingOff(MergeCommand& job) : m_job(job), m_type(job.Afterwards.PostProcessingType) {
-    job.Afterwards.PostProcessingType = 0;
+  explicit PostProcessingOff(MergeCommand& job) : m_job(job), m_action(job.Afterwards.Action) {
+    job.Afterwards.Action = AfterwardsAction::None;
   }
-  ~PostProcessingOff() { m_job.Afterwards.PostProcessingType = m_type; }
+  ~PostProcessingOff() { m_job.Afterwards.Action = m_action; }
   PostProcessingOff(const PostProcessingOff&) = delete;
   PostProcessingOff& operator=(const PostProcessingOff&) = delete;
 
  private:
   MergeCommand& m_job;
-  int m_type;
+  AfterwardsAction m_action;
 };
 
 }  // namespace

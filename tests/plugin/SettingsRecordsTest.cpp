@@ -520,8 +520,8 @@ std::vector<Kind> Kinds() {
                            m.Output.RunScript = true;
                            m.Output.JavaScript = u"this.x = 1;";
                            m.Pages.NumPagesToInterleave = 3;
-                           m.Pages.MergeMode = 1;
-                           m.Afterwards.PostProcessingType = 2;
+                           m.Pages.Mode = MergeMode::Interleave;
+                           m.Afterwards.Action = AfterwardsAction::Move;
                            m.Afterwards.DestFolder = u"/done";
                            m.Report.ReportFile = u"/r.html";
                            m.Output.OverwriteExistingFiles = m.Output.CreateDocumentIndexFile = m.Pages.PadToEvenPages =

@@ -65,7 +65,7 @@ TEST_F(MergeCommandTest, JobRoundTripsAndLoadsItsDefaults) {
   EXPECT_EQ(job.Contents.TOCBookmark, CStringW(u"Contents"));
   EXPECT_FALSE(job.Contents.TOCCSS.IsEmpty());
   job.Pages.NumPagesToInterleave = 3;
-  job.Pages.MergeMode = 1;
+  job.Pages.Mode = MergeMode::Interleave;
   job.Output.JavaScript = u"app.alert(1)";
   job.Contents.TOCProfile = "Style";
   job.Output.Properties.m_title = "Title";
@@ -78,7 +78,7 @@ TEST_F(MergeCommandTest, JobRoundTripsAndLoadsItsDefaults) {
   MergeCommand back;
   ASSERT_TRUE(back.LoadFromCab(cab.cab));
   EXPECT_EQ(back.Pages.NumPagesToInterleave, 3);
-  EXPECT_EQ(back.Pages.MergeMode, 1);
+  EXPECT_EQ(back.Pages.Mode, MergeMode::Interleave);
   EXPECT_EQ(back.Output.JavaScript, job.Output.JavaScript);
   EXPECT_EQ(back.Contents.TOCProfile, job.Contents.TOCProfile);
   EXPECT_EQ(back.Contents.TOCCSS, job.Contents.TOCCSS);
@@ -116,7 +116,7 @@ TEST_F(MergeCommandTest, ModeNamesMessagesAndCreatedJobs) {
   MergeCommand job;
   const char* names[] = {"Append Files", "Interleave Pages", "Merge Into PDF Portfolio", "Unknown Operation"};
   for (int mode : {0, 1, 2, 7}) {
-    job.Pages.MergeMode = mode;
+    job.Pages.Mode = static_cast<MergeMode>(mode);
     EXPECT_EQ(job.GetMergeModeName(), CStringA(names[mode == 7 ? 3 : mode]));
   }
   static CStringArrayW seen;

@@ -25,9 +25,10 @@ std::string N(const CStringW& text) { return ToNarrow(text).GetString(); }
 // One line per job, then one per input, names without their folders.
 std::string DescribeJobs(const CMergeControlFile& file) {
   std::string out;
-  for (INT_PTR i = 0; i < file.Commands.GetSize(); ++i) {
+  for (size_t i = 0; i < file.Commands.size(); ++i) {
     const MergeCommand& job = *file.Commands[i];
-    out += "job " + N(GetFileName(job.Output.OutputFilePath)) + " mode " + std::to_string(job.Pages.MergeMode);
+    out += "job " + N(GetFileName(job.Output.OutputFilePath)) + " mode " +
+           std::to_string(static_cast<int>(job.Pages.Mode));
     if (!job.Output.Properties.m_title.IsEmpty()) out += " title '" + std::string(job.Output.Properties.m_title) + "'";
     if (!job.Output.Properties.m_author.IsEmpty())
       out += " author '" + std::string(job.Output.Properties.m_author) + "'";
@@ -69,7 +70,7 @@ class MergeControlFileTest : public ::testing::Test {
     bool ok = ParseMergeControlFile(file, ToWide(CStringA(path.c_str())), errors);
     result = ok ? DescribeJobs(file) : Join(errors);
     if (!ok) {
-      EXPECT_EQ(file.Commands.GetSize(), 0);
+      EXPECT_EQ(file.Commands.size(), 0u);
     }
     return ok;
   }
@@ -132,7 +133,7 @@ TEST_F(MergeControlFileTest, RecordsBecomeJobs) {
     if (c.jobs) {
       EXPECT_EQ(jobs, c.jobs) << c.text;
     } else {
-      ASSERT_EQ(file.Commands.GetSize(), 1);
+      ASSERT_EQ(file.Commands.size(), 1u);
       EXPECT_EQ(file.Commands[0]->Inputs.GetSize(), 100);
     }
   }
@@ -148,7 +149,7 @@ TEST_F(MergeControlFileTest, RecordsBecomeJobs) {
 TEST_F(MergeControlFileTest, OutputNamesFollowTheOutputFolders) {
   std::string jobs;
   ASSERT_TRUE(Parse("inputfolder={in}\noutputfolder={in}/one\noutputfolder={in}/two\na.pdf\n>B.pdf,b.pdf\n", jobs));
-  ASSERT_EQ(file.Commands.GetSize(), 2);
+  ASSERT_EQ(file.Commands.size(), 2u);
   EXPECT_EQ(N(file.FirstOutputFolder), dir.path() + "/one/");
   EXPECT_EQ(N(file.Commands[0]->Output.OutputFilePath), dir.path() + "/one/a.pdf");
   EXPECT_EQ(N(file.Commands[1]->Output.OutputFilePath), dir.path() + "/two/B.pdf");
@@ -218,16 +219,16 @@ TEST(ControlPageRangeTest, Forms) {
       {u"5", false, "1", "Last"}, {u"", false, "1", "Last"},          {u"-5", false, "1", "Last"},
   };
   for (const Case& c : cases) {
-    CStringA start, last;
+    CStringW start, last;
     EXPECT_EQ(ParseControlPageRange(c.value, start, last), c.range);
-    EXPECT_EQ(std::string(start), c.start);
-    EXPECT_EQ(std::string(last), c.last);
+    EXPECT_EQ(N(start), c.start);
+    EXPECT_EQ(N(last), c.last);
   }
-  CStringA page;
+  CStringW page;
   EXPECT_TRUE(ParseControlPage(u"{5}", page));
-  EXPECT_EQ(std::string(page), "5");
+  EXPECT_EQ(N(page), "5");
   EXPECT_FALSE(ParseControlPage(u"", page));
-  EXPECT_EQ(std::string(page), "1");
+  EXPECT_EQ(N(page), "1");
 }
 
 }  // namespace
@@ -288,7 +289,7 @@ TEST_F(ControlFileRunTest, JobsOfAControlFileInBothEncodings) {
     testsupport::Run({"sh", "-c", "rm -f \"$0\"/*", out});
     Write(text, utf16);
     ASSERT_TRUE(ParseAndRun());
-    EXPECT_EQ(file.Commands.GetSize(), 0) << "the jobs are not held";
+    EXPECT_EQ(file.Commands.size(), 0u) << "the jobs are not held";
     ASSERT_EQ(file.NumJobs, 5);
     EXPECT_EQ(file.NumMerged, 5);
     EXPECT_TRUE(MergedEveryJob(file));
@@ -398,6 +399,33 @@ TEST_F(ControlFileRunTest, SettingsAfterTheJobsCountForEveryJob) {
   EXPECT_EQ(Order(out + "/One.pdf"), "A1 A2 A3 A4");
   EXPECT_FALSE(testsupport::FileExists(out + "/One (1).pdf"));
   EXPECT_FALSE(testsupport::FileExists(out + "/ReportFile.htm"));
+}
+
+// The file is read once: one replaced or removed after the check neither
+// changes the checked jobs nor their file-wide settings.
+TEST_F(ControlFileRunTest, TheRunKeepsWhatTheCheckRead) {
+  const char* afterCheck[] = {
+      "inputfolder={in}\noutputfolder={out}\nreport=no\n>One.pdf,c.pdf\n>Three.pdf,c.pdf\ntitel=x\n",
+      nullptr,  // removed
+  };
+  for (const char* replaced : afterCheck) {
+    SCOPED_TRACE(replaced ? "replaced" : "removed");
+    testsupport::Run({"sh", "-c", "rm -f \"$0\"/*", out});
+    Write("inputfolder={in}\noutputfolder={out}\n>One.pdf,a.pdf\n>Two.pdf,b.pdf\n", false);
+    file.SetDefaults();
+    CStringArrayW errors;
+    ASSERT_TRUE(CheckMergeControlFile(file, ToWide(CStringA(control.c_str())), errors)) << Join(errors);
+    if (replaced) Write(replaced, false);
+    else testsupport::Run({"rm", "-f", control});
+    ASSERT_TRUE(RunMergeControlFile(file));
+    EXPECT_TRUE(MergedEveryJob(file));
+    EXPECT_EQ(file.NumMerged, 2);
+    EXPECT_EQ(Order(out + "/One.pdf"), "A1 A2 A3 A4");
+    EXPECT_EQ(Order(out + "/Two.pdf"), "B1 B2 B3");
+    EXPECT_FALSE(testsupport::FileExists(out + "/Three.pdf"));
+    std::string report = testsupport::ReadFile(out + "/ReportFile.htm");
+    EXPECT_NE(report.find("2 out of 2 file(s) have been merged succesfully."), std::string::npos) << report;
+  }
 }
 
 TEST_F(ControlFileRunTest, NothingIsWrittenOverAnInputOfTheRun) {

@@ -304,7 +304,7 @@ TEST_F(MergeDocumentsDialogTest, ProfilesAndSettingsLoadBackEqual) {
   CDlgCombineDocuments third(nullptr, &restarted);
   AnswerDialog(IDD_MERGE_DOCUMENTS).Click(IDCANCEL);
   third.DoModal();
-  EXPECT_EQ(restarted.Pages.MergeMode, 1);
+  EXPECT_EQ(restarted.Pages.Mode, MergeMode::Interleave);
   EXPECT_TRUE(restarted.Pages.PadToEvenPages);
   EXPECT_FALSE(restarted.Pages.FlattenForms);
   EXPECT_TRUE(restarted.Output.SaveToFile);

@@ -45,10 +45,10 @@ class MergeEngineTest : public ::testing::Test {
 
 TEST_F(MergeEngineTest, PagesComeOutInTheOrderTheJobAsks) {
   auto interleave = [](MergeCommand& job) {
-    job.Pages.MergeMode = 1;
+    job.Pages.Mode = MergeMode::Interleave;
     job.Pages.DuplicatePages = false;
   };
-  auto interleaveRepeating = [](MergeCommand& job) { job.Pages.MergeMode = 1; };
+  auto interleaveRepeating = [](MergeCommand& job) { job.Pages.Mode = MergeMode::Interleave; };
   const std::vector<Case> cases = {
       {"append", {{"A", 3, None}, {"B", 3, None}}, NoJob, "A1 A2 A3 B1 B2 B3"},
       {"interleave one by one", {{"A", 4, None}, {"B", 4, None}}, interleave, "A1 B1 A2 B2 A3 B3 A4 B4"},
@@ -284,7 +284,7 @@ TEST_F(MergeEngineTest, RepeatedPagesKeepTheirWidgetsInTheForm) {
   MergeCommand job;
   job.Output.OpenInViewer = false;
   job.Output.SaveToFile = true;
-  job.Pages.MergeMode = 1;
+  job.Pages.Mode = MergeMode::Interleave;
   job.Pages.DuplicatePages = true;
   std::string out = dir / "repeated.pdf";
   job.Output.OutputFilePath = ToWide(CStringA(out.c_str()));

@@ -50,7 +50,7 @@ TEST_F(MergeOutputsTest, PortfolioAttachesTheInputsAndWritesOnlyWhenSaving) {
   std::string a = MakeLabelled(dir / "a.pdf", 1, "A");
   testsupport::WriteFile(dir / "notes.txt", "notes");
   MergeCommand job;
-  job.Pages.MergeMode = 2;
+  job.Pages.Mode = MergeMode::Portfolio;
   job.AddInput(Input(a));
   job.AddInput(Input(dir / "notes.txt"));
   std::string out = dir / "portfolio.pdf";
@@ -93,7 +93,7 @@ TEST_F(MergeOutputsTest, FailedSaveIsAFailureAndMovesNoInput) {
   job.Output.OpenInViewer = false;
   job.Output.SaveToFile = true;
   job.Output.OutputFilePath = W(locked + "/out.pdf");
-  job.Afterwards.PostProcessingType = 2;
+  job.Afterwards.Action = AfterwardsAction::Move;
   job.Afterwards.DestFolder = W(dest);
   job.AddInput(Input(a));
   bool root = geteuid() == 0;  // root writes into read-only folders
@@ -107,13 +107,13 @@ TEST_F(MergeOutputsTest, FailedSaveIsAFailureAndMovesNoInput) {
   job.Output.OutputFilePath = W(dir / "file/out.pdf");
   EXPECT_FALSE(job.Run(false));
   EXPECT_TRUE(testsupport::FileExists(a));
-  EXPECT_EQ(job.Report.outputPageCount, 0);
+  EXPECT_EQ(job.Report.OutputPageCount, 0);
 
   // Saved: the input is moved, made unique beside an existing namesake.
   mkdir(dest.c_str(), 0700);
   testsupport::WriteFile(dest + "/a.pdf", "other");
   job.Output.OutputFilePath = W(dir / "out.pdf");
-  job.Afterwards.PostProcessingType = 1;
+  job.Afterwards.Action = AfterwardsAction::Copy;
   ASSERT_TRUE(job.Run(false)) << Join(job.Report.Messages);
   EXPECT_EQ(ReadFile(dest + "/a (1).pdf"), ReadFile(a));
 }

@@ -34,8 +34,8 @@ TEST_F(MergeRunTest, AppendKeepsEachInputsTreeLinksDestinationsAndFields) {
   job.AddInput(Input(a, "Input A"));
   job.AddInput(Input(b, "Input B"));
   ASSERT_TRUE(job.Run(false)) << Join(job.Report.Messages);
-  EXPECT_EQ(job.Report.mergedInputCount, 2);
-  EXPECT_EQ(job.Report.outputPageCount, 5) << Join(job.Report.Messages);
+  EXPECT_EQ(job.Report.MergedInputCount, 2);
+  EXPECT_EQ(job.Report.OutputPageCount, 5) << Join(job.Report.Messages);
   ASSERT_TRUE(QpdfChecks(out));
   EXPECT_EQ(Order(out), "A1 A2 A3 B1 B2");
   // Links in any order within their page.
@@ -111,8 +111,8 @@ TEST_F(MergeRunTest, UsableInputsMergeAndEachUnusableOneIsNamed) {
   ASSERT_TRUE(QpdfChecks(out));
   // The picture's page has no words.
   EXPECT_EQ(Order(out), "A1 A2 E1 E2 R1 - HTML1 Z1");
-  EXPECT_EQ(job.Report.mergedInputCount, 6);
-  EXPECT_EQ(job.Report.outputPageCount, 8);
+  EXPECT_EQ(job.Report.MergedInputCount, 6);
+  EXPECT_EQ(job.Report.OutputPageCount, 8);
   auto pages = testsupport::Run({"qpdf", "--show-npages", out});
   EXPECT_EQ(pages.out, "8\n");
 
@@ -156,7 +156,7 @@ TEST_F(MergeRunTest, FolderFilesAreSortedConvertedAndBookmarkedAfterAHeading) {
   ASSERT_TRUE(job.Run(false)) << Join(job.Report.Messages);
   ASSERT_TRUE(QpdfChecks(out));
   EXPECT_EQ(Order(out), "Web Two1 Two2 Ten1");
-  EXPECT_EQ(job.Report.mergedInputCount, 4);
+  EXPECT_EQ(job.Report.MergedInputCount, 4);
   EXPECT_EQ(Describe(out), "Heading@-\nb.pdf@1\nfile2.pdf@2\nfile10.pdf@4\n");
   // Found files are named as the folder joins them, with "/".
   EXPECT_NE(Join(job.Report.Messages)
@@ -188,7 +188,7 @@ TEST_F(MergeRunTest, NothingToMergeIsAFailureThatSaysWhy) {
   EXPECT_NE(messages.find("Invalid page anchor reference in " + Path("a.pdf") + " (nowhere)"), std::string::npos)
       << messages;
   EXPECT_EQ(messages.find("No input documents"), std::string::npos) << messages;
-  EXPECT_EQ(anchored.Report.outputPageCount, 0) << messages;
+  EXPECT_EQ(anchored.Report.OutputPageCount, 0) << messages;
   EXPECT_FALSE(testsupport::FileExists(out));
 }
 

@@ -81,14 +81,14 @@ TEST_F(SubfolderMergeTest, DestinationFolderWithoutSeparatorAndNoPostProcessing)
   std::string out = dir / "out";
   std::filesystem::create_directories(out);
   job.Afterwards.DestFolder = W(out);
-  job.Afterwards.PostProcessingType = 2;
+  job.Afterwards.Action = AfterwardsAction::Move;
   CStringArrayW outputs;
   ASSERT_EQ(MergeSubfolders(job, nullptr, W(root), false, outputs), 3);
   EXPECT_EQ(Order(out + "/A.pdf"), "A1 A2");
   EXPECT_EQ(Order(out + "/B.pdf"), "B1");
   EXPECT_EQ(Order(out + "/C.pdf"), "C1");
   EXPECT_FALSE(testsupport::FileExists(out + "/a1.pdf"));
-  EXPECT_EQ(job.Afterwards.PostProcessingType, 2);
+  EXPECT_EQ(job.Afterwards.Action, AfterwardsAction::Move);
   ExpectInputsUnchanged();
 }
 
