@@ -184,27 +184,23 @@ void CDlgFileNamingOptions::DoDataExchange(CDataExchange* dx) {
 
 BOOL CDlgFileNamingOptions::OnInitDialog() {
   CDialog::OnInitDialog();
-  SetRichEditText(::GetDlgItem(m_hWnd, IDC_NAMING_FOLDER), CStringW(m_outputFolder));
-  SetRichEditText(::GetDlgItem(m_hWnd, IDC_NAMING_SUFFIX), CStringW(m_suffix));
-  SetRichEditText(::GetDlgItem(m_hWnd, IDC_NAMING_PREFIX), CStringW(m_prefix));
+  SetRichEditText(::GetDlgItem(m_hWnd, IDC_NAMING_FOLDER), m_outputFolder);
+  SetRichEditText(::GetDlgItem(m_hWnd, IDC_NAMING_SUFFIX), m_suffix);
+  SetRichEditText(::GetDlgItem(m_hWnd, IDC_NAMING_PREFIX), m_prefix);
   return TRUE;
 }
 
 void CDlgFileNamingOptions::OnBrowse() {
-  CStringW folder(m_outputFolder);
+  CStringW folder = m_outputFolder;
   if (HostChooseFolderDialog(u"Select Output Folder", folder)) {
-    m_outputFolder = CStringA(folder);
+    m_outputFolder = folder;
     SetRichEditText(::GetDlgItem(m_hWnd, IDC_NAMING_FOLDER), folder);
   }
 }
 
 void CDlgFileNamingOptions::OnOK() {
-  CStringW text;
-  GetRichEditText(::GetDlgItem(m_hWnd, IDC_NAMING_FOLDER), text);
-  m_outputFolder = CStringA(text);
-  GetRichEditText(::GetDlgItem(m_hWnd, IDC_NAMING_SUFFIX), text);
-  m_suffix = CStringA(text);
-  GetRichEditText(::GetDlgItem(m_hWnd, IDC_NAMING_PREFIX), text);
-  m_prefix = CStringA(text);
+  GetRichEditText(::GetDlgItem(m_hWnd, IDC_NAMING_FOLDER), m_outputFolder);
+  GetRichEditText(::GetDlgItem(m_hWnd, IDC_NAMING_SUFFIX), m_suffix);
+  GetRichEditText(::GetDlgItem(m_hWnd, IDC_NAMING_PREFIX), m_prefix);
   CDialog::OnOK();
 }

@@ -153,11 +153,12 @@ void LinkClicked(HWND, void* data, void (CDlgSplitSettings::*action)()) {
 
 }  // namespace
 
-CStringA DefaultSplitOutputFolder() {
-  CString folder;
-  if (!GetDocumentsFolder(folder)) return CStringA();
+CStringW DefaultSplitOutputFolder() {
+  CString documents;
+  if (!GetDocumentsFolder(documents)) return CStringW();
+  CStringW folder = ToWide(documents);
   win::MakeFolders(FsPathFromWin(folder));
-  if (folder.Right(1) != "\\" && folder.Right(1) != "/") folder += kPathSeparatorA;
+  if (folder.Right(1) != u"\\" && folder.Right(1) != u"/") folder += kPathSeparator;
   return folder;
 }
 
@@ -231,7 +232,7 @@ CDlgSplitSettings::CDlgSplitSettings(CWnd* parent)
   m_output.EndBookmarkLevel = 1;
   // The output folder starts at the documents folder, not at the root of
   // the file system, so that a split never writes into "/".
-  m_naming.OutputFolder = CStringW(DefaultSplitOutputFolder());
+  m_naming.OutputFolder = DefaultSplitOutputFolder();
   m_naming.UseInputFolder = false;
   m_naming.BaseFilename = u"Split";
   m_naming.FileAutoPrefix = AutoPrefixInputFilename;
@@ -322,10 +323,9 @@ void CDlgSplitSettings::LoadFromProfile() {
   m_output.OpenOutputDocumentsInViewer = ProfileBool("bOpenInViewer", 0);
   m_secureOutput = ProfileBool("bPaswordProtect", 0);
   m_naming.UseInputFolder = ProfileBool("UseInputFolder", 0);
-  m_naming.BaseFilename = CStringW(win::GetProfileString(kSection, "OutputBaseFilename", "Doc"));
-  CStringA folder = win::GetProfileString(kSection, "OutputFolder", nullptr);
-  if (folder.IsEmpty()) folder = DefaultSplitOutputFolder();
-  m_naming.OutputFolder = CStringW(folder);
+  m_naming.BaseFilename = ToWide(win::GetProfileString(kSection, "OutputBaseFilename", "Doc"));
+  m_naming.OutputFolder = ToWide(win::GetProfileString(kSection, "OutputFolder", nullptr));
+  if (m_naming.OutputFolder.IsEmpty()) m_naming.OutputFolder = DefaultSplitOutputFolder();
   m_naming.FileAutoPrefix = ProfileInt("FileNameAutoPrefix", AutoPrefixInputFilename);
   m_naming.CreateFolders = ProfileBool("CreateFoldersForBookmarks", 0);
   m_naming.UseParentBookmarkTitles = ProfileBool("UseBookmarkTitles", 0);
@@ -412,8 +412,8 @@ bool CDlgSplitSettings::TransferControls(bool read) {
       m_output.EqualPagesNumber = int(m_equalPages);
       m_output.StartBookmarkLevel = m_startLevel;
       m_output.EndBookmarkLevel = m_endLevel;
-      m_naming.BaseFilename = CStringW(m_baseName);
-      m_naming.OutputFolder = CStringW(m_outputFolder);
+      m_naming.BaseFilename = m_baseName;
+      m_naming.OutputFolder = m_outputFolder;
       m_naming.UseInputFolder = m_useInputFolder != 0;
       m_secureOutput = m_secureCheck != 0;
       m_output.ApplyPreprocessingScript = m_applyScript != 0;
@@ -424,8 +424,8 @@ bool CDlgSplitSettings::TransferControls(bool read) {
     m_equalPages = UINT(m_output.EqualPagesNumber < 0 ? 0 : m_output.EqualPagesNumber);
     m_startLevel = m_output.StartBookmarkLevel;
     m_endLevel = m_output.EndBookmarkLevel;
-    m_baseName = CStringA(m_naming.BaseFilename);
-    m_outputFolder = CStringA(m_naming.OutputFolder);
+    m_baseName = m_naming.BaseFilename;
+    m_outputFolder = m_naming.OutputFolder;
     m_useInputFolder = m_naming.UseInputFolder;
     m_secureCheck = m_secureOutput;
     m_applyScript = m_output.ApplyPreprocessingScript;
@@ -541,11 +541,11 @@ void CDlgSplitSettings::InitializeControls() {
     LoadFromProfile();
     CheckSplitModeRadio();
     TransferControls(false);
-    CStringA path;
-    if (Document && Document->GetFilePathA(path) && path == state.ManualOutputDocumentsSource) RestoreOutputDocuments();
+    CStringW path;
+    if (Document && Document->GetFilePath(path) && path == state.ManualOutputDocumentsSource) RestoreOutputDocuments();
   }
   if (Document) DocumentHasBookmarks = Document->HasBookmarks();
-  if (m_naming.OutputFolder.IsEmpty()) m_naming.OutputFolder = CStringW(DefaultSplitOutputFolder());
+  if (m_naming.OutputFolder.IsEmpty()) m_naming.OutputFolder = DefaultSplitOutputFolder();
   SelectComboItemByData(m_prefixCombo, DWORD_PTR(m_naming.FileAutoPrefix));
   m_secureOutput = m_security.m_passwordProtect;
   FillNameComponentList();
@@ -626,10 +626,9 @@ void CDlgSplitSettings::OnBaseNameChanged() {
 
 void CDlgSplitSettings::OnBrowseOutputFolder() {
   TransferControls(true);
-  CString folder(m_naming.OutputFolder);
-  if (!HostChooseFolderDialogA(GetLangString("IDS_SELECT_OUTPUT_FOLDER_C", ""), folder)) return;
-  folder += kPathSeparatorA;
-  m_naming.OutputFolder = CStringW(folder);
+  CStringW folder = m_naming.OutputFolder;
+  if (!HostChooseFolderDialog(ToWide(GetLangString("IDS_SELECT_OUTPUT_FOLDER_C", "")), folder)) return;
+  m_naming.OutputFolder = folder + kPathSeparator;
   TransferControls(false);
 }
 
@@ -960,7 +959,7 @@ void CDlgSplitSettings::BuildOutputDocuments() {
     }
   }
   state.ManualOutputDocumentsSource.Empty();
-  if (Document) Document->GetFilePathA(state.ManualOutputDocumentsSource);
+  if (Document) Document->GetFilePath(state.ManualOutputDocumentsSource);
 }
 
 void CDlgSplitSettings::RestoreOutputDocuments() {
@@ -997,7 +996,7 @@ void CDlgSplitSettings::OnImportFromTextFile() {
   CDlgSelectInputTextFile chooser(this);
   if (chooser.DoModal() != IDOK) return;
   CImportedOutputDocumentArray documents;
-  if (!ReadPageRangeImportFile(ToWide(chooser.m_path), documents)) {
+  if (!ReadPageRangeImportFile(chooser.m_path, documents)) {
     AVAlertNote("Error opening input file.");
     return;
   }
@@ -1012,14 +1011,9 @@ void CDlgSplitSettings::OnImportFromTextFile() {
 }
 
 void CDlgSplitSettings::OnLoadProfile() {
-  CFileDialog chooser(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, ToNarrow(kSplitProfileFilter),
-                      this);
+  CFileDialog chooser(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, kSplitProfileFilter, this);
   if (chooser.DoModal() != IDOK) return;
-  CStringA& last = GetSplitFeatureState().LastSplitProfilePath;
-  last = chooser.GetPathName();
-  last.Trim();
-  if (last.IsEmpty()) last = GetLangString("IDS_DEFAULT", "");
-  HostCab cab(ReadCabFromFile(last));
+  HostCab cab(ReadSplitProfile(ToWide(chooser.GetPathName())));
   if (!cab) {
     ShowLangAlert("IDS_ERROR_READING_PROFILE");
     return;
@@ -1039,7 +1033,7 @@ void CDlgSplitSettings::OnSaveProfile() {
   // a profile and the settings OK keeps are the same.
   if (!m_secureOutput) command.SecuritySettings.SetDefaults();
   CFileDialog chooser(FALSE, "apr", ToNarrow(GetDefaultSplitProfilePath()), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
-                      ToNarrow(kSplitProfileFilter), this);
+                      kSplitProfileFilter, this);
   if (chooser.DoModal() != IDOK) return;
   if (!SaveSplitProfile(ToWide(chooser.GetPathName()), command)) ShowLangAlert("IDS_ERROR_SAVING_PROFILE");
 }

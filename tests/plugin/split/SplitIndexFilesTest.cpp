@@ -62,8 +62,8 @@ TEST(IndexFileRecord, NameIsThePathBelowTheOutputFolder) {
   };
   for (const Case& c : cases) {
     CIndexFileRecordInfo r = MakeIndexFileRecord(c.folder, c.path, "T", 2);
-    EXPECT_EQ(r.name, CStringA(c.name)) << ToNarrow(CStringW(c.path)).GetString();
-    EXPECT_EQ(r.title, CStringA("T"));
+    EXPECT_EQ(r.name, ToWide(c.name)) << ToNarrow(CStringW(c.path)).GetString();
+    EXPECT_EQ(r.title, CStringW(u"T"));
     EXPECT_EQ(r.depth, 2);
   }
 }
@@ -287,7 +287,7 @@ TEST_F(PostProcessingTest, ErrorLogNumbersTheDocumentsMessages) {
   command.FilenameSettings.OutputFolder = W(out);
   ASSERT_TRUE(WriteSplitErrorLog(command, doc));
   std::string path = out + "/Report.v2_split_errors.txt";
-  EXPECT_EQ(command.ErrorLogPath, CStringA(path.c_str()));
+  EXPECT_EQ(command.ErrorLogPath, W(path));
   std::string log = ReadFile(out + "/Report.v2_split_errors.txt");
   ASSERT_EQ(log.rfind(kBom + "Folinar Plug-in Error Log\nSoftware build date: ", 0), 0u) << log;
   EXPECT_NE(log.find(", Adobe Acrobat version: "), std::string::npos);
