@@ -30,24 +30,24 @@ constexpr int kLastKindRadio = IDC_ADD_KIND_1262;
 struct PlaceholderTag {
   const char* text;
   int data;
-  const char* tag;
+  const char16_t* tag;
 };
 
 const PlaceholderTag kTags[] = {
-    {"Document Title", 1, "<title>"},
-    {"Document Author", 2, "<author>"},
-    {"Document Subject", 3, "<subject>"},
-    {"Document Page Count", 4, "<pagecount>"},
-    {"Starting Bates Number", 14, "<bates_start>"},
-    {"Ending Bates Number", 15, "<bates_end>"},
-    {"Current Year", 5, "<year>"},
-    {"Current Month", 6, "<month>"},
-    {"Current Day", 7, "<day>"},
-    {"Current Hour", 8, "<hour>"},
-    {"Current Minute", 9, "<minute>"},
-    {"Current Second", 10, "<second>"},
-    {"User Name", 11, "<user>"},
-    {"Computer Name", 12, "<computer>"},
+    {"Document Title", 1, u"<title>"},
+    {"Document Author", 2, u"<author>"},
+    {"Document Subject", 3, u"<subject>"},
+    {"Document Page Count", 4, u"<pagecount>"},
+    {"Starting Bates Number", 14, u"<bates_start>"},
+    {"Ending Bates Number", 15, u"<bates_end>"},
+    {"Current Year", 5, u"<year>"},
+    {"Current Month", 6, u"<month>"},
+    {"Current Day", 7, u"<day>"},
+    {"Current Hour", 8, u"<hour>"},
+    {"Current Minute", 9, u"<minute>"},
+    {"Current Second", 10, u"<second>"},
+    {"User Name", 11, u"<user>"},
+    {"Computer Name", 12, u"<computer>"},
 };
 
 constexpr int kMaxDigits = 40;

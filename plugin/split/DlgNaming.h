@@ -57,7 +57,7 @@ class CDlgEnterCustomText : public CDialog {
   BOOL OnInitDialog() override;
   void OnAddKeyword();
 
-  CStringA m_text;
+  CStringW m_text;
   CComboBox m_tags;
 
  protected:

@@ -153,6 +153,12 @@ void LinkClicked(HWND, void* data, void (CDlgSplitSettings::*action)()) {
 
 }  // namespace
 
+CStringW AutomaticDocumentName(int number) {
+  CStringW name;
+  name.Format(ToWide(GetLangString("IDS_DOCUMENT_D", "")), number);
+  return name;
+}
+
 CStringW DefaultSplitOutputFolder() {
   CString documents;
   if (!GetDocumentsFolder(documents)) return CStringW();
@@ -303,7 +309,7 @@ void CDlgSplitSettings::LoadFromProfile() {
   m_output.SeparatorType = ProfileInt("SeparatorType", kSeparatorBlank);
   m_output.BlankImageThreshold = ProfileInt("BlankPageThreshold", 10);
   CTextQuery& query = m_output.SeparatorQuery;
-  query.Pattern = CStringW(win::GetProfileString(kSection, "TextSeparatorPattern", ""));
+  query.Pattern = ToWide(win::GetProfileString(kSection, "TextSeparatorPattern", ""));
   query.UseRegExp = ProfileBool("TextSeparatorUseRegExp", 0);
   query.WholeWords = ProfileBool("TextSeparatorMatchWholeWords", 0);
   query.MatchCase = ProfileBool("TextSeparatorMatchCase", 0);
@@ -346,7 +352,7 @@ void CDlgSplitSettings::SaveToProfile() {
   WriteInt("SeparatorType", m_output.SeparatorType);
   WriteInt("BlankPageThreshold", m_output.BlankImageThreshold);
   const CTextQuery& query = m_output.SeparatorQuery;
-  win::WriteProfileString(kSection, "TextSeparatorPattern", CStringA(query.Pattern));
+  win::WriteProfileString(kSection, "TextSeparatorPattern", ToNarrow(query.Pattern));
   WriteBool("TextSeparatorUseRegExp", query.UseRegExp);
   WriteBool("TextSeparatorMatchWholeWords", query.WholeWords);
   WriteBool("TextSeparatorMatchCase", query.MatchCase);
@@ -365,9 +371,9 @@ void CDlgSplitSettings::SaveToProfile() {
   WriteBool("bCreateHTMLIndex", m_output.CreateHTMLIndex);
   WriteBool("bOpenInViewer", m_output.OpenOutputDocumentsInViewer);
   WriteBool("bPaswordProtect", m_secureOutput);
-  win::WriteProfileString(kSection, "OutputBaseFilename", CStringA(m_naming.BaseFilename));
+  win::WriteProfileString(kSection, "OutputBaseFilename", ToNarrow(m_naming.BaseFilename));
   WriteBool("UseInputFolder", m_naming.UseInputFolder);
-  win::WriteProfileString(kSection, "OutputFolder", CStringA(m_naming.OutputFolder));
+  win::WriteProfileString(kSection, "OutputFolder", ToNarrow(m_naming.OutputFolder));
   WriteInt("FileNameAutoPrefix", m_naming.FileAutoPrefix);
   WriteBool("CreateFoldersForBookmarks", m_naming.CreateFolders);
   WriteBool("UseBookmarkTitles", m_naming.UseParentBookmarkTitles);
@@ -796,7 +802,7 @@ BOOL CDlgSplitSettings::OnToolTipText(UINT, NMHDR* header, LRESULT* result) {
       {IDC_SS_TB_HELP, "IDS_TOOLTIP_TOOLBAR_HELP"},
   };
   if (id == IDC_SS_OUTPUT_FOLDER) {
-    text = CStringA(m_naming.OutputFolder);
+    text = ToNarrow(m_naming.OutputFolder);
   } else {
     const char* found = nullptr;
     for (const auto& tip : kTips)
@@ -888,10 +894,8 @@ bool CDlgSplitSettings::RangeWithinDocument(const CRangeOfPages& range) const {
 
 HTREEITEM CDlgSplitSettings::AddOutputDocumentItem(bool forceAutomaticName, COutputDocumentInfo& info) {
   if (forceAutomaticName || info.Name.IsEmpty()) {
-    CStringA name;
-    name.Format(GetLangString("IDS_DOCUMENT_D", ""), DocumentCounter);
+    info.Name = AutomaticDocumentName(DocumentCounter);
     ++DocumentCounter;
-    info.Name = CStringW(name);
     info.CustomName = false;
   }
   HTREEITEM item = m_tree.InsertItem(info.Name.GetString(), TVI_ROOT, TVI_LAST);

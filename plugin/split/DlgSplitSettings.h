@@ -189,6 +189,10 @@ class CDlgSplitSettings : public CAcrobatDialog {
 // title (cut to 35 characters of the whole with "..." appended), "\", ".
 CStringW BookmarkRangeSubtitle(const CStringW& title);
 
+// The name an output document of the tree is shown under when it has none
+// of its own: the language table's "IDS_DOCUMENT_D" with the number.
+CStringW AutomaticDocumentName(int number);
+
 // The output folder used when none is set: the user's documents folder,
 // made when missing, with a closing separator.
 CStringW DefaultSplitOutputFolder();

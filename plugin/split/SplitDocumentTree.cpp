@@ -107,9 +107,7 @@ void CDlgSplitSettings::ShowDocumentProperties(HTREEITEM item) {
   CStringW fallback = info.Name;
   bool fresh = false;
   if (info.CustomName) {
-    CStringA name;
-    name.Format(GetLangString("IDS_DOCUMENT_D", ""), DocumentCounter);
-    fallback = CStringW(name);
+    fallback = AutomaticDocumentName(DocumentCounter);
     fresh = true;
   }
   COutputDocumentInfo copy = info;

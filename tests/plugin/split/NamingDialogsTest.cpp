@@ -88,7 +88,7 @@ TEST_F(NamingDialogsTest, AddKeywordAppendsTheSelectedTag) {
       .Call([&](HWND h) { WritePng(h, dir, "custom-text.png"); })
       .Click(IDOK);
   EXPECT_EQ(dialog.DoModal(), IDOK);
-  EXPECT_EQ(std::string(dialog.m_text), "Report of <title><bates_end>");
+  EXPECT_EQ(std::string(ToNarrow(dialog.m_text)), "Report of <title><bates_end>");
 }
 
 TEST_F(NamingDialogsTest, NumberingShowsAndChecksItsDigits) {
