@@ -138,6 +138,37 @@ TEST_F(SplitIndexFilesTest, IndexFilesAsWrittenAndTheirLinksReachSubFolders) {
   }
 }
 
+// Titles and names beyond ASCII come out as UTF-8 (percent forms in
+// links); a title with a half of a surrogate pair, as a damaged bookmark
+// gives, shows U+FFFD where the half stood, before the text that follows,
+// in every index file.
+TEST_F(SplitIndexFilesTest, TitlesAndNamesBeyondAsciiAndBrokenTitles) {
+  CIndexFileRecordArray records;
+  records.Add(MakeIndexFileRecord(command.FilenameSettings.OutputFolder, W(out + "\\Übersicht 🚀.pdf"),
+                                  CStringW(u"Jahr \U0001F680 é"), 0));
+  const char16_t broken[] = {u'A', 0xD800, u' ', u'B', 0xDC00, u'C', 0};
+  records.Add(MakeIndexFileRecord(command.FilenameSettings.OutputFolder, W(out + "\\b.pdf"), CStringW(broken), 0));
+  ASSERT_TRUE(WriteHtmlIndex(command, doc, records));
+  ASSERT_TRUE(WriteTreeIndex(command, doc, records));
+  ASSERT_TRUE(WriteTextIndex(command, doc, records));
+
+  const std::string link = "%c3%9cbersicht%20%f0%9f%9a%80.pdf";
+  // Characters beyond the first plane and U+FFFD are written as entities.
+  const std::string title = "Jahr &#128640; \xC3\xA9";
+  const std::string shown = "A&#65533; B&#65533;C";
+  const std::string list = ReadFile(out + "/Report.v2.pdf_index.htm");
+  EXPECT_NE(list.find("<a title=\"" + title + "\" href=\"" + link + "\">" + title + "</a><br />\n"), std::string::npos)
+      << list;
+  EXPECT_NE(list.find("<a title=\"" + shown + "\" href=\"b.pdf\">" + shown + "</a><br />\n"), std::string::npos)
+      << list;
+  const std::string tree = ReadFile(out + "/Report.v2.pdf_treeindex.htm");
+  EXPECT_NE(tree.find("<li title=\"" + shown + "\"><a href=\"b.pdf\">" + shown + "</a>"), std::string::npos) << tree;
+  EXPECT_EQ(ReadFile(out + "/Report.v2.pdf_index.txt"), kBom + title + "\t1\t" + link + "\n" + shown + "\t1\tb.pdf\n");
+  EXPECT_EQ(ReadFile(out + "/Report.v2.pdf_filelist.txt"), kBom +
+                                                               "\xC3\x9C"
+                                                               "bersicht \xF0\x9F\x9A\x80.pdf\nb.pdf\n");
+}
+
 TEST_F(SplitIndexFilesTest, NoRecordsNoDocumentOrNoFolder) {
   CIndexFileRecordArray none;
   EXPECT_TRUE(WriteTextIndex(command, doc, none));
