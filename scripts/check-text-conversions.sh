@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-most=407
+most=380
 
 count=$(grep -rhoE '\bTo(Wide|Narrow)[[:space:]]*\(' plugin --include='*.cpp' --include='*.h' | wc -l)
 echo "check-text-conversions: $count ToWide/ToNarrow calls in plugin/ (at most $most)"

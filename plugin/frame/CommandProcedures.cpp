@@ -85,9 +85,9 @@ void ShowSplitResults(CSplitCommand& command, CAcrobatDoc& document) {
   }
   int errors = int(document.GetMessageLog().GetSize());
   if (errors == 0)
-    results.m_summary.Format("Operation completed successfully.\nNumber of documents created: %d", created);
-  else results.m_summary.Format("Number of documents created: %d\nNumber of errors: %d", created, errors);
-  results.m_outputFolder = CStringA(command.FilenameSettings.OutputFolder);
+    results.m_summary.Format(u"Operation completed successfully.\nNumber of documents created: %d", created);
+  else results.m_summary.Format(u"Number of documents created: %d\nNumber of errors: %d", created, errors);
+  results.m_outputFolder = command.FilenameSettings.OutputFolder;
   results.m_errorLogPath = command.ErrorLogPath;
   results.m_reportChoiceOffered = false;
   results.DoModal();
@@ -149,11 +149,11 @@ void SplitDocumentProc(void*) {
 
   CDlgSelectInputType inputType;
   if (inputType.DoModal() != IDOK) return;
-  CStringArray files;
+  CStringArrayW files;
   if (!inputType.m_useCurrentDocument) {
     CDlgAddFiles picker;
     if (picker.DoModal() != IDOK) return;
-    for (INT_PTR i = 0; i < picker.m_entries.GetSize(); ++i) files.Add(CStringA(picker.m_entries[i]));
+    files.Copy(picker.m_entries);
   }
   StoreSplitSettings(dialog);
   CSplitCommand command;
@@ -353,11 +353,11 @@ void ShowMergeByNameResults(const CMergeByNameSettings& settings, const CStringA
     results.m_outputFiles.Add(settings.LastOutputFiles[i]);
   for (INT_PTR i = 0; i < problems.GetSize(); ++i) results.m_lines.Add(problems[i]);
   if (done && settings.NumFailed == 0)
-    results.m_summary.Format("%d output document(s) have been successfully merged.", settings.NumCreated);
+    results.m_summary.Format(u"%d output document(s) have been successfully merged.", settings.NumCreated);
   else
-    results.m_summary.Format("%d output document(s) created\n%d document(s) failed to merge.", settings.NumCreated,
+    results.m_summary.Format(u"%d output document(s) created\n%d document(s) failed to merge.", settings.NumCreated,
                              settings.NumFailed);
-  results.m_outputFolder = ToNarrow(settings.FilenameSettings.OutputFolder);
+  results.m_outputFolder = settings.FilenameSettings.OutputFolder;
   results.m_reportChoiceOffered = settings.CreateReportFile;
   results.m_openReport = gOpenMergeReport;
   if (results.DoModal() != IDOK) return;

@@ -14,7 +14,7 @@
 #include "selection/PageLabelsFromText.h"
 
 bool WritePageLabelsReport(CAcrobatDoc& doc, const CPageLabelSettings& settings, const CStringArrayW& missing,
-                           CStringA& path, CStringW& failure) {
+                           CStringW& path, CStringW& failure) {
   CString folder;
   if (!GetAppDataFolder(folder)) {
     failure = u"The report could not be written: the application data folder was not found";
@@ -22,13 +22,13 @@ bool WritePageLabelsReport(CAcrobatDoc& doc, const CPageLabelSettings& settings,
   }
   // Claimed, not merely found free: a run beside this one may write its
   // report into the same folder.
-  CStringW claimed = ToWide(folder + kPathSeparatorTextA + "Creating Pages Labels Report.htm");
+  CStringW claimed = ToWide(folder) + kPathSeparatorText + u"Creating Pages Labels Report.htm";
   COutputNameClaims claims;
   claims.ClaimFileName(claimed);
-  path = ToNarrow(claimed);
+  path = claimed;
   CHtmlReportFile report;
-  const char* title = "Folinar Page Label Creating Report";
-  if (!report.CreateA(path, title, title)) {
+  const char16_t* title = u"Folinar Page Label Creating Report";
+  if (!report.Create(path, title, title)) {
     claims.Release(claimed);
     failure = NotWrittenText(u"The report", claimed, report);
     return false;
@@ -40,22 +40,22 @@ bool WritePageLabelsReport(CAcrobatDoc& doc, const CPageLabelSettings& settings,
   report.WriteRaw(u"<h2>Page Label Style Settings</h2>\n<ul>\n");
   const struct {
     bool on;
-    const char* name;
-    const CStringA* value;
+    const char16_t* name;
+    const CStringW* value;
   } items[] = {
-      {settings.FindRegularNumbers, "Search for regular numbers such as 1,2,3,4...", nullptr},
-      {settings.FindRoman, "Search for roman numerals such as (ii) or (vii)", nullptr},
-      {settings.FindAlpha1, "Search for alphanumeric labels such as A-1 or B-25", nullptr},
-      {settings.FindAlphaWithBrackets, "Search for alphanumeric labels such as A-15(1) or B-45(2)", nullptr},
-      {settings.FindAlpha2, "Search for alphanumeric labels such as A&B-2 or C&B-15", nullptr},
-      {settings.FindCustom, "Custom search pattern", &settings.CustomPattern},
-      {!settings.Prefix.IsEmpty(), "Insert this text before each page label", &settings.Prefix},
-      {!settings.Suffix.IsEmpty(), "Append this text after each page label", &settings.Suffix},
-      {settings.AppendToExisting, "Append a found page label to the existing page label", nullptr},
-      {settings.RemoveSpaces, "Remove all spaces from page label text", nullptr},
+      {settings.FindRegularNumbers, u"Search for regular numbers such as 1,2,3,4...", nullptr},
+      {settings.FindRoman, u"Search for roman numerals such as (ii) or (vii)", nullptr},
+      {settings.FindAlpha1, u"Search for alphanumeric labels such as A-1 or B-25", nullptr},
+      {settings.FindAlphaWithBrackets, u"Search for alphanumeric labels such as A-15(1) or B-45(2)", nullptr},
+      {settings.FindAlpha2, u"Search for alphanumeric labels such as A&B-2 or C&B-15", nullptr},
+      {settings.FindCustom, u"Custom search pattern", &settings.CustomPattern},
+      {!settings.Prefix.IsEmpty(), u"Insert this text before each page label", &settings.Prefix},
+      {!settings.Suffix.IsEmpty(), u"Append this text after each page label", &settings.Suffix},
+      {settings.AppendToExisting, u"Append a found page label to the existing page label", nullptr},
+      {settings.RemoveSpaces, u"Remove all spaces from page label text", nullptr},
   };
   for (const auto& item : items)
-    if (item.on) report.WriteValueA(item.name, item.value ? item.value->GetString() : "");
+    if (item.on) report.WriteValue(item.name, item.value ? item.value->GetString() : u"");
   report.WriteRaw(u"</ul>\n<h2>Pages where labels where not found according to the processing settings:</h2>\n<ul>\n");
   for (int i = 0; i < static_cast<int>(missing.GetSize()); ++i) report.WriteValue(u"Page", missing[i]);
   report.WriteRaw(u"</ul>\n");
@@ -98,13 +98,13 @@ void OnAssignPageLabelsByTextSearch(void*) {
                  labelled, notFound);
   AVAlertNote(summary);
   if (notFound == 0 || !AVAlertConfirm("Do you want to display a processing report?")) return;
-  CStringA report;
+  CStringW report;
   CStringW failure;
   // The labels stay; the report asked for and not written fails the item.
   if (!WritePageLabelsReport(doc, stored, missing, report, failure)) {
     ReportOperationFailed(ToNarrow(failure));
     return;
   }
-  ShellExecuteQuotedA(report, "open", nullptr);
+  ShellExecuteQuoted(report, u"open", nullptr, SW_SHOW);
   if (AVDoc shown = AVAppGetActiveDoc()) AVDocSetViewMode(shown, PDUseThumbs);
 }

@@ -17,4 +17,4 @@ void OnAssignPageLabelsByTextSearch(void* clientData);
 // when one exists); false when it could not be written, with `failure`
 // naming the file and the reason.
 bool WritePageLabelsReport(CAcrobatDoc& doc, const CPageLabelSettings& settings, const CStringArrayW& missing,
-                           CStringA& path, CStringW& failure);
+                           CStringW& path, CStringW& failure);

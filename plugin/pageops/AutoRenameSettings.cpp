@@ -98,7 +98,7 @@ bool DescribeRenameSettings(const CAutoRenameSettings& settings, CStringW& text)
   line.Format(u"Number of filenaming components: %d\n", static_cast<int>(settings.NameParts.GetSize()));
   text += line;
   for (INT_PTR i = 0; i < settings.NameParts.GetSize(); ++i) {
-    line.Format(u"   %d: %s\n", static_cast<int>(i + 1), ToWide(settings.NameParts[i].GetDescription()).GetString());
+    line.Format(u"   %d: %s\n", static_cast<int>(i + 1), settings.NameParts[i].GetDescription().GetString());
     text += line;
   }
   line.Format(u"Number of search and replace rules: %d\n", static_cast<int>(settings.RenameRules.GetSize()));

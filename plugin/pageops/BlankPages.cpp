@@ -9,9 +9,9 @@
 
 namespace {
 
-void SetMonitorText(ProgressMonitor monitor, void* data, const CStringA& text) {
+void SetMonitorText(ProgressMonitor monitor, void* data, const CStringW& text) {
   if (!monitor || !monitor->setText) return;
-  HostTextOwner t(ASTextFromUnicode(reinterpret_cast<const ASUTF16Val*>(ToWide(text).GetString()), kUTF16HostEndian));
+  HostTextOwner t(ASTextFromUnicode(reinterpret_cast<const ASUTF16Val*>(text.GetString()), kUTF16HostEndian));
   monitor->setText(t.get(), data);
 }
 
@@ -88,7 +88,7 @@ bool DetectBlankPages(CAcrobatDoc& doc, double threshold, const CPageSelection& 
       if (monitor->beginOperation) monitor->beginOperation(monitorData);
       begun = true;
       if (monitor->setDuration) monitor->setDuration(total, monitorData);
-      SetMonitorText(monitor, monitorData, "Processing pages...");
+      SetMonitorText(monitor, monitorData, u"Processing pages...");
     }
     int k = 0;
     for (int i = last; i >= first; --i) {
@@ -101,8 +101,8 @@ bool DetectBlankPages(CAcrobatDoc& doc, double threshold, const CPageSelection& 
       ++k;
       if (i % 10 == 0) {
         SetHostProgressValue(monitor, k, monitorData);
-        CStringA text;
-        text.Format("Detecting blank pages: %d out of %d pages ", k, total);
+        CStringW text;
+        text.Format(u"Detecting blank pages: %d out of %d pages ", k, total);
         SetMonitorText(monitor, monitorData, text);
       }
       if (!IsPageInSubset(i, selection.PageSubset)) continue;

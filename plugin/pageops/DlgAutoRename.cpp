@@ -549,7 +549,7 @@ BOOL CDlgAutoRenameOptions::OnInitDialog() {
   m_case.ResetContent();
   for (const auto& c : cases) AddComboBoxItem(m_case, GetLangString(c.key, ""), DWORD_PTR(c.value));
   if (!SelectComboItemByData(m_case, DWORD_PTR(TextCase))) m_case.SetCurSel(0);
-  SetRichEditText(::GetDlgItem(m_hWnd, IDC_ARO_SCRIPT), CStringW(Script));
+  SetRichEditText(::GetDlgItem(m_hWnd, IDC_ARO_SCRIPT), ToWide(Script));
   OnBoxClicked();
   return TRUE;
 }
@@ -582,7 +582,7 @@ void CDlgAutoRenameOptions::OnOK() {
   }
   CStringW script;
   GetRichEditText(::GetDlgItem(m_hWnd, IDC_ARO_SCRIPT), script);
-  Script = CStringA(script);
+  Script = ToNarrow(script);
   int selected = m_case.GetCurSel();
   TextCase = selected >= 0 ? int(m_case.GetItemData(selected)) : 0;
   EndDialog(IDOK);

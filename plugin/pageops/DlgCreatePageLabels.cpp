@@ -164,13 +164,14 @@ void CDlgCreatePageLabels::OnSaveSettings() {
                       this);
   if (chooser.DoModal() != IDOK) return;
   ControlsToSettings();
-  if (!m_settings.SaveToFile(chooser.GetPathName())) AVAlertNote("An error occured while saving settings into a file");
+  if (!m_settings.SaveToFile(ToWide(chooser.GetPathName())))
+    AVAlertNote("An error occured while saving settings into a file");
 }
 
 void CDlgCreatePageLabels::OnLoadSettings() {
   CFileDialog chooser(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, kProfileFilter, this);
   if (chooser.DoModal() != IDOK) return;
-  if (!m_settings.LoadFromFile(chooser.GetPathName())) {
+  if (!m_settings.LoadFromFile(ToWide(chooser.GetPathName()))) {
     AVAlertNote("Error reading settings file.");
     return;
   }
@@ -184,7 +185,7 @@ void CDlgCreatePageLabels::OnOK() {
   // Checked even when the custom style is off, so a profile saved later
   // never carries a pattern that cannot run.
   CRegularExpression regex;
-  if (!regex.CompileSearchText(m_settings.CustomPattern, true, false, false)) {
+  if (!regex.CompileSearchTextW(m_settings.CustomPattern, true, false, false)) {
     AVAlertNote("Invalid custom search pattern. Please check text pattern syntax and try again.");
     return;
   }

@@ -19,12 +19,12 @@ int ItemPage(const CTreeCtrl& tree, HTREEITEM item) { return static_cast<int>(tr
 
 CStringW EntryText(const DuplicatePageEntry& entry) {
   CStringW text;
-  const CStringW label = ToWide(entry.duplicateLabel);
+  const CStringW& label = entry.duplicateLabel;
   if (entry.mismatchingWords != 0)
     text.Format(u"Page %s, similarity %d%%, mismatch %d word(s)", label.GetString(),
                 static_cast<int>(entry.similarity * 100.0), entry.mismatchingWords);
   else text.Format(u"Page %s (duplicate)", label.GetString());
-  if (!entry.note.IsEmpty()) text += ToWide(entry.note);
+  if (!entry.note.IsEmpty()) text += entry.note;
   return text;
 }
 
@@ -86,7 +86,7 @@ void CDlgDeleteDuplicatePages::FillTree() {
     if (!top || entry.page != previousPage) {
       if (top) m_tree.Expand(top, TVE_EXPAND);
       CStringW text;
-      text.Format(u"Page %s", ToWide(entry.pageLabel).GetString());
+      text.Format(u"Page %s", entry.pageLabel.GetString());
       top = InsertPageItem(TVI_ROOT, text, entry.page, false);
       previousPage = entry.page;
     }
@@ -178,9 +178,9 @@ void CDlgDeleteDuplicatePages::OnExtractPages() {
     return;
   }
   CAcrobatDoc source(m_document, true);
-  CStringA name;
-  source.GetFileNameA(name, true);
-  CFileDialog chooser(FALSE, "*.pdf", "Duplicate Pages from " + name, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+  CStringW name;
+  source.GetFileName(name, true);
+  CFileDialog chooser(FALSE, "*.pdf", ToNarrow(u"Duplicate Pages from " + name), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                       "Adobe Acrobat Files (*.pdf)|*.pdf||", this);
   if (chooser.DoModal() != IDOK) return;
   CAcrobatDoc output;
@@ -202,9 +202,9 @@ void CDlgDeleteDuplicatePages::OnExtractPages() {
 
 void CDlgDeleteDuplicatePages::OnSaveReport() {
   CAcrobatDoc doc(m_document, true);
-  CStringA name;
-  doc.GetFileNameA(name, false);
-  CFileDialog chooser(FALSE, "htm", "Duplicate Pages Report for " + name + ".htm",
+  CStringW name;
+  doc.GetFileName(name, false);
+  CFileDialog chooser(FALSE, "htm", ToNarrow(u"Duplicate Pages Report for " + name + u".htm"),
                       OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "HTML Report (*.htm)|*.htm||", this);
   if (chooser.DoModal() != IDOK) return;
   CHtmlReportFile report;
@@ -215,10 +215,10 @@ void CDlgDeleteDuplicatePages::OnSaveReport() {
   }
   WriteDuplicatePagesReportBody(report, doc, m_settings, m_entries);
   if (!report.Close()) {
-    AfxMessageBox(ToNarrow(NotWrittenText(u"The report", path, report)), MB_OK);
+    AfxMessageBox(NotWrittenText(u"The report", path, report), MB_OK);
     return;
   }
-  ShellExecuteQuotedA(chooser.GetPathName(), "open", nullptr);
+  ShellExecuteQuoted(path, u"open", nullptr, SW_SHOW);
 }
 
 void CDlgDeleteDuplicatePages::OnOK() {

@@ -77,7 +77,7 @@ void CDlgFindDuplicatePages::SettingsToControls() {
   m_slider.SetPos(static_cast<int>(m_settings.ImageSimilarity * 100.0));
   m_saveReport = m_settings.SaveReport ? 1 : 0;
   m_separateReports = m_settings.SeparateReportFiles ? 1 : 0;
-  SetDlgItemText(kReportFile, ToNarrow(m_settings.ReportFile));
+  SetDlgItemText(kReportFile, m_settings.ReportFile);
   CheckRadioButton(kModeText, kModeImage, m_settings.Mode != 0 ? kModeImage : kModeText);
   if (!SelectComboItemByData(m_presets.m_hWnd, DWORD_PTR(m_settings.ConfigMode))) m_presets.SetCurSel(0);
   UpdateData(FALSE);
@@ -86,9 +86,7 @@ void CDlgFindDuplicatePages::SettingsToControls() {
 void CDlgFindDuplicatePages::ControlsToSettings() {
   m_settings.SaveReport = IsDlgButtonChecked(kSaveReport) == BST_CHECKED;
   m_settings.SeparateReportFiles = IsDlgButtonChecked(kSeparateReports) == BST_CHECKED;
-  CString reportFile;
-  GetDlgItemText(kReportFile, reportFile);
-  m_settings.ReportFile = ToWide(reportFile);
+  GetDlgItemText(kReportFile, m_settings.ReportFile);
   m_settings.ImageSimilarity = m_slider.GetPos() / 100.0;
   m_settings.ConfigMode = static_cast<unsigned>(GetComboSelItemData(m_presets.m_hWnd, 6));
   m_settings.Mode = IsDlgButtonChecked(kModeText) == BST_CHECKED ? 0 : 1;
@@ -149,7 +147,7 @@ void CDlgFindDuplicatePages::OnBrowse() {
                       this);
   if (chooser.DoModal() != IDOK) return;
   m_settings.ReportFile = ToWide(chooser.GetPathName());
-  SetDlgItemText(kReportFile, chooser.GetPathName());
+  SetDlgItemText(kReportFile, m_settings.ReportFile);
 }
 
 void CDlgFindDuplicatePages::OnHelp() { OpenHelpTopic(kHelpTopic); }

@@ -114,20 +114,19 @@ void CDlgFindPagesWithText::UpdateControls() {
 }
 
 void CDlgFindPagesWithText::UpdateNamingSummary() {
-  SetDlgItemText(kNamingSummary,
-                 ToNarrow(NamingSummaryText(m_settings.OutputFolder, m_settings.Prefix, m_settings.Suffix)));
+  SetDlgItemText(kNamingSummary, NamingSummaryText(m_settings.OutputFolder, m_settings.Prefix, m_settings.Suffix));
 }
 
 void CDlgFindPagesWithText::OnFileNaming() {
   CDlgFileNamingOptions naming(this);
-  naming.m_outputFolder = ToNarrow(m_settings.OutputFolder);
-  naming.m_prefix = ToNarrow(m_settings.Prefix);
-  naming.m_suffix = ToNarrow(m_settings.Suffix);
+  naming.m_outputFolder = m_settings.OutputFolder;
+  naming.m_prefix = m_settings.Prefix;
+  naming.m_suffix = m_settings.Suffix;
   naming.m_overwrite = m_settings.OverwriteExistingFiles ? 1 : 0;
   if (naming.DoModal() != IDOK) return;
-  m_settings.OutputFolder = ToWide(naming.m_outputFolder);
-  m_settings.Prefix = ToWide(naming.m_prefix);
-  m_settings.Suffix = ToWide(naming.m_suffix);
+  m_settings.OutputFolder = naming.m_outputFolder;
+  m_settings.Prefix = naming.m_prefix;
+  m_settings.Suffix = naming.m_suffix;
   m_settings.OverwriteExistingFiles = naming.m_overwrite != 0;
   UpdateNamingSummary();
 }

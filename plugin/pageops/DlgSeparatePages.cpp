@@ -62,16 +62,14 @@ void CDlgSeparatePages::ShowValues() {
   CheckDlgButton(kOverwrite, m_overwrite ? BST_CHECKED : BST_UNCHECKED);
   CheckDlgButton(kBookmarks, m_transferBookmarks ? BST_CHECKED : BST_UNCHECKED);
   CheckDlgButton(kPad, m_padToEven ? BST_CHECKED : BST_UNCHECKED);
-  SetDlgItemText(kFolder, ToNarrow(m_outputFolder));
+  SetDlgItemText(kFolder, m_outputFolder);
 }
 
 void CDlgSeparatePages::ReadControls() {
   m_overwrite = IsDlgButtonChecked(kOverwrite) == BST_CHECKED;
   m_transferBookmarks = IsDlgButtonChecked(kBookmarks) == BST_CHECKED;
   m_padToEven = IsDlgButtonChecked(kPad) == BST_CHECKED;
-  CString folder;
-  GetDlgItemText(kFolder, folder);
-  m_outputFolder = ToWide(folder);
+  GetDlgItemText(kFolder, m_outputFolder);
 }
 
 void CDlgSeparatePages::OnBrowse() {
@@ -79,7 +77,7 @@ void CDlgSeparatePages::OnBrowse() {
   CStringW folder = m_outputFolder;
   if (!HostChooseFolderDialog(u"Select Output Folder", folder)) return;
   m_outputFolder = folder + kPathSeparator;
-  SetDlgItemText(kFolder, ToNarrow(m_outputFolder));
+  SetDlgItemText(kFolder, m_outputFolder);
 }
 
 void CDlgSeparatePages::OnHelp() { OpenHelpTopic("SeparateByPageSize.htm"); }

@@ -157,10 +157,10 @@ void TextSearch::Blank(int j) {
     DuplicatePageEntry e;
     e.page = j;
     e.duplicatePage = g;
-    e.pageLabel = ToNarrow(m_pages[j].label);
-    e.duplicateLabel = ToNarrow(m_pages[g].label);
+    e.pageLabel = m_pages[j].label;
+    e.duplicateLabel = m_pages[g].label;
     e.similarity = 1.0;
-    e.note = " Blank Page";
+    e.note = u" Blank Page";
     m_result.Add(e);
     MarkProcessed(g);
   }
@@ -178,8 +178,8 @@ void TextSearch::Test(int j, int g) {
   DuplicatePageEntry e;
   e.page = j;
   e.duplicatePage = g;
-  e.pageLabel = ToNarrow(a.label);
-  e.duplicateLabel = ToNarrow(b.label);
+  e.pageLabel = a.label;
+  e.duplicateLabel = b.label;
   e.mismatchingWords = r.mismatchingWords;
   e.totalWords = r.totalWords;
   e.commonWords = r.commonWords;
@@ -401,8 +401,8 @@ bool ComparePagesBySimilarity(CAcrobatDoc& doc, CDuplicatePagesSettings settings
         DuplicatePageEntry e;
         e.page = j;
         e.duplicatePage = p;
-        e.pageLabel = ToNarrow(labels[j]);
-        e.duplicateLabel = ToNarrow(labels[p]);
+        e.pageLabel = labels[j];
+        e.duplicateLabel = labels[p];
         e.similarity = settings.ImageSimilarity;
         result.Add(e);
         processed[p] = true;

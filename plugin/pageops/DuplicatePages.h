@@ -12,13 +12,13 @@ class CAcrobatDoc;
 struct DuplicatePageEntry {
   int page = 0;           // the earlier page, 0-based
   int duplicatePage = 0;  // the later page that duplicates it
-  CStringA pageLabel;
-  CStringA duplicateLabel;
+  CStringW pageLabel;
+  CStringW duplicateLabel;
   int mismatchingWords = 0;
   int totalWords = 0;
   int commonWords = 0;
   double similarity = 0;
-  CStringA note;
+  CStringW note;
   CStringW wordDifferences;
 };
 

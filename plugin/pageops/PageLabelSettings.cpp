@@ -20,9 +20,9 @@ const auto kPageLabelFields = std::tuple{
     BoolField("FindAlphaWithBrackets", &CPageLabelSettings::FindAlphaWithBrackets, false),
     BoolField("RemoveSpaces", &CPageLabelSettings::RemoveSpaces, false),
     BoolField("AppendToExisting", &CPageLabelSettings::AppendToExisting, false),
-    NarrowTextField("Suffix", &CPageLabelSettings::Suffix, ""),
-    NarrowTextField("Prefix", &CPageLabelSettings::Prefix, ""),
-    NarrowTextField("CustomPattern", &CPageLabelSettings::CustomPattern, ""),
+    TextField("Suffix", &CPageLabelSettings::Suffix, u""),
+    TextField("Prefix", &CPageLabelSettings::Prefix, u""),
+    TextField("CustomPattern", &CPageLabelSettings::CustomPattern, u""),
 };
 
 }  // namespace
@@ -44,36 +44,36 @@ CPageLabelSettings& CPageLabelSettings::operator=(const CPageLabelSettings& othe
   return *this;
 }
 
-CStringA CPageLabelSettings::JoinPattern() const {
+CStringW CPageLabelSettings::JoinPattern() const {
   const struct {
     bool on;
-    const char* alternative;
+    const char16_t* alternative;
   } parts[] = {
-      {FindRoman, "(\\([ivxIVX]+\\))"},
-      {FindAlpha1, "([A-Z][ ]?-[ ]?\\d+)"},
-      {FindAlphaWithBrackets, "([A-Z][ ]?-[ ]?\\d+[ ]?\\(\\d+\\))"},
-      {FindAlpha2, "([A-Z]&[A-Z][ ]?-[ ]?\\d+)"},
+      {FindRoman, u"(\\([ivxIVX]+\\))"},
+      {FindAlpha1, u"([A-Z][ ]?-[ ]?\\d+)"},
+      {FindAlphaWithBrackets, u"([A-Z][ ]?-[ ]?\\d+[ ]?\\(\\d+\\))"},
+      {FindAlpha2, u"([A-Z]&[A-Z][ ]?-[ ]?\\d+)"},
       {FindCustom, CustomPattern.GetString()},
       // A number between blanks or at an end of its area's text: a small
       // area holds the number alone.
-      {FindRegularNumbers, "((?<!\\S)\\d+(?!\\S))"},
+      {FindRegularNumbers, u"((?<!\\S)\\d+(?!\\S))"},
   };
-  CStringA joined;
+  CStringW joined;
   for (const auto& part : parts) {
     if (!part.on) continue;
-    if (!joined.IsEmpty()) joined += "|";
+    if (!joined.IsEmpty()) joined += u"|";
     joined += part.alternative;
   }
   return joined;
 }
 
 void CPageLabelSettings::ToSearchSettings(CPageLabelSearchSettings& search) const {
-  search.Pattern = ToWide(JoinPattern());
+  search.Pattern = JoinPattern();
   search.MatchCase = false;
   search.WholeWords = false;
   search.Areas.Copy(Areas);
-  search.Prefix = ToWide(Prefix);
-  search.Suffix = ToWide(Suffix);
+  search.Prefix = Prefix;
+  search.Suffix = Suffix;
   search.RemoveSpaces = RemoveSpaces;
   search.AppendToExisting = AppendToExisting;
 }
@@ -100,15 +100,15 @@ void CPageLabelSettings::LoadFromCab(ASConstCab cab) {
   }
 }
 
-bool CPageLabelSettings::SaveToFile(const char* path) const {
+bool CPageLabelSettings::SaveToFile(const CStringW& path) const {
   HostCab cab(ASCabNew());
   if (!cab) return false;
   SaveToCab(cab.get());
-  return WriteCabToFile(path, cab.get());
+  return WriteCabToFileW(path, cab.get());
 }
 
-bool CPageLabelSettings::LoadFromFile(const char* path) {
-  HostCab cab(ReadCabFromFile(path));
+bool CPageLabelSettings::LoadFromFile(const CStringW& path) {
+  HostCab cab(ReadCabFromFileW(path));
   if (!cab) return false;
   LoadFromCab(cab.get());
   return true;

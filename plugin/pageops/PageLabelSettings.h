@@ -18,9 +18,9 @@ class CPageLabelSettings {
   bool FindAlpha2 = false;
   bool FindAlphaWithBrackets = false;
   bool FindCustom = false;
-  CStringA CustomPattern;
-  CStringA Prefix;
-  CStringA Suffix;
+  CStringW CustomPattern;
+  CStringW Prefix;
+  CStringW Suffix;
   bool AppendToExisting = false;
   bool RemoveSpaces = false;
   CArray<ASFixedRect, const ASFixedRect&> Areas;
@@ -31,15 +31,15 @@ class CPageLabelSettings {
 
   // One alternative per chosen style, in a fixed order, joined with "|";
   // empty when no style is chosen.
-  CStringA JoinPattern() const;
+  CStringW JoinPattern() const;
   // The record the search reads: the joined pattern, case-blind, not
   // bounded to whole words.
   void ToSearchSettings(CPageLabelSearchSettings& search) const;
 
   // A profile: every value at the top level, the areas under "Area1"...
-  bool SaveToFile(const char* path) const;
+  bool SaveToFile(const CStringW& path) const;
   // False when the file holds no settings (the values stay as they were).
-  bool LoadFromFile(const char* path);
+  bool LoadFromFile(const CStringW& path);
   void SaveToCab(ASCab cab) const;
   void LoadFromCab(ASConstCab cab);
 };

@@ -10,11 +10,12 @@
 
 namespace {
 
-std::string FsOrEmpty(const char* path) { return path && *path ? FsPathFromWin(path) : std::string(); }
+std::string FsOrEmpty(const CStringW& path) { return path.IsEmpty() ? std::string() : FsPathFromWin(path); }
 
 }  // namespace
 
-bool RunPostRenameScript(const char* script, const char* inputPath, const char* outputPath, CStringA* scriptPath) {
+bool RunPostRenameScript(const char* script, const CStringW& inputPath, const CStringW& outputPath,
+                         CStringA* scriptPath) {
   std::string exports = ShellExportLine("OUTPUTDOCUMENT", FsOrEmpty(outputPath));
   exports += ShellExportLine("INPUTDOCUMENT", FsOrEmpty(inputPath));
   return RunShellScript(exports, script ? script : "", scriptPath);

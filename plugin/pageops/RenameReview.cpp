@@ -109,8 +109,7 @@ bool ApplyRenameReviewRow(int, const CSpreadsheetColumnArray& cells, void* data)
     CStringW message;
     message.Format(u"%s has been renamed to %s", oldPath.GetString(), newPath.GetString());
     job.Renamed.Add(message);
-    if (job.ExecuteScript && !job.Script.IsEmpty())
-      RunPostRenameScript(job.Script, CStringA(oldPath), CStringA(newPath));
+    if (job.ExecuteScript && !job.Script.IsEmpty()) RunPostRenameScript(job.Script, oldPath, newPath);
   } else {
     job.Failed += 1;
     CStringW message;

@@ -160,15 +160,12 @@ void CDlgDocumentSpecificRules::OnHelp() { OpenHelpTopic("DocumentSpecificRules.
 void CDlgDocumentSpecificRules::OnOK() {
   for (int i = 0; i < m_rules.GetSize(); ++i) {
     const CTextSearchRule& rule = m_rules[i];
-    CStringA message;
-    if (!FileExists(rule.Description)) {
-      message.Format("File does not exist: %s", CStringA(FileNameOf(rule.Description)).GetString());
-      AVAlertConfirm(message);
-      return;
-    }
-    if (!IsValidRegularExpression(rule.RegExp)) {
-      message.Format("Invalid expression: %s", CStringA(rule.RegExp).GetString());
-      AVAlertConfirm(message);
+    CStringW message;
+    if (!FileExists(rule.Description))
+      message.Format(u"File does not exist: %s", FileNameOf(rule.Description).GetString());
+    else if (!IsValidRegularExpression(rule.RegExp)) message.Format(u"Invalid expression: %s", rule.RegExp.GetString());
+    if (!message.IsEmpty()) {
+      AVAlertConfirm(ToNarrow(message));
       return;
     }
   }

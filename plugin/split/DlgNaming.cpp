@@ -30,24 +30,24 @@ constexpr int kLastKindRadio = IDC_ADD_KIND_1262;
 struct PlaceholderTag {
   const char* text;
   int data;
-  const char* tag;
+  const char16_t* tag;
 };
 
 const PlaceholderTag kTags[] = {
-    {"Document Title", 1, "<title>"},
-    {"Document Author", 2, "<author>"},
-    {"Document Subject", 3, "<subject>"},
-    {"Document Page Count", 4, "<pagecount>"},
-    {"Starting Bates Number", 14, "<bates_start>"},
-    {"Ending Bates Number", 15, "<bates_end>"},
-    {"Current Year", 5, "<year>"},
-    {"Current Month", 6, "<month>"},
-    {"Current Day", 7, "<day>"},
-    {"Current Hour", 8, "<hour>"},
-    {"Current Minute", 9, "<minute>"},
-    {"Current Second", 10, "<second>"},
-    {"User Name", 11, "<user>"},
-    {"Computer Name", 12, "<computer>"},
+    {"Document Title", 1, u"<title>"},
+    {"Document Author", 2, u"<author>"},
+    {"Document Subject", 3, u"<subject>"},
+    {"Document Page Count", 4, u"<pagecount>"},
+    {"Starting Bates Number", 14, u"<bates_start>"},
+    {"Ending Bates Number", 15, u"<bates_end>"},
+    {"Current Year", 5, u"<year>"},
+    {"Current Month", 6, u"<month>"},
+    {"Current Day", 7, u"<day>"},
+    {"Current Hour", 8, u"<hour>"},
+    {"Current Minute", 9, u"<minute>"},
+    {"Current Second", 10, u"<second>"},
+    {"User Name", 11, u"<user>"},
+    {"Computer Name", 12, u"<computer>"},
 };
 
 constexpr int kMaxDigits = 40;
@@ -184,27 +184,23 @@ void CDlgFileNamingOptions::DoDataExchange(CDataExchange* dx) {
 
 BOOL CDlgFileNamingOptions::OnInitDialog() {
   CDialog::OnInitDialog();
-  SetRichEditText(::GetDlgItem(m_hWnd, IDC_NAMING_FOLDER), CStringW(m_outputFolder));
-  SetRichEditText(::GetDlgItem(m_hWnd, IDC_NAMING_SUFFIX), CStringW(m_suffix));
-  SetRichEditText(::GetDlgItem(m_hWnd, IDC_NAMING_PREFIX), CStringW(m_prefix));
+  SetRichEditText(::GetDlgItem(m_hWnd, IDC_NAMING_FOLDER), m_outputFolder);
+  SetRichEditText(::GetDlgItem(m_hWnd, IDC_NAMING_SUFFIX), m_suffix);
+  SetRichEditText(::GetDlgItem(m_hWnd, IDC_NAMING_PREFIX), m_prefix);
   return TRUE;
 }
 
 void CDlgFileNamingOptions::OnBrowse() {
-  CStringW folder(m_outputFolder);
+  CStringW folder = m_outputFolder;
   if (HostChooseFolderDialog(u"Select Output Folder", folder)) {
-    m_outputFolder = CStringA(folder);
+    m_outputFolder = folder;
     SetRichEditText(::GetDlgItem(m_hWnd, IDC_NAMING_FOLDER), folder);
   }
 }
 
 void CDlgFileNamingOptions::OnOK() {
-  CStringW text;
-  GetRichEditText(::GetDlgItem(m_hWnd, IDC_NAMING_FOLDER), text);
-  m_outputFolder = CStringA(text);
-  GetRichEditText(::GetDlgItem(m_hWnd, IDC_NAMING_SUFFIX), text);
-  m_suffix = CStringA(text);
-  GetRichEditText(::GetDlgItem(m_hWnd, IDC_NAMING_PREFIX), text);
-  m_prefix = CStringA(text);
+  GetRichEditText(::GetDlgItem(m_hWnd, IDC_NAMING_FOLDER), m_outputFolder);
+  GetRichEditText(::GetDlgItem(m_hWnd, IDC_NAMING_SUFFIX), m_suffix);
+  GetRichEditText(::GetDlgItem(m_hWnd, IDC_NAMING_PREFIX), m_prefix);
   CDialog::OnOK();
 }

@@ -57,7 +57,7 @@ class CDlgEnterCustomText : public CDialog {
   BOOL OnInitDialog() override;
   void OnAddKeyword();
 
-  CStringA m_text;
+  CStringW m_text;
   CComboBox m_tags;
 
  protected:
@@ -94,9 +94,9 @@ class CDlgFileNamingOptions : public CDialog {
   void OnOK() override;
   void OnBrowse();
 
-  CStringA m_prefix;
-  CStringA m_suffix;
-  CStringA m_outputFolder;
+  CStringW m_prefix;
+  CStringW m_suffix;
+  CStringW m_outputFolder;
   int m_overwrite = 0;
 
  protected:

@@ -17,15 +17,15 @@ constexpr int kDefaultPageLimit = 100;
 
 // A chosen document to insert or append: refused with its message when it
 // is empty or missing.
-bool DocumentPathAccepted(const CStringA& path, const char* emptyMessage) {
+bool DocumentPathAccepted(const CStringW& path, const char* emptyMessage) {
   if (path.IsEmpty()) {
     AVAlertNote(emptyMessage);
     return false;
   }
-  if (!FileExistsA(path)) {
-    CStringA message;
-    message.Format("File path is invalid: %s.\nPlease select a different file.", path.GetString());
-    AVAlertNote(message);
+  if (!FileExists(path)) {
+    CStringW message;
+    message.Format(u"File path is invalid: %s.\nPlease select a different file.", path.GetString());
+    AVAlertNote(ToNarrow(message));
     return false;
   }
   return true;
@@ -84,8 +84,8 @@ BOOL CDlgOutputOptions::OnInitDialog() {
   AddComboBoxItem(m_textCaseCombo, GetLangString("IDS_TEXT_CASE_LOWERCASE", ""), 1);
   AddComboBoxItem(m_textCaseCombo, GetLangString("IDS_TEXT_CASE_UPPERCASE", ""), 2);
   SelectComboItemByData(m_textCaseCombo, DWORD_PTR(m_textCase));
-  SetRichEditText(::GetDlgItem(m_hWnd, kCoverEdit), CStringW(m_coverDocumentPath));
-  SetRichEditText(::GetDlgItem(m_hWnd, kAppendedEdit), CStringW(m_appendDocumentPath));
+  SetRichEditText(::GetDlgItem(m_hWnd, kCoverEdit), m_coverDocumentPath);
+  SetRichEditText(::GetDlgItem(m_hWnd, kAppendedEdit), m_appendDocumentPath);
   if (m_maxPagesPerDocument < 0) m_maxPagesPerDocument = kDefaultPageLimit;
   UpdateData(FALSE);
   EnableControls();
@@ -108,11 +108,11 @@ void CDlgOutputOptions::EnableControls() {
 
 void CDlgOutputOptions::OnOptionClicked() { EnableControls(); }
 
-bool CDlgOutputOptions::ChooseDocument(const char16_t* title, int richEdit, CStringA& path) {
+bool CDlgOutputOptions::ChooseDocument(const char16_t* title, int richEdit, CStringW& path) {
   CStringArrayW paths;
   if (!HostOpenFilesDialog(title, paths, u"Adobe Acrobat Files (*.pdf)|*.pdf||", nullptr, true) || paths.GetSize() == 0)
     return false;
-  path = CStringA(paths[0]);
+  path = paths[0];
   SetRichEditText(::GetDlgItem(m_hWnd, richEdit), paths[0]);
   return true;
 }

@@ -47,14 +47,14 @@ class CDlgOutputOptions : public CDialog {
   int m_useRenamingRules = 0;
   CFileRenameRuleArray m_renameRules;
   int m_insertCoverDocument = 0;
-  CStringA m_coverDocumentPath;
+  CStringW m_coverDocumentPath;
   int m_appendDocument = 0;
-  CStringA m_appendDocumentPath;
+  CStringW m_appendDocumentPath;
 
  protected:
   void DoDataExchange(CDataExchange* dx) override;
   void EnableControls();
-  bool ChooseDocument(const char16_t* title, int richEdit, CStringA& path);
+  bool ChooseDocument(const char16_t* title, int richEdit, CStringW& path);
   DECLARE_MESSAGE_MAP()
 
  private:

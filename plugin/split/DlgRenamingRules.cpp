@@ -17,12 +17,12 @@ bool HasFindAndReplaceTexts(int kind) { return kind == kKindSearchReplace || kin
 // ticked only for the expression kind, whatever the rule held before.
 bool EditFindAndReplace(CWnd* parent, CFileRenameRule& rule) {
   CDlgFindAndReplaceText dialog(parent);
-  dialog.m_find = CStringA(rule.SearchW);
-  dialog.m_replace = CStringA(rule.ReplaceW);
+  dialog.m_find = rule.SearchW;
+  dialog.m_replace = rule.ReplaceW;
   dialog.m_regex = rule.RuleIndex == kKindSearchReplaceRegex ? 1 : 0;
   if (dialog.DoModal() != IDOK) return false;
-  rule.SearchW = CStringW(dialog.m_find);
-  rule.ReplaceW = CStringW(dialog.m_replace);
+  rule.SearchW = dialog.m_find;
+  rule.ReplaceW = dialog.m_replace;
   rule.UseRegex = dialog.m_regex != 0;
   return true;
 }
@@ -45,7 +45,7 @@ void CDlgFindAndReplaceText::OnOK() {
   if (!UpdateData(TRUE)) return;
   if (m_regex) {
     CRegularExpression regex;
-    if (!regex.CompileSearchText(m_find, true, false, false)) {
+    if (!regex.CompileSearchTextW(m_find, true, false, false)) {
       AfxMessageBox("The regular expression entered is invalid. Please verify expression syntax.", MB_OK);
       return;
     }

@@ -16,8 +16,8 @@ class CDlgFindAndReplaceText : public CDialog {
 
   void OnOK() override;
 
-  CStringA m_find;
-  CStringA m_replace;
+  CStringW m_find;
+  CStringW m_replace;
   int m_regex = 0;
 
  protected:

@@ -21,7 +21,7 @@ class CDlgExecuteJavaScript : public CDialog {
   void OnHelpScript();
 
   int m_executeCode = 0;
-  CStringA m_javaScriptCode;
+  CStringW m_javaScriptCode;
   int m_executeScript = 0;
   CStringA m_scriptCode;
 

@@ -21,9 +21,9 @@ void CDlgSelectInputTextFile::OnBrowse() {
   CFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                      "ASCII text file (*.txt)|*.txt; *.txt|All Files (*.*)|*.*||", this);
   if (dialog.DoModal() != IDOK) return;
-  m_path = dialog.GetPathName();
+  m_path = ToWide(dialog.GetPathName());
   CImportFileLines lines;
-  if (!lines.Open(ToWide(m_path))) {
+  if (!lines.Open(m_path)) {
     UpdateData(FALSE);
     AfxMessageBox("Error opening input file.");
     return;

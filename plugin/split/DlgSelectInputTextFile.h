@@ -15,7 +15,7 @@ class CDlgSelectInputTextFile : public CDialog {
   void OnViewFormat();
   afx_msg void OnOK() override;
 
-  CStringA m_path;     // read-only edit 1302
+  CStringW m_path;     // read-only edit 1302
   CStringA m_preview;  // read-only edit 1303, lines ended by CR LF
 
  protected:

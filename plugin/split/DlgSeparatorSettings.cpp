@@ -153,7 +153,7 @@ void CDlgTextSeparatorSettings::DoDataExchange(CDataExchange* dx) {
 }
 
 BOOL CDlgTextSeparatorSettings::OnInitDialog() {
-  m_searchText = CStringA(m_query.Pattern);
+  m_searchText = m_query.Pattern;
   m_regExp = m_query.UseRegExp;
   m_wholeWords = m_query.WholeWords;
   m_matchCase = m_query.MatchCase;
@@ -208,7 +208,7 @@ void CDlgTextSeparatorSettings::OnOK() {
     ShowLangAlert("IDS_SEARCH_PATTERN_IS_EMPTY_OR_INVALID");
     return;
   }
-  m_query.Pattern = CStringW(m_searchText);
+  m_query.Pattern = m_searchText;
   m_query.UseRegExp = m_regExp != 0;
   m_query.WholeWords = m_wholeWords != 0;
   m_query.MatchCase = m_matchCase != 0;

@@ -71,7 +71,7 @@ class CDlgTextSeparatorSettings : public CDialog {
   void OnOK() override;
 
   CButton m_okButton;
-  CStringA m_searchText;
+  CStringW m_searchText;
   int m_regExp = 0;
   int m_wholeWords = 0;
   int m_matchCase = 0;

@@ -52,12 +52,12 @@ BOOL CDlgSplitResults::OnInitDialog() {
 }
 
 void CDlgSplitResults::OnOpenOutputFolder() {
-  ShellExecuteQuotedA(m_outputFolder, "open", nullptr);
+  ShellExecuteQuoted(m_outputFolder, u"open", nullptr, SW_SHOW);
   OnOK();
 }
 
 void CDlgSplitResults::OnViewErrors() {
-  if (!m_errorLogPath.IsEmpty()) ShellExecuteQuotedA(m_errorLogPath, "open", nullptr);
+  if (!m_errorLogPath.IsEmpty()) ShellExecuteQuoted(m_errorLogPath, u"open", nullptr, SW_SHOW);
 }
 
 void CDlgSplitResults::OnOK() {

@@ -21,9 +21,9 @@ class CDlgSplitResults : public CDialog {
   // Set by the caller before the dialog is shown.
   CArray<CStringW, const CStringW&> m_outputFiles;  // full paths; the list shows their names
   CArray<CStringW, const CStringW&> m_lines;        // shown unchanged after the files
-  CStringA m_summary;
-  CStringA m_outputFolder;
-  CStringA m_errorLogPath;
+  CStringW m_summary;
+  CStringW m_outputFolder;
+  CStringW m_errorLogPath;
   bool m_reportChoiceOffered = true;
   // Read back after the dialog.
   bool m_openReport = false;

@@ -153,11 +153,18 @@ void LinkClicked(HWND, void* data, void (CDlgSplitSettings::*action)()) {
 
 }  // namespace
 
-CStringA DefaultSplitOutputFolder() {
-  CString folder;
-  if (!GetDocumentsFolder(folder)) return CStringA();
+CStringW AutomaticDocumentName(int number) {
+  CStringW name;
+  name.Format(ToWide(GetLangString("IDS_DOCUMENT_D", "")), number);
+  return name;
+}
+
+CStringW DefaultSplitOutputFolder() {
+  CString documents;
+  if (!GetDocumentsFolder(documents)) return CStringW();
+  CStringW folder = ToWide(documents);
   win::MakeFolders(FsPathFromWin(folder));
-  if (folder.Right(1) != "\\" && folder.Right(1) != "/") folder += kPathSeparatorA;
+  if (folder.Right(1) != u"\\" && folder.Right(1) != u"/") folder += kPathSeparator;
   return folder;
 }
 
@@ -231,7 +238,7 @@ CDlgSplitSettings::CDlgSplitSettings(CWnd* parent)
   m_output.EndBookmarkLevel = 1;
   // The output folder starts at the documents folder, not at the root of
   // the file system, so that a split never writes into "/".
-  m_naming.OutputFolder = CStringW(DefaultSplitOutputFolder());
+  m_naming.OutputFolder = DefaultSplitOutputFolder();
   m_naming.UseInputFolder = false;
   m_naming.BaseFilename = u"Split";
   m_naming.FileAutoPrefix = AutoPrefixInputFilename;
@@ -302,7 +309,7 @@ void CDlgSplitSettings::LoadFromProfile() {
   m_output.SeparatorType = ProfileInt("SeparatorType", kSeparatorBlank);
   m_output.BlankImageThreshold = ProfileInt("BlankPageThreshold", 10);
   CTextQuery& query = m_output.SeparatorQuery;
-  query.Pattern = CStringW(win::GetProfileString(kSection, "TextSeparatorPattern", ""));
+  query.Pattern = ToWide(win::GetProfileString(kSection, "TextSeparatorPattern", ""));
   query.UseRegExp = ProfileBool("TextSeparatorUseRegExp", 0);
   query.WholeWords = ProfileBool("TextSeparatorMatchWholeWords", 0);
   query.MatchCase = ProfileBool("TextSeparatorMatchCase", 0);
@@ -322,10 +329,9 @@ void CDlgSplitSettings::LoadFromProfile() {
   m_output.OpenOutputDocumentsInViewer = ProfileBool("bOpenInViewer", 0);
   m_secureOutput = ProfileBool("bPaswordProtect", 0);
   m_naming.UseInputFolder = ProfileBool("UseInputFolder", 0);
-  m_naming.BaseFilename = CStringW(win::GetProfileString(kSection, "OutputBaseFilename", "Doc"));
-  CStringA folder = win::GetProfileString(kSection, "OutputFolder", nullptr);
-  if (folder.IsEmpty()) folder = DefaultSplitOutputFolder();
-  m_naming.OutputFolder = CStringW(folder);
+  m_naming.BaseFilename = ToWide(win::GetProfileString(kSection, "OutputBaseFilename", "Doc"));
+  m_naming.OutputFolder = ToWide(win::GetProfileString(kSection, "OutputFolder", nullptr));
+  if (m_naming.OutputFolder.IsEmpty()) m_naming.OutputFolder = DefaultSplitOutputFolder();
   m_naming.FileAutoPrefix = ProfileInt("FileNameAutoPrefix", AutoPrefixInputFilename);
   m_naming.CreateFolders = ProfileBool("CreateFoldersForBookmarks", 0);
   m_naming.UseParentBookmarkTitles = ProfileBool("UseBookmarkTitles", 0);
@@ -346,7 +352,7 @@ void CDlgSplitSettings::SaveToProfile() {
   WriteInt("SeparatorType", m_output.SeparatorType);
   WriteInt("BlankPageThreshold", m_output.BlankImageThreshold);
   const CTextQuery& query = m_output.SeparatorQuery;
-  win::WriteProfileString(kSection, "TextSeparatorPattern", CStringA(query.Pattern));
+  win::WriteProfileString(kSection, "TextSeparatorPattern", ToNarrow(query.Pattern));
   WriteBool("TextSeparatorUseRegExp", query.UseRegExp);
   WriteBool("TextSeparatorMatchWholeWords", query.WholeWords);
   WriteBool("TextSeparatorMatchCase", query.MatchCase);
@@ -365,9 +371,9 @@ void CDlgSplitSettings::SaveToProfile() {
   WriteBool("bCreateHTMLIndex", m_output.CreateHTMLIndex);
   WriteBool("bOpenInViewer", m_output.OpenOutputDocumentsInViewer);
   WriteBool("bPaswordProtect", m_secureOutput);
-  win::WriteProfileString(kSection, "OutputBaseFilename", CStringA(m_naming.BaseFilename));
+  win::WriteProfileString(kSection, "OutputBaseFilename", ToNarrow(m_naming.BaseFilename));
   WriteBool("UseInputFolder", m_naming.UseInputFolder);
-  win::WriteProfileString(kSection, "OutputFolder", CStringA(m_naming.OutputFolder));
+  win::WriteProfileString(kSection, "OutputFolder", ToNarrow(m_naming.OutputFolder));
   WriteInt("FileNameAutoPrefix", m_naming.FileAutoPrefix);
   WriteBool("CreateFoldersForBookmarks", m_naming.CreateFolders);
   WriteBool("UseBookmarkTitles", m_naming.UseParentBookmarkTitles);
@@ -412,8 +418,8 @@ bool CDlgSplitSettings::TransferControls(bool read) {
       m_output.EqualPagesNumber = int(m_equalPages);
       m_output.StartBookmarkLevel = m_startLevel;
       m_output.EndBookmarkLevel = m_endLevel;
-      m_naming.BaseFilename = CStringW(m_baseName);
-      m_naming.OutputFolder = CStringW(m_outputFolder);
+      m_naming.BaseFilename = m_baseName;
+      m_naming.OutputFolder = m_outputFolder;
       m_naming.UseInputFolder = m_useInputFolder != 0;
       m_secureOutput = m_secureCheck != 0;
       m_output.ApplyPreprocessingScript = m_applyScript != 0;
@@ -424,8 +430,8 @@ bool CDlgSplitSettings::TransferControls(bool read) {
     m_equalPages = UINT(m_output.EqualPagesNumber < 0 ? 0 : m_output.EqualPagesNumber);
     m_startLevel = m_output.StartBookmarkLevel;
     m_endLevel = m_output.EndBookmarkLevel;
-    m_baseName = CStringA(m_naming.BaseFilename);
-    m_outputFolder = CStringA(m_naming.OutputFolder);
+    m_baseName = m_naming.BaseFilename;
+    m_outputFolder = m_naming.OutputFolder;
     m_useInputFolder = m_naming.UseInputFolder;
     m_secureCheck = m_secureOutput;
     m_applyScript = m_output.ApplyPreprocessingScript;
@@ -541,11 +547,11 @@ void CDlgSplitSettings::InitializeControls() {
     LoadFromProfile();
     CheckSplitModeRadio();
     TransferControls(false);
-    CStringA path;
-    if (Document && Document->GetFilePathA(path) && path == state.ManualOutputDocumentsSource) RestoreOutputDocuments();
+    CStringW path;
+    if (Document && Document->GetFilePath(path) && path == state.ManualOutputDocumentsSource) RestoreOutputDocuments();
   }
   if (Document) DocumentHasBookmarks = Document->HasBookmarks();
-  if (m_naming.OutputFolder.IsEmpty()) m_naming.OutputFolder = CStringW(DefaultSplitOutputFolder());
+  if (m_naming.OutputFolder.IsEmpty()) m_naming.OutputFolder = DefaultSplitOutputFolder();
   SelectComboItemByData(m_prefixCombo, DWORD_PTR(m_naming.FileAutoPrefix));
   m_secureOutput = m_security.m_passwordProtect;
   FillNameComponentList();
@@ -626,10 +632,9 @@ void CDlgSplitSettings::OnBaseNameChanged() {
 
 void CDlgSplitSettings::OnBrowseOutputFolder() {
   TransferControls(true);
-  CString folder(m_naming.OutputFolder);
-  if (!HostChooseFolderDialogA(GetLangString("IDS_SELECT_OUTPUT_FOLDER_C", ""), folder)) return;
-  folder += kPathSeparatorA;
-  m_naming.OutputFolder = CStringW(folder);
+  CStringW folder = m_naming.OutputFolder;
+  if (!HostChooseFolderDialog(ToWide(GetLangString("IDS_SELECT_OUTPUT_FOLDER_C", "")), folder)) return;
+  m_naming.OutputFolder = folder + kPathSeparator;
   TransferControls(false);
 }
 
@@ -797,7 +802,7 @@ BOOL CDlgSplitSettings::OnToolTipText(UINT, NMHDR* header, LRESULT* result) {
       {IDC_SS_TB_HELP, "IDS_TOOLTIP_TOOLBAR_HELP"},
   };
   if (id == IDC_SS_OUTPUT_FOLDER) {
-    text = CStringA(m_naming.OutputFolder);
+    text = ToNarrow(m_naming.OutputFolder);
   } else {
     const char* found = nullptr;
     for (const auto& tip : kTips)
@@ -889,10 +894,8 @@ bool CDlgSplitSettings::RangeWithinDocument(const CRangeOfPages& range) const {
 
 HTREEITEM CDlgSplitSettings::AddOutputDocumentItem(bool forceAutomaticName, COutputDocumentInfo& info) {
   if (forceAutomaticName || info.Name.IsEmpty()) {
-    CStringA name;
-    name.Format(GetLangString("IDS_DOCUMENT_D", ""), DocumentCounter);
+    info.Name = AutomaticDocumentName(DocumentCounter);
     ++DocumentCounter;
-    info.Name = CStringW(name);
     info.CustomName = false;
   }
   HTREEITEM item = m_tree.InsertItem(info.Name.GetString(), TVI_ROOT, TVI_LAST);
@@ -960,7 +963,7 @@ void CDlgSplitSettings::BuildOutputDocuments() {
     }
   }
   state.ManualOutputDocumentsSource.Empty();
-  if (Document) Document->GetFilePathA(state.ManualOutputDocumentsSource);
+  if (Document) Document->GetFilePath(state.ManualOutputDocumentsSource);
 }
 
 void CDlgSplitSettings::RestoreOutputDocuments() {
@@ -997,7 +1000,7 @@ void CDlgSplitSettings::OnImportFromTextFile() {
   CDlgSelectInputTextFile chooser(this);
   if (chooser.DoModal() != IDOK) return;
   CImportedOutputDocumentArray documents;
-  if (!ReadPageRangeImportFile(ToWide(chooser.m_path), documents)) {
+  if (!ReadPageRangeImportFile(chooser.m_path, documents)) {
     AVAlertNote("Error opening input file.");
     return;
   }
@@ -1012,14 +1015,9 @@ void CDlgSplitSettings::OnImportFromTextFile() {
 }
 
 void CDlgSplitSettings::OnLoadProfile() {
-  CFileDialog chooser(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, ToNarrow(kSplitProfileFilter),
-                      this);
+  CFileDialog chooser(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, kSplitProfileFilter, this);
   if (chooser.DoModal() != IDOK) return;
-  CStringA& last = GetSplitFeatureState().LastSplitProfilePath;
-  last = chooser.GetPathName();
-  last.Trim();
-  if (last.IsEmpty()) last = GetLangString("IDS_DEFAULT", "");
-  HostCab cab(ReadCabFromFile(last));
+  HostCab cab(ReadSplitProfile(ToWide(chooser.GetPathName())));
   if (!cab) {
     ShowLangAlert("IDS_ERROR_READING_PROFILE");
     return;
@@ -1039,7 +1037,7 @@ void CDlgSplitSettings::OnSaveProfile() {
   // a profile and the settings OK keeps are the same.
   if (!m_secureOutput) command.SecuritySettings.SetDefaults();
   CFileDialog chooser(FALSE, "apr", ToNarrow(GetDefaultSplitProfilePath()), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
-                      ToNarrow(kSplitProfileFilter), this);
+                      kSplitProfileFilter, this);
   if (chooser.DoModal() != IDOK) return;
   if (!SaveSplitProfile(ToWide(chooser.GetPathName()), command)) ShowLangAlert("IDS_ERROR_SAVING_PROFILE");
 }

@@ -176,8 +176,8 @@ class CDlgSplitSettings : public CAcrobatDialog {
   UINT m_equalPages = 1;
   int m_startLevel = 1;
   int m_endLevel = 1;
-  CStringA m_baseName;
-  CStringA m_outputFolder;
+  CStringW m_baseName;
+  CStringW m_outputFolder;
   int m_useInputFolder = 0;
   int m_secureCheck = 0;
   int m_applyScript = 0;
@@ -187,8 +187,12 @@ class CDlgSplitSettings : public CAcrobatDialog {
 
 // The subtitle of a range taken from a bookmark: "From Bookmark \"", the
 // title (cut to 35 characters of the whole with "..." appended), "\", ".
-CStringA BookmarkRangeSubtitle(const CStringA& title);
+CStringW BookmarkRangeSubtitle(const CStringW& title);
+
+// The name an output document of the tree is shown under when it has none
+// of its own: the language table's "IDS_DOCUMENT_D" with the number.
+CStringW AutomaticDocumentName(int number);
 
 // The output folder used when none is set: the user's documents folder,
 // made when missing, with a closing separator.
-CStringA DefaultSplitOutputFolder();
+CStringW DefaultSplitOutputFolder();

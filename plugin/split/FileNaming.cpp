@@ -141,21 +141,21 @@ CStringW CFileNamePart::GetDescriptionW() const {
   return text;
 }
 
-CStringA CFileNamePart::GetDescription() const {
-  // The narrow forms differ from the wide ones in two kinds.
+CStringW CFileNamePart::GetDescription() const {
+  // Differs from GetDescriptionW in two kinds.
   if (FileConstructionMode == NamePartTextBySearch && SearchQuery.UseFormat) {
-    CStringA text;
-    text.Format("Add text by search: %s (from page %d), custom format", ToNarrow(SearchQuery.Pattern).GetString(),
+    CStringW text;
+    text.Format(u"Add text by search: %s (from page %d), custom format", SearchQuery.Pattern.GetString(),
                 PageNumber + 1);
     return text;
   }
   if (FileConstructionMode == NamePartRule) {
-    CStringA text;
+    CStringW text;
     const CStringW& shown = SearchQuery.Description.IsEmpty() ? SearchQuery.Pattern : SearchQuery.Description;
-    text.Format("Rule: %s (from page %d)", ToNarrow(shown).GetString(), PageNumber + 1);
+    text.Format(u"Rule: %s (from page %d)", shown.GetString(), PageNumber + 1);
     return text;
   }
-  return ToNarrow(GetDescriptionW());
+  return GetDescriptionW();
 }
 
 bool CFileNamePart::SaveToCab(ASCab cab) const {

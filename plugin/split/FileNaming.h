@@ -66,7 +66,10 @@ class CFileNamePart {
   ~CFileNamePart();
 
   void Copy(const CFileNamePart& other);
-  CStringA GetDescription() const;
+  // The part as a settings description names it: GetDescriptionW's text,
+  // but shorter for a search with a custom format and for a rule.
+  CStringW GetDescription() const;
+  // The part as the naming list shows it.
   CStringW GetDescriptionW() const;
   bool SaveToCab(ASCab cab) const;
   // depth counts the rule parts above this one (0 for a top-level part).

@@ -20,9 +20,9 @@ bool EditNumberPart(CFileNamePart& part, CWnd* parent) {
 
 bool EditCustomTextPart(CFileNamePart& part, CWnd* parent) {
   CDlgEnterCustomText custom(parent);
-  custom.m_text = CStringA(part.CustomTextW);
+  custom.m_text = part.CustomTextW;
   if (custom.DoModal() != IDOK) return false;
-  part.CustomTextW = CStringW(custom.m_text);
+  part.CustomTextW = custom.m_text;
   return true;
 }
 

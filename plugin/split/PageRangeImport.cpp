@@ -29,7 +29,7 @@ bool CImportFileLines::Open(const CStringW& path) {
   Close();
   if (path.IsEmpty()) return false;
   // A regular file only: a FIFO would hold the run.
-  int fd = OpenRegularFile(FsPathFromWin(ToNarrow(path)), O_RDONLY);
+  int fd = OpenRegularFile(FsPathFromWin(path), O_RDONLY);
   if (fd < 0) return false;
   m_file = fdopen(fd, "r");
   if (!m_file) {

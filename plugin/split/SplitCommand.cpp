@@ -93,7 +93,7 @@ namespace {
 struct ScriptFields {
   CStringW preprocessingScript;
   bool applyPreprocessingScript;
-  CStringA javaScriptCode;
+  CStringW javaScriptCode;
   bool executeCode;
   CStringA wshCode;
   CStringA wshLanguage;

@@ -75,7 +75,7 @@ class CSplitCommand : public CObject {
   CFileNamingSettings FilenameSettings;
   int SplitMode = SplitModePageRanges;
   CGroupOfPageRangesArray OutputDocuments;
-  CStringA ErrorLogPath;
+  CStringW ErrorLogPath;
   // Paths no output of the next split may take, besides the input's own:
   // when several files are split in one go, the inputs and the outputs of
   // the files before. Not part of the settings (never saved).
@@ -114,9 +114,9 @@ struct CSplitFeatureState {
   // Output documents of the split dialog's tree and the document they were
   // made for.
   CGroupOfPageRangesArray ManualOutputDocuments;
-  CStringA ManualOutputDocumentsSource;
+  CStringW ManualOutputDocumentsSource;
   CStringA LastWatermarkText;
-  CStringA LastSplitProfilePath;
+  CStringW LastSplitProfilePath;
   void Clear();
 };
 CSplitFeatureState& GetSplitFeatureState();

@@ -189,8 +189,8 @@ void CutToPageLimit(CGroupOfPageRanges& output, int limit, int documentPages) {
 // The file a path names, whatever separators and "." steps spell it.
 std::string Spelling(const CStringW& path) {
   std::error_code error;
-  std::filesystem::path p = std::filesystem::weakly_canonical(FsPathFromWin(ToNarrow(path)), error);
-  return error ? FsPathFromWin(ToNarrow(path)) : p.string();
+  std::filesystem::path p = std::filesystem::weakly_canonical(FsPathFromWin(path), error);
+  return error ? FsPathFromWin(path) : p.string();
 }
 
 // The files one run has taken. A file already on disk is the file the
@@ -202,7 +202,7 @@ class TakenFiles {
  public:
   // False when the path names a file taken before; the file is taken now.
   bool Take(const CStringW& path) {
-    const std::string fsPath = FsPathFromWin(ToNarrow(path));
+    const std::string fsPath = FsPathFromWin(path);
     bool fresh = m_spellings.insert(SpellingOf(path, fsPath)).second;
     FileId id;
     if (GetFileId(fsPath, id)) fresh = m_ids.insert(id).second && fresh;
@@ -213,7 +213,7 @@ class TakenFiles {
   // run has just made a file exclusively (no link, no file id another name
   // could share): its spelling only, without asking the file system again.
   bool TakeMade(const CStringW& path) {
-    const std::string fsPath = FsPathFromWin(ToNarrow(path));
+    const std::string fsPath = FsPathFromWin(path);
     return m_spellings.insert(SpellingOf(path, fsPath, false)).second;
   }
 
@@ -526,7 +526,7 @@ class OutputNamer {
     if (!named.userPath && !StaysInFolder(m_folder, output.FilenameW))
       m_paths.MakeUnique(output.FilenameW, SafeOutputPath(m_folder, GetFileName(output.FilenameW)), Overwrite(),
                          m_kind);
-    m_records.Add(MakeIndexFileRecord(m_folder, output.FilenameW, ToNarrow(named.title), named.depth));
+    m_records.Add(MakeIndexFileRecord(m_folder, output.FilenameW, named.title, named.depth));
   }
 
   // Output i's name was taken by another run before the output was placed

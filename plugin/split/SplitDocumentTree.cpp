@@ -107,9 +107,7 @@ void CDlgSplitSettings::ShowDocumentProperties(HTREEITEM item) {
   CStringW fallback = info.Name;
   bool fresh = false;
   if (info.CustomName) {
-    CStringA name;
-    name.Format(GetLangString("IDS_DOCUMENT_D", ""), DocumentCounter);
-    fallback = CStringW(name);
+    fallback = AutomaticDocumentName(DocumentCounter);
     fresh = true;
   }
   COutputDocumentInfo copy = info;
@@ -126,11 +124,11 @@ void CDlgSplitSettings::ShowDocumentProperties(HTREEITEM item) {
 }
 
 // "From Bookmark \"<title>\", " with the title cut to 35 characters.
-CStringA BookmarkRangeSubtitle(const CStringA& title) {
-  CStringW text = CStringW(u"From Bookmark \"") + CStringW(title);
+CStringW BookmarkRangeSubtitle(const CStringW& title) {
+  CStringW text = u"From Bookmark \"" + title;
   if (text.GetLength() > 35) text = text.Left(35) + u"...";
   text += u"\", ";
-  return CStringA(text);
+  return text;
 }
 
 void CDlgSplitSettings::OnRangeFromBookmark() {
@@ -153,7 +151,7 @@ void CDlgSplitSettings::OnRangeFromBookmark() {
   if (!collected || found.Ranges.GetSize() == 0) return;
   // Only the subtree's first range is taken.
   CRangeOfPages range = found.Ranges[0];
-  range.SubTitle = BookmarkRangeSubtitle(GetBookmarkTitleA(bookmark, true));
+  range.SubTitle = ToNarrow(BookmarkRangeSubtitle(ToWide(GetBookmarkTitleA(bookmark, true))));
   AddPageRangeItem(target, range);
 }
 

@@ -43,7 +43,7 @@ bool NotWritten(CSplitCommand& command, const CStringW& path, const CTextFileWri
 }  // namespace
 
 CIndexFileRecordInfo MakeIndexFileRecord(const CStringW& outputFolder, const CStringW& outputPath,
-                                         const CStringA& title, int depth) {
+                                         const CStringW& title, int depth) {
   CIndexFileRecordInfo record;
   record.title = title;
   record.depth = depth;
@@ -60,7 +60,7 @@ CIndexFileRecordInfo MakeIndexFileRecord(const CStringW& outputFolder, const CSt
   if (folder.GetLength() > 1 && path.GetLength() > folder.GetLength() && path.Left(folder.GetLength()) == folder)
     relative = path.Mid(folder.GetLength());
   else relative = GetFileName(outputPath);
-  record.name = ToNarrow(relative);
+  record.name = relative;
   return record;
 }
 
@@ -80,11 +80,11 @@ bool WriteHtmlIndex(CSplitCommand& command, CAcrobatDoc& input, const CIndexFile
     for (INT_PTR i = 0; i < records.GetSize(); ++i) {
       const CIndexFileRecordInfo& record = records[i];
       for (int level = 0; level < record.depth; ++level) file.WriteA("&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;");
-      CStringA title = EscapeHtmlA(record.title);
-      CStringA line;
-      line.Format("<a title=\"%s\" href=\"%s\">%s</a><br />\n", title.GetString(), EscapeUrlA(record.name).GetString(),
+      CStringW title = EscapeHtml(record.title);
+      CStringW line;
+      line.Format(u"<a title=\"%s\" href=\"%s\">%s</a><br />\n", title.GetString(), EscapeUrl(record.name).GetString(),
                   title.GetString());
-      file.WriteA(line);
+      file.Write(line);
     }
     file.WriteA("</body>\n</html>\n");
     if (!file.Close()) return NotWritten(command, path, file);
@@ -119,11 +119,11 @@ bool WriteTreeIndex(CSplitCommand& command, CAcrobatDoc& input, const CIndexFile
       for (int k = previous; k < depth; ++k) file.WriteA("<ul>\n");
       for (int k = depth; k < previous; ++k) file.WriteA("</ul>\n");
       if (i > 0) file.WriteA("</li>\n");
-      CStringA title = EscapeHtmlA(record.title);
-      CStringA item;
-      item.Format("\n<li title=\"%s\"><a href=\"%s\">%s</a>", title.GetString(), EscapeUrlA(record.name).GetString(),
+      CStringW title = EscapeHtml(record.title);
+      CStringW item;
+      item.Format(u"\n<li title=\"%s\"><a href=\"%s\">%s</a>", title.GetString(), EscapeUrl(record.name).GetString(),
                   title.GetString());
-      file.WriteA(item);
+      file.Write(item);
       previous = depth;
     }
     for (int k = 0; k < previous; ++k) file.WriteA("</ul>\n");
@@ -170,13 +170,13 @@ bool WriteTextIndex(CSplitCommand& command, CAcrobatDoc& input, const CIndexFile
   const bool index = write(indexPath, [&records](CTextFileWrite& file) {
     for (INT_PTR i = 0; i < records.GetSize(); ++i) {
       const CIndexFileRecordInfo& record = records[i];
-      CStringA line;
-      line.Format("%s\t%d\t", EscapeHtmlA(record.title).GetString(), record.depth + 1);
-      file.WriteA(line + EscapeUrlA(record.name) + "\n");
+      CStringW line;
+      line.Format(u"%s\t%d\t", EscapeHtml(record.title).GetString(), record.depth + 1);
+      file.Write(line + EscapeUrl(record.name) + u"\n");
     }
   });
   const bool list = write(listPath, [&records](CTextFileWrite& file) {
-    for (INT_PTR i = 0; i < records.GetSize(); ++i) file.WriteA(records[i].name + "\n");
+    for (INT_PTR i = 0; i < records.GetSize(); ++i) file.Write(records[i].name + u"\n");
   });
   return index && list;
 }

@@ -18,9 +18,9 @@ struct CIndexFileRecordInfo {
   // The output's path relative to the output folder, with '/' between
   // folders, so that links and script variables reach outputs in
   // sub-folders; the bare file name for an output in the folder itself.
-  CStringA name;
+  CStringW name;
   // Text shown for the output.
-  CStringA title;
+  CStringW title;
   // The sub-folder depth the output was named with.
   int depth = 0;
 };
@@ -30,7 +30,7 @@ typedef CArray<CIndexFileRecordInfo, const CIndexFileRecordInfo&> CIndexFileReco
 // output folder when the output lies inside it (any mix of '\\' and '/'),
 // else its bare file name.
 CIndexFileRecordInfo MakeIndexFileRecord(const CStringW& outputFolder, const CStringW& outputPath,
-                                         const CStringA& title, int depth);
+                                         const CStringW& title, int depth);
 
 // Each writer returns false when the wrapper holds no document or the file
 // cannot be written, true otherwise; a file not written adds a line to the

@@ -60,7 +60,7 @@ void CSplitCommand::DescribeSettings(CStringArrayW& lines) const {
   }
 }
 
-int SplitFilesWithReport(const CStringArray& files, CSplitCommand& command, CStringW& reportPath,
+int SplitFilesWithReport(const CStringArrayW& files, CSplitCommand& command, CStringW& reportPath,
                          CStringArrayW* mailFailures) {
   reportPath = command.FilenameSettings.OutputFolder;
   AddTrailingSlash(reportPath);
@@ -85,11 +85,11 @@ int SplitFilesWithReport(const CStringArray& files, CSplitCommand& command, CStr
   // Every input of the list, and every output written so far, is kept from
   // the outputs of the files that follow, also when overwriting is on.
   CStringArrayW reserved;
-  for (INT_PTR i = 0; i < files.GetSize(); ++i) reserved.Add(ToWide(files[i]));
+  for (INT_PTR i = 0; i < files.GetSize(); ++i) reserved.Add(files[i]);
 
   int succeeded = 0;
   for (INT_PTR i = 0; i < files.GetSize(); ++i) {
-    CStringW path = ToWide(files[i]);
+    const CStringW& path = files[i];
     CSplitCommand fileCommand;
     fileCommand.LoadFromCab(snapshot.get());
     fileCommand.ReservedPaths.Copy(reserved);

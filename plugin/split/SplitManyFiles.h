@@ -14,5 +14,5 @@ class CSplitCommand;
 // Answers the number of files split. Outputs written but not sent by
 // e-mail as asked are in the report as errors, and their lines are added to
 // `mailFailures` when given.
-int SplitFilesWithReport(const CStringArray& files, CSplitCommand& command, CStringW& reportPath,
+int SplitFilesWithReport(const CStringArrayW& files, CSplitCommand& command, CStringW& reportPath,
                          CStringArrayW* mailFailures = nullptr);

@@ -29,15 +29,16 @@ CStringW CreationDateText(const CStringW& pdfDate) {
 // The creation time of the input file as a local date; a time that has no
 // local form gives "No Time" like a file whose times cannot be read.
 CStringW FileCreationDateText(CAcrobatDoc& document) {
-  CStringA path;
-  document.GetFilePathA(path);
+  CStringW path;
+  document.GetFilePath(path);
   CTime creation, access, write;
-  if (!GetFileTimes(path, creation, access, write)) return u"No Time";
+  if (!GetFileTimes(ToNarrow(path), creation, access, write)) return u"No Time";
   struct tm local = {};
   if (!creation.GetLocalTm(&local)) return u"No Time";
-  char buffer[128];
-  if (strftime(buffer, sizeof buffer, "%Y-%m-%d", &local) == 0) return CStringW();
-  return ToWide(CStringA(buffer));
+  // As strftime's "%Y-%m-%d": the year unpadded, month and day in two digits.
+  CStringW text;
+  text.Format(u"%d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+  return text;
 }
 
 }  // namespace

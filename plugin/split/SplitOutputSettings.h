@@ -47,7 +47,7 @@ class CSplitOutputSettings {
   bool DeletFirstPage = false;
   bool DeleteLastPage = false;
   bool DeleteNonLocalBookmarks = true;
-  CStringA JavaScriptCode;
+  CStringW JavaScriptCode;
   bool ExecuteCode = false;
   CStringW PreprocessingScript;
   bool ApplyPreprocessingScript = false;
@@ -59,9 +59,9 @@ class CSplitOutputSettings {
   CStringA WSHCode;
   CStringA WSHLanguage;
   bool ExecuteWHS = false;
-  CStringA CoverDocumentPath;
+  CStringW CoverDocumentPath;
   bool InsertCoverDocument = false;
-  CStringA AppendDocumentPath;
+  CStringW AppendDocumentPath;
   bool AppendDocument = false;
   bool ExcludePages = false;
   CGroupOfPageRanges ExcludePageRanges;

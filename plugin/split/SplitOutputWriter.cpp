@@ -175,31 +175,30 @@ int InsertCoverAndAppendedDocuments(CAcrobatDoc& doc, CAcrobatDoc& input, const 
                                     std::vector<int>& origin) {
   int count = doc.GetPageCount();
   if (settings.InsertCoverDocument) {
-    if (FileExistsA(settings.CoverDocumentPath)) {
-      if (InsertFileIntoDocument(doc, settings.CoverDocumentPath, PDBeforeFirstPage, 0)) {
+    if (FileExists(settings.CoverDocumentPath)) {
+      if (InsertFileIntoDocument(doc, ToNarrow(settings.CoverDocumentPath), PDBeforeFirstPage, 0)) {
         origin.insert(origin.begin(), static_cast<size_t>(std::max(doc.GetPageCount() - count, 0)), -1);
         count = doc.GetPageCount();
       } else {
         input.LogMessage("Cannot insert cover page document.");
       }
     } else {
-      CStringA message;
-      message.Format("Cannot insert a cover document. File does not exist: %s.",
+      CStringW message;
+      message.Format(u"Cannot insert a cover document. File does not exist: %s.",
                      settings.CoverDocumentPath.GetString());
-      input.LogMessage(message);
+      input.LogMessage(ToNarrow(message));
     }
   }
   if (settings.AppendDocument) {
-    CStringA message;
-    if (!FileExistsA(settings.AppendDocumentPath)) {
-      message.Format("Cannot append a document. File %s does not exist.", settings.AppendDocumentPath.GetString());
-      input.LogMessage(message);
-    } else if (InsertFileIntoDocument(doc, settings.AppendDocumentPath, count - 1, 0)) {
+    CStringW message;
+    if (!FileExists(settings.AppendDocumentPath)) {
+      message.Format(u"Cannot append a document. File %s does not exist.", settings.AppendDocumentPath.GetString());
+    } else if (InsertFileIntoDocument(doc, ToNarrow(settings.AppendDocumentPath), count - 1, 0)) {
       count = doc.GetPageCount();
     } else {
-      message.Format("Cannot append document %s.", settings.AppendDocumentPath.GetString());
-      input.LogMessage(message);
+      message.Format(u"Cannot append document %s.", settings.AppendDocumentPath.GetString());
     }
+    if (!message.IsEmpty()) input.LogMessage(ToNarrow(message));
   }
   return count;
 }
@@ -259,13 +258,13 @@ CStringW FormatCounts(const CStringW& text, const int* numbers, int count) {
   return out;
 }
 
-CStringA MakeOutputScriptHeader(const CStringW& path) {
+CStringW MakeOutputScriptHeader(const CStringW& path) {
   CStringW script = u"var _FolinarOutputFilePath = '";
   AppendEscaped(script, path);
   script += u"';\nvar _FolinarOutputFileName = '";
   AppendEscaped(script, GetFileName(path));
   script += u"';\n";
-  return ToNarrow(script);
+  return script;
 }
 
 bool CreateSplitPartDocument(CAcrobatDoc& input, int index, const CGroupOfPageRangesArray& outputs,
@@ -311,7 +310,7 @@ bool CreateSplitPartDocument(CAcrobatDoc& input, int index, const CGroupOfPageRa
   if (!settings.RemovePageLabels) CopyPageLabelsFrom(doc, input, origin);
 
   if (settings.ExecuteCode && !settings.JavaScriptCode.IsEmpty())
-    RunJavaScript(doc, ToWide(MakeOutputScriptHeader(path) + settings.JavaScriptCode));
+    RunJavaScript(doc, MakeOutputScriptHeader(path) + settings.JavaScriptCode);
   // Bookmarks that lead outside this output: nowhere, or to another file.
   if (settings.DeleteNonLocalBookmarks) doc.RemoveBrokenBookmarks(true);
   return ApplyOutputSecurity(doc, input, security, path) && SaveOutput(doc, input, settings, path, nameTaken);

@@ -54,7 +54,7 @@ bool CreateSplitPartDocument(CAcrobatDoc& input, int index, const CGroupOfPageRa
 // The script put before the output script: the output's path and file name
 // as two string variables, their backslashes, quotes and line breaks
 // escaped.
-CStringA MakeOutputScriptHeader(const CStringW& path);
+CStringW MakeOutputScriptHeader(const CStringW& path);
 
 // The language text with each "%d" replaced by the next number in turn;
 // any other '%' stays as it is, so a text from a language file can never

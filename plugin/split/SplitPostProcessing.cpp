@@ -18,19 +18,24 @@ bool WriteBatchFile(CSplitCommand& command, const char* commands, CAcrobatDoc& i
   if (!*commands) return true;
   // Values are file-system paths: the folder ends in '/', outputs in
   // sub-folders keep them.
-  std::string folder = FsPathFromWin(ToNarrow(command.FilenameSettings.OutputFolder));
+  std::string folder = FsPathFromWin(command.FilenameSettings.OutputFolder);
   if (!folder.empty() && folder.back() != '/') folder += '/';
-  CStringA inputPath;
-  input.GetFilePathA(inputPath);
+  CStringW inputPath;
+  input.GetFilePath(inputPath);
 
   std::string script;
   script += ShellExportLine("NUMFILES", std::to_string(records.GetSize()));
   script += ShellExportLine("OUTPUTFOLDER", folder);
   script += ShellExportLine("INPUTDOCUMENT", inputPath.IsEmpty() ? std::string() : FsPathFromWin(inputPath));
-  for (INT_PTR i = 0; i < records.GetSize(); ++i)
-    script += ShellExportLine("OUTPUTFILE_" + std::to_string(i + 1), folder + records[i].name.GetStdString());
-  for (INT_PTR i = 0; i < records.GetSize(); ++i)
-    script += ShellExportLine("FILENAME_" + std::to_string(i + 1), records[i].name.GetStdString());
+  // The script's bytes are UTF-8: each name is written in that form once,
+  // for both of its variables.
+  std::string outputFiles, fileNames;
+  for (INT_PTR i = 0; i < records.GetSize(); ++i) {
+    const std::string name = ToNarrow(records[i].name).GetStdString();
+    outputFiles += ShellExportLine("OUTPUTFILE_" + std::to_string(i + 1), folder + name);
+    fileNames += ShellExportLine("FILENAME_" + std::to_string(i + 1), name);
+  }
+  script += outputFiles + fileNames;
   // The split does not wait for the commands.
   return RunShellScript(script, commands, scriptPath);
 }
@@ -40,15 +45,14 @@ bool WriteSplitErrorLog(CSplitCommand& command, CAcrobatDoc& input) {
   CStringArrayW log;
   log.Copy(input.GetMessageLog());
   if (log.GetSize() == 0) return false;
-  CStringA folder = ToNarrow(command.FilenameSettings.OutputFolder);
-  AddTrailingSlashA(folder);
-  CStringA name;
-  if (!input.GetFileNameA(name, false)) return false;
-  CStringA path;
-  path.Format("%s%s_split_errors.txt", folder.GetString(), name.GetString());
+  CStringW folder = command.FilenameSettings.OutputFolder;
+  AddTrailingSlash(folder);
+  CStringW name;
+  if (!input.GetFileName(name, false)) return false;
+  const CStringW path = folder + name + u"_split_errors.txt";
   command.ErrorLogPath = path;
   CTextFileWrite file;
-  if (!file.Open(ToWide(path), CTextFileBase::UTF_8)) return false;
+  if (!file.Open(path, CTextFileBase::UTF_8)) return false;
   try {
     file.WriteA("Folinar Plug-in Error Log\n");
     ASUns16 major = 0;
@@ -65,10 +69,11 @@ bool WriteSplitErrorLog(CSplitCommand& command, CAcrobatDoc& input) {
     file.WriteA(line);
     file.WriteA("Acrobat viewer host application: " + hostName + "\n\n");
     for (INT_PTR k = 0; k < log.GetSize(); ++k) {
-      line.Format("Error %d: ", static_cast<int>(k + 1));
+      CStringW number;
+      number.Format(u"Error %d: ", static_cast<int>(k + 1));
       // One error a line, whatever names and texts of the document it quotes.
       CStringW shown(win::unicode::EscapeLineText(std::u16string_view(log[k].GetString(), log[k].GetLength())));
-      file.Write(ToWide(line) + shown + u"\n");
+      file.Write(number + shown + u"\n");
     }
     file.Close();
   } catch (const CTextFileException&) {

@@ -5,20 +5,23 @@
 #include "common/LanguageTable.h"
 #include "split/SplitCommand.h"
 
-const char16_t kSplitProfileFilter[] = u"Folinar Profiles (*.apr)|*.apr; *.apr|All Files (*.*)|*.*||";
+const char kSplitProfileFilter[] = "Folinar Profiles (*.apr)|*.apr; *.apr|All Files (*.*)|*.*||";
 
 CStringW GetDefaultSplitProfilePath() {
   CSplitFeatureState& state = GetSplitFeatureState();
-  if (state.LastSplitProfilePath.IsEmpty()) state.LastSplitProfilePath = GetLangString("IDS_DEFAULT", "");
-  return ToWide(state.LastSplitProfilePath);
+  if (state.LastSplitProfilePath.IsEmpty()) state.LastSplitProfilePath = ToWide(GetLangString("IDS_DEFAULT", ""));
+  return state.LastSplitProfilePath;
+}
+
+ASCab ReadSplitProfile(const CStringW& path) {
+  CStringW& last = GetSplitFeatureState().LastSplitProfilePath;
+  last = path;
+  last.Trim();
+  return ReadCabFromFileW(GetDefaultSplitProfilePath());
 }
 
 bool LoadSplitProfile(const CStringW& path, CSplitCommand& command) {
-  CStringW chosen = path;
-  chosen.Trim();
-  CSplitFeatureState& state = GetSplitFeatureState();
-  state.LastSplitProfilePath = chosen.IsEmpty() ? CStringA(GetLangString("IDS_DEFAULT", "")) : ToNarrow(chosen);
-  HostCab cab(ReadCabFromFileW(ToWide(state.LastSplitProfilePath)));
+  HostCab cab(ReadSplitProfile(path));
   if (!cab) return false;
   return command.LoadFromCab(cab.get());
 }
@@ -27,7 +30,7 @@ bool SaveSplitProfile(const CStringW& path, const CSplitCommand& command) {
   HostCab cab(ASCabNew());
   bool saved = command.SaveToCab(cab.get());
   if (saved) {
-    GetSplitFeatureState().LastSplitProfilePath = ToNarrow(path);
+    GetSplitFeatureState().LastSplitProfilePath = path;
     saved = WriteCabToFileW(path, cab.get());
   }
   return saved;

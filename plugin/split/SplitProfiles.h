@@ -3,11 +3,13 @@
 // mode and the document-specific rules; and clearing the split settings.
 #pragma once
 
+#include "HostAPI.h"
 #include "base/CString.h"
 
 class CSplitCommand;
 
-extern const char16_t kSplitProfileFilter[];
+// The file dialogs' filter for profiles.
+extern const char kSplitProfileFilter[];
 
 // The name offered when saving a profile: the last profile path used, else
 // the language table's "IDS_DEFAULT" text.
@@ -18,6 +20,10 @@ CStringW GetDefaultSplitProfilePath();
 // settings (the command is unchanged) or is not a whole split command (what
 // was read stays).
 bool LoadSplitProfile(const CStringW& path, CSplitCommand& command);
+// The settings of the profile at path (blanks around it removed; the
+// default name for none), the path remembered as the last one used; null
+// when the file holds no settings. The caller owns the cabinet.
+ASCab ReadSplitProfile(const CStringW& path);
 // Writes the command to path and remembers the path; false when it could
 // not be written.
 bool SaveSplitProfile(const CStringW& path, const CSplitCommand& command);

@@ -25,8 +25,8 @@ DuplicatePageEntry Entry(int page, int duplicate, int mismatching, double simila
   DuplicatePageEntry e;
   e.page = page;
   e.duplicatePage = duplicate;
-  e.pageLabel.Format("%d", page + 1);
-  e.duplicateLabel.Format("%d", duplicate + 1);
+  e.pageLabel.Format(u"%d", page + 1);
+  e.duplicateLabel.Format(u"%d", duplicate + 1);
   e.mismatchingWords = mismatching;
   e.totalWords = mismatching ? 20 : 0;
   e.similarity = similarity;

@@ -27,7 +27,7 @@ std::string Describe(const DuplicatePageEntries& list) {
   for (int i = 0; i < list.GetSize(); ++i) {
     const DuplicatePageEntry& e = list[i];
     s << "(" << e.page << "," << e.duplicatePage << " sim " << e.similarity << " c" << e.commonWords << " m"
-      << e.mismatchingWords << " t" << e.totalWords << e.note.GetString() << " ["
+      << e.mismatchingWords << " t" << e.totalWords << ToNarrow(e.note).GetString() << " ["
       << ToUtf8(e.wordDifferences.GetStdString()) << "])\n";
   }
   return s.str();
@@ -141,7 +141,7 @@ TEST_F(DuplicatePagesTest, FixedCasesOfTheDefaultAndExactPresets) {
   for (auto p : {std::pair{3, 8}, {1, 2}, {1, 5}, {0, 10}, {30, 32}}) EXPECT_FALSE(pairs.count(p)) << Describe(found);
   for (int i = 0; i < found.GetSize(); ++i)
     if (found[i].page == 4) {
-      EXPECT_EQ(found[i].note, CStringA(" Blank Page"));
+      EXPECT_EQ(found[i].note, CStringW(u" Blank Page"));
       EXPECT_EQ(found[i].similarity, 1.0);
     }
 

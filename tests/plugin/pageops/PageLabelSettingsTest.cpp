@@ -52,11 +52,11 @@ TEST_F(PageLabelSettingsTest, StylesJoinInTheirFixedOrder) {
   for (const Case& c : cases) {
     CPageLabelSettings s = NoStyle();
     c.set(s);
-    EXPECT_EQ(std::string(s.JoinPattern()), c.pattern);
+    EXPECT_EQ(std::string(ToNarrow(s.JoinPattern())), c.pattern);
     CPageLabelSearchSettings search;
     s.Prefix = "A-";
     s.ToSearchSettings(search);
-    EXPECT_EQ(ToNarrow(search.Pattern), s.JoinPattern());
+    EXPECT_EQ(search.Pattern, s.JoinPattern());
     EXPECT_FALSE(search.MatchCase || search.WholeWords);
     EXPECT_EQ(std::string(ToNarrow(search.Prefix)), "A-");
   }
@@ -64,12 +64,12 @@ TEST_F(PageLabelSettingsTest, StylesJoinInTheirFixedOrder) {
   CRegularExpression regex;
   CPageLabelSettings s = NoStyle();
   s.FindAlpha1 = true;
-  ASSERT_TRUE(regex.CompileSearchText(s.JoinPattern(), true, false, false));
+  ASSERT_TRUE(regex.CompileSearchTextW(s.JoinPattern(), true, false, false));
   EXPECT_TRUE(regex.Match("page b - 7", 0));
   // A plain number stands between blanks or at an end of the area's text
   // (a small area holds it alone), never inside a word.
   s = CPageLabelSettings();
-  ASSERT_TRUE(regex.CompileSearchText(s.JoinPattern(), true, false, false));
+  ASSERT_TRUE(regex.CompileSearchTextW(s.JoinPattern(), true, false, false));
   const struct {
     const char* text;
     const char* found;  // the first match; empty: none
@@ -173,8 +173,8 @@ TEST_F(PageLabelSettingsTest, DialogRefusesBadPatternsAndNoArea) {
             "on the page where to search for labels."));
   const CPageLabelSettings& s = dialog.m_settings;
   EXPECT_TRUE(s.FindCustom && s.FindRegularNumbers && s.RemoveSpaces);
-  EXPECT_EQ(std::string(s.CustomPattern), "Sheet \\d+");
-  EXPECT_EQ(std::string(s.Prefix), "A-");
+  EXPECT_EQ(std::string(ToNarrow(s.CustomPattern)), "Sheet \\d+");
+  EXPECT_EQ(std::string(ToNarrow(s.Prefix)), "A-");
   ASSERT_EQ(s.Areas.GetSize(), 1);
   // The first area went; the second (down to 60 points) stays.
   EXPECT_EQ(s.Areas[0].bottom, Pt(60));

@@ -317,7 +317,7 @@ TEST_F(DlgSplitSettingsTest, TheTreeComesBackOnlyForTheSameDocument) {
       ASSERT_EQ(state.ManualOutputDocuments.GetSize(), 2);
       EXPECT_EQ(std::string(CStringA(state.ManualOutputDocuments[0].FilenameW)), "First");
       EXPECT_TRUE(state.ManualOutputDocuments[1].FilenameW.IsEmpty());
-      EXPECT_EQ(state.ManualOutputDocumentsSource, shownPath);
+      EXPECT_EQ(state.ManualOutputDocumentsSource, ToWide(shownPath));
     }
   }
   PDDocClose(doc);
@@ -403,7 +403,7 @@ TEST_F(DlgSplitSettingsTest, CabinetsAndProfilesCarryEveryValue) {
       .Click(IDC_SS_SAVE_PROFILE)
       .Click(IDOK);
   ASSERT_EQ(dialog.DoModal(), IDOK);
-  EXPECT_EQ(GetSplitFeatureState().LastSplitProfilePath, CStringA(profile.c_str()));
+  EXPECT_EQ(GetSplitFeatureState().LastSplitProfilePath, ToWide(CStringA(profile.c_str())));
 
   CSplitCommand stored;
   stored.OutputDocuments.Copy(GetSplitFeatureState().ManualOutputDocuments);

@@ -176,7 +176,8 @@ TEST(BookmarkRangeSubtitle, CutsTheTextAt35Characters) {
       {"Überblick über das Jahr 2026 α", "From Bookmark \"Überblick über das J...\", "},  // counted in characters
       {"", "From Bookmark \"\", "},
   };
-  for (const Case& c : cases) EXPECT_EQ(std::string(BookmarkRangeSubtitle(c.title)), c.subtitle) << c.title;
+  for (const Case& c : cases)
+    EXPECT_EQ(std::string(ToNarrow(BookmarkRangeSubtitle(ToWide(c.title)))), c.subtitle) << c.title;
 }
 
 TEST_F(DocumentTreeTest, RangeFromBookmarkAndDocumentProperties) {

@@ -277,16 +277,16 @@ TEST_F(FileNamingTest, DisplayTexts) {
   for (const Case& c : cases) {
     p.FileConstructionMode = c.kind;
     EXPECT_EQ(p.GetDescriptionW(), CStringW(c.wide)) << c.kind;
-    EXPECT_EQ(p.GetDescription(), ToNarrow(CStringW(c.wide))) << c.kind;
+    EXPECT_EQ(p.GetDescription(), CStringW(c.wide)) << c.kind;
   }
   p.FileConstructionMode = NamePartTextBySearch;
   p.SearchQuery.UseFormat = true;
   EXPECT_EQ(p.GetDescriptionW(), CStringW(u"Add text by search: ID (from page 2), use custom format"));
-  EXPECT_EQ(p.GetDescription(), CStringA("Add text by search: ID (from page 2), custom format"));
+  EXPECT_EQ(p.GetDescription(), CStringW(u"Add text by search: ID (from page 2), custom format"));
   p.FileConstructionMode = NamePartRule;
   p.SearchQuery.Description = u"Invoices";
   EXPECT_EQ(p.GetDescriptionW(), CStringW(u"Rule: Invoices"));
-  EXPECT_EQ(p.GetDescription(), CStringA("Rule: Invoices (from page 2)"));
+  EXPECT_EQ(p.GetDescription(), CStringW(u"Rule: Invoices (from page 2)"));
   p.FileConstructionMode = NamePartTextFromArea;
   p.PageRect = {72 << 16, 100 << 16, 144 << 16, 172 << 16};
   CStringW area = p.GetDescriptionW();

@@ -88,7 +88,7 @@ TEST_F(NamingDialogsTest, AddKeywordAppendsTheSelectedTag) {
       .Call([&](HWND h) { WritePng(h, dir, "custom-text.png"); })
       .Click(IDOK);
   EXPECT_EQ(dialog.DoModal(), IDOK);
-  EXPECT_EQ(std::string(dialog.m_text), "Report of <title><bates_end>");
+  EXPECT_EQ(std::string(ToNarrow(dialog.m_text)), "Report of <title><bates_end>");
 }
 
 TEST_F(NamingDialogsTest, NumberingShowsAndChecksItsDigits) {
@@ -171,9 +171,9 @@ TEST_F(NamingDialogsTest, NamingOptionsExchangeTheirTexts) {
       })
       .Click(IDOK);
   EXPECT_EQ(dialog.DoModal(), IDOK);
-  EXPECT_EQ(std::string(dialog.m_outputFolder), chosen);
+  EXPECT_EQ(std::string(ToNarrow(dialog.m_outputFolder)), chosen);
   EXPECT_EQ(dialog.m_overwrite, 1);
-  EXPECT_EQ(std::string(dialog.m_prefix), "Before-");
+  EXPECT_EQ(std::string(ToNarrow(dialog.m_prefix)), "Before-");
 }
 
 // Renaming rules.

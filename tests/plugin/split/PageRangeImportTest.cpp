@@ -205,7 +205,7 @@ TEST_F(PageRangeImportTest, ChooserDialog) {
   EXPECT_EQ(caption, "Import Output Page Ranges From Text File");
   EXPECT_EQ(pathText, dir / "missing.txt") << "the path stays set";
   EXPECT_EQ(preview, "Document=A\r\n1-3\r\n");
-  EXPECT_EQ(dialog.m_path, CStringA(path.c_str()));
+  EXPECT_EQ(dialog.m_path, W(path));
   EXPECT_EQ(dialog.m_preview, CStringA("Document=A\r\n1-3\r\n"));
   EXPECT_TRUE(rendered);
   EXPECT_EQ(win::responder::PendingAnswers(), 0u);

@@ -360,7 +360,7 @@ TEST_F(SearchAndOptionDialogsTest, OutputOptionsRefuseWhatCannotWork) {
       .Check(IDC_OO_1013)
       .Click(IDOK);
   ASSERT_EQ(paths.DoModal(), IDOK);
-  EXPECT_EQ(std::string(paths.m_coverDocumentPath), cover);
+  EXPECT_EQ(std::string(ToNarrow(paths.m_coverDocumentPath)), cover);
   EXPECT_EQ(paths.m_removePageLabels, 1) << "\"Remove all page labels\" is passed back";
 
   CDlgOutputOptions cleared;
@@ -411,7 +411,7 @@ TEST_F(SearchAndOptionDialogsTest, ScriptDialogsKeepTextsAndAskBeforeLosingChang
       .Click(IDOK);
   ASSERT_EQ(post.DoModal(), IDOK);
   EXPECT_EQ(post.m_executeCode, 0);
-  EXPECT_EQ(std::string(post.m_javaScriptCode), "this.info.Title = 'x';");
+  EXPECT_EQ(std::string(ToNarrow(post.m_javaScriptCode)), "this.info.Title = 'x';");
 
   CDlgEditScript unchanged;
   unchanged.m_script = u"app.alert(1);";

@@ -146,7 +146,7 @@ TEST_F(SplitCommandTest, EverythingWrittenComesBackInANewProcess) {
   copy.ErrorLogPath = "kept";
   HostCab command(ReadCabFromFile((dir / "command.apr").c_str()));
   ASSERT_TRUE(copy.LoadFromCab(command.get()));
-  EXPECT_EQ(copy.ErrorLogPath, CStringA("kept"));
+  EXPECT_EQ(copy.ErrorLogPath, CStringW(u"kept"));
   EXPECT_EQ(AsFile(copy, dir / "copy.apr"), ReadFile(dir / "again.apr"));
   EXPECT_EQ(copy.SecuritySettings.m_password, CStringA("open"));
   EXPECT_EQ(copy.SecuritySettings.m_permPassword, CStringA("owner "));

@@ -62,8 +62,8 @@ TEST(IndexFileRecord, NameIsThePathBelowTheOutputFolder) {
   };
   for (const Case& c : cases) {
     CIndexFileRecordInfo r = MakeIndexFileRecord(c.folder, c.path, "T", 2);
-    EXPECT_EQ(r.name, CStringA(c.name)) << ToNarrow(CStringW(c.path)).GetString();
-    EXPECT_EQ(r.title, CStringA("T"));
+    EXPECT_EQ(r.name, ToWide(c.name)) << ToNarrow(CStringW(c.path)).GetString();
+    EXPECT_EQ(r.title, CStringW(u"T"));
     EXPECT_EQ(r.depth, 2);
   }
 }
@@ -136,6 +136,37 @@ TEST_F(SplitIndexFilesTest, IndexFilesAsWrittenAndTheirLinksReachSubFolders) {
     EXPECT_EQ(ReadFile(out + "/" + f), ReadFile(testsupport::BinDir() + "/" + f)) << f;
     EXPECT_FALSE(ReadFile(out + "/" + f).empty()) << f;
   }
+}
+
+// Titles and names beyond ASCII come out as UTF-8 (percent forms in
+// links); a title with a half of a surrogate pair, as a damaged bookmark
+// gives, shows U+FFFD where the half stood, before the text that follows,
+// in every index file.
+TEST_F(SplitIndexFilesTest, TitlesAndNamesBeyondAsciiAndBrokenTitles) {
+  CIndexFileRecordArray records;
+  records.Add(MakeIndexFileRecord(command.FilenameSettings.OutputFolder, W(out + "\\Übersicht 🚀.pdf"),
+                                  CStringW(u"Jahr \U0001F680 é"), 0));
+  const char16_t broken[] = {u'A', 0xD800, u' ', u'B', 0xDC00, u'C', 0};
+  records.Add(MakeIndexFileRecord(command.FilenameSettings.OutputFolder, W(out + "\\b.pdf"), CStringW(broken), 0));
+  ASSERT_TRUE(WriteHtmlIndex(command, doc, records));
+  ASSERT_TRUE(WriteTreeIndex(command, doc, records));
+  ASSERT_TRUE(WriteTextIndex(command, doc, records));
+
+  const std::string link = "%c3%9cbersicht%20%f0%9f%9a%80.pdf";
+  // Characters beyond the first plane and U+FFFD are written as entities.
+  const std::string title = "Jahr &#128640; \xC3\xA9";
+  const std::string shown = "A&#65533; B&#65533;C";
+  const std::string list = ReadFile(out + "/Report.v2.pdf_index.htm");
+  EXPECT_NE(list.find("<a title=\"" + title + "\" href=\"" + link + "\">" + title + "</a><br />\n"), std::string::npos)
+      << list;
+  EXPECT_NE(list.find("<a title=\"" + shown + "\" href=\"b.pdf\">" + shown + "</a><br />\n"), std::string::npos)
+      << list;
+  const std::string tree = ReadFile(out + "/Report.v2.pdf_treeindex.htm");
+  EXPECT_NE(tree.find("<li title=\"" + shown + "\"><a href=\"b.pdf\">" + shown + "</a>"), std::string::npos) << tree;
+  EXPECT_EQ(ReadFile(out + "/Report.v2.pdf_index.txt"), kBom + title + "\t1\t" + link + "\n" + shown + "\t1\tb.pdf\n");
+  EXPECT_EQ(ReadFile(out + "/Report.v2.pdf_filelist.txt"), kBom +
+                                                               "\xC3\x9C"
+                                                               "bersicht \xF0\x9F\x9A\x80.pdf\nb.pdf\n");
 }
 
 TEST_F(SplitIndexFilesTest, NoRecordsNoDocumentOrNoFolder) {
@@ -287,7 +318,7 @@ TEST_F(PostProcessingTest, ErrorLogNumbersTheDocumentsMessages) {
   command.FilenameSettings.OutputFolder = W(out);
   ASSERT_TRUE(WriteSplitErrorLog(command, doc));
   std::string path = out + "/Report.v2_split_errors.txt";
-  EXPECT_EQ(command.ErrorLogPath, CStringA(path.c_str()));
+  EXPECT_EQ(command.ErrorLogPath, W(path));
   std::string log = ReadFile(out + "/Report.v2_split_errors.txt");
   ASSERT_EQ(log.rfind(kBom + "Folinar Plug-in Error Log\nSoftware build date: ", 0), 0u) << log;
   EXPECT_NE(log.find(", Adobe Acrobat version: "), std::string::npos);

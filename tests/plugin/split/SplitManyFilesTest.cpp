@@ -145,7 +145,7 @@ TEST(SplitManyFiles, ReportOutcomesAndNoOutputReplacesAnother) {
   std::string part2 = ReadFile(work + "/part2.pdf");
   testsupport::WriteFile(work + "/Document Splitting Processing Report.htm", "an earlier report");
 
-  CStringArray files;
+  CStringArrayW files;
   for (const char* f : {"names_profile.pdf", "a.pdf", "part2.pdf", "broken.pdf", "missing.pdf", "locked.pdf"})
     files.Add((work + "/" + f).c_str());
   CStringW reportPath;

@@ -67,7 +67,7 @@ TEST_F(SplitProfilesTest, SavedProfileLoadsAsTheSameCommand) {
 
   CSplitCommand loaded;
   ASSERT_TRUE(LoadSplitProfile(W("  " + path + " \t"), loaded));
-  EXPECT_EQ(GetSplitFeatureState().LastSplitProfilePath, CStringA(path.c_str())) << "blanks removed";
+  EXPECT_EQ(GetSplitFeatureState().LastSplitProfilePath, W(path)) << "blanks removed";
   EXPECT_EQ(Written(loaded, dir / "again.apr"), ReadFile(path));
   ASSERT_EQ(loaded.OutputDocuments.GetSize(), 1);
   CStringA title;
@@ -96,7 +96,7 @@ TEST_F(SplitProfilesTest, UnreadableOrForeignFilesChangeNothing) {
     if (k.bytes) testsupport::WriteFile(path, k.bytes);
     EXPECT_FALSE(LoadSplitProfile(W(path), c)) << k.what;
     EXPECT_EQ(Written(c, dir / "after.apr"), before) << k.what;
-    EXPECT_EQ(GetSplitFeatureState().LastSplitProfilePath, CStringA(path.c_str())) << k.what;
+    EXPECT_EQ(GetSplitFeatureState().LastSplitProfilePath, W(path)) << k.what;
   }
 }
 
