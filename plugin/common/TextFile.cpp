@@ -504,8 +504,14 @@ void CTextFileWrite::Write(const char16_t* text) {
   // UTF-8: the text is encoded run by run into the buffer rather than a
   // unit at a time; what needs the surrogate rules goes through WriteUnit.
   const char16_t* p = text;
-  if (m_pendingHigh && *p) WriteUnit(*p++);
   while (*p) {
+    // A high surrogate not followed by its low half waits in m_pendingHigh
+    // for the next unit, which WriteUnit writes after the U+FFFD it owes;
+    // an ASCII run must not be written around it.
+    if (m_pendingHigh) {
+      WriteUnit(*p++);
+      continue;
+    }
     const char16_t* run = p;
     while (*p && *p < 0x80) ++p;
     if (p > run) {

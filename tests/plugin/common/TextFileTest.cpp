@@ -180,6 +180,36 @@ TEST(TextFileWrite, OutsideTheBasicPlaneRoundTripsAsValidUtf8) {
   EXPECT_EQ(ReadFile(path),
             "a\xEF\xBF\xBD"
             "b");
+
+  // In UTF-8 the U+FFFD of a lone half stands where the half stood, also
+  // before a run of ASCII and when the half ends one call of several.
+  struct Case {
+    std::vector<std::u16string> writes;
+    std::string bytes;
+  };
+  const std::u16string high(1, char16_t(0xD83D)), low(1, char16_t(0xDE00));
+  const Case cases[] = {
+      {{u"a" + high + u"bc"},
+       "a\xEF\xBF\xBD"
+       "bc"},
+      {{u"a" + low + u"bc"},
+       "a\xEF\xBF\xBD"
+       "bc"},
+      {{high + high + low + u"x"}, "\xEF\xBF\xBD\xF0\x9F\x98\x80x"},
+      {{u"a" + high, u"bc"},
+       "a\xEF\xBF\xBD"
+       "bc"},
+      {{u"a" + high, low + u"b"},
+       "a\xF0\x9F\x98\x80"
+       "b"},
+  };
+  for (const Case& c : cases) {
+    {
+      CTextFileWrite utf8(W(path), 3);
+      for (const std::u16string& part : c.writes) utf8.Write(part.c_str());
+    }
+    EXPECT_EQ(ReadFile(path), "\xEF\xBB\xBF" + c.bytes) << c.bytes;
+  }
 }
 
 TEST(TextFileWrite, AppendWritesTheByteOrderMarkOnlyToAnEmptyFile) {
