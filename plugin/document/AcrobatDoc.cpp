@@ -407,13 +407,11 @@ bool CAcrobatDoc::Save(const CStringW& target, const SaveOptions& options) {
   CStringW work = target;
   bool viaTemp = false;
   if (target.GetLength() > kLongestHostTarget) {
-    CStringA temp;
-    if (!GetHostTempFilePath(temp)) return false;
-    work = ToWide(temp);
+    if (!GetHostTempFilePath(work)) return false;
     viaTemp = true;
   }
   ASFileSys fileSys = nullptr;
-  ASPathName made = ToHostPathWithFileSys(work.GetString(), fileSys);
+  ASPathName made = ToHostPath(work.GetString(), &fileSys);
   HostPath hostPath(fileSys, made);
   // Without a host path there is nothing to save to, logged or not.
   if (!hostPath) {

@@ -303,8 +303,6 @@ bool DetectFileTypeByHeader(const CStringW& path) {
 
 bool IsPdfFile(const CStringW& path) { return DetectFileTypeByHeader(path); }
 
-bool IsPdfFileA(const CStringA& path) { return IsPdfFile(ToWide(path)); }
-
 namespace {
 
 // Opens the host path in a document window; true once the open call
@@ -332,19 +330,6 @@ AVDoc OpenDocumentInViewer(const CStringW& path) {
 
 bool ShowFileInViewer(const CStringW& path) {
   return FileExists(path) && OpenInWindow(HostPath(ASGetDefaultFileSys(), ToHostPath(path.GetString())), nullptr);
-}
-
-bool ShowFileInViewerA(const CStringA& path) {
-  if (!FileExistsA(path)) return false;
-  HostPath hostPath;
-  DURING
-    ASFileSys fileSys = ASGetDefaultFileSys();
-    ASPathName made = ASFileSysCreatePathName(fileSys, ASAtomFromString("Cstring"), path.GetString(), nullptr);
-    hostPath = HostPath(fileSys, made);
-    HANDLER
-    hostPath.reset();
-  END_HANDLER
-  return OpenInWindow(hostPath, nullptr);
 }
 
 CosObj GetActionDictEntry(PDAction action, const char* key) {

@@ -41,13 +41,11 @@ ASBool FromPdfConverterProc(AVConversionFromPDFHandler handler, AVConversionEnum
 // True when the file starts with "%PDF-1.", "%XRXbegin" or "%!PS-Adobe".
 bool DetectFileTypeByHeader(const CStringW& path);
 bool IsPdfFile(const CStringW& path);
-bool IsPdfFileA(const CStringA& path);
 
 // True when the extension (without dot) is one that is never converted.
 bool IsNeverConvertedExtension(const CStringW& extension);
 
 AVDoc OpenDocumentInViewer(const CStringW& path);
 bool ShowFileInViewer(const CStringW& path);
-bool ShowFileInViewerA(const CStringA& path);
 
 CosObj GetActionDictEntry(PDAction action, const char* key);

@@ -104,11 +104,11 @@ bool CPageLabelSettings::SaveToFile(const char* path) const {
   HostCab cab(ASCabNew());
   if (!cab) return false;
   SaveToCab(cab.get());
-  return WriteCabToFile(path, cab.get());
+  return WriteCabToFile(ToWide(path), cab.get());
 }
 
 bool CPageLabelSettings::LoadFromFile(const char* path) {
-  HostCab cab(ReadCabFromFile(path));
+  HostCab cab(ReadCabFromFile(ToWide(path)));
   if (!cab) return false;
   LoadFromCab(cab.get());
   return true;

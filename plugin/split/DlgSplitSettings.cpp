@@ -1019,7 +1019,7 @@ void CDlgSplitSettings::OnLoadProfile() {
   last = chooser.GetPathName();
   last.Trim();
   if (last.IsEmpty()) last = GetLangString("IDS_DEFAULT", "");
-  HostCab cab(ReadCabFromFile(last));
+  HostCab cab(ReadCabFromFile(ToWide(last)));
   if (!cab) {
     ShowLangAlert("IDS_ERROR_READING_PROFILE");
     return;

@@ -18,7 +18,7 @@ bool LoadSplitProfile(const CStringW& path, CSplitCommand& command) {
   chosen.Trim();
   CSplitFeatureState& state = GetSplitFeatureState();
   state.LastSplitProfilePath = chosen.IsEmpty() ? CStringA(GetLangString("IDS_DEFAULT", "")) : ToNarrow(chosen);
-  HostCab cab(ReadCabFromFileW(ToWide(state.LastSplitProfilePath)));
+  HostCab cab(ReadCabFromFile(ToWide(state.LastSplitProfilePath)));
   if (!cab) return false;
   return command.LoadFromCab(cab.get());
 }
@@ -28,7 +28,7 @@ bool SaveSplitProfile(const CStringW& path, const CSplitCommand& command) {
   bool saved = command.SaveToCab(cab.get());
   if (saved) {
     GetSplitFeatureState().LastSplitProfilePath = ToNarrow(path);
-    saved = WriteCabToFileW(path, cab.get());
+    saved = WriteCabToFile(path, cab.get());
   }
   return saved;
 }
