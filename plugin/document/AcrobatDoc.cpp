@@ -269,9 +269,9 @@ bool CAcrobatDoc::GetDocumentID(CStringW& id) {
   ASInt32 n = PDDocGetID(m_doc, 0, buffer, sizeof buffer);
   if (n > 256) n = 256;
   for (ASInt32 i = 0; i < n; ++i) {
-    CStringA digit;
-    digit.Format("%x", static_cast<unsigned>(buffer[i]));
-    id += ToWide(digit);
+    CStringW digit;
+    digit.Format(u"%x", static_cast<unsigned>(buffer[i]));
+    id += digit;
   }
   return true;
 }

@@ -29,7 +29,7 @@ bool ConvertFileToPdf(CAcrobatDoc& doc, const CStringA& path, const char* fallba
 
 // The built-in route for plain text files: pages of at most 62 lines of at
 // most 80 characters. FALSE when the file cannot be opened or is not ANSI.
-bool ConvertTextFileToPdf(CAcrobatDoc& doc, const CStringA& path, const ASFixedRect& mediaBox);
+bool ConvertTextFileToPdf(CAcrobatDoc& doc, const CStringW& path, const ASFixedRect& mediaBox);
 
 bool GetToPdfConverterExtensions(CStringArray& extensions);
 bool GetFileFilterExtensions(const AVFileFilterRec* filter, CStringArray& extensions);
