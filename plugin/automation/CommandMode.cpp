@@ -102,7 +102,7 @@ void CallFileHook(const CStringW& input) {
 // The split, rename and merge settings are read by the narrow reader, which
 // keeps the last file's parse for a later write of the same file to compare
 // with.
-ASCab ReadSettingsCab(const CStringW& settings) { return ReadCabFromFile(ToNarrow(settings)); }
+ASCab ReadSettingsCab(const CStringW& settings) { return ReadCabFromFile(settings); }
 
 // The settings-file steps shared by the four file runners with a settings
 // cabinet. Answers the cabinet or none with the outcome set.
@@ -116,7 +116,7 @@ HostCab OpenSettingsForFile(const CStringW& input, const CStringW& settings, CSt
   }
   AddLogLineW(log, "Using settings file:", settings);
   AddLogLineW(log, "Using input file:", input);
-  HostCab cab(ReadCabFromFileW(settings.GetString()));
+  HostCab cab(ReadCabFromFile(settings.GetString()));
   if (!cab) {
     AddLogLineW(log, "Failed to load a settings file:", settings);
     outcome = RunOutcome::NothingRan;

@@ -1278,7 +1278,7 @@ bool CWatchFolderConvertAndRename::GetOutputName(CAcrobatDoc& document, const CS
     Log(message);
     return false;
   }
-  HostCab cab(ReadCabFromFileW(AutoRenameSettings.GetString()));
+  HostCab cab(ReadCabFromFile(AutoRenameSettings.GetString()));
   if (!cab) {
     message.Format(u"ERROR: Failed to open settings file - %s.", AutoRenameSettings.GetString());
     Log(message);

@@ -55,7 +55,7 @@ constexpr int kIntervalWithoutSelection = 10;
 CStringW DataFolder() {
   CQuirnelApp& app = GetQuirnelApp();
   if (app.GetDataFolder().IsEmpty()) app.SetUpPaths();
-  return ToWide(app.GetDataFolder());
+  return app.GetDataFolder();
 }
 
 // A multi-line edit breaks lines at CR LF; the job's texts end lines with
@@ -298,7 +298,7 @@ BOOL CPropPageWatchFolderProcessing::OnSetActive() {
 
 void CPropPageWatchFolderProcessing::RefreshDescription() {
   CreateParentFolder(m_job.AutoRenameSettings);
-  HostCab cab(ReadCabFromFileW(m_job.AutoRenameSettings));
+  HostCab cab(ReadCabFromFile(m_job.AutoRenameSettings));
   if (!cab) return;
   CAutoRenameSettings settings;
   settings.LoadFromCab(cab.get());
@@ -313,8 +313,8 @@ void CPropPageWatchFolderProcessing::OnRenameClicked() { m_job.RenameFiles = Che
 void CPropPageWatchFolderProcessing::OnEdit() {
   CDlgAutoRename dialog(this);
   dialog.BatchMode = true;
-  if (HostCab cab{ReadCabFromFileW(m_job.AutoRenameSettings)}) dialog.LoadFromCab(cab.get());
-  if (dialog.DoModal() == IDOK && dialog.SettingsCab && !WriteCabToFileW(m_job.AutoRenameSettings, dialog.SettingsCab))
+  if (HostCab cab{ReadCabFromFile(m_job.AutoRenameSettings)}) dialog.LoadFromCab(cab.get());
+  if (dialog.DoModal() == IDOK && dialog.SettingsCab && !WriteCabToFile(m_job.AutoRenameSettings, dialog.SettingsCab))
     AfxMessageBox("Error saving settings to the file.");
   RefreshDescription();
 }
@@ -322,7 +322,7 @@ void CPropPageWatchFolderProcessing::OnEdit() {
 void CPropPageWatchFolderProcessing::OnClear() {
   if (!AVAlertConfirm("Do you want to clear current settings?")) return;
   HostCab empty(ASCabNew());
-  if (!WriteCabToFileW(m_job.AutoRenameSettings, empty.get())) AfxMessageBox("Error occured while saving settings.");
+  if (!WriteCabToFile(m_job.AutoRenameSettings, empty.get())) AfxMessageBox("Error occured while saving settings.");
   empty.reset();
   RefreshDescription();
 }

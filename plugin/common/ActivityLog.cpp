@@ -24,7 +24,7 @@ namespace {
 
 struct LogState {
   int fd = -1;
-  CString path;
+  CStringW path;
   int lineNumber = 1;  // never reset by a reopen
   bool closingDetails = true;
 };
@@ -94,7 +94,7 @@ CString Tabs(int indent) { return indent > 0 ? CString('\t', indent) : CString()
 
 bool IsLogOpen() { return State().fd >= 0; }
 
-CString GetLogFilePath() { return State().path; }
+CStringW GetLogFilePath() { return State().path; }
 
 // Lines go to the file with write(2) as they are logged, so nothing waits in
 // a buffer of ours and a crash of the process loses none of them. Syncing
@@ -103,19 +103,19 @@ CString GetLogFilePath() { return State().path; }
 // is closed.
 void FlushLog() {}
 
-bool OpenLogFile(LPCSTR path, bool rollOver) {
+bool OpenLogFile(LPCWSTR path, bool rollOver) {
   if (!path || !*path) return false;
   if (IsLogOpen()) CloseLogFile(nullptr);
   LogState& s = State();
-  std::string fsPath = FsPathFromWin(path);
+  std::string fsPath = FsPathFromWin(CStringW(path));
   if (!CreateFoldersAbove(fsPath)) return false;
 
   if (rollOver) {
     struct stat st = {};
     if (::stat(fsPath.c_str(), &st) == 0 && st.st_size > kLogRolloverLimit) {
       struct tm t = Now();
-      CString moved = RemoveFileExtensionA(CString(path));
-      moved.AppendFormat("-%d-%d-%d-%d-%d-%d.log", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900, t.tm_sec, t.tm_min,
+      CStringW moved = RemoveFileExtension(CStringW(path));
+      moved.AppendFormat(u"-%d-%d-%d-%d-%d-%d.log", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900, t.tm_sec, t.tm_min,
                          t.tm_hour);
       if (::rename(fsPath.c_str(), FsPathFromWin(moved).c_str()) != 0) return false;
     }
@@ -148,7 +148,7 @@ bool OpenLogFile(LPCSTR path, bool rollOver) {
   return true;
 }
 
-bool CloseLogFile(LPCSTR pluginName) {
+bool CloseLogFile(LPCWSTR pluginName) {
   if (!IsLogOpen()) return true;
   try {
     // The lines naming the plug-in, the host and the build come before
@@ -156,7 +156,7 @@ bool CloseLogFile(LPCSTR pluginName) {
     // The host lines need the host's tables, which are gone (or never
     // came) when the library unloads without a handshake.
     if (State().closingDetails && gAcroViewHFT) {
-      if (pluginName) LogValue("Plugin", pluginName, 0);
+      if (pluginName) LogValue("Plugin", ToNarrow(CStringW(pluginName)), 0);
       CString hostName;
       char language[8] = {};
       ASUns16 major = 0;

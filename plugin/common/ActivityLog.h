@@ -15,14 +15,14 @@ constexpr long long kLogRolloverLimit = 2000000;
 // first renamed to its name with "-day-month-year-second-minute-hour.log".
 // The log's folder is created when it is missing. Other processes may read
 // the log while it is open, not write it. False when no log could be opened.
-bool OpenLogFile(LPCSTR path, bool rollOver);
+bool OpenLogFile(LPCWSTR path, bool rollOver);
 // Writes the closing lines (with the plug-in and host lines when a plug-in
 // name is given) and closes the log; true.
-bool CloseLogFile(LPCSTR pluginName = nullptr);
+bool CloseLogFile(LPCWSTR pluginName = nullptr);
 bool IsLogOpen();
 void FlushLog();
 // The path given to the last open.
-CString GetLogFilePath();
+CStringW GetLogFilePath();
 
 // One numbered line. A failed write throws std::system_error.
 void LogLine(LPCSTR text);

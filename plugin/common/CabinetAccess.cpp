@@ -410,15 +410,7 @@ bool LookAgain(const std::string& file, FileLook* look) {
   return LookAtFile(file, look, last.cab && last.path == file && !last.look.status.steady);
 }
 
-ASCab ReadCabFromPathText(const char* path) {
-  ASPathName hostPath = nullptr;
-  DURING
-    hostPath = ASFileSysCreatePathName(ASGetDefaultFileSys(), ASAtomFromString("Cstring"), path, nullptr);
-    HANDLER
-    hostPath = nullptr;
-  END_HANDLER
-  return ReadCabFromHostPath(hostPath);
-}
+ASCab ReadCabFromPathText(const char16_t* path) { return ReadCabFromHostPath(ToHostPath(path)); }
 
 }  // namespace
 
@@ -461,7 +453,7 @@ bool Settled(const FileLook& look) {
 
 // Reads the file as `look` found it; the last parse is answered again for
 // a file found as it was then.
-ASCab ReadLookedAtFile(const char* path, const std::string& file, const FileLook& look) {
+ASCab ReadLookedAtFile(const char16_t* path, const std::string& file, const FileLook& look) {
   LastRead& last = Last();
   if (last.cab && last.path == file && last.look.FoundAgainIn(look)) return ASCabDup(last.cab);
   // The host reads the file whole into its own text, once, after the look
@@ -480,15 +472,15 @@ ASCab ReadLookedAtFile(const char* path, const std::string& file, const FileLook
 
 // Not a plain file of a reasonable size (or none at all): read through the
 // host as it is, once.
-ASCab ReadFileAsItIs(const char* path, const std::string& file, CabFileRead* how) {
+ASCab ReadFileAsItIs(const char16_t* path, const std::string& file, CabFileRead* how) {
   ASCab cab = ReadCabFromPathText(path);
   struct stat st;
   *how = cab ? CabFileRead::Read : ::stat(file.c_str(), &st) == 0 ? CabFileRead::Unreadable : CabFileRead::Missing;
   return cab;
 }
 
-ASCab ReadSteadyFile(const char* path, CabFileRead* how) {
-  const std::string file = FsPathFromWin(path);
+ASCab ReadSteadyFile(const char16_t* path, CabFileRead* how) {
+  const std::string file = FsPathFromWin(CStringW(path));
   FileLook look;
   if (!LookAgain(file, &look)) return ReadFileAsItIs(path, file, how);
   ASCab cab = ReadLookedAtFile(path, file, look);
@@ -519,19 +511,11 @@ ASCab ReadSteadyFile(const char* path, CabFileRead* how) {
 
 }  // namespace
 
-ASCab ReadCabFromFile(const char* path, CabFileRead* how) {
+ASCab ReadCabFromFile(const char16_t* path, CabFileRead* how) {
   CabFileRead outcome = CabFileRead::Missing;
   ASCab cab = path ? ReadSteadyFile(path, &outcome) : nullptr;
   if (how) *how = outcome;
   return cab;
-}
-
-ASCab ReadCabFromFileW(const char16_t* path) { return ReadCabFromHostPath(ToHostPath(path)); }
-
-bool WriteCabToFile(const char* path, ASConstCab cab) {
-  if (!path) return false;
-  CStringW wide = ToWide(CStringA(path));
-  return WriteCabToFileW(wide, cab);
 }
 
 // The settings are written to a new file beside the old one, which the new
@@ -542,7 +526,7 @@ bool WriteCabToFile(const char* path, ASConstCab cab) {
 // A file that holds, unchanged since it was last read, the very settings
 // to be written is left as it is: most runs end by storing what they
 // started with, and rewriting it would only cost time and wear.
-bool WriteCabToFileW(const char16_t* path, ASConstCab cab) {
+bool WriteCabToFile(const char16_t* path, ASConstCab cab) {
   if (path && cab && FileAlreadyHolds(FsPathFromWin(CStringW(path)), cab)) return true;
   ForgetLastReadCab();
   if (!path || !cab) return false;

@@ -39,23 +39,21 @@ bool CabPutTextA(const char* key, ASCab cab, const char* text);
 bool CabPutText(const char* key, ASCab cab, const char16_t* text);
 bool CabPutHostString(ASCab cab, const char* key, const char* text);
 
-// Settings files. Readers answer a new cabinet the caller destroys, or
-// nullptr for a missing, unreadable or damaged file; writers leave the
-// cabinet with the caller. A writer given what the file already holds
-// (unchanged since ReadCabFromFile read it) leaves the file untouched.
-// ReadCabFromFile reads again, after a short pause, a file that another
-// program changed while it was read, a few times at most, and says how the
-// read ended.
+// Settings files, named by wide paths. The reader answers a new cabinet the
+// caller destroys, or nullptr for a missing, unreadable or damaged file;
+// the writer leaves the cabinet with the caller. A write given what the
+// file already holds (unchanged since ReadCabFromFile read it) leaves the
+// file untouched. ReadCabFromFile reads again, after a short pause, a file
+// that another program changed while it was read, a few times at most, and
+// says how the read ended.
 enum class CabFileRead {
   Read,        // a cabinet was read
   Missing,     // no file under the name
   Unreadable,  // there, and does not read although it stood still meanwhile
   Unsettled,   // did not read, and had changed too lately at every look
 };
-ASCab ReadCabFromFile(const char* path, CabFileRead* how = nullptr);
-ASCab ReadCabFromFileW(const char16_t* path);
-bool WriteCabToFile(const char* path, ASConstCab cab);
-bool WriteCabToFileW(const char16_t* path, ASConstCab cab);
+ASCab ReadCabFromFile(const char16_t* path, CabFileRead* how = nullptr);
+bool WriteCabToFile(const char16_t* path, ASConstCab cab);
 // ReadCabFromFile keeps the last file's parse to answer an unchanged file
 // again; this lets it go (at unload, before the host goes).
 void ForgetLastReadCab();

@@ -153,14 +153,27 @@ bool FormatPDFDate(int year, int month, int day, int hour, int minute, int secon
   return true;
 }
 
+namespace {
+
+// The number the ASCII digits at the start of a group spell (a group of at
+// most four digits, so it fits); 0 when it starts with none.
+int DigitsValue(const CStringW& digits) {
+  int value = 0;
+  for (int i = 0; i < digits.GetLength() && digits[i] >= u'0' && digits[i] <= u'9'; ++i)
+    value = value * 10 + (digits[i] - u'0');
+  return value;
+}
+
+}  // namespace
+
 bool ParseDateTime(LPCWSTR text, CTime& out) {
   CRegularExpression re;
   if (!re.CompileNoCaseW(u"(\\d{1,4})/(\\d{1,4})/(\\d{1,4})\\s+(\\d{1,2}):(\\d{1,2}):(\\d{1,2})")) return false;
   CStringArrayW groups;
   if (!re.GetGroupsW(text, 0, groups) || groups.GetSize() < 3) return false;
-  int g1 = std::atoi(ToNarrow(groups[0]));
-  int g2 = std::atoi(ToNarrow(groups[1]));
-  int g3 = std::atoi(ToNarrow(groups[2]));
+  int g1 = DigitsValue(groups[0]);
+  int g2 = DigitsValue(groups[1]);
+  int g3 = DigitsValue(groups[2]);
   int year = g3, month = g1, day = g2;
   switch (GetLocaleDateOrder()) {
     case 1:
@@ -191,9 +204,9 @@ bool ParseDateTime(LPCWSTR text, CTime& out) {
   else if (year < 100) year += 1900;
   int hour = 0, minute = 0, second = 0;
   if (groups.GetSize() >= 6) {
-    hour = std::atoi(ToNarrow(groups[3]));
-    minute = std::atoi(ToNarrow(groups[4]));
-    second = std::atoi(ToNarrow(groups[5]));
+    hour = DigitsValue(groups[3]);
+    minute = DigitsValue(groups[4]);
+    second = DigitsValue(groups[5]);
   }
   out = CTime(ClampOrDefault(year, 1970, 3000, 2010), ClampOrDefault(month, 1, 12, 1), ClampOrDefault(day, 1, 31, 1),
               ClampOrDefault(hour, 0, 23, 0), ClampOrDefault(minute, 0, 59, 0), ClampOrDefault(second, 0, 59, 0));

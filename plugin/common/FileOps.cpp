@@ -381,8 +381,6 @@ bool GetHostItemProps(const CStringW& path, ASFileSysItemProps props) {
   return ItemProps(HostPath(fileSys, ToHostPath(path)), props);
 }
 
-bool GetHostItemPropsA(const CStringA& path, ASFileSysItemProps props) { return GetHostItemProps(ToWide(path), props); }
-
 // Asked of the platform as FileExists is, not of the host's item
 // properties: the host's look follows links too, and one look for both
 // questions cannot answer them differently for one path.
@@ -437,15 +435,13 @@ bool DeleteFolderTree(const CStringW& folder) {
   return ShellFileOperation(folder, nullptr, FO_DELETE, FOLINAR_SHELL_FLAGS_DELETE);
 }
 
-bool DeleteFolderTreeA(const CStringA& folder) { return DeleteFolderTree(ToWide(folder)); }
-
 bool RenameFolder(const CStringW& oldFolder, const CStringW& newFolder) {
   return ShellFileOperation(oldFolder, newFolder, FO_RENAME, FOLINAR_SHELL_FLAGS_DELETE);
 }
 
-bool ShellCopyFileA(const char* source, const char* target) {
+bool ShellCopyFile(const char16_t* source, const char16_t* target) {
   if (!source || !target || !*source || !*target) return false;
-  return ShellFileOperationA(source, target, FO_COPY, FOLINAR_SHELL_FLAGS_COPY);
+  return ShellFileOperation(source, target, FO_COPY, FOLINAR_SHELL_FLAGS_COPY);
 }
 
 // The shell's operations, silent and without confirmation: nothing goes to
@@ -476,13 +472,6 @@ bool ShellFileOperation(const char16_t* source, const char16_t* target, UINT fun
     }
     default: return false;
   }
-}
-
-bool ShellFileOperationA(const char* source, const char* target, UINT function, WORD flags) {
-  if (!source) return false;
-  CStringW wideSource = ToWide(CStringA(source));
-  CStringW wideTarget = target ? ToWide(CStringA(target)) : CStringW();
-  return ShellFileOperation(wideSource, target ? wideTarget.GetString() : nullptr, function, flags);
 }
 
 // ---------------------------------------------------------------- creating
@@ -516,11 +505,9 @@ bool CreateParentFolder(const CStringW& path) {
   return true;
 }
 
-bool CreateParentFolderA(const CStringA& path) { return CreateParentFolder(ToWide(path)); }
-
 bool CreateFolderPath(const CStringW& folder) { return MakeFolders(Fs(folder)); }
 
-bool GetHostTempFilePath(CStringA& path) {
+bool GetHostTempFilePath(CStringW& path) {
   path.Empty();
   ASFileSys fileSys = ASGetDefaultFileSys();
   DURING
@@ -528,7 +515,8 @@ bool GetHostTempFilePath(CStringA& path) {
     if (temp) {
       char* display = ASFileSysDisplayStringFromPath(fileSys, temp.get());
       if (display) {
-        path = display;
+        // The host shows its paths in its own narrow text.
+        path = ToWide(CStringA(display));
         ASfree(display);
       }
     }
@@ -540,23 +528,6 @@ bool GetHostTempFilePath(CStringA& path) {
 
 // ---------------------------------------------------------------- host paths
 
-ASPathName ToHostPath(const char16_t* path) { return ToHostPathEx(path, nullptr); }
-
-// A long path needs no short form here: the host's file system takes paths
-// of any length (and a short form of a path is the path itself), so a path
-// of 260 characters and more that does not exist yet still gets a host path.
-ASPathName ToHostPathEx(const char16_t* path, const void* additionalData) {
-  if (!path) return nullptr;
-  HostTextOwner text(ASTextFromUnicode(path, kUTF16HostEndian));
-  ASPathName result = nullptr;
-  DURING
-    result = ASFileSysCreatePathName(ASGetDefaultFileSys(), ASAtomFromString("ASTextPath"), text.get(), additionalData);
-    HANDLER
-    result = nullptr;
-  END_HANDLER
-  return result;
-}
-
 namespace {
 
 ASUns16 HostMajorVersion() {
@@ -567,23 +538,27 @@ ASUns16 HostMajorVersion() {
 
 }  // namespace
 
-ASPathName ToHostPathWithFileSys(const char16_t* path, ASFileSys& fileSys) {
-  fileSys = nullptr;
-  if (!path) return nullptr;
+// A long path needs no short form here: the host's file system takes paths
+// of any length (and a short form of a path is the path itself), so a path
+// of 260 characters and more that does not exist yet still gets a host path.
+ASPathName ToHostPath(const char16_t* path, ASFileSys* fileSys) {
+  ASFileSys found = nullptr;
   ASPathName result = nullptr;
-  if (HostMajorVersion() >= 8) {
+  if (path && HostMajorVersion() >= 8) {
     HostTextOwner text(ASTextFromUnicode(path, kUTF16HostEndian));
     DURING
       ASAtom type = ASAtomFromString("ASTextPath");
-      fileSys = ASFileSysGetFileSysByPathName(type, text.get());
-      if (fileSys) result = ASFileSysCreatePathName(fileSys, type, text.get(), nullptr);
+      found = ASFileSysGetFileSysByPathName(type, text.get());
+      if (found) result = ASFileSysCreatePathName(found, type, text.get(), nullptr);
       HANDLER
       result = nullptr;
     END_HANDLER
-  } else {
-    fileSys = ASGetDefaultFileSys();
-    result = NarrowHostPath(fileSys, ToNarrow(CStringW(path)).GetString());
+  } else if (path) {
+    // An older host knows only its narrow paths.
+    found = ASGetDefaultFileSys();
+    result = NarrowHostPath(found, ToNarrow(CStringW(path)).GetString());
   }
+  if (fileSys) *fileSys = result ? found : nullptr;
   return result;
 }
 

@@ -6,8 +6,9 @@
 // a wide path and goes to the platform's file calls on the long-path form
 // of that path, so paths of any length work. A host path (ASPathName) is
 // made only for a host call that needs one (item properties, reading a
-// file, embedding). The narrow (...A) forms take UTF-8 and convert it to
-// wide once, then answer as the wide form does. Error codes are the platform's
+// file, embedding). The narrow (...A) forms that remain here take UTF-8
+// and convert it to wide once, then answer as the wide form does; the
+// others are forwarders in frame/AnsiEntryPoints.h. Error codes are the platform's
 // (ERROR_ALREADY_EXISTS, ERROR_FILE_NOT_FOUND ... of win/WinError.h).
 // Hidden entries are those whose names begin with '.'.
 #pragma once
@@ -42,7 +43,6 @@ bool FileExistsA(const CStringA& path);
 std::vector<bool> FilesExist(const CStringArrayW& paths);
 // The host's properties of the item (props->size is set here).
 bool GetHostItemProps(const CStringW& path, ASFileSysItemProps props);
-bool GetHostItemPropsA(const CStringA& path, ASFileSysItemProps props);
 // FileExists and IsFolder follow a symbolic link to what it names; a
 // dangling link is no file.
 bool IsFolder(const CStringW& path);
@@ -68,17 +68,14 @@ bool DeleteFileLongPath(const CStringW& path);
 // Deletes the folder and everything in it. Never deletes anything for an
 // empty, missing or root folder.
 bool DeleteFolderTree(const CStringW& folder);
-bool DeleteFolderTreeA(const CStringA& folder);
 // Fails when the new name exists.
 bool RenameFolder(const CStringW& oldFolder, const CStringW& newFolder);
 // Copies a file over an existing one, or into a target that is a folder.
-bool ShellCopyFileA(const char* source, const char* target);
+bool ShellCopyFile(const char16_t* source, const char16_t* target);
 // The shared step of the four above: FO_DELETE (target unused), FO_RENAME,
 // FO_COPY, FO_MOVE. True on success.
 bool ShellFileOperation(const char16_t* source, const char16_t* target, UINT function,
                         WORD flags = FOLINAR_SHELL_FLAGS_DELETE);
-bool ShellFileOperationA(const char* source, const char* target, UINT function,
-                         WORD flags = FOLINAR_SHELL_FLAGS_DELETE);
 
 // ---- creating
 // Creates or empties the file.
@@ -86,19 +83,20 @@ bool CreateEmptyFile(const CStringW& path);
 // Creates the folder of the file with every missing folder above it; false
 // only for an empty path (a folder that cannot be made shows at the save).
 bool CreateParentFolder(const CStringW& path);
-bool CreateParentFolderA(const CStringA& path);
 // Creates the folder itself with every missing folder above it; true when
 // it exists afterwards.
 bool CreateFolderPath(const CStringW& folder);
-bool GetHostTempFilePath(CStringA& path);
+bool GetHostTempFilePath(CStringW& path);
 // Writes every byte to an open descriptor, again after an interrupted or
 // short write; false when a write fails.
 bool WriteAllToFd(int fd, const std::string& bytes);
 
 // ---- host paths (the caller holds them in a HostPath)
-ASPathName ToHostPath(const char16_t* path);
-ASPathName ToHostPathEx(const char16_t* path, const void* additionalData);
-ASPathName ToHostPathWithFileSys(const char16_t* path, ASFileSys& fileSys);
+// The one way a path becomes the host's: its wide text as the host's text
+// path (a host before version 8 is given its narrow path), on the file
+// system the host names for it, which is set in *fileSys when asked (null
+// with no host path). Null for no path or one the host refuses.
+ASPathName ToHostPath(const char16_t* path, ASFileSys* fileSys = nullptr);
 // Opens the file for reading and lends `read` a stream over it from its
 // start; stream and file are closed again, also when the host raises.
 // False when there is no path, the file cannot be opened, the host raises,

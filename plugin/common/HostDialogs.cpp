@@ -91,7 +91,7 @@ bool HostOpenFilesDialog(const char16_t* title, CStringArrayW& paths, const char
     windowTitle.reset(TextOf(title));
     params.windowTitle = windowTitle.get();
     ASFileSys initialFileSys = nullptr;
-    ASPathName initial = ToHostPathWithFileSys(initialFolder ? initialFolder : u"", initialFileSys);
+    ASPathName initial = ToHostPath(initialFolder ? initialFolder : u"", &initialFileSys);
     initialPath = HostPath(initialFileSys, initial);
     params.initialFileSys = initialFileSys;
     params.initialPathName = initialPath.get();
@@ -135,36 +135,6 @@ bool HostOpenPdfFilesDialog(const char16_t* title, CStringArrayW& paths, const c
   return HostOpenFilesDialog(title, paths, kHostPdfFilter, initialFolder, true);
 }
 
-bool HostChooseFolderDialogA(const char* title, CString& folder) {
-  AVOpenSaveDialogParamsRec params;
-  std::memset(&params, 0, sizeof params);
-  params.size = sizeof params;
-  HostTextOwner windowTitle;
-  HostPath initialPath;
-  bool chosen = false;
-  DURING
-    windowTitle.reset(TextOf(ToWide(CStringA(title ? title : ""))));
-    params.windowTitle = windowTitle.get();
-    ASFileSys fileSys = ASGetDefaultFileSys();
-    params.initialFileSys = fileSys;
-    initialPath = HostPath(fileSys, ASFileSysCreatePathName(fileSys, ASAtomFromString("Cstring"),
-                                                            static_cast<const char*>(folder), nullptr));
-    params.initialPathName = initialPath.get();
-    ASFileSys chosenFileSys = nullptr;
-    ASPathName chosenPath = nullptr;
-    if (AVAppChooseFolderDialog(&params, &chosenFileSys, &chosenPath) && chosenPath) {
-      HostPath chosenOwner(chosenFileSys, chosenPath);
-      char* display = ASFileSysDisplayStringFromPath(chosenFileSys, chosenPath);
-      folder = display ? display : "";
-      ASfree(display);
-      chosen = true;
-    }
-    HANDLER
-    chosen = false;
-  END_HANDLER
-  return chosen;
-}
-
 bool HostChooseFolderDialog(const char16_t* title, CStringW& folder) {
   AVOpenSaveDialogParamsRec params;
   std::memset(&params, 0, sizeof params);
@@ -176,7 +146,7 @@ bool HostChooseFolderDialog(const char16_t* title, CStringW& folder) {
     windowTitle.reset(TextOf(title));
     params.windowTitle = windowTitle.get();
     ASFileSys fileSys = nullptr;
-    ASPathName initial = ToHostPathWithFileSys(folder, fileSys);
+    ASPathName initial = ToHostPath(folder, &fileSys);
     initialPath = HostPath(fileSys, initial);
     params.initialFileSys = fileSys;
     params.initialPathName = initialPath.get();
@@ -193,4 +163,13 @@ bool HostChooseFolderDialog(const char16_t* title, CStringW& folder) {
     chosen = false;
   END_HANDLER
   return chosen;
+}
+
+// The narrow form is the wide dialog, its folder given and taken back in
+// UTF-8; a folder not chosen stays as it was.
+bool HostChooseFolderDialogA(const char* title, CString& folder) {
+  CStringW chosen = ToWide(folder);
+  if (!HostChooseFolderDialog(ToWide(CStringA(title)), chosen)) return false;
+  folder = ToNarrow(chosen);
+  return true;
 }

@@ -39,9 +39,9 @@ void ApplyLine(CString line) {
 
 }  // namespace
 
-bool LoadLanguageTable(LPCSTR path) {
+bool LoadLanguageTable(LPCWSTR path) {
   CTextFileRead file;
-  if (!path || !file.OpenA(path)) return false;
+  if (!path || !file.Open(path)) return false;
   CString line;
   try {
     while (file.ReadLineA(line)) {
@@ -58,13 +58,13 @@ bool LoadLanguageTable(LPCSTR path) {
   return true;
 }
 
-bool LoadLanguageFiles(LPCSTR folder, CStringArray& missingMessages) {
-  CString base = folder ? CString(folder) : GetModuleFolder();
-  if (!base.IsEmpty() && base[base.GetLength() - 1] != '/' && base[base.GetLength() - 1] != '\\') base += "/";
+bool LoadLanguageFiles(LPCWSTR folder, CStringArrayW& missingMessages) {
+  CStringW base = folder ? CStringW(folder) : GetModuleFolder();
+  if (!base.IsEmpty() && base[base.GetLength() - 1] != u'/' && base[base.GetLength() - 1] != u'\\') base += u"/";
   bool all = true;
-  for (const char* name : {"LanguageTable.lan", "Folinar.lan"}) {
+  for (const char16_t* name : {u"LanguageTable.lan", u"Folinar.lan"}) {
     if (!LoadLanguageTable(base + name)) {
-      missingMessages.Add(CString(name) + " file is missing. Please install correct version of the software.");
+      missingMessages.Add(CStringW(name) + u" file is missing. Please install correct version of the software.");
       all = false;
     }
   }

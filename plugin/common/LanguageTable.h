@@ -8,12 +8,12 @@
 
 // Applies every line of one language file (UTF-8, the ANSI code page here);
 // false when the file cannot be opened, the table then keeps what it has.
-bool LoadLanguageTable(LPCSTR path);
+bool LoadLanguageTable(LPCWSTR path);
 // Loads "LanguageTable.lan" and then "Folinar.lan" from the folder (the
 // plug-in module's folder when none is given), so keys of the second file
 // win. For each file that cannot be loaded the message the start-up shows
 // is added to missingMessages; true when both were loaded.
-bool LoadLanguageFiles(LPCSTR folder, CStringArray& missingMessages);
+bool LoadLanguageFiles(LPCWSTR folder, CStringArrayW& missingMessages);
 
 void SetLangString(LPCSTR key, LPCSTR text);
 // The table's text, valid until the entry is replaced, or the fallback

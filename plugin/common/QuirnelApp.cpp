@@ -18,9 +18,10 @@
 
 namespace {
 
-void LogQuietly(const CStringA& line) {
+void LogQuietly(const CStringW& line) {
   try {
-    LogLine(line);
+    // The log is written in narrow text.
+    LogLine(ToNarrow(line));
   } catch (const std::system_error&) {
   }
 }
@@ -40,48 +41,49 @@ CStringW& GetLastUsedControlFile() {
 
 CQuirnelApp::CQuirnelApp() : CWinApp("Folinar") {}
 
-CStringA CQuirnelApp::HelpFileForModule(const CStringA& modulePath) {
-  int slash = std::max(modulePath.ReverseFind('\\'), modulePath.ReverseFind('/'));
-  int dot = modulePath.ReverseFind('.');
+CStringW CQuirnelApp::HelpFileForModule(const CStringW& modulePath) {
+  int slash = std::max(modulePath.ReverseFind(u'\\'), modulePath.ReverseFind(u'/'));
+  int dot = modulePath.ReverseFind(u'.');
   if (dot <= slash + 1 || dot < 0) return modulePath;
-  CStringA extension = modulePath.Mid(dot);
-  if (extension.CompareNoCase(".api") != 0) return modulePath;
-  return modulePath.Left(dot) + ".html";
+  CStringW extension = modulePath.Mid(dot);
+  if (extension.CompareNoCase(u".api") != 0) return modulePath;
+  return modulePath.Left(dot) + u".html";
 }
 
 void CQuirnelApp::SetUpPaths() {
   m_modulePath = GetModuleFilePath();
-  CString appData;
+  CStringW appData;
   GetAppDataFolder(appData);
-  if (!appData.IsEmpty() && appData.Right(1) != "\\" && appData.Right(1) != "/") appData += kPathSeparatorA;
-  m_dataFolderNoSlash = appData + "Corvantis" + kPathSeparatorTextA + "Folinar";
-  m_dataFolder = m_dataFolderNoSlash + kPathSeparatorTextA;
-  m_settingsFilePath = m_dataFolder + "Folinar.cfs";
+  if (!appData.IsEmpty() && appData.Right(1) != u"\\" && appData.Right(1) != u"/") appData += kPathSeparator;
+  m_dataFolderNoSlash = appData + u"Corvantis" + kPathSeparatorText + u"Folinar";
+  m_dataFolder = m_dataFolderNoSlash + kPathSeparatorText;
+  m_settingsFilePath = m_dataFolder + u"Folinar.cfs";
 }
 
 BOOL CQuirnelApp::InitInstance() {
   SetRegistryKey("Corvantis");
   SetUpPaths();
-  SetHelpFilePath(HelpFileForModule(m_modulePath));
+  // The class library keeps its help file in narrow text.
+  SetHelpFilePath(ToNarrow(HelpFileForModule(m_modulePath)));
 
-  CStringArray missing;
+  CStringArrayW missing;
   LoadLanguageFiles(nullptr, missing);
-  for (INT_PTR i = 0; i < missing.GetSize(); ++i) MessageBoxA(nullptr, missing[i], "Folinar", MB_OK);
+  for (INT_PTR i = 0; i < missing.GetSize(); ++i) MessageBoxW(nullptr, missing[i], u"Folinar", MB_OK);
 
   // The settings and the log live here from the first start; later steps
   // (and other programs reading the log) need not wonder whether it is
   // there.
   win::MakeFolders(FsPathFromWin(m_dataFolderNoSlash));
-  OpenLogFile(m_dataFolder + "Folinar.log", true);
+  OpenLogFile(m_dataFolder + u"Folinar.log", true);
   return CWinApp::InitInstance();
 }
 
 int CQuirnelApp::ExitInstance() {
-  CloseLogFile("Folinar");
+  CloseLogFile(u"Folinar");
   return CWinApp::ExitInstance();
 }
 
-ASCab ReadSettingsForUpdate(const CStringA& path) {
+ASCab ReadSettingsForUpdate(const CStringW& path) {
   CabFileRead how = CabFileRead::Missing;
   ASCab cab = ReadCabFromFile(path, &how);
   if (cab) return cab;
@@ -90,8 +92,8 @@ ASCab ReadSettingsForUpdate(const CStringA& path) {
   if (how == CabFileRead::Unsettled) {
     // Another program is still writing it: what it writes is not ours to
     // set aside nor to write over.
-    CStringA line;
-    line.Format("Settings file %s was being changed by another program while it was read; it is left as it is",
+    CStringW line;
+    line.Format(u"Settings file %s was being changed by another program while it was read; it is left as it is",
                 path.GetString());
     LogQuietly(line);
     return nullptr;
@@ -107,12 +109,12 @@ ASCab ReadSettingsForUpdate(const CStringA& path) {
     std::string aside = file + ".unreadable-" + stamp;
     for (int n = 2; ::stat(aside.c_str(), &st) == 0 && n < 1000; ++n)
       aside = file + ".unreadable-" + stamp + "-" + std::to_string(n);
-    CStringA line;
+    CStringW line;
     if (::rename(file.c_str(), aside.c_str()) == 0) {
-      line.Format("Settings file %s could not be read; kept as %s", path.GetString(), aside.c_str());
+      line.Format(u"Settings file %s could not be read; kept as %hs", path.GetString(), aside.c_str());
     } else {
       // Nothing may replace what could not be kept.
-      line.Format("Settings file %s could not be read nor moved aside; it is left as it is", path.GetString());
+      line.Format(u"Settings file %s could not be read nor moved aside; it is left as it is", path.GetString());
       LogQuietly(line);
       return nullptr;
     }

@@ -15,12 +15,12 @@ class CQuirnelApp : public CWinApp {
   int ExitInstance() override;
 
   // The full path of the plug-in's module file.
-  const CStringA& GetModulePath() const { return m_modulePath; }
+  const CStringW& GetModulePath() const { return m_modulePath; }
   // The data folder + "Folinar.cfs".
-  const CStringA& GetSettingsFilePath() const { return m_settingsFilePath; }
+  const CStringW& GetSettingsFilePath() const { return m_settingsFilePath; }
   // The per-user data folder, with and without its closing '\'.
-  const CStringA& GetDataFolder() const { return m_dataFolder; }
-  const CStringA& GetDataFolderNoSlash() const { return m_dataFolderNoSlash; }
+  const CStringW& GetDataFolder() const { return m_dataFolder; }
+  const CStringW& GetDataFolderNoSlash() const { return m_dataFolderNoSlash; }
 
   // Fills the four paths from the module and the user's application-data
   // folder; done by InitInstance, and again by anything that needs them
@@ -30,13 +30,13 @@ class CQuirnelApp : public CWinApp {
   // The help file for a module path: the module's ".api" extension
   // replaced by ".html"; a module without that extension keeps its own
   // path. Only the file's own extension counts, never a folder's.
-  static CStringA HelpFileForModule(const CStringA& modulePath);
+  static CStringW HelpFileForModule(const CStringW& modulePath);
 
  private:
-  CStringA m_modulePath;
-  CStringA m_settingsFilePath;
-  CStringA m_dataFolder;
-  CStringA m_dataFolderNoSlash;
+  CStringW m_modulePath;
+  CStringW m_settingsFilePath;
+  CStringW m_dataFolder;
+  CStringW m_dataFolderNoSlash;
 };
 
 CQuirnelApp& GetQuirnelApp();
@@ -51,4 +51,4 @@ CStringW& GetLastUsedControlFile();
 // caller then starts from an empty cabinet. Null when no cabinet can be
 // made, and for a file that another program kept changing while it was
 // read (left as it is, and logged): nothing is to be written then.
-ASCab ReadSettingsForUpdate(const CStringA& path);
+ASCab ReadSettingsForUpdate(const CStringW& path);

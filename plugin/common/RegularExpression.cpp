@@ -214,10 +214,6 @@ bool CRegularExpression::CompileSearchTextW(LPCWSTR text, bool isRegex, bool mat
   return matchCase ? CompileW(pattern, 0) : CompileNoCaseW(pattern);
 }
 
-bool CRegularExpression::CompileQuery(LPCSTR pattern, bool useRegExp, bool matchCase, bool wholeWords) {
-  return CompileQueryPattern(ToWide(CStringA(pattern ? pattern : "")), useRegExp, matchCase, wholeWords);
-}
-
 bool CRegularExpression::CompileQueryPattern(const CStringW& pattern, bool useRegExp, bool matchCase, bool wholeWords) {
   CStringW text = useRegExp ? pattern : EscapeRegexCharsW(pattern);
   // A query's whole word is bounded by white space or the text's ends.

@@ -46,7 +46,6 @@ class CRegularExpression {
   bool CompileSearchTextW(LPCWSTR text, bool isRegex, bool matchCase, bool wholeWords);
   // A query's pattern: escaped unless UseRegExp; for WholeWords bounded by
   // white space or the ends of the text.
-  bool CompileQuery(LPCSTR pattern, bool useRegExp, bool matchCase, bool wholeWords);
   bool CompileQueryPattern(const CStringW& pattern, bool useRegExp, bool matchCase, bool wholeWords);
 
   bool Match(LPCSTR text, int execOptions) const;

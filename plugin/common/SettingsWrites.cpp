@@ -16,9 +16,11 @@ constexpr ASInt32 kCommandModeHostError = 5;
 
 }  // namespace
 
-void ReportSettingsNotWritten(const CStringA& where) {
-  CStringA text;
-  text.Format("Settings could not be written to %s; the changes are not kept.", where.GetString());
+void ReportSettingsNotWritten(const CStringW& where) {
+  CStringW message;
+  message.Format(u"Settings could not be written to %s; the changes are not kept.", where.GetString());
+  // The log and the host's alert both take narrow text.
+  const CStringA text = ToNarrow(message);
   try {
     LogLine(text);
   } catch (const std::system_error&) {

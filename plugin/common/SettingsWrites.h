@@ -10,7 +10,7 @@
 // host log keeps it), a line in the activity log, and a failure of the menu
 // item or button running now; outside one, of the program (in the command
 // mode's own terms after a command-mode run).
-void ReportSettingsNotWritten(const CStringA& where);
+void ReportSettingsNotWritten(const CStringW& where);
 
 // Reports a write of the profile that failed since the last check (once,
 // however many writes failed); true when all went through. Called after a

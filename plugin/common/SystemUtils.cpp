@@ -1,6 +1,7 @@
 #include "common/SystemUtils.h"
 
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "common/Filename.h"
@@ -10,9 +11,15 @@
 
 namespace {
 
-bool KnownFolder(int csidl, CString& folder) {
-  char path[MAX_PATH] = {};
-  if (FAILED(SHGetFolderPathA(nullptr, csidl | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, path))) {
+// The known folder in either kind of text, as the platform gives it in each.
+template <class Char>
+bool KnownFolder(int csidl, CStringT<Char>& folder) {
+  Char path[MAX_PATH] = {};
+  HRESULT result;
+  if constexpr (std::is_same_v<Char, char>)
+    result = SHGetFolderPathA(nullptr, csidl | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, path);
+  else result = SHGetFolderPathW(nullptr, csidl | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, path);
+  if (FAILED(result)) {
     folder.Empty();
     return false;
   }
@@ -28,7 +35,7 @@ bool HostCancelRequested() {
   return cancel && cancel(data);
 }
 
-bool GetAppDataFolder(CString& folder) { return KnownFolder(CSIDL_APPDATA, folder); }
+bool GetAppDataFolder(CStringW& folder) { return KnownFolder(CSIDL_APPDATA, folder); }
 bool GetLocalAppDataFolder(CString& folder) { return KnownFolder(CSIDL_LOCAL_APPDATA, folder); }
 bool GetDocumentsFolder(CString& folder) { return KnownFolder(CSIDL_PERSONAL, folder); }
 
@@ -39,26 +46,27 @@ HINSTANCE GetModuleInstance() {
   return instance;
 }
 
-CString GetModuleFilePath() {
+CStringW GetModuleFilePath() {
   // The platform cuts a path that does not fit and says so: the buffer
   // grows until the whole path fits, so a module in a deep folder still
   // finds its files.
   std::vector<char> buffer(256);
   for (;;) {
     DWORD n = GetModuleFileNameA(GetModuleInstance(), buffer.data(), DWORD(buffer.size()));
-    if (n == 0) return CString();
-    if (n < buffer.size() - 1 || GetLastError() != ERROR_INSUFFICIENT_BUFFER) return CString(buffer.data());
-    if (buffer.size() >= (1u << 20)) return CString();
+    if (n == 0) return CStringW();
+    // The platform names its modules in narrow text.
+    if (n < buffer.size() - 1 || GetLastError() != ERROR_INSUFFICIENT_BUFFER) return ToWide(CStringA(buffer.data()));
+    if (buffer.size() >= (1u << 20)) return CStringW();
     buffer.resize(buffer.size() * 2);
   }
 }
 
-CString GetModuleFolder() {
-  CString folder = GetModuleFilePath();
+CStringW GetModuleFolder() {
+  CStringW folder = GetModuleFilePath();
   if (folder.IsEmpty()) return folder;
-  int slash = std::max(folder.ReverseFind('\\'), folder.ReverseFind('/'));
-  folder = slash >= 0 ? folder.Left(slash) : CString();
-  folder += kPathSeparatorA;
+  int slash = std::max(folder.ReverseFind(u'\\'), folder.ReverseFind(u'/'));
+  folder = slash >= 0 ? folder.Left(slash) : CStringW();
+  folder += kPathSeparator;
   return folder;
 }
 

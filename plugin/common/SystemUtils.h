@@ -16,7 +16,7 @@ class CWnd;
 
 // Folders and names of the machine. Folders come without a trailing
 // separator; on failure the text is emptied and false returned.
-bool GetAppDataFolder(CString& folder);
+bool GetAppDataFolder(CStringW& folder);
 bool GetLocalAppDataFolder(CString& folder);
 bool GetDocumentsFolder(CString& folder);
 // The plug-in's module: the instance its resources (icons) are loaded
@@ -24,10 +24,10 @@ bool GetDocumentsFolder(CString& folder);
 HINSTANCE GetModuleInstance();
 // The full path of the plug-in's module file, of any length; empty when it
 // cannot be read.
-CString GetModuleFilePath();
+CStringW GetModuleFilePath();
 // The folder of the plug-in's module file with a trailing '\'; empty when
 // the module path cannot be read.
-CString GetModuleFolder();
+CStringW GetModuleFolder();
 CString GetComputerNameString();
 CString GetUserNameString();
 

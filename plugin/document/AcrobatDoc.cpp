@@ -269,9 +269,9 @@ bool CAcrobatDoc::GetDocumentID(CStringW& id) {
   ASInt32 n = PDDocGetID(m_doc, 0, buffer, sizeof buffer);
   if (n > 256) n = 256;
   for (ASInt32 i = 0; i < n; ++i) {
-    CStringA digit;
-    digit.Format("%x", static_cast<unsigned>(buffer[i]));
-    id += ToWide(digit);
+    CStringW digit;
+    digit.Format(u"%x", static_cast<unsigned>(buffer[i]));
+    id += digit;
   }
   return true;
 }
@@ -407,13 +407,11 @@ bool CAcrobatDoc::Save(const CStringW& target, const SaveOptions& options) {
   CStringW work = target;
   bool viaTemp = false;
   if (target.GetLength() > kLongestHostTarget) {
-    CStringA temp;
-    if (!GetHostTempFilePath(temp)) return false;
-    work = ToWide(temp);
+    if (!GetHostTempFilePath(work)) return false;
     viaTemp = true;
   }
   ASFileSys fileSys = nullptr;
-  ASPathName made = ToHostPathWithFileSys(work.GetString(), fileSys);
+  ASPathName made = ToHostPath(work.GetString(), &fileSys);
   HostPath hostPath(fileSys, made);
   // Without a host path there is nothing to save to, logged or not.
   if (!hostPath) {

@@ -19,9 +19,9 @@ namespace {
 
 // Extensions of archives, programs, fonts and mail that are never handed to
 // a converter.
-const char* const kNeverConverted[] = {"exe", "com", "zip",   "gzip", "tar", "gz",  "rar", "z",   "arc",
-                                       "lha", "lzh", "bzip2", "cab",  "dmg", "dll", "bin", "jar", "ocx",
-                                       "vbx", "lib", "iso",   "ttf",  "fdf", "pdx", "msg", "xdp", "eml"};
+const char16_t* const kNeverConverted[] = {u"exe", u"com", u"zip",   u"gzip", u"tar", u"gz",  u"rar", u"z",   u"arc",
+                                           u"lha", u"lzh", u"bzip2", u"cab",  u"dmg", u"dll", u"bin", u"jar", u"ocx",
+                                           u"vbx", u"lib", u"iso",   u"ttf",  u"fdf", u"pdx", u"msg", u"xdp", u"eml"};
 
 // Pages made of text: US Letter, 62 lines of at most 80 characters, the
 // first line 32 points below the top edge.
@@ -93,7 +93,7 @@ ASBool CollectSyncExtensions(AVConversionToPDFHandler handler, AVConversionEnumP
 // control character but those of a text's layout (tab, line and page
 // breaks, the end-of-file mark). Read in blocks, however large the file.
 bool HoldsText(const CStringW& path) {
-  int fd = ::open(FsPathFromWin(ToNarrow(path)).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  int fd = ::open(FsPathFromWin(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat st {};
   bool text = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
@@ -122,8 +122,8 @@ bool RunToPdfConverters(ConverterSearch& search) {
 }  // namespace
 
 bool IsNeverConvertedExtension(const CStringW& extension) {
-  for (const char* e : kNeverConverted)
-    if (extension.CompareNoCase(ToWide(CStringA(e))) == 0) return true;
+  for (const char16_t* e : kNeverConverted)
+    if (extension.CompareNoCase(e) == 0) return true;
   return false;
 }
 
@@ -191,9 +191,9 @@ ASBool FromPdfConverterProc(AVConversionFromPDFHandler handler, AVConversionEnum
   return 0;
 }
 
-bool ConvertTextFileToPdf(CAcrobatDoc& doc, const CStringA& path, const ASFixedRect& mediaBox) {
+bool ConvertTextFileToPdf(CAcrobatDoc& doc, const CStringW& path, const ASFixedRect& mediaBox) {
   CTextFileRead file;
-  if (!file.OpenA(path) || file.GetEncoding() != CTextFileBase::ASCII) return false;
+  if (!file.Open(path) || file.GetEncoding() != CTextFileBase::ASCII) return false;
   ASFixed y = mediaBox.top - kTextTopMargin;
   CStringArray page;
   CStringA line;
@@ -222,7 +222,7 @@ bool ConvertFileToPdfW(CAcrobatDoc& doc, const CStringW& path, const char16_t* f
   if (extension.IsEmpty()) return false;
   if (IsNeverConvertedExtension(extension)) return false;
   if (InCallerList(extension, excludedExtensions)) return false;
-  if (extension.CompareNoCase(u"txt") == 0 && ConvertTextFileToPdf(doc, ToNarrow(path), kLetterMediaBox)) return true;
+  if (extension.CompareNoCase(u"txt") == 0 && ConvertTextFileToPdf(doc, path, kLetterMediaBox)) return true;
 
   bool failed = false;
   DURING
@@ -236,7 +236,7 @@ bool ConvertFileToPdfW(CAcrobatDoc& doc, const CStringW& path, const char16_t* f
         // Only a file that nothing else reads, and that is text, becomes
         // pages of text: bytes that a converter could not read would come
         // out as pages of noise.
-        if (!search.m_claimed && HoldsText(path)) ConvertTextFileToPdf(doc, ToNarrow(path), kLetterMediaBox);
+        if (!search.m_claimed && HoldsText(path)) ConvertTextFileToPdf(doc, path, kLetterMediaBox);
       } else {
         search.m_extension = fallback;
         search.m_done = false;
@@ -303,8 +303,6 @@ bool DetectFileTypeByHeader(const CStringW& path) {
 
 bool IsPdfFile(const CStringW& path) { return DetectFileTypeByHeader(path); }
 
-bool IsPdfFileA(const CStringA& path) { return IsPdfFile(ToWide(path)); }
-
 namespace {
 
 // Opens the host path in a document window; true once the open call
@@ -332,19 +330,6 @@ AVDoc OpenDocumentInViewer(const CStringW& path) {
 
 bool ShowFileInViewer(const CStringW& path) {
   return FileExists(path) && OpenInWindow(HostPath(ASGetDefaultFileSys(), ToHostPath(path.GetString())), nullptr);
-}
-
-bool ShowFileInViewerA(const CStringA& path) {
-  if (!FileExistsA(path)) return false;
-  HostPath hostPath;
-  DURING
-    ASFileSys fileSys = ASGetDefaultFileSys();
-    ASPathName made = ASFileSysCreatePathName(fileSys, ASAtomFromString("Cstring"), path.GetString(), nullptr);
-    hostPath = HostPath(fileSys, made);
-    HANDLER
-    hostPath.reset();
-  END_HANDLER
-  return OpenInWindow(hostPath, nullptr);
 }
 
 CosObj GetActionDictEntry(PDAction action, const char* key) {

@@ -29,7 +29,7 @@ bool ConvertFileToPdf(CAcrobatDoc& doc, const CStringA& path, const char* fallba
 
 // The built-in route for plain text files: pages of at most 62 lines of at
 // most 80 characters. FALSE when the file cannot be opened or is not ANSI.
-bool ConvertTextFileToPdf(CAcrobatDoc& doc, const CStringA& path, const ASFixedRect& mediaBox);
+bool ConvertTextFileToPdf(CAcrobatDoc& doc, const CStringW& path, const ASFixedRect& mediaBox);
 
 bool GetToPdfConverterExtensions(CStringArray& extensions);
 bool GetFileFilterExtensions(const AVFileFilterRec* filter, CStringArray& extensions);
@@ -41,13 +41,11 @@ ASBool FromPdfConverterProc(AVConversionFromPDFHandler handler, AVConversionEnum
 // True when the file starts with "%PDF-1.", "%XRXbegin" or "%!PS-Adobe".
 bool DetectFileTypeByHeader(const CStringW& path);
 bool IsPdfFile(const CStringW& path);
-bool IsPdfFileA(const CStringA& path);
 
 // True when the extension (without dot) is one that is never converted.
 bool IsNeverConvertedExtension(const CStringW& extension);
 
 AVDoc OpenDocumentInViewer(const CStringW& path);
 bool ShowFileInViewer(const CStringW& path);
-bool ShowFileInViewerA(const CStringA& path);
 
 CosObj GetActionDictEntry(PDAction action, const char* key);

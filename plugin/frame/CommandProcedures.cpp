@@ -57,8 +57,8 @@ bool LoadSplitSettings(CDlgSplitSettings& dialog) {
 void StoreSplitSettings(CDlgSplitSettings& dialog) {
   HostCab settings(ASCabNew());
   if (!dialog.SaveToCab(settings.get())) return;
-  const CStringA& path = GetQuirnelApp().GetSettingsFilePath();
-  CreateParentFolderA(path);
+  const CStringW& path = GetQuirnelApp().GetSettingsFilePath();
+  CreateParentFolder(path);
   HostCab file(ReadSettingsForUpdate(path));
   if (!file) return;
   ASCabPutCab(file.get(), kSplitSettingsKey, settings.release());
@@ -234,11 +234,11 @@ namespace {
 
 // A how-to document beside the module, in the host's viewer. One that is
 // missing is said, naming the file, rather than nothing happening.
-void OpenHowTo(const char* name) {
-  CStringA path = GetModuleFolder() + name;
-  if (OpenDocumentInViewer(ToWide(path))) return;
+void OpenHowTo(const char16_t* name) {
+  CStringW path = GetModuleFolder() + name;
+  if (OpenDocumentInViewer(path)) return;
   CStringA text;
-  text.Format("Cannot open %s.", path.GetString());
+  text.Format("Cannot open %s.", ToNarrow(path).GetString());
   LogLine(text);
   AVAlertNote(text);
 }
@@ -247,9 +247,9 @@ void OpenHowTo(const char* name) {
 
 void HelpProc(void*) { GetQuirnelApp().HtmlHelp(0, HH_DISPLAY_TOC); }
 
-void HowToSplitProc(void*) { OpenHowTo("HowToFolinar.pdf"); }
+void HowToSplitProc(void*) { OpenHowTo(u"HowToFolinar.pdf"); }
 
-void HowToMergeProc(void*) { OpenHowTo("HowToMergeWithFolinar.pdf"); }
+void HowToMergeProc(void*) { OpenHowTo(u"HowToMergeWithFolinar.pdf"); }
 
 void TutorialsSplitProc(void*) { ShellExecuteQuotedA(kSplitTutorialsAddress, "open", nullptr); }
 
@@ -311,12 +311,12 @@ void UpdateDocumentsProc(void*) {
   if (!AVAlertConfirm("Do you want to start updating document(s)?")) return;
   CCustomMonitor monitor;
   monitor.Create(nullptr);
-  CString folder;
+  CStringW folder;
   GetAppDataFolder(folder);
-  if (!folder.IsEmpty() && folder.Right(1) != "\\" && folder.Right(1) != "/") folder += kPathSeparatorA;
+  if (!folder.IsEmpty() && folder.Right(1) != u"\\" && folder.Right(1) != u"/") folder += kPathSeparator;
   // Claimed, not merely found free: an update run beside this one writes
   // its report into the same folder.
-  CStringW claimedPath = ToWide(folder + "Document Update Report.htm");
+  CStringW claimedPath = folder + u"Document Update Report.htm";
   COutputNameClaims claims;
   claims.ClaimFileName(claimedPath);
   const CStringA reportPath = ToNarrow(claimedPath);

@@ -180,10 +180,9 @@ void AutoRenameProc(void*) {
   const CStringW settingsPath = GetAutoRenameSettingsPath();
   CreateParentFolder(settingsPath);
   // An unreadable file leaves the dialog at its first values.
-  if (HostCab last{ReadCabFromFileW(settingsPath)}) dialog.LoadFromCab(last.get());
+  if (HostCab last{ReadCabFromFile(settingsPath)}) dialog.LoadFromCab(last.get());
   if (dialog.DoModal() != IDOK) return;
-  if (dialog.SettingsCab && !WriteCabToFileW(settingsPath, dialog.SettingsCab))
-    ReportSettingsNotWritten(ToNarrow(settingsPath));
+  if (dialog.SettingsCab && !WriteCabToFile(settingsPath, dialog.SettingsCab)) ReportSettingsNotWritten(settingsPath);
 
   CRenameJob job;
   job.Copy(dialog);

@@ -71,9 +71,9 @@ ASBool PluginUnload(void) {
   GetSplitFeatureState().Clear();
   // A writer of the profile that did not say its own failure.
   CheckProfileWrites();
-  const CStringA& path = GetQuirnelApp().GetSettingsFilePath();
+  const CStringW& path = GetQuirnelApp().GetSettingsFilePath();
   if (path.IsEmpty()) return true;
-  CreateParentFolderA(path);
+  CreateParentFolder(path);
   HostCab settings(ReadSettingsForUpdate(path));
   ASCab file = settings.get();
   if (!file) {
@@ -125,7 +125,7 @@ void StartWatchFolder() {
       CWatchFolderConvertAndRename& job = GetWatchFolderJob();
       LoadWatchFolderSettings(job, ASCabGetCab(file, kWatchFolderAutoRenameKey));
       if (app.GetDataFolder().IsEmpty()) app.SetUpPaths();
-      job.AutoRenameSettings = ToWide(app.GetDataFolder()) + kWatchFolderAutoRenameFile;
+      job.AutoRenameSettings = app.GetDataFolder() + kWatchFolderAutoRenameFile;
       SetWatchFolderJobInUse(true);
       job.Start();
     }

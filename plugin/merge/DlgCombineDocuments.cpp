@@ -564,7 +564,7 @@ void CDlgCombineDocuments::OnSaveProfile() {
   if (!cab) return;
   if (!m_job.SaveToCab(cab.get())) return;
   CFileDialog chooser(FALSE, "ams", "MergeSettings", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kProfileFilter, this);
-  if (chooser.DoModal() == IDOK && !WriteCabToFile(chooser.GetPathName(), cab.get()))
+  if (chooser.DoModal() == IDOK && !WriteCabToFile(ToWide(chooser.GetPathName()), cab.get()))
     // A settings file that was not written must not look saved.
     AfxMessageBox("Merge settings could not be saved into the selected file.", MB_OK);
 }
@@ -572,7 +572,7 @@ void CDlgCombineDocuments::OnSaveProfile() {
 void CDlgCombineDocuments::OnLoadProfile() {
   CFileDialog chooser(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, kProfileFilter, this);
   if (chooser.DoModal() != IDOK) return;
-  HostCab cab(ReadCabFromFile(chooser.GetPathName()));
+  HostCab cab(ReadCabFromFile(ToWide(chooser.GetPathName())));
   if (!cab) {
     AVAlertNote("Can't load merge settings from a file. File is invalid.");
     return;

@@ -380,7 +380,7 @@ void CDlgMergeByName::OnSaveSettings() {
                    kFilterM, this);
   // A failed write is said: the user would otherwise believe the settings
   // were kept.
-  if (save.DoModal() == IDOK && !WriteCabToFile(save.GetPathName(), cab.get()))
+  if (save.DoModal() == IDOK && !WriteCabToFile(ToWide(save.GetPathName()), cab.get()))
     AVAlertNote("Can't save settings to a file.");
 }
 

@@ -28,9 +28,10 @@ void PasteInto(HWND link, void* target) {
 }  // namespace
 
 CStringA GetTocStyleFolder() {
-  CString folder;
+  CStringW folder;
   if (!GetAppDataFolder(folder)) return CStringA();
-  return folder + kPathSeparatorTextA + "Corvantis" + kPathSeparatorTextA + "Folinar";
+  // The style folder's callers still build narrow paths.
+  return ToNarrow(folder + kPathSeparatorText + u"Corvantis" + kPathSeparatorText + u"Folinar");
 }
 
 BEGIN_MESSAGE_MAP(CDlgTableOfContentsSettings, CDialog)

@@ -156,7 +156,7 @@ bool CDocumentUpdateJob::Validate(CStringA& message) {
 }
 
 bool CDocumentUpdateJob::LoadFromFile(const CStringA& path) {
-  HostCab cab(ReadCabFromFile(path));
+  HostCab cab(ReadCabFromFile(ToWide(path)));
   if (!cab) return false;
   CMapStringToString map;
   int entries = ASCabGetInt(cab.get(), "NumEntries", 0);
@@ -195,7 +195,7 @@ bool CDocumentUpdateJob::SaveToFile(const CStringA& path) const {
     key.Format("%d", static_cast<int>(i));
     ASCabPutCab(cab.get(), key, sub.release());
   }
-  return WriteCabToFile(path, cab.get());
+  return WriteCabToFile(ToWide(path), cab.get());
 }
 
 bool CDocumentUpdateJob::LookupPath(const CStringA& id, CStringA& path) const { return FileMap.Lookup(id, path) != 0; }

@@ -68,7 +68,7 @@ bool MergeCommand::WriteDocPageIndex(CAcrobatDoc& output) {
 
 bool MergeCommand::MergeIntoPortfolio(bool interactive) {
   if (Inputs.GetSize() == 0) return false;
-  CStringW templatePath = ToWide(GetModuleFolder()) + u"Portfolio.pdf";
+  CStringW templatePath = GetModuleFolder() + u"Portfolio.pdf";
   if (!FileExists(templatePath)) {
     if (interactive) AVAlertNote("PDF Portfolio template does not exist.");
     AddMessage(CStringW(u"PDF Portfolio template does not exist."));

@@ -15,14 +15,14 @@
 
 bool WritePageLabelsReport(CAcrobatDoc& doc, const CPageLabelSettings& settings, const CStringArrayW& missing,
                            CStringW& path, CStringW& failure) {
-  CString folder;
+  CStringW folder;
   if (!GetAppDataFolder(folder)) {
     failure = u"The report could not be written: the application data folder was not found";
     return false;
   }
   // Claimed, not merely found free: a run beside this one may write its
   // report into the same folder.
-  CStringW claimed = ToWide(folder) + kPathSeparatorText + u"Creating Pages Labels Report.htm";
+  CStringW claimed = folder + kPathSeparatorText + u"Creating Pages Labels Report.htm";
   COutputNameClaims claims;
   claims.ClaimFileName(claimed);
   path = claimed;

@@ -63,7 +63,7 @@ bool CAutoRenameSettings::SaveToCab(ASCab cab) const {
 }
 
 bool CAutoRenameSettings::LoadFromFile(const CStringW& path) {
-  HostCab cab(ReadCabFromFileW(path));
+  HostCab cab(ReadCabFromFile(path));
   if (!cab) return false;
   LoadFromCab(cab.get());
   return true;
@@ -72,7 +72,7 @@ bool CAutoRenameSettings::LoadFromFile(const CStringW& path) {
 bool CAutoRenameSettings::SaveToFile(const CStringW& path) const {
   HostCab cab(ASCabNew());
   SaveToCab(cab.get());
-  return WriteCabToFileW(path, cab.get());
+  return WriteCabToFile(path, cab.get());
 }
 
 void CAutoRenameSettings::Copy(const CAutoRenameSettings& other) {
@@ -113,5 +113,5 @@ bool DescribeRenameSettings(const CAutoRenameSettings& settings, CStringW& text)
 CStringW GetAutoRenameSettingsPath() {
   CQuirnelApp& app = GetQuirnelApp();
   if (app.GetDataFolder().IsEmpty()) app.SetUpPaths();
-  return ToWide(app.GetDataFolder() + "AutoRenameFiles.cfg");
+  return app.GetDataFolder() + u"AutoRenameFiles.cfg";
 }

@@ -444,13 +444,14 @@ void CDlgAutoRename::OnSaveSettings() {
   if (chooser.DoModal() != IDOK) return;
   HostCab cab(ASCabNew());
   SaveToCab(cab.get());
-  if (!WriteCabToFile(chooser.GetPathName(), cab.get())) ReportSettingsNotWritten(chooser.GetPathName());
+  const CStringW path = ToWide(chooser.GetPathName());
+  if (!WriteCabToFile(path, cab.get())) ReportSettingsNotWritten(path);
 }
 
 void CDlgAutoRename::OnLoadSettings() {
   CFileDialog chooser(TRUE, "docren", nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, kProfileFilter, this);
   if (chooser.DoModal() != IDOK) return;
-  HostCab cab(ReadCabFromFile(chooser.GetPathName()));
+  HostCab cab(ReadCabFromFile(ToWide(chooser.GetPathName())));
   if (!cab) {
     AVAlertNote("An error occured while trying to read settings from selected file.");
     return;

@@ -259,14 +259,14 @@ void CDlgDividePages::OnSave() {
   HostCab cab(ASCabNew());
   const bool stored = m_settings.SaveToSubCab(kDividePagesProfileKey, cab.get());
   CFileDialog chooser(FALSE, "apd", "NewSettings", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kFilter, this);
-  if (chooser.DoModal() == IDOK && (!stored || !WriteCabToFile(chooser.GetPathName(), cab.get())))
+  if (chooser.DoModal() == IDOK && (!stored || !WriteCabToFile(ToWide(chooser.GetPathName()), cab.get())))
     AVAlertNote("Can't save settings to a file. System error.");
 }
 
 void CDlgDividePages::OnLoad() {
   CFileDialog chooser(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, kFilter, this);
   if (chooser.DoModal() != IDOK) return;
-  HostCab cab(ReadCabFromFile(chooser.GetPathName()));
+  HostCab cab(ReadCabFromFile(ToWide(chooser.GetPathName())));
   if (!cab) {
     AVAlertNote("Invalid file format. Can't read settings from file.");
     return;

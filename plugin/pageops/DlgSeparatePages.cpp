@@ -85,7 +85,7 @@ void CDlgSeparatePages::OnHelp() { OpenHelpTopic("SeparateByPageSize.htm"); }
 void CDlgSeparatePages::OnLoadSettings() {
   CFileDialog chooser(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, kFilter, this);
   if (chooser.DoModal() != IDOK) return;
-  HostCab cab(ReadCabFromFile(chooser.GetPathName()));
+  HostCab cab(ReadCabFromFile(ToWide(chooser.GetPathName())));
   if (!cab) {
     AVAlertNote("Error reading the settings file.");
     return;
@@ -104,7 +104,7 @@ void CDlgSeparatePages::OnSaveSettings() {
   CSplitCommand command;
   CopyTo(command);
   HostCab cab(ASCabNew());
-  const bool written = command.SaveToCab(cab.get()) && WriteCabToFile(chooser.GetPathName(), cab.get());
+  const bool written = command.SaveToCab(cab.get()) && WriteCabToFile(ToWide(chooser.GetPathName()), cab.get());
   if (!written) ShowLangAlert("IDS_ERROR_SAVING_PROFILE", "");
 }
 

@@ -127,11 +127,11 @@ const char* CDuplicatePagesSettings::FirstDifferentSetting(const CDuplicatePages
 bool CDuplicatePagesSettings::SaveToFile(const CStringW& path) const {
   HostCab cab(ASCabNew());
   SaveToCab(cab.get());
-  return WriteCabToFileW(path, cab.get());
+  return WriteCabToFile(path, cab.get());
 }
 
 bool CDuplicatePagesSettings::LoadFromFile(const CStringW& path) {
-  HostCab cab(ReadCabFromFileW(path));
+  HostCab cab(ReadCabFromFile(path));
   if (!cab) return false;
   LoadFromCab(cab.get());
   return true;

@@ -104,11 +104,11 @@ bool CPageLabelSettings::SaveToFile(const CStringW& path) const {
   HostCab cab(ASCabNew());
   if (!cab) return false;
   SaveToCab(cab.get());
-  return WriteCabToFileW(path, cab.get());
+  return WriteCabToFile(path, cab.get());
 }
 
 bool CPageLabelSettings::LoadFromFile(const CStringW& path) {
-  HostCab cab(ReadCabFromFileW(path));
+  HostCab cab(ReadCabFromFile(path));
   if (!cab) return false;
   LoadFromCab(cab.get());
   return true;

@@ -60,11 +60,11 @@ void CTextSearchExtractSettings::LoadFromCab(ASConstCab cab) {
 bool CTextSearchExtractSettings::SaveToFile(const CStringW& path) const {
   HostCab cab(ASCabNew());
   SaveToCab(cab.get());
-  return WriteCabToFileW(path, cab.get());
+  return WriteCabToFile(path, cab.get());
 }
 
 bool CTextSearchExtractSettings::LoadFromFile(const CStringW& path) {
-  HostCab cab(ReadCabFromFileW(path));
+  HostCab cab(ReadCabFromFile(path));
   if (!cab) return false;
   LoadFromCab(cab.get());
   return true;

@@ -14,7 +14,7 @@ bool HasEmbeddedFiles(CAcrobatDoc& doc) {
 ASPathName SaveWithParams(CAcrobatDoc& doc, const CStringW& path) {
   if (!doc.GetPDDoc()) return nullptr;
   ASFileSys fileSys = nullptr;
-  ASPathName made = ToHostPathWithFileSys(path.GetString(), fileSys);
+  ASPathName made = ToHostPath(path.GetString(), &fileSys);
   HostPath hostPath(fileSys, made);
   if (!hostPath) return nullptr;
   bool ok = false;

@@ -24,19 +24,21 @@ CStringW FileLink(const CStringW& path) {
 CStringW FileUriFromPath(const CStringW& path) {
   static const char hex[] = "0123456789ABCDEF";
   std::string fs = FsPathFromWin(path);
-  std::string out = "file://";
+  // Every byte of the file-system path is an ASCII character of the URI or
+  // escaped as one.
+  CStringW out = u"file://";
   for (unsigned char c : fs) {
     bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
                       c == '.' || c == '_' || c == '~' || c == '/';
     if (unreserved) {
-      out += char(c);
+      out += char16_t(c);
     } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 0xF];
+      out += u'%';
+      out += char16_t(hex[c >> 4]);
+      out += char16_t(hex[c & 0xF]);
     }
   }
-  return ToWide(CStringA(out.c_str()));
+  return out;
 }
 
 BOOL WriteProcessingReport(const CStringW& reportPath, const CStringW& heading, const CStringArrayW& inputs,

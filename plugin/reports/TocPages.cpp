@@ -69,7 +69,7 @@ BOOL LoadTocSettings(const CStringW& path, CStringW& css, CStringW& header, CStr
   footer.Empty();
   bookmark.Empty();
   coverPageFile.Empty();
-  HostCab cab(ReadCabFromFileW(path));
+  HostCab cab(ReadCabFromFile(path));
   if (!cab) return FALSE;
   CabGetText(css, "CSS", cab.get());
   CabGetText(header, "Header", cab.get());
@@ -88,7 +88,7 @@ BOOL SaveTocSettings(const CStringW& path, const CStringW& css, const CStringW& 
   CabPutText("Footer", cab.get(), footer);
   CabPutText("Bookmark", cab.get(), bookmark);
   CabPutText("CoverPageFile", cab.get(), coverPageFile);
-  return WriteCabToFileW(path, cab.get());
+  return WriteCabToFile(path, cab.get());
 }
 
 void WriteTocItem(CTextFileWrite& file, PDBookmark bookmark, int pageOffset) {
@@ -119,15 +119,13 @@ BOOL WriteTocHtml(CAcrobatDoc& source, CAcrobatDoc& target, const CStringW& css,
   CStringW useHeader = OrDefault(header, defaultHeader);
   CStringW useFooter = OrDefault(footer, defaultFooter);
 
-  CStringA narrowPath;
-  if (!GetHostTempFilePath(narrowPath) || narrowPath.IsEmpty()) return FALSE;
-  narrowPath += "toc.htm";
+  CStringW path;
+  if (!GetHostTempFilePath(path) || path.IsEmpty()) return FALSE;
+  path += u"toc.htm";
   // Claimed, not merely found free: the page is written, converted and
   // deleted under this name, and no other run may write the same one.
-  CStringW path = ToWide(narrowPath);
   COutputNameClaims claims;
   claims.ClaimFileName(path);
-  narrowPath = ToNarrow(path);
   {
     CTextFileWrite file;
     if (!file.Open(path, CTextFileBase::UTF_8, CTextFileWrite::Mode::WholeFile)) {
@@ -149,13 +147,13 @@ BOOL WriteTocHtml(CAcrobatDoc& source, CAcrobatDoc& target, const CStringW& css,
       file.WriteLine(u"\n</body>\n</html>");
       file.Close();
     } catch (const CTextFileException&) {
-      DeleteFolderTreeA(narrowPath);
+      DeleteFolderTree(path);
       return FALSE;
     }
   }
   CStringArray noExclusions;
-  bool converted = ConvertFileToPdf(target, narrowPath, "html", noExclusions);
-  DeleteFolderTreeA(narrowPath);
+  bool converted = ConvertFileToPdfW(target, path, u"html", noExclusions);
+  DeleteFolderTree(path);
   return converted;
 }
 

@@ -116,9 +116,8 @@ bool SearchPagesByTextRules(CAcrobatDoc& doc, CTextSearchRuleArray& rules, bool 
   finder.WholeWords = false;
   finder.CountLineEnds = countLineEnds;
   finder.OpenDocument(pd, WXE_XY_SORT);
-  CStringA narrowPath;
-  doc.GetFilePathA(narrowPath);
-  CStringW path = ToWide(narrowPath);
+  CStringW path;
+  doc.GetFilePath(path);
   bool ok = true;
   DURING
     for (int i = 0; i < count && ok; ++i) {

@@ -79,7 +79,7 @@ class SeparatorSearch {
   // False (with a log line) when the method's pattern does not compile.
   bool CompilePattern() {
     if (m_type != kSeparatorMatchingText && m_type != kSeparatorPatternChange) return true;
-    if (m_regex.CompileQuery(ToNarrow(m_query.Pattern), m_query.UseRegExp, m_query.MatchCase, m_query.WholeWords))
+    if (m_regex.CompileQueryPattern(m_query.Pattern, m_query.UseRegExp, m_query.MatchCase, m_query.WholeWords))
       return true;
     LogLine(CStringA("Separator search: the pattern \"") + ToNarrow(m_query.Pattern) +
             "\" does not compile: " + m_regex.GetErrorText());

@@ -136,7 +136,7 @@ bool CSplitCommand::LoadProfile(CAcrobatDoc& document, const CStringW& path, boo
     document.AppendLogLine(CStringW(u"File does not exist. Error loading document-specific settings from: ") + path);
     return false;
   }
-  HostCab cab(ReadCabFromFileW(path));
+  HostCab cab(ReadCabFromFile(path));
   if (!cab) return false;
   found = true;
   ScriptFields own(OutputSettings);

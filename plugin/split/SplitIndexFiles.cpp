@@ -134,7 +134,7 @@ bool WriteTreeIndex(CSplitCommand& command, CAcrobatDoc& input, const CIndexFile
   }
   // The outline needs its style sheet, script and pictures beside it; they
   // are installed with the plug-in, and one that is missing is skipped.
-  CStringW moduleFolder = ToWide(GetModuleFolder());
+  CStringW moduleFolder = GetModuleFolder();
   if (!moduleFolder.IsEmpty()) {
     static const char16_t* const kSupportFiles[] = {u"folinar.css", u"folinar.js", u"oopen.png", u"oclose.png"};
     CStringW outputFolder = OutputFolderOf(command);

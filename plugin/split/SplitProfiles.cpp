@@ -17,7 +17,7 @@ ASCab ReadSplitProfile(const CStringW& path) {
   CStringW& last = GetSplitFeatureState().LastSplitProfilePath;
   last = path;
   last.Trim();
-  return ReadCabFromFileW(GetDefaultSplitProfilePath());
+  return ReadCabFromFile(GetDefaultSplitProfilePath());
 }
 
 bool LoadSplitProfile(const CStringW& path, CSplitCommand& command) {
@@ -31,7 +31,7 @@ bool SaveSplitProfile(const CStringW& path, const CSplitCommand& command) {
   bool saved = command.SaveToCab(cab.get());
   if (saved) {
     GetSplitFeatureState().LastSplitProfilePath = path;
-    saved = WriteCabToFileW(path, cab.get());
+    saved = WriteCabToFile(path, cab.get());
   }
   return saved;
 }

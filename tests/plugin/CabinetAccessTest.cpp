@@ -228,15 +228,15 @@ TEST_F(CabinetAccessTest, SettingsFileReadsBackIdentically) {
   CabPutTextArray("List", cab, list);
 
   std::string file = dir / "Folinar.cfs";
-  ASSERT_TRUE(WriteCabToFile(file.c_str(), cab));
-  ASCab back = ReadCabFromFile(file.c_str());
+  ASSERT_TRUE(WriteCabToFile(ToWide(file.c_str()), cab));
+  ASCab back = ReadCabFromFile(ToWide(file.c_str()));
   ASSERT_NE(back, nullptr);
   EXPECT_TRUE(ASCabEqual(back, cab));
   ASCabDestroy(back);
 
   CStringW wideFile = ToWide(CStringA((dir / "Réglages ☃.cfs").c_str()));
-  ASSERT_TRUE(WriteCabToFileW(wideFile, cab));
-  back = ReadCabFromFileW(wideFile);
+  ASSERT_TRUE(WriteCabToFile(wideFile, cab));
+  back = ReadCabFromFile(wideFile);
   ASSERT_NE(back, nullptr);
   EXPECT_TRUE(ASCabEqual(back, cab));
   ASCabDestroy(back);
@@ -250,15 +250,15 @@ TEST_F(CabinetAccessTest, ReadingAgainAnswersTheFileAsItIsNow) {
   TempDir dir;
   std::string file = dir / "Folinar.cfs";
   ASCabPutInt(cab, "SplitMode", 3);
-  ASSERT_TRUE(WriteCabToFile(file.c_str(), cab));
+  ASSERT_TRUE(WriteCabToFile(ToWide(file.c_str()), cab));
   std::string bytes = testsupport::ReadFile(file);
 
-  ASCab first = ReadCabFromFile(file.c_str());
+  ASCab first = ReadCabFromFile(ToWide(file.c_str()));
   ASSERT_NE(first, nullptr);
   ASCabPutInt(first, "SplitMode", 9);
   ASCabPutBool(first, "Added", true);
   ASCabDestroy(first);
-  ASCab again = ReadCabFromFile(file.c_str());
+  ASCab again = ReadCabFromFile(ToWide(file.c_str()));
   ASSERT_NE(again, nullptr);
   EXPECT_TRUE(ASCabEqual(again, cab));
   ASCabDestroy(again);
@@ -277,7 +277,7 @@ TEST_F(CabinetAccessTest, ReadingAgainAnswersTheFileAsItIsNow) {
                {"whole again", bytes, 3}};
   for (const Case& c : cases) {
     testsupport::WriteFile(file, c.bytes);
-    ASCab now = ReadCabFromFile(file.c_str());
+    ASCab now = ReadCabFromFile(ToWide(file.c_str()));
     if (c.mode < 0) {
       EXPECT_EQ(now, nullptr) << c.what;
       continue;
@@ -287,7 +287,7 @@ TEST_F(CabinetAccessTest, ReadingAgainAnswersTheFileAsItIsNow) {
     ASCabDestroy(now);
   }
   std::filesystem::remove(file);
-  EXPECT_EQ(ReadCabFromFile(file.c_str()), nullptr);
+  EXPECT_EQ(ReadCabFromFile(ToWide(file.c_str())), nullptr);
 }
 
 // Settings written back as they were read leave the file alone (the same
@@ -304,7 +304,7 @@ TEST_F(CabinetAccessTest, OnlySettingsThatDifferFromTheFileAreWritten) {
   ASCab sub = ASCabNew();
   CabPutTextA("Folder", sub, "/tmp/out");
   ASCabPutCab(cab, "Merge", sub);
-  ASSERT_TRUE(WriteCabToFile(file.c_str(), cab));
+  ASSERT_TRUE(WriteCabToFile(ToWide(file.c_str()), cab));
   const std::string written = testsupport::ReadFile(file);
 
   struct Case {
@@ -321,16 +321,16 @@ TEST_F(CabinetAccessTest, OnlySettingsThatDifferFromTheFileAreWritten) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_TRUE(WriteCabToFile(file.c_str(), cab));  // the file as the case starts
-    ASCab read = ReadCabFromFile(file.c_str());
+    ASSERT_TRUE(WriteCabToFile(ToWide(file.c_str()), cab));  // the file as the case starts
+    ASCab read = ReadCabFromFile(ToWide(file.c_str()));
     ASSERT_NE(read, nullptr);
     const ino_t before = inode();
     const std::string bytesBefore = testsupport::ReadFile(file);
     c.meanwhile();
     ASCabPutInt(read, "SplitMode", c.mode);
-    EXPECT_TRUE(WriteCabToFile(file.c_str(), read));
+    EXPECT_TRUE(WriteCabToFile(ToWide(file.c_str()), read));
     if (c.rewritten) {
-      ASCab back = ReadCabFromFile(file.c_str());
+      ASCab back = ReadCabFromFile(ToWide(file.c_str()));
       ASSERT_NE(back, nullptr);
       EXPECT_TRUE(ASCabEqual(back, read));
       ASCabDestroy(back);
@@ -343,6 +343,26 @@ TEST_F(CabinetAccessTest, OnlySettingsThatDifferFromTheFileAreWritten) {
   ForgetLastReadCab();
 }
 
+// A file named by any wide path is read through the one reader and its one
+// cache: settings written back unchanged leave it alone there too.
+TEST_F(CabinetAccessTest, AWidePathIsReadThroughTheSameCache) {
+  TempDir dir;
+  const std::string file = dir / "R\xC3\xA9glages \xE2\x98\x83.cfs";
+  const CStringW path = ToWide(CStringA(file.c_str()));
+  ASCabPutInt(cab, "SplitMode", 3);
+  ASSERT_TRUE(WriteCabToFile(path, cab));
+  struct stat before {};
+  ASSERT_EQ(::stat(file.c_str(), &before), 0);
+  ASCab read = ReadCabFromFile(path);
+  ASSERT_NE(read, nullptr);
+  EXPECT_TRUE(WriteCabToFile(path, read));
+  struct stat after {};
+  ASSERT_EQ(::stat(file.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "the file must not be replaced";
+  ASCabDestroy(read);
+  ForgetLastReadCab();
+}
+
 // A file read when the clock had already passed its last change is not
 // read again to be compared, yet every change made to it after that read is
 // seen, when read again and when settings are written back: rewritten in
@@ -351,14 +371,14 @@ TEST_F(CabinetAccessTest, ChangesToAFileReadLongAfterItsLastChangeAreSeen) {
   TempDir dir;
   const std::string file = dir / "Folinar.cfs";
   ASCabPutInt(cab, "SplitMode", 3);
-  ASSERT_TRUE(WriteCabToFile(file.c_str(), cab));
+  ASSERT_TRUE(WriteCabToFile(ToWide(file.c_str()), cab));
   const std::string three = testsupport::ReadFile(file);
   const size_t digit = three.find('3');
   ASSERT_NE(digit, std::string::npos);
   std::string seven = three;
   seven[digit] = '7';
   auto modeOf = [&] {
-    ASCab now = ReadCabFromFile(file.c_str());
+    ASCab now = ReadCabFromFile(ToWide(file.c_str()));
     const int mode = now ? ASCabGetInt(now, "SplitMode", 0) : -1;
     if (now) ASCabDestroy(now);
     return mode;
@@ -392,10 +412,10 @@ TEST_F(CabinetAccessTest, ChangesToAFileReadLongAfterItsLastChangeAreSeen) {
     // Settings read from the file, which then changes back: writing them
     // must write them, the file no longer holds them.
     testsupport::WaitUntilTheClockPasses(file);
-    ASCab read = ReadCabFromFile(file.c_str());
+    ASCab read = ReadCabFromFile(ToWide(file.c_str()));
     ASSERT_NE(read, nullptr);
     rewrite(c.from, c.keepTimes);
-    EXPECT_TRUE(WriteCabToFile(file.c_str(), read));
+    EXPECT_TRUE(WriteCabToFile(ToWide(file.c_str()), read));
     ASCabDestroy(read);
     EXPECT_EQ(modeOf(), c.mode);
   }
@@ -417,11 +437,11 @@ TEST_F(CabinetAccessTest, FilesThatAreNotSettingsGiveNoCabinet) {
   for (const Case& c : cases) {
     std::string path = dir / c.name;
     testsupport::WriteFile(path, c.bytes);
-    EXPECT_EQ(ReadCabFromFile(path.c_str()), nullptr) << c.name;
+    EXPECT_EQ(ReadCabFromFile(ToWide(path.c_str())), nullptr) << c.name;
     EXPECT_EQ(testsupport::ReadFile(path), c.bytes) << "reading must not change " << c.name;
   }
-  EXPECT_EQ(ReadCabFromFile((dir / "missing.cfs").c_str()), nullptr);
-  EXPECT_EQ(ReadCabFromFile(dir.path().c_str()), nullptr);  // a folder
+  EXPECT_EQ(ReadCabFromFile(ToWide((dir / "missing.cfs").c_str())), nullptr);
+  EXPECT_EQ(ReadCabFromFile(ToWide(dir.path().c_str())), nullptr);  // a folder
 }
 
 // The example of docs/settings-file-format.md, read as written: every
@@ -435,7 +455,7 @@ TEST_F(CabinetAccessTest, TheDocumentedExampleReadsAsItSays) {
   ASSERT_NE(end, std::string::npos);
   const std::string file = dir / "example.cfs";
   testsupport::WriteFile(file, doc.substr(start + 8, end - start - 8));
-  ASCab read = ReadCabFromFile(file.c_str());
+  ASCab read = ReadCabFromFile(ToWide(file.c_str()));
   ASSERT_NE(read, nullptr);
   EXPECT_TRUE(ASCabGetBool(read, "AddBookmarks", false));
   CStringW author;
@@ -465,7 +485,7 @@ TEST_F(CabinetAccessTest, FailedWriteLeavesTheOldFileIntact) {
   TempDir dir;
   std::string file = dir / "Folinar.cfs";
   ASCabPutInt(cab, "Version", 1);
-  ASSERT_TRUE(WriteCabToFile(file.c_str(), cab));
+  ASSERT_TRUE(WriteCabToFile(ToWide(file.c_str()), cab));
   std::string before = testsupport::ReadFile(file);
 
   // The new settings are far larger than the file-size limit the writer
@@ -477,7 +497,7 @@ TEST_F(CabinetAccessTest, FailedWriteLeavesTheOldFileIntact) {
     signal(SIGXFSZ, SIG_IGN);
     rlimit limit{4096, 4096};
     setrlimit(RLIMIT_FSIZE, &limit);
-    _exit(WriteCabToFile(file.c_str(), cab) ? 0 : 1);
+    _exit(WriteCabToFile(ToWide(file.c_str()), cab) ? 0 : 1);
   }
   int status = 0;
   waitpid(pid, &status, 0);
@@ -491,7 +511,7 @@ TEST_F(CabinetAccessTest, FailedWriteLeavesTheOldFileIntact) {
     ++entries;
   }
   EXPECT_EQ(entries, 1);
-  ASCab back = ReadCabFromFile(file.c_str());
+  ASCab back = ReadCabFromFile(ToWide(file.c_str()));
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(ASCabGetInt(back, "Version", 0), 1);
   ASCabDestroy(back);
@@ -500,7 +520,7 @@ TEST_F(CabinetAccessTest, FailedWriteLeavesTheOldFileIntact) {
 TEST_F(CabinetAccessTest, WritingIntoAMissingFolderFails) {
   TempDir dir;
   std::string file = dir / "no-such-folder/Folinar.cfs";
-  EXPECT_FALSE(WriteCabToFile(file.c_str(), cab));
+  EXPECT_FALSE(WriteCabToFile(ToWide(file.c_str()), cab));
   EXPECT_FALSE(testsupport::FileExists(file));
 }
 

@@ -156,7 +156,7 @@ class SettingsRecordsTest : public ::testing::Test {
   // closing brace join the line before them.
   std::string Text(ASConstCab cab) {
     std::string path = dir / ("c" + std::to_string(++files) + ".cfs");
-    EXPECT_TRUE(WriteCabToFile(path.c_str(), cab));
+    EXPECT_TRUE(WriteCabToFile(ToWide(path.c_str()), cab));
     std::string file = testsupport::ReadFile(path), out;
     size_t at = 0;
     while (at < file.size()) {
@@ -177,7 +177,7 @@ class SettingsRecordsTest : public ::testing::Test {
   ASCab FromEntries(const std::string& entries) {
     std::string path = dir / ("h" + std::to_string(++files) + ".cfs");
     testsupport::WriteFile(path, "{\"FolinarCabinet\": 1, \"entries\": {" + entries + "}}");
-    ASCab cab = ReadCabFromFile(path.c_str());
+    ASCab cab = ReadCabFromFile(ToWide(path.c_str()));
     EXPECT_NE(cab, nullptr) << entries;
     return cab ? cab : ASCabNew();
   }

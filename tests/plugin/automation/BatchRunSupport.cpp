@@ -12,7 +12,7 @@
 namespace batchtest {
 
 AVCommandStatus SetParamsFromFile(AVCommand cmd, const std::string& path) {
-  CabPtr cab(ReadCabFromFile(path.c_str()));
+  CabPtr cab(ReadCabFromFile(ToWide(path.c_str())));
   EXPECT_NE(cab, nullptr) << path;
   if (!cab) return kAVCommandInError;
   return AVCommandSetParams(cmd, cab.get());

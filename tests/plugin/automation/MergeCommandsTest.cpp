@@ -203,14 +203,14 @@ TEST_F(MergeBatchTest, MergeDocumentsDialogAndItsProfile) {
   EXPECT_EQ(ASCabGetInt(after.get(), "NumInputFiles", 0), 3);
   EXPECT_FALSE(ASCabGetBool(after.get(), "OpenInViewer", true));
   EXPECT_TRUE(ASCabGetBool(after.get(), "SaveToFile", false));
-  ASCab saved = ReadCabFromFile(profile.c_str());
+  ASCab saved = ReadCabFromFile(ToWide(profile.c_str()));
   ASSERT_NE(saved, nullptr);
   EXPECT_TRUE(ASCabEqual(saved, after.get()));
   ASCabDestroy(saved);
   // The parameters written as a file load in another command's dialog as
   // a profile, and OK gives them back unchanged.
   std::string written = dir / "written.ams";
-  ASSERT_TRUE(WriteCabToFile(written.c_str(), after.get()));
+  ASSERT_TRUE(WriteCabToFile(ToWide(written.c_str()), after.get()));
   GetGlobalMergeCommand().Inputs.RemoveAll();
   CommandPtr other = NewCommand(kMerge);
   ASSERT_NE(other, nullptr);

@@ -170,7 +170,7 @@ class PageOperationCommandsTest : public SplitDialogTest {
   // command mode reads them.
   CabPtr Settings(const std::string& entries) {
     const std::string path = batchtest::WriteSettings(dir / ("settings" + std::to_string(++files_) + ".cfs"), entries);
-    CabPtr cab(ReadCabFromFile(path.c_str()));
+    CabPtr cab(ReadCabFromFile(ToWide(path.c_str())));
     EXPECT_NE(cab, nullptr) << entries;
     return cab;
   }
@@ -701,7 +701,7 @@ TEST_F(PageOperationDialogsTest, ProfilesAndParametersHoldTheSameEntries) {
     AnswerFileDialog({profile});
     answer.Click(c.saveButton).Click(IDOK);
     ASSERT_EQ(AVCommandShowDialog(cmd.get()), kAVCommandReady);
-    CabPtr saved(ReadCabFromFile(profile.c_str()));
+    CabPtr saved(ReadCabFromFile(ToWide(profile.c_str())));
     ASSERT_NE(saved, nullptr);
     CabPtr params = batchtest::ParamsOf(cmd.get());
     EXPECT_TRUE(ASCabEqual(saved.get(), params.get()));
@@ -711,7 +711,7 @@ TEST_F(PageOperationDialogsTest, ProfilesAndParametersHoldTheSameEntries) {
     ASSERT_EQ(AVCommandSetParams(other.get(), saved.get()), kAVCommandReady);
     EXPECT_TRUE(ASCabEqual(batchtest::ParamsOf(other.get()).get(), params.get()));
     const std::string written = dir / (std::string("params") + c.extension);
-    ASSERT_TRUE(WriteCabToFile(written.c_str(), params.get()));
+    ASSERT_TRUE(WriteCabToFile(ToWide(written.c_str()), params.get()));
     auto fresh = batchtest::NewCommand(c.name);
     AnswerFileDialog({written});
     AnswerDialog(c.templateId).Click(c.loadButton).Click(IDOK);

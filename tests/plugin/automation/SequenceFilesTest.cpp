@@ -30,7 +30,7 @@ class SequenceFilesTest : public ::testing::Test {
   // The cabinet as the stream format writes it, parsed back as JSON.
   json Entries(const CAcrobatCab& cab) {
     std::string path = dir / "dump.json";
-    EXPECT_TRUE(WriteCabToFile(path.c_str(), cab.GetCabinet()));
+    EXPECT_TRUE(WriteCabToFile(ToWide(path.c_str()), cab.GetCabinet()));
     return json::parse(testsupport::ReadFile(path))["entries"];
   }
 
@@ -336,7 +336,7 @@ TEST_F(SequenceFilesTest, TheDocumentedExamplesPlay) {
     inputs[path] = testsupport::ReadFile(path);
   }
   RegisterBatchCommands();
-  ASSERT_TRUE(OpenLogFile((dir / "run.log").c_str(), false));
+  ASSERT_TRUE(OpenLogFile(ToWide((dir / "run.log").c_str()), false));
   int played = 0;
   for (const auto& block : testsupport::RegexFindAll(doc, "```(json|xml)\n([\\s\\S]*?)```")) {
     std::string text = testsupport::ReplaceAll(block[2], "/home/zoe", home);

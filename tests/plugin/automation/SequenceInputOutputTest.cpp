@@ -50,7 +50,7 @@ class SequenceInputOutputTest : public ::testing::Test {
   }
   void SetUp() override {
     ASSERT_TRUE(LoadPluginInProcess());
-    ASSERT_TRUE(OpenLogFile((dir / "run.log").c_str(), false));
+    ASSERT_TRUE(OpenLogFile(ToWide((dir / "run.log").c_str()), false));
     player = std::make_unique<CSequencePlayer>();
   }
   void TearDown() override {
@@ -113,7 +113,7 @@ TEST_F(SequenceInputOutputTest, AllowedInputTypes) {
       std::string path = dir / "options.json";
       testsupport::WriteFile(
           path, std::string(R"({"FolinarCabinet": 1, "entries": {"SourceFileOptions": {"cab": )") + c.options + "}}}");
-      input.Attach(ReadCabFromFile(path.c_str()));
+      input.Attach(ReadCabFromFile(ToWide(path.c_str())));
       ASSERT_TRUE(input.IsValid()) << c.what;
     } else {
       input.Attach(ASCabNew());
@@ -178,7 +178,7 @@ CAcrobatCab* OutputCab(const std::string& dir, const std::string& entries) {
   std::string path = dir + "/output.json";
   testsupport::WriteFile(path, R"({"FolinarCabinet": 1, "entries": {)" + entries + "}}");
   auto* cab = new CAcrobatCab;
-  cab->Attach(ReadCabFromFile(path.c_str()));
+  cab->Attach(ReadCabFromFile(ToWide(path.c_str())));
   return cab;
 }
 

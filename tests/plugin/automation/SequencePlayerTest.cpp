@@ -153,7 +153,7 @@ class SequencePlayerTest : public ::testing::Test {
     // (a text file would be: a sequence allows every converter by default).
     testsupport::WriteFile(in + "/notes.xyz", "not a pdf");
     log = dir / "run.log";
-    ASSERT_TRUE(OpenLogFile(log.c_str(), false));
+    ASSERT_TRUE(OpenLogFile(ToWide(log.c_str()), false));
   }
   void TearDown() override { CloseLogFile(); }
 
@@ -221,7 +221,7 @@ TEST_F(SequencePlayerTest, FailingCommandsAreLoggedAndTheRestStillRuns) {
     SCOPED_TRACE(c.command);
     fs::remove_all(log);
     CloseLogFile();
-    ASSERT_TRUE(OpenLogFile(log.c_str(), false));
+    ASSERT_TRUE(OpenLogFile(ToWide(log.c_str()), false));
     for (const auto& name : Outputs()) fs::remove(in + "/" + name);
     gSeen = Seen{};
     CSequencePlayer player;
@@ -287,7 +287,7 @@ TEST_F(SequencePlayerTest, UnplayableSequencesAndEmptyInputsAreFailures) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CloseLogFile();
-    ASSERT_TRUE(OpenLogFile(log.c_str(), false));
+    ASSERT_TRUE(OpenLogFile(ToWide(log.c_str()), false));
     ASCab seq = MakeSequence({{"FolinarTestDone", {}}}, in);
     c.change(seq);
     CSequencePlayer player;
@@ -323,7 +323,7 @@ TEST_F(SequencePlayerTest, HostSaveCommandDestinations) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CloseLogFile();
-    ASSERT_TRUE(OpenLogFile(log.c_str(), false));
+    ASSERT_TRUE(OpenLogFile(ToWide(log.c_str()), false));
     host::SetAppVersion(c.hostMajor, 0);
     auto params = [&](ASCab cab) {
       char* kind = static_cast<char*>(ASmalloc(std::strlen(c.kind) + 1));

@@ -312,7 +312,7 @@ TEST_F(SplitBatchTest, ProfileOfTheDialogAndParametersAreOneForm) {
       .Click(IDOK);
   AnswerFileDialog({profile});
   ASSERT_EQ(AVCommandShowDialog(command.get()), kAVCommandReady);
-  ASCab saved = ReadCabFromFile(profile.c_str());
+  ASCab saved = ReadCabFromFile(ToWide(profile.c_str()));
   ASSERT_NE(saved, nullptr);
   CabPtr params = ParamsOf(command.get());
   EXPECT_TRUE(ASCabEqual(saved, params.get()));
@@ -321,7 +321,7 @@ TEST_F(SplitBatchTest, ProfileOfTheDialogAndParametersAreOneForm) {
   // The parameters written as a file load in the dialog as a profile, and
   // OK gives them back unchanged.
   std::string written = dir / "written.apr";
-  ASSERT_TRUE(WriteCabToFile(written.c_str(), params.get()));
+  ASSERT_TRUE(WriteCabToFile(ToWide(written.c_str()), params.get()));
   CommandPtr other = NewCommand(kSplit);
   ASSERT_NE(other, nullptr);
   AnswerDialog(IDD_SPLIT_SETTINGS)

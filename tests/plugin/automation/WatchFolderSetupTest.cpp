@@ -50,7 +50,7 @@ class WatchFolderSetupTest : public SplitDialogTest {
  protected:
   void SetUp() override {
     SplitDialogTest::SetUp();
-    data = Fs(ToWide(GetQuirnelApp().GetDataFolder()));
+    data = Fs(GetQuirnelApp().GetDataFolder());
     for (const char* name : {"in", "out", "ok", "bad"}) fs::create_directories(dir / name);
   }
   void TearDown() override {
@@ -72,7 +72,7 @@ class WatchFolderSetupTest : public SplitDialogTest {
     ASCab cab = ASCabNew();
     SaveWatchFolderSettings(job, cab);
     const std::string path = dir / "record.cfs";
-    WriteCabToFile(path.c_str(), cab);
+    WriteCabToFile(ToWide(path.c_str()), cab);
     ASCabDestroy(cab);
     return testsupport::ReadFile(path);
   }
@@ -389,7 +389,7 @@ TEST_F(WatchFolderSetupTest, RenamingSettingsAreEditedAndClearedInTheirOwnFile) 
   EXPECT_FALSE(ShowWatchFolderSetup(job, nullptr));
   EXPECT_EQ(win::responder::PendingAnswers(), 0u);
   // The file stays as the last button left it, whatever the sheet's end.
-  ASCab cleared = ReadCabFromFile(file.c_str());
+  ASCab cleared = ReadCabFromFile(ToWide(file.c_str()));
   ASSERT_NE(cleared, nullptr);
   EXPECT_EQ(ASCabNumEntries(cleared), 0);
   ASCabDestroy(cleared);

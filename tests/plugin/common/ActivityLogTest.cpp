@@ -60,9 +60,9 @@ class ActivityLogTest : public ::testing::Test {
 };
 
 TEST_F(ActivityLogTest, RecordsAreNumberedLinesInTheirFormats) {
-  ASSERT_TRUE(OpenLogFile(path.c_str(), false));
+  ASSERT_TRUE(OpenLogFile(ToWide(path.c_str()), false));
   EXPECT_TRUE(IsLogOpen());
-  EXPECT_EQ(GetLogFilePath(), CString(path.c_str()));
+  EXPECT_EQ(ToNarrow(GetLogFilePath()), CString(path.c_str()));
   LogLine("plain");
   LogValue("Label", "text", 2);
   LogNumber("Count", -7, 1);
@@ -100,16 +100,16 @@ TEST_F(ActivityLogTest, NothingIsWrittenWhileClosed) {
   LogLine("dropped");
   LogValue("dropped", "x");
   LogMemoryStatus(0, true);
-  EXPECT_TRUE(CloseLogFile("Folinar"));
+  EXPECT_TRUE(CloseLogFile(u"Folinar"));
   EXPECT_FALSE(OpenLogFile(nullptr, true));
-  EXPECT_FALSE(OpenLogFile("", true));
+  EXPECT_FALSE(OpenLogFile(ToWide(""), true));
   EXPECT_TRUE(Files(dir.path()).empty());
 }
 
 TEST_F(ActivityLogTest, ReopeningKeepsCountingAndEmptiesWithoutRollover) {
-  ASSERT_TRUE(OpenLogFile(path.c_str(), false));
+  ASSERT_TRUE(OpenLogFile(ToWide(path.c_str()), false));
   LogLine("one");
-  ASSERT_TRUE(OpenLogFile(path.c_str(), true));  // closes the first, appends
+  ASSERT_TRUE(OpenLogFile(ToWide(path.c_str()), true));  // closes the first, appends
   LogLine("two");
   CloseLogFile();
   auto lines = Lines(path);
@@ -122,7 +122,7 @@ TEST_F(ActivityLogTest, ReopeningKeepsCountingAndEmptiesWithoutRollover) {
   for (size_t i = 1; i < lines.size(); ++i) EXPECT_EQ(NumberOf(lines[i]), NumberOf(lines[i - 1]) + 1);
   int last = NumberOf(lines.back());
 
-  ASSERT_TRUE(OpenLogFile(path.c_str(), false));
+  ASSERT_TRUE(OpenLogFile(ToWide(path.c_str()), false));
   CloseLogFile();
   lines = Lines(path);
   ASSERT_EQ(lines.size(), 5u);  // emptied: only this opening and closing
@@ -139,7 +139,7 @@ TEST_F(ActivityLogTest, RolloverAboveTwoMillionBytes) {
     TempDir folder;
     std::string log = folder / "Folinar.log";
     WriteFile(log, std::string(c.size, 'x'));
-    ASSERT_TRUE(OpenLogFile(log.c_str(), true));
+    ASSERT_TRUE(OpenLogFile(ToWide(log.c_str()), true));
     CloseLogFile();
     auto names = Files(folder.path());
     std::string text = ReadFile(log);
@@ -159,7 +159,7 @@ TEST_F(ActivityLogTest, RolloverAboveTwoMillionBytes) {
 
 TEST_F(ActivityLogTest, FirstRunCreatesTheDataFolder) {
   std::string deep = dir / "config/Corvantis/Folinar/Folinar.log";
-  ASSERT_TRUE(OpenLogFile(deep.c_str(), true));
+  ASSERT_TRUE(OpenLogFile(ToWide(deep.c_str()), true));
   LogLine("first run");
   CloseLogFile();
   EXPECT_EQ(TextOf(Lines(deep)[1]), "first run");
@@ -170,7 +170,7 @@ TEST_F(ActivityLogTest, ALogHeldByAnotherWriterIsLeftAlone) {
   int fd = ::open(path.c_str(), O_RDWR);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
-  EXPECT_FALSE(OpenLogFile(path.c_str(), false));
+  EXPECT_FALSE(OpenLogFile(ToWide(path.c_str()), false));
   EXPECT_FALSE(IsLogOpen());
   LogLine("dropped");
   ::close(fd);
@@ -178,7 +178,7 @@ TEST_F(ActivityLogTest, ALogHeldByAnotherWriterIsLeftAlone) {
 }
 
 TEST_F(ActivityLogTest, MemoryStatusLines) {
-  ASSERT_TRUE(OpenLogFile(path.c_str(), false));
+  ASSERT_TRUE(OpenLogFile(ToWide(path.c_str()), false));
   LogMemoryStatus(1, false);
   LogMemoryStatus(1, true);
   CloseLogFile();
@@ -201,8 +201,8 @@ TEST_F(ActivityLogTest, MemoryStatusLines) {
 }
 
 TEST_F(ActivityLogTest, ClosingNamesThePluginAndTheHost) {
-  ASSERT_TRUE(OpenLogFile(path.c_str(), false));
-  EXPECT_TRUE(CloseLogFile("Folinar"));
+  ASSERT_TRUE(OpenLogFile(ToWide(path.c_str()), false));
+  EXPECT_TRUE(CloseLogFile(u"Folinar"));
   EXPECT_FALSE(IsLogOpen());
   auto lines = Lines(path);
   ASSERT_EQ(lines.size(), 6u);
@@ -213,7 +213,7 @@ TEST_F(ActivityLogTest, ClosingNamesThePluginAndTheHost) {
             std::string("Software build date: ") + kFolinarBuildDate + ", Adobe Acrobat version: 11.0 ");
   EXPECT_EQ(TextOf(lines[5]).rfind("LOG STOPPED: ", 0), 0u) << "the stop line is the last: " << lines[5];
 
-  ASSERT_TRUE(OpenLogFile(path.c_str(), false));
+  ASSERT_TRUE(OpenLogFile(ToWide(path.c_str()), false));
   CloseLogFile();
   lines = Lines(path);
   EXPECT_EQ(lines.size(), 5u);  // without a name no "Plugin" line

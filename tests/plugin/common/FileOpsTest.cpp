@@ -11,6 +11,7 @@
 #include "../PluginTestSupport.h"
 #include "TestSupport.h"
 #include "common/FileOps.h"
+#include "frame/AnsiEntryPoints.h"
 #include "win/WinError.h"
 
 using testsupport::ReadFile;
@@ -285,17 +286,17 @@ TEST_F(FileOpsTest, HostPaths) {
   EXPECT_TRUE(back.IsEmpty());
 
   ASFileSys fileSys = nullptr;
-  hostPath = ToHostPathWithFileSys(W(path), fileSys);
+  hostPath = ToHostPath(W(path), &fileSys);
   ASSERT_NE(hostPath, nullptr);
   EXPECT_EQ(fileSys, GetHostFileSys());
   EXPECT_TRUE(HostPathToString(hostPath, back));
   EXPECT_EQ(back, W(path));
   ASFileSysReleasePath(fileSys, hostPath);
 
-  CStringA temp;
+  CStringW temp;
   EXPECT_TRUE(GetHostTempFilePath(temp));
   EXPECT_FALSE(temp.IsEmpty());
-  EXPECT_FALSE(FileExists(ToWide(temp)));
+  EXPECT_FALSE(FileExists(temp));
 }
 
 TEST_F(FileOpsTest, Searches) {

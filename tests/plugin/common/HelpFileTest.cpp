@@ -37,7 +37,8 @@ TEST(HelpFileTest, TheManualIsNamedAfterTheModuleFileOnly) {
       {"/opt/folinar/.api", "/opt/folinar/.api"},
       {"C:\\Plug_ins\\Folinar.api", "C:\\Plug_ins\\Folinar.html"},
   };
-  for (const Case& c : cases) EXPECT_EQ(std::string(CQuirnelApp::HelpFileForModule(c.module)), c.help) << c.module;
+  for (const Case& c : cases)
+    EXPECT_EQ(std::string(ToNarrow(CQuirnelApp::HelpFileForModule(ToWide(c.module)))), c.help) << c.module;
 }
 
 TEST(HelpFileTest, ContentsAndTopicsOpenTheManualAtTheirPlace) {

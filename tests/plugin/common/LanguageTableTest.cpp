@@ -46,7 +46,7 @@ TEST_F(LanguageTableTest, LinesOfOneFile) {
                            "IDS_UTF8=\xC3\xA9t\xC3\xA9 \xE6\x96\x87 \xF0\x9F\x98\x80\n"
                            "IDS_TRAIL=replaced\n"
                            "IDS_LAST=no line end");
-  ASSERT_TRUE(LoadLanguageTable(path.c_str()));
+  ASSERT_TRUE(LoadLanguageTable(ToWide(path.c_str())));
   struct Case {
     const char* key;
     const char* text;
@@ -72,7 +72,7 @@ TEST_F(LanguageTableTest, LinesOfOneFile) {
 TEST_F(LanguageTableTest, LongLinesComeInPieces) {
   std::string value(600, 'v');
   std::string path = Write("long.lan", "IDS_LONG=" + value + "=tail\nIDS_NEXT=n\n");
-  ASSERT_TRUE(LoadLanguageTable(path.c_str()));
+  ASSERT_TRUE(LoadLanguageTable(ToWide(path.c_str())));
   EXPECT_EQ(std::string(GetLangString("IDS_LONG", "")), std::string(511 - 9, 'v'));
   EXPECT_STREQ(GetLangString("IDS_NEXT", ""), "n");
   // The rest of the long line was read as a line of its own.
@@ -82,24 +82,26 @@ TEST_F(LanguageTableTest, LongLinesComeInPieces) {
 TEST_F(LanguageTableTest, SecondFileOverridesAndMissingFilesAreReported) {
   Write("LanguageTable.lan", "IDS_A=first\nIDS_B=only first\n");
   Write("Folinar.lan", "IDS_A=second\n");
-  CStringArray missing;
-  EXPECT_TRUE(LoadLanguageFiles(dir.path().c_str(), missing));
+  CStringArrayW missing;
+  EXPECT_TRUE(LoadLanguageFiles(ToWide(dir.path().c_str()), missing));
   EXPECT_EQ(missing.GetSize(), 0);
   EXPECT_STREQ(GetLangString("IDS_A", ""), "second");
   EXPECT_STREQ(GetLangString("IDS_B", ""), "only first");
 
   TempDir onlyFirst;
   WriteFile(onlyFirst / "LanguageTable.lan", "IDS_C=c\n");
-  EXPECT_FALSE(LoadLanguageFiles(onlyFirst.path().c_str(), missing));
+  EXPECT_FALSE(LoadLanguageFiles(ToWide(onlyFirst.path().c_str()), missing));
   ASSERT_EQ(missing.GetSize(), 1);
-  EXPECT_EQ(missing[0], CString("Folinar.lan file is missing. Please install correct version of the software."));
+  EXPECT_EQ(ToNarrow(missing[0]),
+            CString("Folinar.lan file is missing. Please install correct version of the software."));
   EXPECT_STREQ(GetLangString("IDS_C", ""), "c");
 
   missing.RemoveAll();
-  EXPECT_FALSE(LoadLanguageFiles((dir.path() + "/none").c_str(), missing));
+  EXPECT_FALSE(LoadLanguageFiles(ToWide((dir.path() + "/none").c_str()), missing));
   ASSERT_EQ(missing.GetSize(), 2);
-  EXPECT_EQ(missing[0], CString("LanguageTable.lan file is missing. Please install correct version of the software."));
-  EXPECT_FALSE(LoadLanguageTable((dir.path() + "/none.lan").c_str()));
+  EXPECT_EQ(ToNarrow(missing[0]),
+            CString("LanguageTable.lan file is missing. Please install correct version of the software."));
+  EXPECT_FALSE(LoadLanguageTable(ToWide((dir.path() + "/none.lan").c_str())));
   EXPECT_STREQ(GetLangString("IDS_A", ""), "second");  // the table keeps what it had
 }
 
@@ -118,8 +120,8 @@ TEST_F(LanguageTableTest, MonthNames) {
 
 TEST_F(LanguageTableTest, ShippedFilesLoadBesideTheModule) {
   // The test program sits in the folder the resources are copied to.
-  CStringArray missing;
-  ASSERT_TRUE(LoadLanguageFiles(nullptr, missing)) << GetModuleFolder().GetString();
+  CStringArrayW missing;
+  ASSERT_TRUE(LoadLanguageFiles(nullptr, missing)) << ToNarrow(GetModuleFolder()).GetString();
   EXPECT_STREQ(GetLangString("IDS_MONTH_JAN", ""), "January");
   EXPECT_STREQ(GetLangString("IDS_RUBBER_STAMP", ""), "Rubber Stamp");
   EXPECT_STRNE(GetLangString("IDS_SECURITY_NOT_PERMITING", ""), "");
@@ -130,7 +132,7 @@ TEST_F(LanguageTableTest, EveryKeyTheCodeAsksForHasAShippedText) {
   // A key missing from the shipped tables shows as an empty progress text or
   // alert, which nothing else notices: scan the plug-in's sources for every
   // quoted key and ask the tables loaded as the plug-in loads them.
-  CStringArray missing;
+  CStringArrayW missing;
   ASSERT_TRUE(LoadLanguageFiles(nullptr, missing));
   std::set<std::string> keys;
   namespace fs = std::filesystem;

@@ -34,11 +34,11 @@ void PutClipboard(UINT format, const void* bytes, size_t size) {
 TEST_F(SystemUtils, FoldersAreMadeAndComeWithoutTrailingSeparator) {
   testsupport::TempDir dir;
   std::string config = dir / "conf";
-  CString folder("stale");
+  CStringW folder(u"stale");
   {
     testsupport::ScopedEnv configHome("XDG_CONFIG_HOME", config);
     ASSERT_TRUE(GetAppDataFolder(folder));
-    EXPECT_EQ(folder, CString(config.c_str()));
+    EXPECT_EQ(ToNarrow(folder), CString(config.c_str()));
     struct stat st;
     EXPECT_EQ(stat(config.c_str(), &st), 0);
   }
@@ -48,7 +48,7 @@ TEST_F(SystemUtils, FoldersAreMadeAndComeWithoutTrailingSeparator) {
     EXPECT_FALSE(GetAppDataFolder(folder));
     EXPECT_TRUE(folder.IsEmpty());
   }
-  CString module = GetModuleFolder();
+  CString module = ToNarrow(GetModuleFolder());
   ASSERT_FALSE(module.IsEmpty());
   EXPECT_EQ(module.Right(1), "/");
   EXPECT_EQ(module.Left(1), "/");

@@ -13,6 +13,7 @@
 #include "TestSupport.h"
 #include "document/AcrobatDoc.h"
 #include "document/Conversion.h"
+#include "frame/AnsiEntryPoints.h"
 
 using testsupport::ReadFile;
 using testsupport::TempDir;

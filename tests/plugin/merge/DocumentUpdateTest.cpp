@@ -196,7 +196,7 @@ TEST_F(DocumentUpdateTest, UpdateFileRoundTripAndBounds) {
     ASCabPutCab(cab, "FileMap", map);
     ASCabPutInt(cab, "NumEntries", b.entries);
     std::string file = dir / (std::string(b.name) + ".upd");
-    ASSERT_TRUE(WriteCabToFile(file.c_str(), cab));
+    ASSERT_TRUE(WriteCabToFile(ToWide(file.c_str()), cab));
     ASCabDestroy(cab);
     EXPECT_FALSE(loaded.LoadFromFile(A(file))) << b.name;
     EXPECT_EQ(loaded.Instructions.GetSize(), 2) << b.name;

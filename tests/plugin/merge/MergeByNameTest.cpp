@@ -63,10 +63,10 @@ TEST_F(MergeByNameTest, SettingsCabinetAndSettingsFile) {
   ASCab cab = ASCabNew();
   s.SaveToCab(cab);
   std::string good = Path("good.mfmf"), partial = Path("partial.mfmf"), junk = Path("junk.mfmf");
-  ASSERT_TRUE(WriteCabToFile(good.c_str(), cab));
+  ASSERT_TRUE(WriteCabToFile(ToWide(good.c_str()), cab));
   ASCabRemove(cab, "FilenameSettings");
   ASCabRemove(cab, "MinMaxLength");
-  ASSERT_TRUE(WriteCabToFile(partial.c_str(), cab));
+  ASSERT_TRUE(WriteCabToFile(ToWide(partial.c_str()), cab));
   CMergeByNameSettings loaded;
   EXPECT_FALSE(loaded.LoadFromCab(cab));
   ASCabDestroy(cab);

@@ -292,7 +292,7 @@ TEST_F(MergeDocumentsDialogTest, ProfilesAndSettingsLoadBackEqual) {
   for (int i = 0; i < 2; ++i) {
     ASCab cab = ASCabNew();
     ASSERT_TRUE(jobs[i]->SaveToCab(cab));
-    ASSERT_TRUE(WriteCabToFile(paths[i].c_str(), cab));
+    ASSERT_TRUE(WriteCabToFile(ToWide(paths[i].c_str()), cab));
     ASCabDestroy(cab);
   }
   EXPECT_EQ(testsupport::ReadFile(paths[0]), testsupport::ReadFile(paths[1]));

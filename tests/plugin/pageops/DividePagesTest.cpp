@@ -124,9 +124,9 @@ TEST_F(DividePagesSettingsTest, CabinetAndProfileRoundTrip) {
   const std::string path = dir / "profile.apd";
   ASCab top = ASCabNew();
   ASSERT_TRUE(s.SaveToSubCab(kDividePagesProfileKey, top));
-  ASSERT_TRUE(WriteCabToFile(path.c_str(), top));
+  ASSERT_TRUE(WriteCabToFile(ToWide(path.c_str()), top));
   ASCabDestroy(top);
-  ASCab back = ReadCabFromFile(path.c_str());
+  ASCab back = ReadCabFromFile(ToWide(path.c_str()));
   ASSERT_NE(back, nullptr);
   CDividePagesSettings t;
   ASSERT_TRUE(t.LoadFromSubCab(kDividePagesProfileKey, back));

@@ -182,7 +182,7 @@ TEST_F(DlgDividePagesTest, ProfilesRoundTripAndDamagedOnesAreRefused) {
       .Click(IDC_DP_SAVE)
       .Click(IDCANCEL);
   EXPECT_EQ(saving.DoModal(), IDCANCEL);
-  ASCab written = ReadCabFromFile(profile.c_str());
+  ASCab written = ReadCabFromFile(ToWide(profile.c_str()));
   ASSERT_NE(written, nullptr);
   ASSERT_NE(ASCabGetCab(written, "DividePageSettings"), nullptr);
   ASCabDestroy(written);
@@ -190,7 +190,7 @@ TEST_F(DlgDividePagesTest, ProfilesRoundTripAndDamagedOnesAreRefused) {
   const std::string wrongKey = dir / "other.apd";
   ASCab other = ASCabNew();
   ASCabPutInt(other, "StartPage", 3);
-  ASSERT_TRUE(WriteCabToFile(wrongKey.c_str(), other));
+  ASSERT_TRUE(WriteCabToFile(ToWide(wrongKey.c_str()), other));
   ASCabDestroy(other);
   const std::string garbage = dir / "garbage.apd";
   testsupport::WriteFile(garbage, "not a settings file");

@@ -181,7 +181,7 @@ TEST_F(SeparatePagesBySizeTest, ProfilesKeepTheFourValuesOnly) {
       .Click(IDCANCEL);
   EXPECT_EQ(saving.DoModal(), IDCANCEL);
 
-  ASCab written = ReadCabFromFile(profile.c_str());
+  ASCab written = ReadCabFromFile(ToWide(profile.c_str()));
   ASSERT_NE(written, nullptr);
   CSplitCommand read;
   read.LoadFromCab(written);

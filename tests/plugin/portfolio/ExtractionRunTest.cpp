@@ -652,7 +652,7 @@ TEST(ExtractionLimitsExample, TheDocumentedSettingsSetTheirBudgets) {
   ASSERT_NE(start, std::string::npos);
   TempDir dir;
   testsupport::WriteFile(dir / "Folinar.cfs", doc.substr(start + 8, doc.find("```", start + 8) - start - 8));
-  ASCab file = ReadCabFromFile((dir / "Folinar.cfs").c_str());
+  ASCab file = ReadCabFromFile(ToWide((dir / "Folinar.cfs").c_str()));
   ASSERT_NE(file, nullptr);
   CExtractionLimits limits;
   limits.LoadSettings(ASCabGetCab(file, "ExtractionLimits"));

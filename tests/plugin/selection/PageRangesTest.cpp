@@ -280,14 +280,14 @@ class PageRangesFileTest : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(LoadPluginInProcess()); }
   ASCab ThroughFile(ASCab cab) {
     std::string path = dir / "ranges.cfs";
-    EXPECT_TRUE(WriteCabToFile(path.c_str(), cab));
+    EXPECT_TRUE(WriteCabToFile(ToWide(path.c_str()), cab));
     ASCabDestroy(cab);
-    return ReadCabFromFile(path.c_str());
+    return ReadCabFromFile(ToWide(path.c_str()));
   }
   ASCab FromJson(const std::string& entries) {
     std::string path = dir / "hand.cfs";
     testsupport::WriteFile(path, "{\"FolinarCabinet\": 1, \"entries\": {" + entries + "}}");
-    return ReadCabFromFile(path.c_str());
+    return ReadCabFromFile(ToWide(path.c_str()));
   }
   TempDir dir;
 };

@@ -168,7 +168,7 @@ TEST(RegularExpressionTest, WholeWordsKnowEveryAlphabet) {
   EXPECT_FALSE(re.CompileSearchText(nullptr, false, true, false));
 
   // A query's whole words are bounded by white space only.
-  ASSERT_TRUE(re.CompileQuery("cat", false, true, true));
+  ASSERT_TRUE(re.CompileQueryPattern(u"cat", false, true, true));
   EXPECT_TRUE(re.Match("a cat here", 0));
   EXPECT_FALSE(re.Match("a (cat) here", 0));
 }

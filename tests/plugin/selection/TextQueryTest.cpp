@@ -24,14 +24,14 @@ class TextQueryTest : public ::testing::Test {
   // Writes the cabinet to a settings file and reads it back.
   ASCab ThroughFile(ASCab cab) {
     std::string path = dir / "query.cfs";
-    EXPECT_TRUE(WriteCabToFile(path.c_str(), cab));
+    EXPECT_TRUE(WriteCabToFile(ToWide(path.c_str()), cab));
     ASCabDestroy(cab);
-    return ReadCabFromFile(path.c_str());
+    return ReadCabFromFile(ToWide(path.c_str()));
   }
   ASCab FromJson(const std::string& entries) {
     std::string path = dir / "hand.cfs";
     testsupport::WriteFile(path, "{\"FolinarCabinet\": 1, \"entries\": {" + entries + "}}");
-    return ReadCabFromFile(path.c_str());
+    return ReadCabFromFile(ToWide(path.c_str()));
   }
   TempDir dir;
 };

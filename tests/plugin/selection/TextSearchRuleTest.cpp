@@ -20,9 +20,9 @@ class TextSearchRuleTest : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(LoadPluginInProcess()); }
   ASCab ThroughFile(ASCab cab) {
     std::string path = dir / "rules.cfs";
-    EXPECT_TRUE(WriteCabToFile(path.c_str(), cab));
+    EXPECT_TRUE(WriteCabToFile(ToWide(path.c_str()), cab));
     ASCabDestroy(cab);
-    return ReadCabFromFile(path.c_str());
+    return ReadCabFromFile(ToWide(path.c_str()));
   }
   TempDir dir;
 };

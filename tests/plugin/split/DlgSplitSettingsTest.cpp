@@ -37,7 +37,7 @@ namespace {
 std::string CommandText(const CSplitCommand& command, const std::string& file) {
   ASCab cab = ASCabNew();
   EXPECT_TRUE(command.SaveSettingsToCab(cab));
-  EXPECT_TRUE(WriteCabToFile(file.c_str(), cab));
+  EXPECT_TRUE(WriteCabToFile(ToWide(file.c_str()), cab));
   ASCabDestroy(cab);
   std::string text = "mode " + std::to_string(command.SplitMode) + "\n" + testsupport::ReadFile(file);
   for (int i = 0; i < command.OutputDocuments.GetSize(); ++i) {
@@ -61,7 +61,7 @@ std::string CommandText(const CSplitCommand& command, const std::string& file) {
       ASCab range = ASCabNew();
       g.Ranges[r].SaveToCab(range);
       std::string rangeFile = file + ".range";
-      WriteCabToFile(rangeFile.c_str(), range);
+      WriteCabToFile(ToWide(rangeFile.c_str()), range);
       ASCabDestroy(range);
       text += "  range " + testsupport::ReadFile(rangeFile) + "\n";
     }

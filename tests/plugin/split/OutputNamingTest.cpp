@@ -64,8 +64,8 @@ class OutputNamingTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(LoadPluginInProcess());
-    CStringArray missing;
-    LoadLanguageFiles(CStringA(FOLINAR_BIN_DIR) + "/", missing);
+    CStringArrayW missing;
+    LoadLanguageFiles(ToWide(CStringA(FOLINAR_BIN_DIR) + "/"), missing);
     auto r = testsupport::Run({testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/naming_fixtures.py",
                                dir.path(), dir / "profile.apr"});
     ASSERT_EQ(r.status, 0) << r.err;

@@ -101,7 +101,7 @@ void FillCommand(CSplitCommand& c) {
 std::string AsFile(const CSplitCommand& c, const std::string& path) {
   ASCab cab = ASCabNew();
   EXPECT_TRUE(c.SaveToCab(cab));
-  EXPECT_TRUE(WriteCabToFile(path.c_str(), cab));
+  EXPECT_TRUE(WriteCabToFile(ToWide(path.c_str()), cab));
   ASCabDestroy(cab);
   return ReadFile(path);
 }
@@ -123,7 +123,7 @@ TEST_F(SplitCommandTest, DISABLED_ReadBackInAnotherProcess) {
   const char* in = std::getenv("FOLINAR_SPLIT_IN");
   const char* out = std::getenv("FOLINAR_SPLIT_OUT");
   ASSERT_TRUE(in && out);
-  ASCab read = ReadCabFromFile(in);
+  ASCab read = ReadCabFromFile(ToWide(in));
   ASSERT_NE(read, nullptr);
   CSplitCommand c;
   ASSERT_TRUE(c.LoadFromCab(read));
@@ -144,7 +144,7 @@ TEST_F(SplitCommandTest, EverythingWrittenComesBackInANewProcess) {
   // blanks of the passwords are gone.
   CSplitCommand copy;
   copy.ErrorLogPath = "kept";
-  HostCab command(ReadCabFromFile((dir / "command.apr").c_str()));
+  HostCab command(ReadCabFromFile(ToWide((dir / "command.apr").c_str())));
   ASSERT_TRUE(copy.LoadFromCab(command.get()));
   EXPECT_EQ(copy.ErrorLogPath, CStringW(u"kept"));
   EXPECT_EQ(AsFile(copy, dir / "copy.apr"), ReadFile(dir / "again.apr"));
@@ -301,7 +301,7 @@ TEST_F(SplitCommandTest, TheProfileOfTheDocumentationLoads) {
   std::vector<std::string> m;
   ASSERT_TRUE(testsupport::RegexSearch(doc, "```json\n([\\s\\S]*?)```", &m));
   testsupport::WriteFile(dir / "hand.apr", m[1]);
-  ASCab read = ReadCabFromFile((dir / "hand.apr").c_str());
+  ASCab read = ReadCabFromFile(ToWide((dir / "hand.apr").c_str()));
   ASSERT_NE(read, nullptr);
   CSplitCommand c;
   EXPECT_TRUE(c.LoadFromCab(read));

@@ -90,8 +90,8 @@ void PrintLogOnFailure() {
 }
 
 void LoadShippedTexts() {
-  CStringArray missing;
-  LoadLanguageFiles(CStringA(FOLINAR_BIN_DIR) + "/", missing);
+  CStringArrayW missing;
+  LoadLanguageFiles(ToWide(CStringA(FOLINAR_BIN_DIR) + "/"), missing);
 }
 
 void Notify(HWND dialog, int id, int code) {

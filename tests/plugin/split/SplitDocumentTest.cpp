@@ -503,7 +503,7 @@ TEST_F(SplitDocumentTest, ProfileNamedByTheDocumentRunsNoScriptAndMailsNothing) 
     crafted.OutputDocuments.Add(g);
     ASCab cab = ASCabNew();
     ASSERT_TRUE(crafted.SaveToCab(cab));
-    ASSERT_TRUE(WriteCabToFile(profile.c_str(), cab));
+    ASSERT_TRUE(WriteCabToFile(ToWide(profile.c_str()), cab));
     ASCabDestroy(cab);
   }
   auto r = testsupport::Run({testsupport::Python(), Fixture("naming_fixtures.py"), dir.path(), profile});

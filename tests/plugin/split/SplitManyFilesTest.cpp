@@ -131,7 +131,7 @@ TEST(SplitManyFiles, ReportOutcomesAndNoOutputReplacesAnother) {
     profile.FilenameSettings.BaseFilename = u"Teil";
     cab = ASCabNew();
     profile.SaveToCab(cab);
-    ASSERT_TRUE(WriteCabToFile((dir / "teil.apr").c_str(), cab));
+    ASSERT_TRUE(WriteCabToFile(ToWide((dir / "teil.apr").c_str()), cab));
     ASCabDestroy(cab);
   }
   run({testsupport::Python(), Fixture("naming_fixtures.py"), dir.path(), dir / "teil.apr"});

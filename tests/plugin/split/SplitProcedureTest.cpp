@@ -90,7 +90,7 @@ TEST_F(SplitProcedureTest, ASplitShowsItsOutputsAndKeepsTheSettings) {
   EXPECT_EQ(win::responder::PendingAnswers(), 0u);
   // The settings file holds the dialog's state for the next run.
   ASCab file = ReadCabFromFile(GetQuirnelApp().GetSettingsFilePath());
-  ASSERT_NE(file, nullptr) << GetQuirnelApp().GetSettingsFilePath().GetString();
+  ASSERT_NE(file, nullptr) << ToNarrow(GetQuirnelApp().GetSettingsFilePath()).GetString();
   ASConstCab split = ASCabGetCab(file, "SplitSettings");
   ASSERT_NE(split, nullptr);
   EXPECT_EQ(ASCabGetInt(split, "SplitMode", -1), 0);

@@ -20,7 +20,7 @@ namespace {
 std::string Written(const CSplitCommand& c, const std::string& path) {
   ASCab cab = ASCabNew();
   EXPECT_TRUE(c.SaveToCab(cab));
-  EXPECT_TRUE(WriteCabToFile(path.c_str(), cab));
+  EXPECT_TRUE(WriteCabToFile(ToWide(path.c_str()), cab));
   ASCabDestroy(cab);
   return ReadFile(path);
 }
