@@ -11,6 +11,7 @@
 // parse fail, so that nothing runs on a half-understood file.
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -93,8 +94,9 @@ class CMergeControlFile {
   void DeleteCommands();
 
   // The jobs the last check found, in the order of the file; the check
-  // reads the file once and the run walks these.
-  std::vector<ControlFileJob> Jobs;
+  // reads the file once and the run walks these. A deque: a file of many
+  // jobs grows it without copying them all to a new block.
+  std::deque<ControlFileJob> Jobs;
   // Made from Jobs by ParseMergeControlFile for a caller that looks at the
   // merge jobs before or after the run; the run then runs these.
   std::vector<std::unique_ptr<MergeCommand>> Commands;
