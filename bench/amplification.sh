@@ -6,8 +6,9 @@
 #     (the check stops at the first one: the time is the program's start);
 #   - control jobs: a control file of N jobs merging one small PDF, each
 #     into an output of its own, run by the command mode (memory holds the
-#     checked jobs, about 1 KB each with their input, and one merge job at
-#     a time: it grows with the count, by about 20 MB at 20,000);
+#     checked jobs, about 450 bytes each with their input and output
+#     paths, and one merge job at a time: it grows with the count, by about
+#     23 MB at 20,000);
 #   - one stream, N names: a portfolio whose N names all lead to one stream
 #     of 1 MB, listed and extracted by the menu item (one digest for the
 #     stream; the files written stop at the input's budget).

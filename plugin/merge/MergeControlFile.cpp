@@ -119,6 +119,9 @@ class ControlFileParser {
   void AddInput(const CStringW& path);
   void ResetInputSettings();
   void EndRecord();
+  // The settings in force, shared with the job before while they are the
+  // same.
+  std::shared_ptr<const ControlFileSharedSettings> SharedSettings();
 
   CMergeControlFile& m_file;
   CStringArrayW& m_errors;
@@ -137,6 +140,7 @@ class ControlFileParser {
   // Job settings.
   ControlFileJobSettings m_settings;
   CStringW m_tocStyle, m_tocCoverPages;
+  std::shared_ptr<const ControlFileSharedSettings> m_shared;
   // Input settings kept from input to input.
   bool m_copyBookmarks = true;
   int m_copyLevel = 0;
@@ -326,11 +330,10 @@ ControlFileParser::Then ControlFileParser::KeyField(const CStringW& field, int e
 }
 
 void ControlFileParser::InsertBookmark(const CStringW& raw) {
-  CCombineEntry heading;
+  ControlFileInput heading;
   heading.BookmarkTitle = ToWide(ToNarrow(raw));
   heading.Indent = m_indent;
-  heading.LastPage = -1;
-  m_current->Inputs.Add(heading);
+  m_current->Inputs.push_back(std::move(heading));
   m_pendingBookmark.Empty();
 }
 
@@ -534,30 +537,25 @@ ControlFileParser::Then ControlFileParser::Inputs(InputKind kind, const CStringW
 }
 
 void ControlFileParser::AddInput(const CStringW& path) {
-  CCombineEntry entry;
-  entry.InputDocument = path;
-  if (GetFileExtension(entry.InputDocument).IsEmpty() && !IsFolder(path)) entry.InputDocument += u".pdf";
-  entry.StartPage = 0;
-  entry.LastPage = -1;
-  entry.StartPageExpression = m_startPage;
-  entry.LastPageExpression = m_lastPage;
-  entry.NthPageFilter = m_nth;
-  entry.NumPagesPerInsert = m_perInsert;
-  entry.PageSubset = m_subset;
-  entry.TransferBookmarks = m_copyBookmarks;
-  entry.BookmarksCopyToLevel = m_copyLevel < 0 ? 0 : m_copyLevel;
+  ControlFileInput entry;
+  entry.Path = path;
+  if (GetFileExtension(entry.Path).IsEmpty() && !IsFolder(path)) entry.Path += u".pdf";
+  entry.FirstPage = m_startPage;
+  entry.LastPage = m_lastPage;
+  entry.NthPage = m_nth;
+  entry.PagesPerInsert = m_perInsert;
+  entry.PageSubset = static_cast<signed char>(m_subset);
+  entry.CopyBookmarks = m_copyBookmarks;
+  entry.CopyBookmarksToLevel = m_copyLevel < 0 ? 0 : m_copyLevel;
   entry.Indent = m_indent;
-  entry.HierarchicalFolderBookmarks = true;
   if (!m_pendingBookmark.IsEmpty()) {
     CStringA title = m_pendingBookmark;
     ChangeCaseA(title, m_bookmarkCase);
     entry.BookmarkTitle = ToWide(title);
     m_pendingBookmark.Empty();
-  } else {
-    entry.BookmarkTitle = GetFileNameWithoutExt(entry.InputDocument);
   }
   if (m_repeat > kMaxRepeatCount) m_repeat = kMaxRepeatCount;
-  for (int i = 0; i < m_repeat; ++i) m_current->Inputs.Add(entry);
+  m_current->Inputs.insert(m_current->Inputs.end(), m_repeat, entry);
 }
 
 void ControlFileParser::ResetInputSettings() {
@@ -573,25 +571,31 @@ void ControlFileParser::EndRecord() {
   if (m_inBlock || !m_current) return;
   ControlFileJob job = std::move(*m_current);
   m_current.reset();
-  if (job.Inputs.GetSize() == 0) return;
+  if (job.Inputs.empty()) return;
   job.OutputFilePath.Trim();
   if (job.OutputFilePath.IsEmpty()) {
     // Named after the first input file; a leading bookmark heading has none.
     CStringW first;
-    for (INT_PTR i = 0; i < job.Inputs.GetSize() && first.IsEmpty(); ++i) first = job.Inputs[i].InputDocument;
+    for (size_t i = 0; i < job.Inputs.size() && first.IsEmpty(); ++i) first = job.Inputs[i].Path;
     // Without any "outputfolder=" the documents folder, as for ">" names,
     // never the process's working folder.
     const CStringW& folder = m_file.FirstOutputFolder.IsEmpty() ? m_documentsFolder : m_file.FirstOutputFolder;
     job.OutputFilePath = folder + GetFileNameWithoutExt(first) + u".pdf";
   }
-  job.Settings = m_settings;
-  job.TocCoverPageFile = m_tocCoverPages;
-  if (!m_tocStyle.IsEmpty() && FileExists(m_tocStyle)) {
-    ControlFileTocStyle& style = job.TocStyle.emplace();
-    LoadTocSettings(m_tocStyle, style.Css, style.Header, style.Footer, style.Bookmark, job.TocCoverPageFile);
-    if (job.TocCoverPageFile.IsEmpty()) job.TocCoverPageFile = m_tocCoverPages;
-  }
+  job.Shared = SharedSettings();
   m_file.Jobs.push_back(std::move(job));
+}
+
+std::shared_ptr<const ControlFileSharedSettings> ControlFileParser::SharedSettings() {
+  ControlFileSharedSettings shared{m_settings, m_tocCoverPages, std::nullopt};
+  if (!m_tocStyle.IsEmpty() && FileExists(m_tocStyle)) {
+    ControlFileTocStyle& style = shared.TocStyle.emplace();
+    LoadTocSettings(m_tocStyle, style.Css, style.Header, style.Footer, style.Bookmark, shared.TocCoverPageFile);
+    if (shared.TocCoverPageFile.IsEmpty()) shared.TocCoverPageFile = m_tocCoverPages;
+  }
+  if (!m_shared || !(*m_shared == shared))
+    m_shared = std::make_shared<const ControlFileSharedSettings>(std::move(shared));
+  return m_shared;
 }
 
 }  // namespace
@@ -611,6 +615,23 @@ bool ParseMergeControlFile(CMergeControlFile& file, const CStringW& path, CStrin
   return true;
 }
 
+CCombineEntry ControlFileInput::ToEntry() const {
+  CCombineEntry entry;
+  entry.InputDocument = Path;
+  entry.StartPage = 0;
+  entry.LastPage = -1;
+  entry.StartPageExpression = FirstPage;
+  entry.LastPageExpression = LastPage;
+  entry.NthPageFilter = NthPage;
+  entry.NumPagesPerInsert = PagesPerInsert;
+  entry.PageSubset = PageSubset;
+  entry.TransferBookmarks = CopyBookmarks;
+  entry.BookmarksCopyToLevel = CopyBookmarksToLevel;
+  entry.Indent = Indent;
+  entry.BookmarkTitle = BookmarkTitle.IsEmpty() && !Path.IsEmpty() ? GetFileNameWithoutExt(Path) : BookmarkTitle;
+  return entry;
+}
+
 namespace controlfile {
 
 JobMaker::JobMaker(const CMergeControlFile& file) : m_defaults(ASCabNew()), m_scriptTimeLimit(file.ScriptTimeLimit) {
@@ -619,13 +640,14 @@ JobMaker::JobMaker(const CMergeControlFile& file) : m_defaults(ASCabNew()), m_sc
 
 std::unique_ptr<MergeCommand> JobMaker::Make(const ControlFileJob& job) const {
   std::unique_ptr<MergeCommand> command = MergeCommand::CreateFromCab(m_defaults.get());
-  command->Inputs.Append(job.Inputs);
+  for (const ControlFileInput& input : job.Inputs) command->Inputs.Add(input.ToEntry());
   command->Output.OutputFilePath = job.OutputFilePath;
   if (job.Password) {
     command->Output.Security.m_passwordProtect = true;
     command->Output.Security.m_password = *job.Password;
   }
-  const ControlFileJobSettings& settings = job.Settings;
+  const ControlFileSharedSettings& shared = *job.Shared;
+  const ControlFileJobSettings& settings = shared.Settings;
   command->Pages.Mode = settings.Mode;
   command->Pages.FlattenForms = settings.FlattenForms;
   command->Pages.RenameFormFields = settings.RenameFields;
@@ -634,12 +656,12 @@ std::unique_ptr<MergeCommand> JobMaker::Make(const ControlFileJob& job) const {
   command->Bookmarks.PageMode = static_cast<short>(settings.PageMode);
   command->Contents.CreateTOC = settings.CreateToc;
   command->Contents.TOCInsertAt = settings.TocInsertAt;
-  command->Contents.TOCCoverPageFile = job.TocCoverPageFile;
-  if (job.TocStyle) {
-    command->Contents.TOCCSS = job.TocStyle->Css;
-    command->Contents.TOCHeader = job.TocStyle->Header;
-    command->Contents.TOCFooter = job.TocStyle->Footer;
-    command->Contents.TOCBookmark = job.TocStyle->Bookmark;
+  command->Contents.TOCCoverPageFile = shared.TocCoverPageFile;
+  if (shared.TocStyle) {
+    command->Contents.TOCCSS = shared.TocStyle->Css;
+    command->Contents.TOCHeader = shared.TocStyle->Header;
+    command->Contents.TOCFooter = shared.TocStyle->Footer;
+    command->Contents.TOCBookmark = shared.TocStyle->Bookmark;
   }
   command->Output.Properties.m_title = settings.Title;
   command->Output.Properties.m_author = settings.Author;

@@ -11,6 +11,7 @@
 // parse fail, so that nothing runs on a half-understood file.
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -35,25 +36,51 @@ struct ControlFileJobSettings {
   bool FlattenForms = true;
   bool RenameFields = true;
   bool DuplicatePages = true;
+  bool operator==(const ControlFileJobSettings&) const = default;
 };
 
 // The contents pages' look read from a "tocstyle=" file.
 struct ControlFileTocStyle {
   CStringW Css, Header, Footer, Bookmark;
+  bool operator==(const ControlFileTocStyle&) const = default;
 };
 
-// One job of a control file as the check read it. It becomes a merge job
-// only when it runs, so that a file of many jobs holds their inputs and
-// little more.
-struct ControlFileJob {
-  CCombineEntryArray Inputs;
-  CStringW OutputFilePath;
-  // Set by "password=", for this job alone.
-  std::optional<CStringA> Password;
+// What the jobs that follow the same records have in common: held once and
+// shared by them, not copied into each.
+struct ControlFileSharedSettings {
   ControlFileJobSettings Settings;
   CStringW TocCoverPageFile;
   // Without a style file the job keeps the default job's contents pages.
   std::optional<ControlFileTocStyle> TocStyle;
+  bool operator==(const ControlFileSharedSettings&) const = default;
+};
+
+// One input as a control file line gives it (a file, or without a path a
+// bookmark heading), made into a merge input only when its job runs: a
+// file of many jobs holds what its lines say and little more.
+struct ControlFileInput {
+  CStringW Path;
+  // Empty for a file: its name without the extension, made when needed.
+  CStringW BookmarkTitle;
+  CStringW FirstPage, LastPage;  // page texts, such as "1" and "Last"
+  int NthPage = 1;
+  int PagesPerInsert = 0;
+  int Indent = 0;
+  int CopyBookmarksToLevel = 0;
+  signed char PageSubset = 0;  // 0 all, 1 odd, 2 even page numbers
+  bool CopyBookmarks = true;
+
+  CCombineEntry ToEntry() const;
+};
+
+// One job of a control file as the check read it. It becomes a merge job
+// only when it runs.
+struct ControlFileJob {
+  std::vector<ControlFileInput> Inputs;
+  CStringW OutputFilePath;
+  // Set by "password=", for this job alone.
+  std::optional<CStringA> Password;
+  std::shared_ptr<const ControlFileSharedSettings> Shared;
 };
 
 class CMergeControlFile {
@@ -67,8 +94,9 @@ class CMergeControlFile {
   void DeleteCommands();
 
   // The jobs the last check found, in the order of the file; the check
-  // reads the file once and the run walks these.
-  std::vector<ControlFileJob> Jobs;
+  // reads the file once and the run walks these. A deque: a file of many
+  // jobs grows it without copying them all to a new block.
+  std::deque<ControlFileJob> Jobs;
   // Made from Jobs by ParseMergeControlFile for a caller that looks at the
   // merge jobs before or after the run; the run then runs these.
   std::vector<std::unique_ptr<MergeCommand>> Commands;

@@ -58,15 +58,15 @@ void WriteJobInputs(CHtmlReportFile& report, const MergeCommand& job) {
 // Every file a job reads, the files of folder inputs included, as they
 // stand before the first job writes anything.
 void CollectJobInputs(const ControlFileJob& job, CMergeInputSet& inputs) {
-  for (INT_PTR k = 0; k < job.Inputs.GetSize(); ++k) {
-    const CCombineEntry& entry = job.Inputs[k];
+  for (const ControlFileInput& input : job.Inputs) {
+    const CCombineEntry entry = input.ToEntry();
     inputs.Add(entry.InputDocument);
     if (entry.InputDocument.IsEmpty() || !IsFolder(entry.InputDocument)) continue;
     CStringArrayW files;
     FindFilesRecursive(entry.InputDocument, entry.UsePDFOnly ? u"PDF" : u"*", files, entry.IncludeSubfolders);
     inputs.AddAll(files);
   }
-  inputs.Add(job.TocCoverPageFile);
+  inputs.Add(job.Shared->TocCoverPageFile);
 }
 
 // One run of a control file: the report, then each job as it comes.

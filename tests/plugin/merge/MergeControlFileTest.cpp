@@ -43,6 +43,8 @@ std::string DescribeJobs(const CMergeControlFile& file) {
       if (e.Indent) out += " indent " + std::to_string(e.Indent);
       if (e.NthPageFilter != 1) out += " nth " + std::to_string(e.NthPageFilter);
       if (e.PageSubset) out += " subset " + std::to_string(e.PageSubset);
+      if (!e.TransferBookmarks) out += " nobookmarks";
+      if (e.BookmarksCopyToLevel) out += " level " + std::to_string(e.BookmarksCopyToLevel);
       if (!e.InputDocument.IsEmpty() && e.NumPagesPerInsert != 1) out += " per " + std::to_string(e.NumPagesPerInsert);
       out += "\n";
     }
@@ -107,6 +109,10 @@ TEST_F(MergeControlFileTest, RecordsBecomeJobs) {
        "  a.pdf 1..Last 'CHAPTER ONE' indent 2\n  b.pdf 1..Last 'b' indent 2\n"
        "job c.pdf mode 0 title 'Part 1, Part 2' author 'John Smith' password 's3cret'\n"
        "  c.pdf 1..Last 'c' indent 2\n"},
+      // Bookmark copying is an input setting kept from input to input.
+      {"inputfolder={in}\ncopybookmarks=no\ncopybookmarkstolevel=2\na.pdf\ncopybookmarks=yes\n"
+       "copybookmarkstolevel=-1\nb.pdf\n",
+       "job a.pdf mode 0\n  a.pdf 1..Last 'a' nobookmarks level 2\njob b.pdf mode 0\n  b.pdf 1..Last 'b'\n"},
       // Repeats are capped at 100; a bookmark titles only the first file of
       // a "*." field, whose page settings stay for the fields after it.
       {"inputfolder={in}\nduplicate=250,a.pdf\n", nullptr},
