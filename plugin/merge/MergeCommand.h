@@ -185,3 +185,5 @@ int NextMergeResultsNumber();
 // Shows the document in a host window: under its own name when it was
 // saved, otherwise titled "MergeResults %d". The window keeps the document.
 bool ShowMergeResultInViewer(CAcrobatDoc& output, bool saved);
+// A run's message about one file: `format` holds one %s, for the path.
+CStringW FormattedWithPath(const char16_t* format, const CStringW& path);

@@ -33,12 +33,6 @@ bool WriteDocPageIndexLine(PDBookmark bookmark, void* clientData) {
   return true;
 }
 
-CStringW Formatted(const char16_t* format, const CStringW& path) {
-  CStringW text;
-  text.Format(format, path.GetString());
-  return text;
-}
-
 }  // namespace
 
 bool MergeCommand::WriteDocPageIndex(CAcrobatDoc& output) {
@@ -96,21 +90,22 @@ bool MergeCommand::MergeIntoPortfolio(bool interactive) {
     for (INT_PTR f = 0; f < files.GetSize(); ++f) {
       if (IsFolder(files[f])) continue;
       if (!Output.OutputFilePath.IsEmpty() && IsSameFile(files[f], Output.OutputFilePath)) overInput = true;
-      if (!portfolio.AttachFile(files[f])) AddMessage(Formatted(u"Failed to attach %s to portfolio.", files[f]));
+      if (!portfolio.AttachFile(files[f]))
+        AddMessage(FormattedWithPath(u"Failed to attach %s to portfolio.", files[f]));
     }
   }
   bool secured = ApplyPasswordSecurity(portfolio, Output.Security);
-  if (!secured) AddMessage(Formatted(u"Failed to set security settings to %s.", Output.OutputFilePath));
+  if (!secured) AddMessage(FormattedWithPath(u"Failed to set security settings to %s.", Output.OutputFilePath));
   bool saved = false;
   if (Output.SaveToFile && !Output.OutputFilePath.IsEmpty()) {
     if (overInput) {
       // The portfolio holds copies of its inputs: it never replaces one.
-      AddMessage(Formatted(u"The output file is one of the inputs: %s", Output.OutputFilePath));
+      AddMessage(FormattedWithPath(u"The output file is one of the inputs: %s", Output.OutputFilePath));
     } else if (secured) {
       saved = portfolio.SaveAs(Output.OutputFilePath);
       if (saved && ShouldRecordOutputs()) RecordMergeOutput(Output.OutputFilePath);
       if (!saved) {
-        CStringW text = Formatted(
+        CStringW text = FormattedWithPath(
             u"An error occurred while saving output document to:\n %s.\nMake sure this file is not open in Adobe "
             u"Acrobat.",
             Output.OutputFilePath);

@@ -23,12 +23,6 @@
 
 namespace {
 
-CStringW Formatted(const char16_t* format, const CStringW& path) {
-  CStringW text;
-  text.Format(format, path.GetString());
-  return text;
-}
-
 void Alert(bool interactive, const CStringW& text) {
   if (interactive) AVAlertNote(ToNarrow(text));
 }
@@ -41,6 +35,12 @@ bool IsMergeablePdf(const CStringW& path) {
 }
 
 }  // namespace
+
+CStringW FormattedWithPath(const char16_t* format, const CStringW& path) {
+  CStringW text;
+  text.Format(format, path.GetString());
+  return text;
+}
 
 bool IsMergeableInputFile(const CStringW& path, const CStringArray& extensions) {
   if (IsPdfFile(path)) return IsMergeablePdf(path);
@@ -125,7 +125,7 @@ void MergeCommand::ExpandFolderInput(InputExpansion& expansion, const CCombineEn
     const CStringW& file = files[f];
     if (IsFolder(file)) continue;
     if (!IsMergeableInputFile(file, expansion.extensions)) {
-      AddMessage(Formatted(u"File cannot be merged: %s. Please verify document access permissions.", file));
+      AddMessage(FormattedWithPath(u"File cannot be merged: %s. Please verify document access permissions.", file));
       DropInput(file, WhyNotMergeable(file));
       continue;
     }
@@ -135,7 +135,7 @@ void MergeCommand::ExpandFolderInput(InputExpansion& expansion, const CCombineEn
     if (!IsPdfFile(file)) {
       int pages = 0;
       if (!ConvertInput(file, entry.InputDocument, pages, expansion.extensions)) {
-        AddMessage(Formatted(u"File cannot be converted to PDF: %s", file));
+        AddMessage(FormattedWithPath(u"File cannot be converted to PDF: %s", file));
         DropInput(file, WhyNotConverted(file));
         continue;
       }
@@ -159,8 +159,8 @@ void MergeCommand::ExpandFileInput(InputExpansion& expansion, CCombineEntry& inp
       AddExpanded(expansion, input);
     } else {
       Alert(expansion.interactive,
-            Formatted(u"Input document %s is missing or has restricted access rights.", GetFileName(path)));
-      AddMessage(Formatted(u"File cannot be merged: %s, verify document access permissions.", path));
+            FormattedWithPath(u"Input document %s is missing or has restricted access rights.", GetFileName(path)));
+      AddMessage(FormattedWithPath(u"File cannot be merged: %s, verify document access permissions.", path));
       DropInput(path, WhyNotMergeable(path));
     }
     return;
@@ -168,16 +168,17 @@ void MergeCommand::ExpandFileInput(InputExpansion& expansion, CCombineEntry& inp
   // A file that is not there is missing, not unconvertible.
   if (!FileExists(path)) {
     Alert(expansion.interactive,
-          Formatted(u"Input document %s is missing or has restricted access rights.", GetFileName(path)));
-    AddMessage(Formatted(u"File cannot be merged: %s, verify document access permissions.", path));
+          FormattedWithPath(u"Input document %s is missing or has restricted access rights.", GetFileName(path)));
+    AddMessage(FormattedWithPath(u"File cannot be merged: %s, verify document access permissions.", path));
     DropInput(path, u"the file does not exist");
     return;
   }
   CCombineEntry entry = input;
   int pages = 0;
   if (!ConvertInput(path, entry.InputDocument, pages, expansion.extensions)) {
-    Alert(expansion.interactive, Formatted(u"Input document %s did not properly convert into PDF format.", path));
-    AddMessage(Formatted(u"File cannot be converted to PDF: %s", path));
+    Alert(expansion.interactive,
+          FormattedWithPath(u"Input document %s did not properly convert into PDF format.", path));
+    AddMessage(FormattedWithPath(u"File cannot be converted to PDF: %s", path));
     DropInput(path, WhyNotConverted(path));
     return;
   }
@@ -257,7 +258,7 @@ bool MergeCommand::PostProcessInputs(const CCombineEntryArray& inputs, CStringAr
     claims.Release(target);
     if (!copied) {
       ok = false;
-      CStringW text = Formatted(
+      CStringW text = FormattedWithPath(
           Afterwards.Action == AfterwardsAction::Copy ? u"Error copying file to %s" : u"Error moving file to %s",
           target);
       messages.Add(text);
@@ -305,7 +306,7 @@ bool OutputIsAnInput(MergeCommand& job, const CMergeInputSet& inputFiles, const 
   if (!job.Output.SaveToFile || job.Output.OutputFilePath.IsEmpty() || !inputFiles.Contains(job.Output.OutputFilePath))
     return false;
   if (job.Afterwards.DeleteConvertedPDF) DeleteFiles(converted);
-  CStringW text = Formatted(u"The output file is one of the inputs: %s", job.Output.OutputFilePath);
+  CStringW text = FormattedWithPath(u"The output file is one of the inputs: %s", job.Output.OutputFilePath);
   job.AddMessage(text);
   Alert(interactive, text);
   return true;
@@ -384,7 +385,7 @@ bool ReportNothingMerged(MergeCommand& job, CAcrobatDoc& output, bool merged, bo
 bool SecureAndRunScript(MergeCommand& job, CAcrobatDoc& output, bool interactive) {
   bool secured = ApplyPasswordSecurity(output, job.Output.Security);
   if (!secured) {
-    CStringW text = Formatted(u"Failed to set security settings to %s.", job.Output.OutputFilePath);
+    CStringW text = FormattedWithPath(u"Failed to set security settings to %s.", job.Output.OutputFilePath);
     job.AddMessage(text);
     Alert(interactive, text);
   }
@@ -405,7 +406,7 @@ bool SaveMergedOutput(MergeCommand& job, CAcrobatDoc& output, bool& interactive)
   bool saved = output.SaveAs(job.Output.OutputFilePath);
   if (saved && job.ShouldRecordOutputs()) RecordMergeOutput(job.Output.OutputFilePath);
   if (!saved) {
-    CStringW text = Formatted(
+    CStringW text = FormattedWithPath(
         u"An error occurred while saving output document to:\n %s.\nMake sure this document is not open in Adobe "
         u"Acrobat for viewing.",
         job.Output.OutputFilePath);
