@@ -55,6 +55,9 @@ class PlantedLinks : public ::testing::Test {
     testsupport::WriteFile(target, "a user's thesis, not to be touched: " + name + "\n");
     targets[target] = testsupport::ReadFile(target);
     ASSERT_EQ(::symlink(target.c_str(), (folder + "/" + name).c_str()), 0) << name;
+    // A run does not replace what changed after it began; the link was
+    // there before.
+    testsupport::WaitUntilAProcessStartedNowBeginsAfter(folder + "/" + name);
   }
   // Each name is now a regular file of the run's, and no temporary file of
   // a write is left beside it.

@@ -207,15 +207,30 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   out << bytes;
 }
 
-void WaitUntilTheClockPasses(const std::string& path) {
+namespace {
+
+// Waits until the realtime clock's coarse tick is past the last change of
+// the path (a link itself, not what it points at) by at least `margin`.
+void WaitUntilPast(const std::string& path, long long marginNs) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return;
+  if (::lstat(path.c_str(), &st) != 0) return;
+  const long long kNs = 1000000000LL;
+  const long long until = st.st_ctim.tv_sec * kNs + st.st_ctim.tv_nsec + marginNs;
   for (;;) {
     struct timespec now {};
     ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
-    if (now.tv_sec > st.st_ctim.tv_sec || (now.tv_sec == st.st_ctim.tv_sec && now.tv_nsec > st.st_ctim.tv_nsec)) return;
+    if (now.tv_sec * kNs + now.tv_nsec > until) return;
     std::this_thread::yield();
   }
+}
+
+}  // namespace
+
+void WaitUntilTheClockPasses(const std::string& path) { WaitUntilPast(path, 0); }
+
+void WaitUntilAProcessStartedNowBeginsAfter(const std::string& path) {
+  const long perSecond = ::sysconf(_SC_CLK_TCK);
+  WaitUntilPast(path, 1000000000LL / (perSecond > 0 ? perSecond : 100));
 }
 
 int PageCount(const std::string& pdf) {

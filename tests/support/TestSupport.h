@@ -73,6 +73,10 @@ void WriteFile(const std::string& path, const std::string& bytes);
 // clock's coarse tick) has passed the file's last change, so that a run
 // that begins now finds the file standing from before it began.
 void WaitUntilTheClockPasses(const std::string& path);
+// The same for a run in a process started after this returns: such a run
+// counts from its process's start, which the system gives only to its
+// clock tick (1/100 s), so the wait is a tick longer.
+void WaitUntilAProcessStartedNowBeginsAfter(const std::string& path);
 
 // The number of pages pdfinfo reads in a PDF file; -1 when it reads none.
 int PageCount(const std::string& pdf);

@@ -345,7 +345,10 @@ TEST_F(ControlFileRunTest, ExistingOutputsAreKeptUnlessOverwriteIsOn) {
   EXPECT_TRUE(testsupport::FileExists(out + "/Out (2).pdf"));
 
   // Overwrite replaces an earlier output, but never the user's file that is
-  // not a PDF and merely has the output's name.
+  // not a PDF and merely has the output's name. What it replaces stood
+  // before the run began.
+  testsupport::WaitUntilTheClockPasses(out + "/log.htm");
+  testsupport::WaitUntilTheClockPasses(out + "/Out (1).pdf");
   Write(
       "inputfolder={in}\noutputfolder={out}\noverwrite=yes\nreportfile={out}/log.htm\n>Out (1).pdf,b.pdf\n"
       ">Out.pdf,a.pdf\n",
