@@ -11,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-most=376
+most=372
 most_ansi_calls=150
 failed=0
 

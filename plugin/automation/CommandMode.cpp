@@ -78,7 +78,7 @@ RunOutcome Guarded(CStringArrayW& log, Work&& work) {
 bool OpenInputDocument(CAcrobatDoc& document, const CStringW& input, CStringArrayW& log, const char* failedLabel) {
   if (!document.OpenDocument(input)) {
     AddLogLineW(log, failedLabel, input);
-    if (document.LastOpenError()) AddLogLine(log, "Reason:", HostErrorText(document.LastOpenError()));
+    if (document.LastOpenError()) AddLogLineW(log, "Reason:", HostErrorText(document.LastOpenError()));
     return false;
   }
   if (document.WasRepaired()) {
@@ -266,18 +266,18 @@ RunOutcome RunSequenceFile(const CStringW& path, CStringArrayW& log) {
   }
   CAcrobatCab sequence;
   if (LoadSequenceCab(sequence, path)) {
-    LogValue("Sequence file is loaded from Cab format", "", 1);
+    LogValue(u"Sequence file is loaded from Cab format", u"", 1);
     AddLogLineW(log, "Sequence file is loaded from Cab format:", path);
   } else {
     CSEQUWorkflow workflow;
     if (!LoadSequenceXML(workflow, path)) {
-      LogValue("Sequence file failed to load from XML format", "", 1);
+      LogValue(u"Sequence file failed to load from XML format", u"", 1);
       AddLogLineW(log, "Sequence file failed to load:", path);
       if (!workflow.m_errorText.IsEmpty()) AddLogLine(log, "Reason:", workflow.m_errorText);
       return RunOutcome::NothingRan;
     }
     ConvertSequenceToCab(workflow, sequence);
-    LogValue("Sequence file is loaded from XML format", "", 1);
+    LogValue(u"Sequence file is loaded from XML format", u"", 1);
     AddLogLineW(log, "Sequence file is loaded from XML format:", path);
   }
   CSequencePlayer player;
@@ -855,9 +855,8 @@ RunOutcome RunWithinTimeLimit(const Environment& env, CStringArrayW& log) {
 void EndRun(const CStringArrayW& log, const CStringW& logFile, RunOutcome outcome) {
   PrintLogLines(log);
   if (!logFile.IsEmpty() && !WriteBatchModeLog(logFile, log)) {
-    const CStringA narrowLogFile = ToNarrow(logFile);
     std::fprintf(stderr, "Failed to write the log file: %s\n", ToNarrow(ShownLogLine(logFile)).GetString());
-    LogValue("Failed to write the log file:", narrowLogFile, 0);
+    LogValue(u"Failed to write the log file:", logFile, 0);
     outcome = Worse(outcome, RunOutcome::Failed);
   }
   std::fflush(stderr);

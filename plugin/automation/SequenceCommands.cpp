@@ -239,7 +239,7 @@ AVCommandStatus CSequencePlayer::SetCommandInputs(AVCommand command, PDDoc doc, 
 }
 
 AVCommandStatus ExecuteCommand(AVCommand command) {
-  LogTimeStamp("Command starting time", 2);
+  LogTimeStamp(u"Command starting time", 2);
   if (AVCommandGetStatus(command) != kAVCommandReady) {
     LogLine("\tWARNING: Command is not ready.");
     AVCommandReset(command);
@@ -294,7 +294,7 @@ AVCommandStatus ExecuteCommand(AVCommand command) {
       // Already in error: a command that will not cancel is reset before its next use.
     END_HANDLER
   }
-  LogTimeStamp("Command ending time", 2);
+  LogTimeStamp(u"Command ending time", 2);
   return status;
 }
 

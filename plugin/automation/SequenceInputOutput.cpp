@@ -235,7 +235,7 @@ bool CSequencePlayer::LoadInputFileTypes(CAcrobatCab& input, CStringArray& conve
   DURING
     AVConversionEnumToPDFConverters(ToPDFConverterFilter, &lists);
     HANDLER
-    LogValue("Enumerating PDF converters failed; the types found so far are used", HostErrorText(ERRORCODE), 1);
+    LogValue(u"Enumerating PDF converters failed; the types found so far are used", HostErrorText(ERRORCODE), 1);
   END_HANDLER
   extensions.Append(lists.extensions);
   converterIds.Append(lists.allowedIds);

@@ -307,7 +307,7 @@ bool CSequencePlayer::OpenFileToPlay(const CStringA& inputPath, CAcrobatDoc& doc
   FlushLog();
   if (OpenInputDocument(inputPath, doc, converterIds)) return true;
   LogValue("Can't open input document", inputPath, 1);
-  if (doc.LastOpenError()) LogValue("Reason", HostErrorText(doc.LastOpenError()), 1);
+  if (doc.LastOpenError()) LogValue(u"Reason", HostErrorText(doc.LastOpenError()), 1);
   return false;
 }
 

@@ -501,7 +501,7 @@ bool CWatchFolderJobItem::Poll() {
     if (message != m_engine->invalidMessage) {
       m_engine->invalidMessage = message;
       Log(message);
-      LogLineW(message.GetString());
+      LogLine(message.GetString());
     }
     return false;
   }
@@ -833,7 +833,7 @@ void AdoptDeadOwnersLock(CWatchFolderJobItem& job, CWatchFolderJobItem::Engine& 
                 FromFs(info.host.empty() ? "?" : info.host).GetString());
   }
   job.Log(line);
-  LogLineW(line.GetString());
+  LogLine(line.GetString());
 }
 
 // A lock that exists: someone holds it (another process at work, a file
@@ -1325,6 +1325,6 @@ void PollWatchFolder(void*) {
   try {
     PollWatchFolderSlice();
   } catch (...) {
-    LogLine("The watch folder's poll failed.");
+    LogLine(u"The watch folder's poll failed.");
   }
 }

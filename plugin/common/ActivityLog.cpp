@@ -88,7 +88,15 @@ void WriteNumberedLine(const std::string& text) {
   ++State().lineNumber;
 }
 
-CString Tabs(int indent) { return indent > 0 ? CString('\t', indent) : CString(); }
+CStringW Tabs(int indent) { return indent > 0 ? CStringW(u'\t', indent) : CStringW(); }
+
+// "label : " after the indentation, the start of every record with a value.
+CStringW LabelOf(LPCWSTR label, int indent) {
+  CStringW line = Tabs(indent);
+  line += label ? label : u"";
+  line += u" : ";
+  return line;
+}
 
 }  // namespace
 
@@ -136,8 +144,8 @@ bool OpenLogFile(LPCWSTR path, bool rollOver) {
   s.fd = fd;
   try {
     struct tm t = Now();
-    CString line;
-    line.Format("LOG STARTED: %d/%d/%d , TIME: %d:%d:%d", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900, t.tm_hour,
+    CStringW line;
+    line.Format(u"LOG STARTED: %d/%d/%d , TIME: %d:%d:%d", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900, t.tm_hour,
                 t.tm_min, t.tm_sec);
     LogLine(line);
     FlushLog();
@@ -156,8 +164,8 @@ bool CloseLogFile(LPCWSTR pluginName) {
     // The host lines need the host's tables, which are gone (or never
     // came) when the library unloads without a handshake.
     if (State().closingDetails && gAcroViewHFT) {
-      if (pluginName) LogValue("Plugin", ToNarrow(CStringW(pluginName)), 0);
-      CString hostName;
+      if (pluginName) LogValue(u"Plugin", pluginName, 0);
+      CStringA hostName;
       char language[8] = {};
       ASUns16 major = 0;
       ASUns16 minor = 0;
@@ -168,15 +176,16 @@ bool CloseLogFile(LPCWSTR pluginName) {
         HANDLER
         // The host's name and version are then logged empty.
       END_HANDLER
-      LogValue("Acrobat viewer host application", hostName, 0);
-      LogValue("Language", language, 0);
-      CString line;
-      line.Format("Software build date: %s, Adobe Acrobat version: %d.%d ", kFolinarBuildDate, major, minor);
+      // The host answers in its own narrow texts.
+      LogValue(u"Acrobat viewer host application", ToWide(hostName), 0);
+      LogValue(u"Language", ToWide(CStringA(language)), 0);
+      CStringW line;
+      line.Format(u"Software build date: %hs, Adobe Acrobat version: %d.%d ", kFolinarBuildDate, major, minor);
       LogLine(line);
     }
     struct tm t = Now();
-    CString line;
-    line.Format("LOG STOPPED: %d/%d/%d , TIME: %d:%d:%d", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900, t.tm_hour,
+    CStringW line;
+    line.Format(u"LOG STOPPED: %d/%d/%d , TIME: %d:%d:%d", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900, t.tm_hour,
                 t.tm_min, t.tm_sec);
     LogLine(line);
   } catch (const std::system_error&) {
@@ -191,52 +200,75 @@ void LogLine(LPCSTR text) {
   WriteNumberedLine(Shown(std::string_view(text ? text : "")));
 }
 
-void LogLineW(LPCWSTR text) {
-  if (!IsLogOpen()) return;
-  // Escaped while wide, so that a lone surrogate shows as what it is.
-  CStringW shown(Shown(std::u16string_view(text ? text : u"")));
-  WriteNumberedLine(ToNarrow(shown).GetStdString());
-}
-
 void LogValue(LPCSTR label, LPCSTR text, int indent) {
   if (!IsLogOpen()) return;
-  CString line = Tabs(indent);
+  CStringA line = indent > 0 ? CStringA('\t', indent) : CStringA();
   line.AppendFormat("%s : %s", label ? label : "", text ? text : "");
   LogLine(line);
 }
 
 void LogNumber(LPCSTR label, int number, int indent) {
   if (!IsLogOpen()) return;
-  CString line = Tabs(indent);
+  CStringA line = indent > 0 ? CStringA('\t', indent) : CStringA();
   line.AppendFormat("%s : %d", label ? label : "", number);
   LogLine(line);
 }
 
-void LogTimeStamp(LPCSTR label, int indent) {
+void LogLine(LPCWSTR text) {
   if (!IsLogOpen()) return;
-  struct tm t = Now();
-  CString line = Tabs(indent);
-  line.AppendFormat("%s : %02d/%02d/%d , %02d:%02d:%02d", label ? label : "", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900,
-                    t.tm_hour, t.tm_min, t.tm_sec);
+  // Escaped while wide, so that a lone surrogate shows as what it is.
+  CStringW shown(Shown(std::u16string_view(text ? text : u"")));
+  WriteNumberedLine(ToNarrow(shown).GetStdString());
+}
+
+void LogValue(LPCWSTR label, LPCWSTR text, int indent) {
+  if (!IsLogOpen()) return;
+  CStringW line = LabelOf(label, indent);
+  line += text ? text : u"";
   LogLine(line);
 }
 
-void LogTime(LPCSTR label) { LogTimeStamp(label, 0); }
+void LogValueBytes(LPCWSTR label, const char* bytes, int indent) {
+  if (!IsLogOpen()) return;
+  // The label and indentation are UTF-8 made here; the bytes are escaped
+  // as bytes, so nothing of them is lost to a replacement character.
+  CStringA line = ToNarrow(LabelOf(label, indent));
+  line += bytes ? bytes : "";
+  WriteNumberedLine(Shown(std::string_view(line.GetString())));
+}
 
-void LogSeparator() { LogLine(CString('-', 76)); }
+void LogNumber(LPCWSTR label, int number, int indent) {
+  if (!IsLogOpen()) return;
+  CStringW line = LabelOf(label, indent);
+  line.AppendFormat(u"%d", number);
+  LogLine(line);
+}
+
+void LogTimeStamp(LPCWSTR label, int indent) {
+  if (!IsLogOpen()) return;
+  struct tm t = Now();
+  CStringW line = LabelOf(label, indent);
+  line.AppendFormat(u"%02d/%02d/%d , %02d:%02d:%02d", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900, t.tm_hour, t.tm_min,
+                    t.tm_sec);
+  LogLine(line);
+}
+
+void LogTime(LPCWSTR label) { LogTimeStamp(label, 0); }
+
+void LogSeparator() { LogLine(CStringW(u'-', 76)); }
 
 void LogMemoryStatus(int indent, bool enabled) {
   if (!enabled || !IsLogOpen()) return;
-  LogValue("Global memory usage", "", indent);
+  LogValue(u"Global memory usage", u"", indent);
   MEMORYSTATUSEX status = {};
   status.dwLength = sizeof status;
   GlobalMemoryStatusEx(&status);
   auto mb = [](ULONGLONG bytes) { return static_cast<int>(bytes / 1000000); };
-  LogNumber("Total physical memory (MB) ", mb(status.ullTotalPhys), indent + 1);
-  LogNumber("Total virtual memory (MB) ", mb(status.ullTotalVirtual), indent + 1);
-  LogNumber("Total page file (MB) ", mb(status.ullTotalPageFile), indent + 1);
-  LogNumber("Memory load (percents) ", static_cast<int>(status.dwMemoryLoad), indent + 1);
-  LogNumber("Available physical memory (MB) ", mb(status.ullAvailPhys), indent + 1);
-  LogNumber("Available virtual memory (MB) ", mb(status.ullAvailVirtual), indent + 1);
-  LogNumber("Available page file memory (MB) ", mb(status.ullAvailPageFile), indent + 1);
+  LogNumber(u"Total physical memory (MB) ", mb(status.ullTotalPhys), indent + 1);
+  LogNumber(u"Total virtual memory (MB) ", mb(status.ullTotalVirtual), indent + 1);
+  LogNumber(u"Total page file (MB) ", mb(status.ullTotalPageFile), indent + 1);
+  LogNumber(u"Memory load (percents) ", static_cast<int>(status.dwMemoryLoad), indent + 1);
+  LogNumber(u"Available physical memory (MB) ", mb(status.ullAvailPhys), indent + 1);
+  LogNumber(u"Available virtual memory (MB) ", mb(status.ullAvailVirtual), indent + 1);
+  LogNumber(u"Available page file memory (MB) ", mb(status.ullAvailPageFile), indent + 1);
 }

@@ -24,12 +24,21 @@ void FlushLog();
 // The path given to the last open.
 CStringW GetLogFilePath();
 
-// One numbered line. A failed write throws std::system_error.
+// One numbered line, written as UTF-8. A failed write throws
+// std::system_error.
+void LogLine(LPCWSTR text);
+void LogValue(LPCWSTR label, LPCWSTR text, int indent = 0);
+// A value that arrives as bytes of no known encoding (a name read raw from
+// an archive): bytes that are not UTF-8 show escaped one by one, as they
+// are, instead of as a replacement character.
+void LogValueBytes(LPCWSTR label, const char* bytes, int indent = 0);
+void LogNumber(LPCWSTR label, int number, int indent = 0);
+void LogTimeStamp(LPCWSTR label, int indent = 0);
+void LogTime(LPCWSTR label);
+// The narrow forms, for the sequence runner's texts that still come from
+// the host as bytes: the bytes are escaped as bytes.
 void LogLine(LPCSTR text);
-void LogLineW(LPCWSTR text);
 void LogValue(LPCSTR label, LPCSTR text, int indent = 0);
 void LogNumber(LPCSTR label, int number, int indent = 0);
-void LogTimeStamp(LPCSTR label, int indent = 0);
-void LogTime(LPCSTR label);
 void LogSeparator();
 void LogMemoryStatus(int indent, bool enabled);

@@ -1,6 +1,8 @@
 #include "common/LanguageTable.h"
 
 #include <cctype>
+#include <string>
+#include <unordered_map>
 
 #include "HostAPI.h"
 #include "common/SystemUtils.h"
@@ -8,8 +10,8 @@
 
 namespace {
 
-CMapStringToString& Table() {
-  static CMapStringToString table(10);
+std::unordered_map<std::string, CStringW>& Table() {
+  static std::unordered_map<std::string, CStringW> table;
   return table;
 }
 
@@ -34,7 +36,8 @@ void ApplyLine(CString line) {
   CString value = line.Mid(equals + 1);
   value.TrimRight();
   if (key.IsEmpty()) return;
-  Table()[key] = value;
+  // The file's bytes are UTF-8: the texts become wide as they are read.
+  Table()[key.GetStdString()] = ToWide(value);
 }
 
 }  // namespace
@@ -71,16 +74,17 @@ bool LoadLanguageFiles(LPCWSTR folder, CStringArrayW& missingMessages) {
   return all;
 }
 
-void SetLangString(LPCSTR key, LPCSTR text) { Table()[key ? key : ""] = text ? text : ""; }
+void SetLangString(LPCSTR key, LPCWSTR text) { Table()[key ? key : ""] = text ? text : u""; }
 
-LPCSTR GetLangString(LPCSTR key, LPCSTR fallback) {
-  const auto* pair = Table().PLookup(key ? key : "");
-  return pair ? pair->value.GetString() : fallback;
+LPCWSTR GetLangString(LPCSTR key, LPCWSTR fallback) {
+  auto found = Table().find(key ? key : "");
+  return found != Table().end() ? found->second.GetString() : fallback;
 }
 
-void ShowLangAlert(LPCSTR key, LPCSTR fallback) {
-  LPCSTR text = GetLangString(key, fallback);
-  AVAlertNote(text ? text : "");
+void ShowLangAlert(LPCSTR key, LPCWSTR fallback) {
+  LPCWSTR text = GetLangString(key, fallback);
+  // The host's alert takes its own narrow text.
+  AVAlertNote(ToNarrow(CStringW(text)));
 }
 
 CStringW& GetMonthName(CStringW& out, int month) {
@@ -88,9 +92,9 @@ CStringW& GetMonthName(CStringW& out, int month) {
       "IDS_MONTH_JAN", "IDS_MONTH_FEB", "IDS_MONTH_MAR", "IDS_MONTH_APR", "IDS_MONTH_MAY", "IDS_MONTH_JUN",
       "IDS_MONTH_JUL", "IDS_MONTH_AUG", "IDS_MONTH_SEP", "IDS_MONTH_OCT", "IDS_MONTH_NOV", "IDS_MONTH_DEC",
   };
-  if (month >= 1 && month <= 12) out = ToWide(CString(GetLangString(keys[month - 1], "")));
+  if (month >= 1 && month <= 12) out = GetLangString(keys[month - 1], u"");
   else out = u"Unknown";
   return out;
 }
 
-void ClearLanguageTable() { Table().RemoveAll(); }
+void ClearLanguageTable() { Table().clear(); }

@@ -15,13 +15,14 @@ bool LoadLanguageTable(LPCWSTR path);
 // is added to missingMessages; true when both were loaded.
 bool LoadLanguageFiles(LPCWSTR folder, CStringArrayW& missingMessages);
 
-void SetLangString(LPCSTR key, LPCSTR text);
+// Keys are ASCII, as the files spell them; texts are kept wide.
+void SetLangString(LPCSTR key, LPCWSTR text);
 // The table's text, valid until the entry is replaced, or the fallback
 // pointer itself.
-LPCSTR GetLangString(LPCSTR key, LPCSTR fallback);
+LPCWSTR GetLangString(LPCSTR key, LPCWSTR fallback);
 // Shows the text in a host alert note. The message-box layer will take
 // this over once it stands.
-void ShowLangAlert(LPCSTR key, LPCSTR fallback = "");
+void ShowLangAlert(LPCSTR key, LPCWSTR fallback = u"");
 // The month's name from "IDS_MONTH_JAN" .. "IDS_MONTH_DEC" (empty fallback);
 // "Unknown" for any other month.
 CStringW& GetMonthName(CStringW& out, int month);

@@ -145,21 +145,30 @@ void ASFramePush(void* frame) { ASPushExceptionFrame(frame, RestoreExceptionFram
 
 void ASFramePop(void*) { ASPopExceptionFrame(); }
 
-CStringA HostErrorText(ASErrorCode code) {
+namespace {
+
+// The host's error text, in the host's own narrow text.
+CStringA HostErrorString(ASErrorCode code) {
   char buffer[256] = {};
   ASGetErrorString(code, buffer, sizeof buffer);
   buffer[255] = 0;
   return CStringA(buffer);
 }
 
-void GetHostExceptionText(CStringA& text) { text = HostErrorText(ASGetExceptionErrorCode()); }
+}  // namespace
+
+CStringW HostErrorText(ASErrorCode code) { return ToWide(HostErrorString(code)); }
+
+void GetHostExceptionText(CStringW& text) { text = HostErrorText(ASGetExceptionErrorCode()); }
+
+void GetHostExceptionText(CStringA& text) { text = HostErrorString(ASGetExceptionErrorCode()); }
 
 void ReportHostException() {
   // Shown or not, the error failed what was running.
   MarkOperationFailed();
   ASErrorCode code = ASGetExceptionErrorCode();
   if (static_cast<ASUns32>(code) < 0x10000000u) return;
-  AVAlertNote(HostErrorText(code));
+  AVAlertNote(HostErrorString(code));
 }
 
 // The host program's status for a menu item or button that ran and failed.

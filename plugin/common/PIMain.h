@@ -31,8 +31,10 @@ ASBool PluginUnload(void);
 void OnAppDidInitialize(void* clientData);
 
 // The host's text for an error code (at most 255 bytes).
-CStringA HostErrorText(ASErrorCode code);
+CStringW HostErrorText(ASErrorCode code);
 // The text of the current host exception, at most 255 characters.
+void GetHostExceptionText(CStringW& text);
+// The same in the host's own narrow text, for the callers that keep it so.
 void GetHostExceptionText(CStringA& text);
 // Shows the current host exception in a host alert when it is meant to be
 // seen (error codes from 0x10000000 up).

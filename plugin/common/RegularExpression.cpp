@@ -176,7 +176,8 @@ bool CRegularExpression::CompileUtf8(const std::string& pattern, int options, co
   // Every pattern is UTF-8 and multi-line.
   m_regex = Pcre().pcre_compile(body, options | PCRE_UTF8 | PCRE_MULTILINE, &error, &offset, nullptr);
   if (!m_regex) {
-    m_error = error ? error : "";
+    // PCRE's message is its own narrow text.
+    m_error = ToWide(CStringA(error));
     return false;
   }
   if (!m_extra) m_extra = std::make_unique<pcre_extra>();
@@ -236,20 +237,26 @@ int CRegularExpression::Exec(const char* subject, size_t length, size_t startByt
   return r;
 }
 
-CStringA CRegularExpression::GetLastExecErrorText() const {
+CStringW CRegularExpression::ExecFailureOnPage(LPCWSTR what, const CStringW& pattern, int page) const {
+  CStringW line;
+  line.Format(u"%s: the pattern \"%s\" failed on the text of page %d: ", what, pattern.GetString(), page);
+  return line + GetLastExecErrorText();
+}
+
+CStringW CRegularExpression::GetLastExecErrorText() const {
   switch (m_execError) {
-    case 0: return CStringA();
+    case 0: return CStringW();
     case PCRE_ERROR_MATCHLIMIT:
-      return "The search pattern needs more steps than allowed on this text (match limit reached).";
+      return u"The search pattern needs more steps than allowed on this text (match limit reached).";
     case PCRE_ERROR_RECURSIONLIMIT:
-      return "The search pattern nests deeper than the stack allows on this text (recursion limit reached).";
+      return u"The search pattern nests deeper than the stack allows on this text (recursion limit reached).";
     case PCRE_ERROR_BADUTF8:
-    case PCRE_ERROR_SHORTUTF8: return "The text to search is not valid UTF-8.";
-    case PCRE_ERROR_BADUTF8_OFFSET: return "The search started inside a character.";
-    case PCRE_ERROR_NOMEMORY: return "Not enough memory to run the search pattern.";
+    case PCRE_ERROR_SHORTUTF8: return u"The text to search is not valid UTF-8.";
+    case PCRE_ERROR_BADUTF8_OFFSET: return u"The search started inside a character.";
+    case PCRE_ERROR_NOMEMORY: return u"Not enough memory to run the search pattern.";
     default: {
-      CStringA text;
-      text.Format("The search pattern failed on this text (error %d).", m_execError);
+      CStringW text;
+      text.Format(u"The search pattern failed on this text (error %d).", m_execError);
       return text;
     }
   }

@@ -80,11 +80,14 @@ class CRegularExpression {
   bool IsCompiled() const { return m_regex != nullptr; }
   const CStringW& GetPattern() const { return m_pattern; }
   int GetOptions() const { return m_options; }
-  const CStringA& GetErrorText() const { return m_error; }
+  const CStringW& GetErrorText() const { return m_error; }
   // The PCRE code of the last exec that failed other than by finding no
   // match (0 when the last exec matched or found nothing), and its text.
   int GetLastExecError() const { return m_execError; }
-  CStringA GetLastExecErrorText() const;
+  CStringW GetLastExecErrorText() const;
+  // The log line for the last exec's failure on a page:
+  // "<what>: the pattern "<pattern>" failed on the text of page <page>: <why>".
+  CStringW ExecFailureOnPage(LPCWSTR what, const CStringW& pattern, int page) const;
   bool HitLimit() const;
 
   bool Negate = false;
@@ -111,7 +114,7 @@ class CRegularExpression {
   std::unique_ptr<pcre_extra> m_extra;  // the limits
   CStringW m_pattern;
   int m_options = 0;
-  CStringA m_error;
+  CStringW m_error;
   mutable int m_execError = 0;
 };
 

@@ -17,16 +17,15 @@ constexpr ASInt32 kCommandModeHostError = 5;
 }  // namespace
 
 void ReportSettingsNotWritten(const CStringW& where) {
-  CStringW message;
-  message.Format(u"Settings could not be written to %s; the changes are not kept.", where.GetString());
-  // The log and the host's alert both take narrow text.
-  const CStringA text = ToNarrow(message);
+  CStringW text;
+  text.Format(u"Settings could not be written to %s; the changes are not kept.", where.GetString());
   try {
     LogLine(text);
   } catch (const std::system_error&) {
     // The log may sit on the same full disk: the alert still says it.
   }
-  AVAlertNote(text);
+  // The host's alert takes its own narrow text.
+  AVAlertNote(ToNarrow(text));
   const ASInt32 commandMode = CommandModeExitStatus();
   if (commandMode < 0) MarkOperationFailed();
   else if (commandMode != kCommandModeHostError) SetCommandModeExitStatus(kCommandModeFailed);

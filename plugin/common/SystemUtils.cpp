@@ -27,6 +27,16 @@ bool KnownFolder(int csidl, CStringT<Char>& folder) {
   return true;
 }
 
+bool KnownFolder(int csidl, CStringW& folder) {
+  char16_t path[MAX_PATH] = {};
+  if (FAILED(SHGetFolderPathW(nullptr, csidl | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, path))) {
+    folder.Empty();
+    return false;
+  }
+  folder = path;
+  return true;
+}
+
 }  // namespace
 
 bool HostCancelRequested() {

@@ -149,7 +149,7 @@ void CollectFormText(PDEElement form, CStringA& text);
 // The census.
 void ResetElementKindCounts(CDWordArray& census);
 DWORD GetElementKindCount(const CDWordArray& census, int kind);
-CStringA GetElementKindName(int kind);
+CStringW GetElementKindName(int kind);
 
 // The word's text as wide text (flags 0x40 in use).
 void GetWordText(PDWord word, ASUns32 flags, CStringW& text);

@@ -315,7 +315,7 @@ void CAcrobatDoc::GatherLinkNamesByPage() {
             m_linkNamesByPage->emplace(static_cast<int>(p), entry);
         }
         HANDLER
-        LogValue("A link's named destination could not be read", HostErrorText(ERRORCODE), 1);
+        LogValue(u"A link's named destination could not be read", HostErrorText(ERRORCODE), 1);
       END_HANDLER
     }
   }
@@ -342,7 +342,7 @@ void CAcrobatDoc::AddLinkNamesToSplitOutput(CAcrobatDoc& output, const CGroupOfP
           AddNamedDestination(out, entry.name, dest, false);
         }
         HANDLER
-        LogValue("A named destination could not be added to an output", ToNarrow(entry.name), 1);
+        LogValue(u"A named destination could not be added to an output", entry.name, 1);
       END_HANDLER
     }
   }
@@ -460,7 +460,7 @@ void CAcrobatDoc::RewriteLinkAfterSplit(CAcrobatDoc& output, int page, PDAnnot a
     PDAnnotWillChangeAction(annot);
     if (PointLinkAt(*this, output, annot, t, outputs, outputIndex, sourceCount)) DestroyReplacedAction(annot, action);
     HANDLER
-    LogValue("A link could not be pointed at the output", HostErrorText(ERRORCODE), 1);
+    LogValue(u"A link could not be pointed at the output", HostErrorText(ERRORCODE), 1);
   END_HANDLER
 }
 
@@ -545,7 +545,7 @@ bool CopyMergedLinkProc(int page, int, bool, PDAnnot annot, void* clientData) {
     if (linkPage < 0 || linkPage > context->lastPage) return true;
     CopyLinkWithNewTarget(annot, context->destination, linkPage, newPage, fit, rect, zoom);
     HANDLER
-    LogValue("A link could not be copied into the merged document", HostErrorText(ERRORCODE), 1);
+    LogValue(u"A link could not be copied into the merged document", HostErrorText(ERRORCODE), 1);
   END_HANDLER
   return true;
 }

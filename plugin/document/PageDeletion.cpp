@@ -166,7 +166,7 @@ void RelinkCopiedPages(CAcrobatDoc& source, CAcrobatDoc& target, const CPageSet&
         CopyLinkWithNewTarget(annot, target.GetPDDoc(), position, toPosition, fit, rect, zoom);
       }
       HANDLER
-      LogValue("Links of a copied page could not be put back", HostErrorText(ERRORCODE), 1);
+      LogValue(u"Links of a copied page could not be put back", HostErrorText(ERRORCODE), 1);
     END_HANDLER
   }
 }
@@ -190,7 +190,7 @@ void FinishExtraction(CAcrobatDoc& source, CAcrobatDoc& target, const CPageSet& 
       PDBookmark sourceRoot = PDDocGetBookmarkRoot(source.GetPDDoc());
       source.CopyBookmarksForPages(target, firstPositions, destRoot, sourceRoot);
       HANDLER
-      LogValue("Bookmarks could not be copied to the extracted pages", HostErrorText(ERRORCODE), 1);
+      LogValue(u"Bookmarks could not be copied to the extracted pages", HostErrorText(ERRORCODE), 1);
     END_HANDLER
   }
   target.CopyInfoAndCatalogFrom(source);

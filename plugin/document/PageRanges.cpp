@@ -11,8 +11,6 @@
 
 namespace {
 
-CStringW Lang(LPCSTR key, LPCSTR fallback) { return ToWide(CStringA(GetLangString(key, fallback))); }
-
 // The pages a range that is not counted from the last page takes from a
 // document: its computed first page, last page and step, with the pages
 // beyond the document's last left out, as the document copy leaves them.
@@ -179,33 +177,33 @@ bool CRangeOfPages::Overlaps(const CRangeOfPages& other) const {
 CStringW CRangeOfPages::GetDescription() const {
   CStringW text;
   if (Query.Enable) {
-    const CStringW matching = Lang("IDS_MATCHING", "Matching");
+    const CStringW matching = GetLangString("IDS_MATCHING", u"Matching");
     const CStringW firstPattern = CStringW(u"\"") + Query.FirstPageQuery.Pattern + CStringW(u"\"");
     CStringW head, tail;
     switch (Query.Target) {
       case kQueryTargetSetOfPages:
-        head = Lang("IDS_SET_OF_PAGES", "Set of Pages");
+        head = GetLangString("IDS_SET_OF_PAGES", u"Set of Pages");
         tail = matching + CStringW(u" ") + firstPattern;
         break;
       case kQueryTargetPageRanges:
-        head = Lang("IDS_PAGE_RANGE", "Page Range");
-        tail = matching + CStringW(u" ") + firstPattern + CStringW(u" ") + Lang("IDS_AND", "And") + CStringW(u" \"") +
-               Query.LastPageQuery.Pattern + CStringW(u"\"");
+        head = GetLangString("IDS_PAGE_RANGE", u"Page Range");
+        tail = matching + CStringW(u" ") + firstPattern + CStringW(u" ") + GetLangString("IDS_AND", u"And") +
+               CStringW(u" \"") + Query.LastPageQuery.Pattern + CStringW(u"\"");
         break;
       case kQueryTargetPageElements: {
-        head = Lang("IDS_SET_OF_PAGES_CONTAINING_SC", "Set of Pages Containing:") + CStringW(u" ");
+        head = GetLangString("IDS_SET_OF_PAGES_CONTAINING_SC", u"Set of Pages Containing:") + CStringW(u" ");
         for (INT_PTR i = 0; i < Query.PageAttributeArray.GetSize(); ++i) {
           if (i > 0) head += u", ";
-          head += ToWide(GetElementKindName(static_cast<int>(Query.PageAttributeArray[i])));
+          head += GetElementKindName(static_cast<int>(Query.PageAttributeArray[i]));
         }
         break;
       }
       default:
-        head = Lang("IDS_SINGLE_PAGE", "Single Page");
+        head = GetLangString("IDS_SINGLE_PAGE", u"Single Page");
         tail = matching + CStringW(u" ") + firstPattern;
         break;
     }
-    text = Lang("IDS_QUERY", "Query") + CStringW(u" ") + head + CStringW(u" ") + tail;
+    text = GetLangString("IDS_QUERY", u"Query") + CStringW(u" ") + head + CStringW(u" ") + tail;
   } else {
     int first = StartPage + 1;
     int to = StartPage + NumPages;
@@ -214,16 +212,17 @@ CStringW CRangeOfPages::GetDescription() const {
       to = std::max(1, first - NumPages + 1);
       count = std::abs(to - first) + 1;
     }
-    CStringW word = count == 1 ? Lang("IDS_PAGE", "page") : Lang("IDS_PAGES", "pages");
+    CStringW word = count == 1 ? GetLangString("IDS_PAGE", u"page") : GetLangString("IDS_PAGES", u"pages");
     unsigned parity = Options & kRangeAllPages;
-    CStringW format = parity == kRangeEvenPages ? Lang("IDS_FORMAT_EVEN_PAGES_FROM", "Even Pages from %d to %d (%d %s)")
-                      : parity == kRangeOddPages ? Lang("IDS_FORMAT_ODD_PAGES_FROM", "Odd Pages from %d to %d (%d %s)")
-                                                 : Lang("IDS_FORMAT_ALL_PAGES_FROM", "All Pages from %d to %d (%d %s)");
+    CStringW format =
+        parity == kRangeEvenPages  ? GetLangString("IDS_FORMAT_EVEN_PAGES_FROM", u"Even Pages from %d to %d (%d %s)")
+        : parity == kRangeOddPages ? GetLangString("IDS_FORMAT_ODD_PAGES_FROM", u"Odd Pages from %d to %d (%d %s)")
+                                   : GetLangString("IDS_FORMAT_ALL_PAGES_FROM", u"All Pages from %d to %d (%d %s)");
     text = FormatRangeText(format, first, to, count, word);
-    if (Options & kRangeReverse) text += CStringW(u", ") + Lang("IDS_REVERSE_ORDER", "Reverse Order");
+    if (Options & kRangeReverse) text += CStringW(u", ") + GetLangString("IDS_REVERSE_ORDER", u"Reverse Order");
     if (Options & kRangeFromLast) text += u", From Last Page";
     if ((Options & kRangeWatermark) && !Watermark.IsEmpty())
-      text += CStringW(u", ") + Lang("IDS_WATERMARK", "Watermark") + CStringW(u": ") + ToWide(Watermark);
+      text += CStringW(u", ") + GetLangString("IDS_WATERMARK", u"Watermark") + CStringW(u": ") + ToWide(Watermark);
   }
   return ToWide(SubTitle) + text;
 }

@@ -371,35 +371,35 @@ bool CAcrobatPage::CountElementKinds(CDWordArray& census) {
   return true;
 }
 
-CStringA GetElementKindName(int kind) {
+CStringW GetElementKindName(int kind) {
   struct Name {
     int kind;
     const char* key;
-    const char* fallback;
+    const char16_t* fallback;
   };
   static const Name kNames[] = {
-      {3, "IDS_IMAGE", "Image"},
-      {4, "IDS_FORM", "Form"},
-      {5, "IDS_POSTSCRIPT_OBJECT", "PostScript Object"},
-      {16, "IDS_SHADING", "Shading"},
-      {37, "IDS_TEXT_ANNOTATION", "Annotation"},
-      {38, "IDS_LINK_TO_PAGE", "Link to page"},
-      {39, "IDS_EXTERNAL_LINK", "External Link"},
-      {40, "IDS_PAGE_TRANSITION", "Page Transition"},
-      {41, "IDS_TRANSPARENCY", "Transparency"},
-      {42, "IDS_ROTATED_PAGE", "Rotated Page"},
-      {43, "IDS_WEB_LINK", "Web Link"},
-      {44, "IDS_POPUP_COMMENT", "Popup Comment"},
-      {45, "IDS_SUBMIT_FORM", "Submit Form Action"},
-      {46, "IDS_RESET_FORM", "Reset Form Action"},
-      {47, "IDS_JAVASCRIPT_CODE", "JavaScript Code"},
-      {48, "IDS_LAUNCH_ACTION", "Launch Action"},
-      {49, "IDS_PLAY_SOUND", "Play Sound"},
-      {50, "IDS_PLAY_MOVIE", "Play Movie"},
-      {51, "IDS_HIGHLIGHT", "Highlight"},
-      {52, "IDS_RUBBER_STAMP", "Rubber Stamp"},
+      {3, "IDS_IMAGE", u"Image"},
+      {4, "IDS_FORM", u"Form"},
+      {5, "IDS_POSTSCRIPT_OBJECT", u"PostScript Object"},
+      {16, "IDS_SHADING", u"Shading"},
+      {37, "IDS_TEXT_ANNOTATION", u"Annotation"},
+      {38, "IDS_LINK_TO_PAGE", u"Link to page"},
+      {39, "IDS_EXTERNAL_LINK", u"External Link"},
+      {40, "IDS_PAGE_TRANSITION", u"Page Transition"},
+      {41, "IDS_TRANSPARENCY", u"Transparency"},
+      {42, "IDS_ROTATED_PAGE", u"Rotated Page"},
+      {43, "IDS_WEB_LINK", u"Web Link"},
+      {44, "IDS_POPUP_COMMENT", u"Popup Comment"},
+      {45, "IDS_SUBMIT_FORM", u"Submit Form Action"},
+      {46, "IDS_RESET_FORM", u"Reset Form Action"},
+      {47, "IDS_JAVASCRIPT_CODE", u"JavaScript Code"},
+      {48, "IDS_LAUNCH_ACTION", u"Launch Action"},
+      {49, "IDS_PLAY_SOUND", u"Play Sound"},
+      {50, "IDS_PLAY_MOVIE", u"Play Movie"},
+      {51, "IDS_HIGHLIGHT", u"Highlight"},
+      {52, "IDS_RUBBER_STAMP", u"Rubber Stamp"},
   };
   for (const Name& n : kNames)
     if (n.kind == kind) return GetLangString(n.key, n.fallback);
-  return GetLangString("IDS_ELEMENT", "Element");
+  return GetLangString("IDS_ELEMENT", u"Element");
 }

@@ -260,7 +260,7 @@ void ExtractPagesByTextSearchProc(void*) {
   if (toFolder) {
     CStringW saved;
     saved.Format(u"%d page(s) have been extracted.\nSaved as: %s", extract.GetPageCount(), outputPath.GetString());
-    LogLineW(saved);
+    LogLine(saved);
     AVAlertNote(ToNarrow(saved));
   }
   if (stored.DeleteExtractedPages &&

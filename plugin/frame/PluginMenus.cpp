@@ -153,8 +153,11 @@ void AddItem(AVMenu menu, const char* title, const char* name, Procedure procedu
 template <size_t N>
 void AddItems(AVMenu menu, const MenuRow (&rows)[N]) {
   for (const MenuRow& row : rows)
-    AddItem(menu, row.title ? row.title : GetLangString("IDS_SPLIT_DOCUMENT_MENU_ENTRY", ""), row.name, row.procedure,
-            row.documentBound);
+    // The host's menu takes narrow titles.
+    AddItem(
+        menu,
+        (row.title ? CStringA(row.title) : ToNarrow(GetLangString("IDS_SPLIT_DOCUMENT_MENU_ENTRY", u""))).GetString(),
+        row.name, row.procedure, row.documentBound);
 }
 
 template <size_t N>

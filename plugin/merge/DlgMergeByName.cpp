@@ -327,7 +327,7 @@ void CDlgMergeByName::OnMoveDown() {
 void CDlgMergeByName::OnBrowse() {
   ControlsToSettings();
   CStringW folder = m_outputFolder;
-  if (!HostChooseFolderDialog(ToWide(GetLangString("IDS_SELECT_OUTPUT_FOLDER_C", "")).GetString(), folder)) return;
+  if (!HostChooseFolderDialog(GetLangString("IDS_SELECT_OUTPUT_FOLDER_C", u""), folder)) return;
   AddTrailingSlash(folder);
   Settings().FilenameSettings.OutputFolder = folder;
   SettingsToControls();

@@ -402,7 +402,7 @@ void CDlgUpdateDocuments::OnDeleteAllInstructions() {
 
 void CDlgUpdateDocuments::OnSaveSettings() {
   GridToJob();
-  CFileDialog chooser(FALSE, "upd", GetLangString("IDS_DEFAULT", ""), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+  CFileDialog chooser(FALSE, "upd", ToNarrow(GetLangString("IDS_DEFAULT", u"")), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                       kUpdateFileFilter, this);
   if (chooser.DoModal() != IDOK) return;
   if (!m_job.SaveToFile(chooser.GetPathName())) AVAlertNote("An error occured while trying to save the settings file.");

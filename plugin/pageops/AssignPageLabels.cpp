@@ -70,7 +70,7 @@ void OnAssignPageLabelsByTextSearch(void*) {
   // The menu item waits for a document; a call without one does nothing.
   if (!doc.GetPDDoc()) return;
   if (doc.RequestDocPermission(PDPermReqOprModify) != 0) {
-    ShowLangAlert("IDS_SECURITY_NOT_PERMITING", "");
+    ShowLangAlert("IDS_SECURITY_NOT_PERMITING", u"");
     return;
   }
   CPageLabelSettings& stored = GetPageLabelSettings();

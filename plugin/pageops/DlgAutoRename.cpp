@@ -548,7 +548,7 @@ BOOL CDlgAutoRenameOptions::OnInitDialog() {
     int value;
   } cases[] = {{"IDS_TEXT_CASE_ORIGINAL", 0}, {"IDS_TEXT_CASE_LOWERCASE", 1}, {"IDS_TEXT_CASE_UPPERCASE", 2}};
   m_case.ResetContent();
-  for (const auto& c : cases) AddComboBoxItem(m_case, GetLangString(c.key, ""), DWORD_PTR(c.value));
+  for (const auto& c : cases) AddComboBoxItem(m_case, ToNarrow(GetLangString(c.key, u"")), DWORD_PTR(c.value));
   if (!SelectComboItemByData(m_case, DWORD_PTR(TextCase))) m_case.SetCurSel(0);
   SetRichEditText(::GetDlgItem(m_hWnd, IDC_ARO_SCRIPT), ToWide(Script));
   OnBoxClicked();

@@ -105,7 +105,7 @@ void CDlgSeparatePages::OnSaveSettings() {
   CopyTo(command);
   HostCab cab(ASCabNew());
   const bool written = command.SaveToCab(cab.get()) && WriteCabToFile(ToWide(chooser.GetPathName()), cab.get());
-  if (!written) ShowLangAlert("IDS_ERROR_SAVING_PROFILE", "");
+  if (!written) ShowLangAlert("IDS_ERROR_SAVING_PROFILE", u"");
 }
 
 void CDlgSeparatePages::OnOK() {

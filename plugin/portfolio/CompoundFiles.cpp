@@ -43,7 +43,7 @@ CStringA EscapeForLog(const std::string& name) {
 // In the log with its odd bytes shown as escapes, in the report as HTML.
 void ReportRefusal(CPortfolioExtractor& extractor, const CStringW& archive, const CkZip::Refusal& refusal,
                    const CStringW& name, const CStringW& reason) {
-  LogValue("ZIP entry refused", EscapeForLog(refusal.Name) + ": " + refusal.Reason.c_str(), 1);
+  LogValueBytes(u"ZIP entry refused", EscapeForLog(refusal.Name) + ": " + refusal.Reason.c_str(), 1);
   if (!extractor.Reports.HtmlReport.IsOpen()) return;
   CStringW html;
   html.Format(u"<ul><li>Not unpacked from %s: %s (%s)</li></ul>\n", EscapeHtml(archive).GetString(),
@@ -55,7 +55,8 @@ void ReportRefusal(CPortfolioExtractor& extractor, const CStringW& archive, cons
 // too long): the log and the report say which file holds it.
 void ReportRenaming(CPortfolioExtractor& extractor, const CStringW& archive, const CkZip::Renaming& renaming) {
   CStringA name(renaming.Name.c_str()), path(renaming.Path.c_str()), reason(renaming.Reason.c_str());
-  LogValue("ZIP entry renamed", EscapeForLog(renaming.Name) + " -> " + EscapeForLog(renaming.Path) + ": " + reason, 1);
+  LogValueBytes(u"ZIP entry renamed",
+                EscapeForLog(renaming.Name) + " -> " + EscapeForLog(renaming.Path) + ": " + reason, 1);
   if (!extractor.Reports.HtmlReport.IsOpen()) return;
   CStringW html;
   html.Format(u"<ul><li>Unpacked from %s under another name: %s as %s (%s)</li></ul>\n",
@@ -107,14 +108,13 @@ void ConvertOutputEntries(const CMSGOutputFileEntry& root, int depth, CEmbeddedF
 
 bool ExpandMessageFile(CPortfolioExtractor& extractor, const CStringW& path, const CStringW& folder,
                        CEmbeddedFileList& out) {
-  CStringA narrowPath = ToNarrow(path);
-  LogValue("Processing MSG attachment", narrowPath);
+  LogValue(u"Processing MSG attachment", path);
   FlushLog();
   CMSGFile message(true);
   CStringA error;
   if (!message.Open(FsPathFromWin(path).c_str(), error)) {
-    LogValue("Error loading MSG attachment", narrowPath);
-    LogLine(error);
+    LogValue(u"Error loading MSG attachment", path);
+    LogLine(ToWide(error));
     FlushLog();
     return false;
   }
@@ -123,7 +123,7 @@ bool ExpandMessageFile(CPortfolioExtractor& extractor, const CStringW& path, con
   CStringArrayW errors;
   bool ok = message.ExtractContent(folder, root, errors);
   for (INT_PTR i = 0; i < errors.GetSize(); ++i) {
-    LogLineW(errors[i]);
+    LogLine(errors[i]);
     FlushLog();
   }
   ConvertOutputEntries(root, extractor.Limits.Depth, out);
@@ -179,12 +179,12 @@ bool UnzipToFolder(CPortfolioExtractor& extractor, const CStringW& archive, cons
 
 bool ExpandZipFile(CPortfolioExtractor& extractor, const CStringW& path, const CStringW& folder,
                    CEmbeddedFileList& out) {
-  LogValue("Expaning ZIP attachment", ToNarrow(path));
+  LogValue(u"Expaning ZIP attachment", path);
   FlushLog();
   CStringA error;
   CkZip zip;
   bool ok = Unzip(extractor, zip, path, folder, error);
-  if (!ok) LogValue("ZIP Error", EscapeForLog(error.GetString()));
+  if (!ok) LogValueBytes(u"ZIP Error", EscapeForLog(error.GetString()));
   // Limits met inside the archive are named in the report too.
   extractor.ReportLimitHits();
   // Whatever came out, even of an archive that failed half way, is listed,
@@ -302,7 +302,7 @@ bool ExpandCompoundFiles(CPortfolioExtractor& extractor, CEmbeddedFileList& reco
         for (INT_PTR k = 0; k < results.GetSize(); ++k) records[j + 1 + k] = std::move(results[k]);
       }
     } else {
-      LogValue("Processing item MD5", record.MD5);
+      LogValueBytes(u"Processing item MD5", record.MD5);
       FlushLog();
       // Files found inside this one sit a container deeper.
       for (INT_PTR k = 0; k < record.Attachments.GetSize(); ++k)

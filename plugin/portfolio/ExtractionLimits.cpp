@@ -191,7 +191,7 @@ void CExtractionLimits::Record(const CStringW& path, Limit which, const CStringW
   CStringW line;
   line.Format(which == WriteFailure ? u"Extracted file not written: %s: %s" : u"Extraction limit reached: %s: %s",
               path.GetString(), hit.Text.GetString());
-  LogLineW(line);
+  LogLine(line);
 }
 
 void CExtractionLimits::MakeUniquePath(CStringW& path) {

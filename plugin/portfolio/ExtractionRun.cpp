@@ -146,7 +146,7 @@ InputOutcome ExtractInput(CPortfolioExtractor& x, const CInputPortfolioDescripti
   CAcrobatDoc doc;
   if (!doc.OpenDocument(input.FilePath)) {
     x.Reports.HtmlReport.Write(u"<h3>Error occured while trying to process this PDF document.</h3>\n");
-    LogLineW(CStringW(u"Input file could not be opened: ") + input.FilePath);
+    LogLine(CStringW(u"Input file could not be opened: ") + input.FilePath);
     return NotOpened;
   }
   bool ok = ExtractAttachments(doc, x.Run.ExtractionFolder, x.Settings.ExtractNestedAttachments, input.SelectedItems,
@@ -220,8 +220,8 @@ void CountAndReportExtracted(CPortfolioExtractor& x, int n, int a) {
       u"<table border=\"1\" cellspacing=\"0\" cellpadding=\"4\"><tr><th>Filename</th><th>Original "
       u"Filename</th><th>Description</th><th>Created</th><th>Modified</th><th>File Size</th><th>MD5 "
       u"Hash</th><th>Num Attachments</th></tr>");
-  LogNumber("Number of extracted files", n);
-  LogNumber("Number of extracted attachments", a);
+  LogNumber(u"Number of extracted files", n);
+  LogNumber(u"Number of extracted attachments", a);
   FlushLog();
 }
 
@@ -370,7 +370,7 @@ void EndRunProgress(const CRunProgress& progress) {
 bool FailWithoutReport(CPortfolioExtractor& x, const CRunProgress& progress) {
   CStringW line;
   line.Format(u"Cannot create the extraction report: %s", x.Reports.ReportPath.GetString());
-  LogLineW(line);
+  LogLine(line);
   FlushLog();
   x.Limits.Record(x.Reports.ReportPath, CExtractionLimits::WriteFailure);
   x.RemoveRunOutputs();
@@ -487,7 +487,7 @@ void CloseRunReports(CPortfolioExtractor& x, time_t start) {
 // The reports, listings and load files not written are logged, and fail
 // the run; the files extracted are whole and stay.
 bool ReportsWritten(const CPortfolioExtractor& x) {
-  for (INT_PTR i = 0; i < x.Reports.Failures.GetSize(); ++i) LogLineW(x.Reports.Failures[i]);
+  for (INT_PTR i = 0; i < x.Reports.Failures.GetSize(); ++i) LogLine(x.Reports.Failures[i]);
   if (!x.Reports.Failures.IsEmpty()) FlushLog();
   return x.Reports.Failures.IsEmpty();
 }
@@ -496,8 +496,8 @@ bool ReportsWritten(const CPortfolioExtractor& x) {
 
 void WriteInputHeader(CPortfolioExtractor& x, const CStringW& inputPath) {
   LogSeparator();
-  LogTime("Start processing at");
-  LogValue("Processing portfolio", ToNarrow(inputPath));
+  LogTime(u"Start processing at");
+  LogValue(u"Processing portfolio", inputPath);
   FlushLog();
   x.Reports.HtmlReport.Write(FormatLink(u"<ul><li>Input PDF Package / File: <a href=\"%s\">%s</a></li>\n", inputPath));
   CStringW size;
@@ -580,7 +580,7 @@ bool ExtractPortfolios(CPortfolioExtractor& x) {
   EndRunProgress(progress);
   CloseRunReports(x, start);
   if (!ReportsWritten(x)) result = false;
-  LogTime("Processing completed");
+  LogTime(u"Processing completed");
   if (x.Settings.OpenMergedDocument && result && !job.Output.OutputFilePath.IsEmpty()) {
     OpenDocumentInViewer(job.Output.OutputFilePath);
     PumpPendingMessages(nullptr);
@@ -687,7 +687,7 @@ bool ExtractPortfoliosSeparately(CPortfolioExtractor& x) {
     // The sub-runs logged their own failures; this one is the summary's.
     const CStringW failed = NotWrittenText(u"The report", x.Reports.ReportPath, summary);
     x.Reports.Failures.Add(failed);
-    LogLineW(failed);
+    LogLine(failed);
     FlushLog();
   }
   return result && x.Reports.Failures.IsEmpty();

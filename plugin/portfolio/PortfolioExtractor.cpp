@@ -145,8 +145,8 @@ void CPortfolioExtractor::RemoveRunOutputs() {
   Run.ExtractedFiles.RemoveAll();
   Run.CompoundFolders.RemoveAll();
   for (INT_PTR i = 0; i < removed.GetSize(); ++i)
-    LogLineW(CStringW(u"Output removed because the extraction failed: ") + removed[i]);
-  for (INT_PTR i = 0; i < kept.GetSize(); ++i) LogLineW(CStringW(u"Output could not be removed: ") + kept[i]);
+    LogLine(CStringW(u"Output removed because the extraction failed: ") + removed[i]);
+  for (INT_PTR i = 0; i < kept.GetSize(); ++i) LogLine(CStringW(u"Output could not be removed: ") + kept[i]);
   FlushLog();
   if (!Reports.HtmlReport.IsOpen() || removed.GetSize() + kept.GetSize() == 0) return;
   Reports.HtmlReport.Write(

@@ -114,7 +114,7 @@ bool NumberExtractedFiles(CEmbeddedFileList& records, const CAttachmentRenameOpt
     } else {
       CStringW line;
       line.Format(u"Error renaming file: %s to %s", record.Path.GetString(), newPath.GetString());
-      LogLineW(line);
+      LogLine(line);
     }
   }
   return result;

@@ -48,8 +48,8 @@ std::vector<LabelBefore> ReadLabelsBefore(PDDoc pd, int count) {
 // Logs a pattern that does not compile.
 bool CompileLabelPattern(CRegularExpression& regex, const CPageLabelSearchSettings& settings) {
   if (regex.CompileSearchTextW(settings.Pattern, true, settings.MatchCase, settings.WholeWords)) return true;
-  LogLine(CStringA("Page labels: the pattern \"") + ToNarrow(settings.Pattern) +
-          "\" does not compile: " + regex.GetErrorText());
+  LogLine(CStringW(u"Page labels: the pattern \"") + settings.Pattern + u"\" does not compile: " +
+          regex.GetErrorText());
   return false;
 }
 
@@ -78,9 +78,7 @@ bool FindOnPage(LabelRun& run, CAcrobatPage& page, int i, PageMatch& match) {
   CStringArrayW matches;
   if (match.read) run.regex.FindAllW(match.text, matches);
   if (match.read && run.regex.GetLastExecError() != 0) {
-    LogLine(CStringA("Page labels stopped: the pattern \"") + ToNarrow(run.settings.Pattern) +
-            "\" failed on the text of page " + CStringA(std::to_string(i + 1).c_str()) + ": " +
-            run.regex.GetLastExecErrorText());
+    LogLine(run.regex.ExecFailureOnPage(u"Page labels stopped", run.settings.Pattern, int(i + 1)));
     return false;
   }
   match.found = matches.GetSize() > 0 ? matches[0] : CStringW();

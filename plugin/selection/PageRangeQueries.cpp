@@ -54,8 +54,8 @@ bool QueryMatches(const CTextQuery& query, CAcrobatPage& page, PDWordFinder word
   }
   bool match = regex.MatchW(text, 0);
   if (regex.GetLastExecError() != 0) {
-    LogLine(CStringA("Page query stopped: the pattern \"") + ToNarrow(query.Pattern) +
-            "\" failed: " + regex.GetLastExecErrorText());
+    LogLine(CStringW(u"Page query stopped: the pattern \"") + query.Pattern + u"\" failed: " +
+            regex.GetLastExecErrorText());
     ASRaise(genErrGeneral);
   }
   return match;
@@ -195,7 +195,7 @@ bool ResolvePageRangeQueries(CAcrobatDoc& doc, CGroupOfPageRangesArray& outputs,
   if (firstPage > count) return true;
   int last = std::min(lastPage, count - 1);
   ScopedMonitor monitor(doc, true);
-  monitor.Begin(count, GetLangString("IDS_SEARCHING_PAGES_", ""));
+  monitor.Begin(count, GetLangString("IDS_SEARCHING_PAGES_", u""));
   CWordFinderHolder words(doc.GetPDDoc());
   ASErrorCode error = 0;
   DURING

@@ -51,8 +51,8 @@ void PrepareRules(PDDoc pd, CTextSearchRuleArray& rules) {
     CStringW pattern = rule.RegExp;
     if (!rule.Expression.CompileSearchTextW(pattern, rule.UseRegExp, rule.MatchCase, rule.WholeWords) &&
         !pattern.IsEmpty())
-      LogLine(CStringA("Text search: the pattern \"") + ToNarrow(pattern) +
-              "\" does not compile: " + rule.Expression.GetErrorText());
+      LogLine(CStringW(u"Text search: the pattern \"") + pattern + u"\" does not compile: " +
+              rule.Expression.GetErrorText());
     CStringW format;
     if (GetFormatDirective(rule.RegExp, format)) rule.Format = format;
   }

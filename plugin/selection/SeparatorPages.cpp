@@ -32,8 +32,8 @@ bool FirstMatch(const CRegularExpression& regex, const CStringA& text, CStringA&
   int start = 0, length = 0;
   if (!regex.FindNext(text, 0, 0, start, length, match)) {
     if (regex.GetLastExecError() == 0) return true;
-    LogLine(CStringA("Separator search stopped: the pattern \"") + ToNarrow(regex.GetPattern()) +
-            "\" failed on a page's text: " + regex.GetLastExecErrorText());
+    LogLine(CStringW(u"Separator search stopped: the pattern \"") + regex.GetPattern() +
+            u"\" failed on a page's text: " + regex.GetLastExecErrorText());
     return false;
   }
   match.Trim();
@@ -81,8 +81,8 @@ class SeparatorSearch {
     if (m_type != kSeparatorMatchingText && m_type != kSeparatorPatternChange) return true;
     if (m_regex.CompileQueryPattern(m_query.Pattern, m_query.UseRegExp, m_query.MatchCase, m_query.WholeWords))
       return true;
-    LogLine(CStringA("Separator search: the pattern \"") + ToNarrow(m_query.Pattern) +
-            "\" does not compile: " + m_regex.GetErrorText());
+    LogLine(CStringW(u"Separator search: the pattern \"") + m_query.Pattern + u"\" does not compile: " +
+            m_regex.GetErrorText());
     return false;
   }
 
@@ -218,7 +218,7 @@ bool FindSeparatorPages(CAcrobatDoc& doc, CDWordArray& pages, CStringArray& text
   if (!search.CompilePattern()) return false;
   int count = doc.GetPageCount();
   ScopedMonitor monitor(doc, true);
-  monitor.Begin(count, GetLangString("IDS_SEARCHING_PAGES_", ""));
+  monitor.Begin(count, GetLangString("IDS_SEARCHING_PAGES_", u""));
   search.OpenFinders();
   bool failed = false;
   for (int i = 0; i < count && !failed; ++i) {
@@ -228,7 +228,7 @@ bool FindSeparatorPages(CAcrobatDoc& doc, CDWordArray& pages, CStringArray& text
     DURING
       failed = !search.TestPage(i, page);
       HANDLER
-      LogNumber("A page could not be searched for a separator; it counts as none", static_cast<int>(i), 1);
+      LogNumber(u"A page could not be searched for a separator; it counts as none", static_cast<int>(i), 1);
     END_HANDLER
   }
   search.CloseFinders();

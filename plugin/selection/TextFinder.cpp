@@ -360,9 +360,7 @@ bool CTextFinder::FindExpression(const CRegularExpression& regex, int pageNumber
       int start = 0, length = 0;
       if (!regex.FindW(m_text, from, 0, start, length)) {
         if (regex.GetLastExecError() != 0) {
-          LogLine(CStringA("Text search stopped: the pattern \"") + ToNarrow(regex.GetPattern()) +
-                  "\" failed on the text of page " + CStringA(std::to_string(pageNumber + 1).c_str()) + ": " +
-                  regex.GetLastExecErrorText());
+          LogLine(regex.ExecFailureOnPage(u"Text search stopped", regex.GetPattern(), pageNumber + 1));
           ok = false;
         }
         break;
@@ -463,9 +461,7 @@ bool FindTextOnPage(CAcrobatDoc& doc, int firstPage, int lastPage, const ASFixed
         CStringArrayW found;
         regex->FindAllW(text, found);
         if (regex->GetLastExecError() != 0) {
-          LogLine(CStringA("Text search stopped: the pattern \"") + ToNarrow(terms[j].Pattern) +
-                  "\" failed on the text of page " + CStringA(std::to_string(p + 1).c_str()) + ": " +
-                  regex->GetLastExecErrorText());
+          LogLine(regex->ExecFailureOnPage(u"Text search stopped", terms[j].Pattern, int(p + 1)));
           ok = false;
           break;
         }

@@ -80,9 +80,9 @@ BOOL CDlgOutputOptions::OnInitDialog() {
   CDialog::OnInitDialog();
   SetBoldFont(*this, m_boldFont, {IDC_OO_OUTPUT_GROUP, IDC_OO_INSERT_GROUP});
   m_textCaseCombo.ResetContent();
-  AddComboBoxItem(m_textCaseCombo, GetLangString("IDS_TEXT_CASE_ORIGINAL", ""), 0);
-  AddComboBoxItem(m_textCaseCombo, GetLangString("IDS_TEXT_CASE_LOWERCASE", ""), 1);
-  AddComboBoxItem(m_textCaseCombo, GetLangString("IDS_TEXT_CASE_UPPERCASE", ""), 2);
+  AddComboBoxItem(m_textCaseCombo, ToNarrow(GetLangString("IDS_TEXT_CASE_ORIGINAL", u"")), 0);
+  AddComboBoxItem(m_textCaseCombo, ToNarrow(GetLangString("IDS_TEXT_CASE_LOWERCASE", u"")), 1);
+  AddComboBoxItem(m_textCaseCombo, ToNarrow(GetLangString("IDS_TEXT_CASE_UPPERCASE", u"")), 2);
   SelectComboItemByData(m_textCaseCombo, DWORD_PTR(m_textCase));
   SetRichEditText(::GetDlgItem(m_hWnd, kCoverEdit), m_coverDocumentPath);
   SetRichEditText(::GetDlgItem(m_hWnd, kAppendedEdit), m_appendDocumentPath);

@@ -33,7 +33,7 @@ constexpr UINT kMaxPageNumber = 1u << 30;
 // A language-table text with its one "%d" filled in. The table is a file
 // beside the module, so its texts are not trusted as format strings.
 CStringA WithNumber(const char* key, int number) {
-  CStringA text(GetLangString(key, ""));
+  CStringA text(GetLangString(key, u""));
   CStringA digits;
   digits.Format("%d", number);
   int at = text.Find("%d");

@@ -75,13 +75,15 @@ const ComboItem kSeparators[] = {
 };
 
 // Texts not given by a key are shown as they are.
-const char* ItemText(const char* text) {
-  return std::string(text).rfind("IDS_", 0) == 0 ? GetLangString(text, "") : text;
+// The combo boxes and tips take narrow text.
+CStringA ItemText(const char* text) {
+  return std::string(text).rfind("IDS_", 0) == 0 ? ToNarrow(GetLangString(text, u"")) : CStringA(text);
 }
 
 void FillCombo(CComboBox& combo, const ComboItem* items, size_t count) {
   combo.ResetContent();
-  for (size_t i = 0; i < count; ++i) AddComboBoxItem(combo, ItemText(items[i].text), DWORD_PTR(items[i].data));
+  for (size_t i = 0; i < count; ++i)
+    AddComboBoxItem(combo, ItemText(items[i].text).GetString(), DWORD_PTR(items[i].data));
 }
 
 // The values the dialog carries between its records and a split command's:
@@ -155,7 +157,7 @@ void LinkClicked(HWND, void* data, void (CDlgSplitSettings::*action)()) {
 
 CStringW AutomaticDocumentName(int number) {
   CStringW name;
-  name.Format(ToWide(GetLangString("IDS_DOCUMENT_D", "")), number);
+  name.Format(GetLangString("IDS_DOCUMENT_D", u""), number);
   return name;
 }
 
@@ -633,7 +635,7 @@ void CDlgSplitSettings::OnBaseNameChanged() {
 void CDlgSplitSettings::OnBrowseOutputFolder() {
   TransferControls(true);
   CStringW folder = m_naming.OutputFolder;
-  if (!HostChooseFolderDialog(ToWide(GetLangString("IDS_SELECT_OUTPUT_FOLDER_C", "")), folder)) return;
+  if (!HostChooseFolderDialog(GetLangString("IDS_SELECT_OUTPUT_FOLDER_C", u""), folder)) return;
   m_naming.OutputFolder = folder + kPathSeparator;
   TransferControls(false);
 }
@@ -839,7 +841,7 @@ bool CDlgSplitSettings::ValidateSettings() {
         break;
       case kSeparatorKeywords:
         if (m_output.SeparatorQuery.Pattern.IsEmpty()) {
-          ShowLangAlert("No search keywords specified", "No search keywords specified");
+          ShowLangAlert("No search keywords specified", u"No search keywords specified");
           valid = false;
         }
         break;

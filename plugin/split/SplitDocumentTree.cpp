@@ -21,7 +21,9 @@ HTREEITEM CDlgSplitSettings::SelectedDocumentItem() const {
 }
 
 bool CDlgSplitSettings::ConfirmTreeChange(const char* key) {
-  return MessageBox(GetLangString(key, ""), GetLangString("IDS_WARNING", ""), MB_YESNO | MB_ICONQUESTION) == IDYES;
+  // The dialog's message box takes narrow text.
+  return MessageBox(ToNarrow(GetLangString(key, u"")), ToNarrow(GetLangString("IDS_WARNING", u"")),
+                    MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 void CDlgSplitSettings::OnAddOutputDocument() {

@@ -327,7 +327,7 @@ bool WriteSplitDocuments(CAcrobatDoc& input, CGroupOfPageRangesArray& outputs, c
   void* cancelData = nullptr;
   CancelProc cancel = AVAppGetCancelProc(&cancelData);
   if (monitor && monitor->beginOperation) monitor->beginOperation(monitorData);
-  const CStringW progressText = ToWide(CStringA(GetLangString("IDS_EXTRACTING_PAGES_PROGRESS", "")));
+  const CStringW progressText = ToWide(CStringA(GetLangString("IDS_EXTRACTING_PAGES_PROGRESS", u"")));
   // One look at the outline for all outputs: without tagged bookmarks no
   // output copies any by tag, and the walk per output is saved.
   const bool copyTagged = !settings.TransferBookmarks && HasTaggedBookmarks(input);

@@ -9,7 +9,7 @@ const char kSplitProfileFilter[] = "Folinar Profiles (*.apr)|*.apr; *.apr|All Fi
 
 CStringW GetDefaultSplitProfilePath() {
   CSplitFeatureState& state = GetSplitFeatureState();
-  if (state.LastSplitProfilePath.IsEmpty()) state.LastSplitProfilePath = ToWide(GetLangString("IDS_DEFAULT", ""));
+  if (state.LastSplitProfilePath.IsEmpty()) state.LastSplitProfilePath = GetLangString("IDS_DEFAULT", u"");
   return state.LastSplitProfilePath;
 }
 

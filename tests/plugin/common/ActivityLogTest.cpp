@@ -63,18 +63,18 @@ TEST_F(ActivityLogTest, RecordsAreNumberedLinesInTheirFormats) {
   ASSERT_TRUE(OpenLogFile(ToWide(path.c_str()), false));
   EXPECT_TRUE(IsLogOpen());
   EXPECT_EQ(ToNarrow(GetLogFilePath()), CString(path.c_str()));
-  LogLine("plain");
+  LogLine(u"plain");
   LogValue("Label", "text", 2);
   LogNumber("Count", -7, 1);
-  LogTimeStamp("Stamp", 1);
-  LogTime("Now");
+  LogTimeStamp(u"Stamp", 1);
+  LogTime(u"Now");
   LogSeparator();
-  LogLineW(u"wide \u00e9\u6587\U0001F600");
+  LogLine(u"wide \u00e9\u6587\U0001F600");
   LogValue("Input", "\xC3\xA9t\xC3\xA9.pdf");
   // A name with line breaks stays on its record's line; the indentation
   // stays tabs.
   LogValue("\tFile", "evil\r\nSaved as: fake.pdf\t\xFF", 1);
-  LogLineW(u"\tw\u2028\n");
+  LogLine(u"\tw\u2028\n");
   FlushLog();
 
   auto lines = Lines(path);

@@ -63,9 +63,9 @@ TEST_F(LanguageTableTest, LinesOfOneFile) {
       {"", "fallback"},
       {"ids_trail", "fallback"},  // keys are case-sensitive
   };
-  for (const auto& c : cases) EXPECT_STREQ(GetLangString(c.key, "fallback"), c.text) << c.key;
+  for (const auto& c : cases) EXPECT_STREQ(ToNarrow(GetLangString(c.key, u"fallback")).GetString(), c.text) << c.key;
 
-  const char* fallback = "mine";
+  const char16_t* fallback = u"mine";
   EXPECT_EQ(GetLangString("IDS_MISSING", fallback), fallback);
 }
 
@@ -73,10 +73,10 @@ TEST_F(LanguageTableTest, LongLinesComeInPieces) {
   std::string value(600, 'v');
   std::string path = Write("long.lan", "IDS_LONG=" + value + "=tail\nIDS_NEXT=n\n");
   ASSERT_TRUE(LoadLanguageTable(ToWide(path.c_str())));
-  EXPECT_EQ(std::string(GetLangString("IDS_LONG", "")), std::string(511 - 9, 'v'));
-  EXPECT_STREQ(GetLangString("IDS_NEXT", ""), "n");
+  EXPECT_EQ(std::string(ToNarrow(GetLangString("IDS_LONG", u"")).GetString()), std::string(511 - 9, 'v'));
+  EXPECT_STREQ(ToNarrow(GetLangString("IDS_NEXT", u"")).GetString(), "n");
   // The rest of the long line was read as a line of its own.
-  EXPECT_STREQ(GetLangString(std::string(600 - 502, 'v').c_str(), ""), "tail");
+  EXPECT_STREQ(ToNarrow(GetLangString(std::string(600 - 502, 'v').c_str(), u"")).GetString(), "tail");
 }
 
 TEST_F(LanguageTableTest, SecondFileOverridesAndMissingFilesAreReported) {
@@ -85,8 +85,8 @@ TEST_F(LanguageTableTest, SecondFileOverridesAndMissingFilesAreReported) {
   CStringArrayW missing;
   EXPECT_TRUE(LoadLanguageFiles(ToWide(dir.path().c_str()), missing));
   EXPECT_EQ(missing.GetSize(), 0);
-  EXPECT_STREQ(GetLangString("IDS_A", ""), "second");
-  EXPECT_STREQ(GetLangString("IDS_B", ""), "only first");
+  EXPECT_STREQ(ToNarrow(GetLangString("IDS_A", u"")).GetString(), "second");
+  EXPECT_STREQ(ToNarrow(GetLangString("IDS_B", u"")).GetString(), "only first");
 
   TempDir onlyFirst;
   WriteFile(onlyFirst / "LanguageTable.lan", "IDS_C=c\n");
@@ -94,7 +94,7 @@ TEST_F(LanguageTableTest, SecondFileOverridesAndMissingFilesAreReported) {
   ASSERT_EQ(missing.GetSize(), 1);
   EXPECT_EQ(ToNarrow(missing[0]),
             CString("Folinar.lan file is missing. Please install correct version of the software."));
-  EXPECT_STREQ(GetLangString("IDS_C", ""), "c");
+  EXPECT_STREQ(ToNarrow(GetLangString("IDS_C", u"")).GetString(), "c");
 
   missing.RemoveAll();
   EXPECT_FALSE(LoadLanguageFiles(ToWide((dir.path() + "/none").c_str()), missing));
@@ -102,7 +102,7 @@ TEST_F(LanguageTableTest, SecondFileOverridesAndMissingFilesAreReported) {
   EXPECT_EQ(ToNarrow(missing[0]),
             CString("LanguageTable.lan file is missing. Please install correct version of the software."));
   EXPECT_FALSE(LoadLanguageTable(ToWide((dir.path() + "/none.lan").c_str())));
-  EXPECT_STREQ(GetLangString("IDS_A", ""), "second");  // the table keeps what it had
+  EXPECT_STREQ(ToNarrow(GetLangString("IDS_A", u"")).GetString(), "second");  // the table keeps what it had
 }
 
 TEST_F(LanguageTableTest, MonthNames) {
@@ -110,10 +110,8 @@ TEST_F(LanguageTableTest, MonthNames) {
   EXPECT_EQ(GetMonthName(name, 0), CStringW(u"Unknown"));
   EXPECT_EQ(GetMonthName(name, 13), CStringW(u"Unknown"));
   EXPECT_EQ(GetMonthName(name, 5), CStringW(u""));
-  SetLangString("IDS_MONTH_MAY", "Mai");
-  SetLangString("IDS_MONTH_DEC",
-                "D\xC3\xA9"
-                "cembre");
+  SetLangString("IDS_MONTH_MAY", u"Mai");
+  SetLangString("IDS_MONTH_DEC", u"D\u00e9cembre");
   EXPECT_EQ(GetMonthName(name, 5), CStringW(u"Mai"));
   EXPECT_EQ(GetMonthName(name, 12), CStringW(u"D\u00e9cembre"));
 }
@@ -122,10 +120,10 @@ TEST_F(LanguageTableTest, ShippedFilesLoadBesideTheModule) {
   // The test program sits in the folder the resources are copied to.
   CStringArrayW missing;
   ASSERT_TRUE(LoadLanguageFiles(nullptr, missing)) << ToNarrow(GetModuleFolder()).GetString();
-  EXPECT_STREQ(GetLangString("IDS_MONTH_JAN", ""), "January");
-  EXPECT_STREQ(GetLangString("IDS_RUBBER_STAMP", ""), "Rubber Stamp");
-  EXPECT_STRNE(GetLangString("IDS_SECURITY_NOT_PERMITING", ""), "");
-  EXPECT_STRNE(GetLangString("IDS_SPLIT_DOCUMENT_MENU_ENTRY", ""), "");
+  EXPECT_STREQ(ToNarrow(GetLangString("IDS_MONTH_JAN", u"")).GetString(), "January");
+  EXPECT_STREQ(ToNarrow(GetLangString("IDS_RUBBER_STAMP", u"")).GetString(), "Rubber Stamp");
+  EXPECT_STRNE(ToNarrow(GetLangString("IDS_SECURITY_NOT_PERMITING", u"")).GetString(), "");
+  EXPECT_STRNE(ToNarrow(GetLangString("IDS_SPLIT_DOCUMENT_MENU_ENTRY", u"")).GetString(), "");
 }
 
 TEST_F(LanguageTableTest, EveryKeyTheCodeAsksForHasAShippedText) {
@@ -148,15 +146,15 @@ TEST_F(LanguageTableTest, EveryKeyTheCodeAsksForHasAShippedText) {
   ASSERT_GT(keys.size(), 50u) << "the scan found too few keys: is " << SourceDir() << " the source tree?";
   for (const auto& key : {"IDS_SEARCHING_PAGES_", "IDS_EXTRACTING_PAGES_PROGRESS", "IDS_LESS_THAN_2_PAGES"})
     EXPECT_TRUE(keys.count(key)) << key;
-  for (const auto& key : keys) EXPECT_STRNE(GetLangString(key.c_str(), ""), "") << key;
+  for (const auto& key : keys) EXPECT_STRNE(ToNarrow(GetLangString(key.c_str(), u"")).GetString(), "") << key;
 }
 
 TEST_F(LanguageTableTest, AlertShowsTheTableTextOrTheFallback) {
   ASSERT_TRUE(LoadPluginInProcess());
   host::ClearAlertsShown();
-  SetLangString("IDS_LESS_THAN_2_PAGES", "Too short \xE6\x96\x87");
-  ShowLangAlert("IDS_LESS_THAN_2_PAGES", "unused");
-  ShowLangAlert("IDS_NOT_THERE", "The fallback");
+  SetLangString("IDS_LESS_THAN_2_PAGES", u"Too short \u6587");
+  ShowLangAlert("IDS_LESS_THAN_2_PAGES", u"unused");
+  ShowLangAlert("IDS_NOT_THERE", u"The fallback");
   ShowLangAlert("IDS_NOT_THERE");
   ASSERT_EQ(host::AlertsShown().size(), 3u);
   EXPECT_EQ(host::AlertsShown()[0], "Too short \xE6\x96\x87");

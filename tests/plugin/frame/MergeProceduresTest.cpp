@@ -45,7 +45,7 @@ class MergeProceduresTest : public SplitDialogTest {
 };
 
 TEST_F(MergeProceduresTest, AnOldHostGetsTheVersionAlertOnly) {
-  SetLangString("IDS_BAD_VIEWER_VERSION", "This viewer is too old.");
+  SetLangString("IDS_BAD_VIEWER_VERSION", u"This viewer is too old.");
   host::SetAppVersion(4, 0);
   for (auto proc : {SplitDocumentProc, MergeIntoSingleProc, MergeFromFoldersProc, MergeSimilarProc,
                     MergeLinkedFilesProc, UpdateDocumentsProc}) {

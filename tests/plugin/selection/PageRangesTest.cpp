@@ -268,11 +268,11 @@ TEST(PageRangesTest, PropertiesAndDescriptions) {
   }
   // Texts from the language table; a format with more "%s" than it is
   // given reads no arguments it was not given.
-  SetLangString("IDS_FORMAT_ALL_PAGES_FROM", "Seiten %d bis %d (%d %s) %s %d %n");
-  SetLangString("IDS_PAGES", "Seiten");
+  SetLangString("IDS_FORMAT_ALL_PAGES_FROM", u"Seiten %d bis %d (%d %s) %s %d %n");
+  SetLangString("IDS_PAGES", u"Seiten");
   EXPECT_EQ(N(Range(3, 5, 0).GetDescription()), "Seiten 4 bis 8 (5 Seiten) Seiten 0 %n");
-  SetLangString("IDS_FORMAT_ALL_PAGES_FROM", "All Pages from %d to %d (%d %s)");
-  SetLangString("IDS_PAGES", "pages");
+  SetLangString("IDS_FORMAT_ALL_PAGES_FROM", u"All Pages from %d to %d (%d %s)");
+  SetLangString("IDS_PAGES", u"pages");
 }
 
 class PageRangesFileTest : public ::testing::Test {

@@ -222,7 +222,10 @@ TEST_F(DlgSplitSettingsTest, ValidationShowsEveryAlertInOrder) {
     EXPECT_EQ(separator.DoModal(), IDCANCEL);
     ASSERT_EQ(Alerts().size(), 1u) << c.type;
     EXPECT_EQ(Alerts()[0],
-              c.key ? Lang(c.key) : GetLangString("No search keywords specified", "No search keywords specified"));
+              c.key
+                  ? Lang(c.key)
+                  : std::string(ToNarrow(GetLangString("No search keywords specified", u"No search keywords specified"))
+                                    .GetString()));
   }
 }
 

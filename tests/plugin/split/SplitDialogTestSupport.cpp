@@ -124,7 +124,7 @@ PDDoc OpenPdf(const std::string& path) {
   return doc;
 }
 
-std::string Lang(const char* key) { return GetLangString(key, ""); }
+std::string Lang(const char* key) { return ToNarrow(GetLangString(key, u"")).GetString(); }
 
 // The page of the sheet holding the control: the page shown when two
 // pages have a control of that id.
