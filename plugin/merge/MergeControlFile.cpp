@@ -146,7 +146,7 @@ class ControlFileParser {
   int m_copyLevel = 0;
   int m_indent = 0;
   int m_bookmarkCase = 0;
-  CStringA m_pendingBookmark;
+  CStringW m_pendingBookmark;
   // Input settings reset after each input.
   CStringW m_startPage = u"1", m_lastPage = u"Last";
   int m_nth = 1;
@@ -331,7 +331,7 @@ ControlFileParser::Then ControlFileParser::KeyField(const CStringW& field, int e
 
 void ControlFileParser::InsertBookmark(const CStringW& raw) {
   ControlFileInput heading;
-  heading.BookmarkTitle = ToWide(ToNarrow(raw));
+  heading.BookmarkTitle = raw;
   heading.Indent = m_indent;
   m_current->Inputs.push_back(std::move(heading));
   m_pendingBookmark.Empty();
@@ -355,17 +355,19 @@ bool ControlFileParser::TextKeyword(const CStringW& key, const CStringW& raw, co
   } else if (key == u"toccoverpages") {
     m_tocCoverPages = stripped;
   } else if (key == u"password") {
-    m_current->Password = ToNarrow(stripped);
+    m_current->Password = stripped;
   } else if (key == u"bookmark") {
-    m_pendingBookmark = ToNarrow(raw);
+    m_pendingBookmark = raw;
   } else if (key == u"author" || key == u"subject" || key == u"title" || key == u"keywords") {
-    CStringA text = ToNarrow(raw);
-    ChangeCaseA(text, 3);
+    CStringW text = raw;
+    ChangeCase(text, 3);
+    // The document's properties are held narrow, as the host's info
+    // dictionary takes them.
     CStringA& property = key == u"author"    ? m_settings.Author
                          : key == u"subject" ? m_settings.Subject
                          : key == u"title"   ? m_settings.Title
                                              : m_settings.Keywords;
-    property = text;
+    property = ToNarrow(text);
     then = Then::EndRecord;
   } else if (key == u"script") {
     m_settings.Script = stripped;
@@ -549,9 +551,8 @@ void ControlFileParser::AddInput(const CStringW& path) {
   entry.CopyBookmarksToLevel = m_copyLevel < 0 ? 0 : m_copyLevel;
   entry.Indent = m_indent;
   if (!m_pendingBookmark.IsEmpty()) {
-    CStringA title = m_pendingBookmark;
-    ChangeCaseA(title, m_bookmarkCase);
-    entry.BookmarkTitle = ToWide(title);
+    entry.BookmarkTitle = m_pendingBookmark;
+    ChangeCase(entry.BookmarkTitle, m_bookmarkCase);
     m_pendingBookmark.Empty();
   }
   if (m_repeat > kMaxRepeatCount) m_repeat = kMaxRepeatCount;
@@ -644,7 +645,9 @@ std::unique_ptr<MergeCommand> JobMaker::Make(const ControlFileJob& job) const {
   command->Output.OutputFilePath = job.OutputFilePath;
   if (job.Password) {
     command->Output.Security.m_passwordProtect = true;
-    command->Output.Security.m_password = *job.Password;
+    // The security settings keep the password in the narrow form the
+    // host's security call takes.
+    command->Output.Security.m_password = ToNarrow(*job.Password);
   }
   const ControlFileSharedSettings& shared = *job.Shared;
   const ControlFileJobSettings& settings = shared.Settings;

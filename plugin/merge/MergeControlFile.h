@@ -79,7 +79,7 @@ struct ControlFileJob {
   std::vector<ControlFileInput> Inputs;
   CStringW OutputFilePath;
   // Set by "password=", for this job alone.
-  std::optional<CStringA> Password;
+  std::optional<CStringW> Password;
   std::shared_ptr<const ControlFileSharedSettings> Shared;
 };
 

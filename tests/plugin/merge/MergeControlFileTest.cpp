@@ -152,6 +152,43 @@ TEST_F(MergeControlFileTest, RecordsBecomeJobs) {
   EXPECT_EQ(utf8, "job \xC3\xA9t\xC3\xA9.pdf mode 0 title 'Caf\xC3\xA9, Ok'\n  a.pdf 1..Last 'a'\n");
 }
 
+// Passwords, bookmark titles and properties beyond ASCII come through a
+// control file of either encoding as written, their case changed by
+// character, not by byte.
+TEST_F(MergeControlFileTest, TextBeyondAsciiComesThroughAsWritten) {
+  struct Case {
+    const char* text;
+    const char* jobs;
+  } cases[] = {
+      {"password=caf\xC3\xA9, {in}/a.pdf\n", "job a.pdf mode 0 password 'caf\xC3\xA9'\n  a.pdf 1..Last 'a'\n"},
+      {"password= \xE6\x97\xA5\xE6\x9C\xAC\xF0\x9F\x98\x80 , {in}/a.pdf\n",
+       "job a.pdf mode 0 password '\xE6\x97\xA5\xE6\x9C\xAC\xF0\x9F\x98\x80'\n  a.pdf 1..Last 'a'\n"},
+      {"bookmark=\xC3\xA9t\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80,{in}/a.pdf\n",
+       "job a.pdf mode 0\n  a.pdf 1..Last '\xC3\xA9t\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80'\n"},
+      {"bookmarkcase=2,bookmark=\xC3\xA9t\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC,{in}/a.pdf\n",
+       "job a.pdf mode 0\n  a.pdf 1..Last '\xC3\x89T\xC3\x89 \xE6\x97\xA5\xE6\x9C\xAC'\n"},
+      {"bookmarkcase=1,bookmark=\xC3\x89"
+       "COLE \xF0\x9F\x98\x80,{in}/a.pdf\n",
+       "job a.pdf mode 0\n  a.pdf 1..Last '\xC3\xA9"
+       "cole \xF0\x9F\x98\x80'\n"},
+      {"bookmarkcase=3,bookmark=\xC3\xA9LAN \xF0\x9F\x98\x80 vital,{in}/a.pdf\n",
+       "job a.pdf mode 0\n  a.pdf 1..Last '\xC3\x89lan \xF0\x9F\x98\x80 Vital'\n"},
+      // A heading keeps its title as written, whatever the case asked for.
+      {"<begindoc>\n>H.pdf\nbookmarkcase=2\ninsertbookmark= \xC3\xA9 \xE6\x97\xA5 "
+       "\xF0\x9F\x98\x80\n{in}/a.pdf\n<enddoc>\n",
+       "job H.pdf mode 0\n  - .. ' \xC3\xA9 \xE6\x97\xA5 \xF0\x9F\x98\x80'\n  a.pdf 1..Last 'a'\n"},
+      {"title=\xC3\xA9lan \xE6\x97\xA5\xE6\x9C\xAC\n{in}/a.pdf\n",
+       "job a.pdf mode 0 title '\xC3\x89lan \xE6\x97\xA5\xE6\x9C\xAC'\n  a.pdf 1..Last 'a'\n"},
+  };
+  for (const Case& c : cases) {
+    for (const char* encoding : {"utf-8", "utf-16"}) {
+      std::string jobs;
+      ASSERT_TRUE(Parse(c.text, jobs, encoding)) << c.text << "\n" << jobs;
+      EXPECT_EQ(jobs, c.jobs) << encoding << ": " << c.text;
+    }
+  }
+}
+
 TEST_F(MergeControlFileTest, OutputNamesFollowTheOutputFolders) {
   std::string jobs;
   ASSERT_TRUE(Parse("inputfolder={in}\noutputfolder={in}/one\noutputfolder={in}/two\na.pdf\n>B.pdf,b.pdf\n", jobs));
