@@ -11,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-most=368
+most=361
 most_ansi_calls=148
 failed=0
 

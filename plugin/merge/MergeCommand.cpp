@@ -130,13 +130,13 @@ std::unique_ptr<MergeCommand> MergeCommand::CreateFromCab(ASConstCab cab) {
   return job;
 }
 
-CStringA MergeCommand::GetMergeModeName() const {
+CStringW MergeCommand::GetMergeModeName() const {
   switch (Pages.Mode) {
-    case MergeMode::Append: return "Append Files";
-    case MergeMode::Interleave: return "Interleave Pages";
-    case MergeMode::Portfolio: return "Merge Into PDF Portfolio";
+    case MergeMode::Append: return u"Append Files";
+    case MergeMode::Interleave: return u"Interleave Pages";
+    case MergeMode::Portfolio: return u"Merge Into PDF Portfolio";
   }
-  return "Unknown Operation";
+  return u"Unknown Operation";
 }
 
 void MergeCommand::AddMessage(const CStringW& text) {

@@ -117,9 +117,8 @@ class MergeCommand {
   bool LoadFromCab(ASConstCab cab);
   // A new job loaded from the cabinet with no output path.
   static std::unique_ptr<MergeCommand> CreateFromCab(ASConstCab cab);
-  CStringA GetMergeModeName() const;
+  CStringW GetMergeModeName() const;
   void AddMessage(const CStringW& text);
-  void AddMessage(const CStringA& text) { AddMessage(ToWide(text)); }
   void DropInput(const CStringW& path, const CStringW& reason);
 
   // True when an output with at least one page was built; a failed save is

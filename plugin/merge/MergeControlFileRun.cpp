@@ -25,7 +25,7 @@ CStringW Line(const char16_t* format, const CStringW& value) {
 
 void WriteJobSettings(CHtmlReportFile& report, const MergeCommand& job) {
   CStringArrayW lines;
-  lines.Add(Line(u"Merging mode: %s", ToWide(job.GetMergeModeName())));
+  lines.Add(Line(u"Merging mode: %s", job.GetMergeModeName()));
   lines.Add(Line(u"Overwrite existing files: %s", YesNo(job.Output.OverwriteExistingFiles)));
   lines.Add(Line(u"Create table of contents: %s", YesNo(job.Contents.CreateTOC)));
   lines.Add(Line(u"Bookmark each input file: %s", YesNo(job.Bookmarks.BookmarkEachFile)));
@@ -140,7 +140,7 @@ bool ControlFileRun::Job(MergeCommand& job) {
   const int k = ++m_number;
   if (m_monitor) {
     m_monitor->SetPosition(k);
-    m_monitor->SetText(CStringA("Merging ") + ToNarrow(GetFileName(job.Output.OutputFilePath)));
+    m_monitor->SetText(ToNarrow(u"Merging " + GetFileName(job.Output.OutputFilePath)));
   }
   // The dialog's Cancel, or SIGINT/SIGTERM through the host's check.
   if (Stopped()) {

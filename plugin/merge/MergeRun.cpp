@@ -59,7 +59,7 @@ CStringW WhyNotMergeable(const CStringW& path) {
     CAcrobatDoc doc;
     if (!doc.OpenDocument(path)) {
       if (!doc.LastOpenError()) return u"the file cannot be read";
-      return ToWide(HostErrorText(doc.LastOpenError()));
+      return HostErrorText(doc.LastOpenError());
     }
     return u"its security settings do not allow copying its pages";
   }
@@ -358,7 +358,7 @@ bool FinishOutputPages(MergeCommand& job, CAcrobatDoc& output) {
     int most = kMaxRepeatedPages / pages - 1;
     if (copies > most) {
       copies = most < 0 ? 0 : most;
-      job.AddMessage(CStringA("Too many repeated pages; the repetition is cut"));
+      job.AddMessage(CStringW(u"Too many repeated pages; the repetition is cut"));
     }
     if (copies > 0) output.DuplicatePages(copies, job.Output.CarbonCopy, 0, pages - 1);
   }

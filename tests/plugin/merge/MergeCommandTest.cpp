@@ -117,7 +117,7 @@ TEST_F(MergeCommandTest, ModeNamesMessagesAndCreatedJobs) {
   const char* names[] = {"Append Files", "Interleave Pages", "Merge Into PDF Portfolio", "Unknown Operation"};
   for (int mode : {0, 1, 2, 7}) {
     job.Pages.Mode = static_cast<MergeMode>(mode);
-    EXPECT_EQ(job.GetMergeModeName(), CStringA(names[mode == 7 ? 3 : mode]));
+    EXPECT_EQ(ToNarrow(job.GetMergeModeName()), CStringA(names[mode == 7 ? 3 : mode]));
   }
   static CStringArrayW seen;
   seen.RemoveAll();
@@ -126,7 +126,7 @@ TEST_F(MergeCommandTest, ModeNamesMessagesAndCreatedJobs) {
     seen.Add(text);
   };
   job.Feedback.MessageUserData = 42;
-  job.AddMessage(CStringA("one"));
+  job.AddMessage(CStringW(u"one"));
   EXPECT_EQ(job.Report.Messages.GetSize(), 1);
   EXPECT_EQ(seen.GetSize(), 1);
 
