@@ -320,8 +320,8 @@ void UpdateDocumentsProc(void*) {
   COutputNameClaims claims;
   claims.ClaimFileName(claimedPath);
   const CStringA reportPath = ToNarrow(claimedPath);
-  CStringArray errors;
-  UpdateDocuments(dialog.m_job, reportPath, errors, &monitor);
+  CStringArrayW errors;
+  UpdateDocuments(dialog.m_job, claimedPath, errors, &monitor);
   // A run that stopped before writing its report leaves no empty file.
   claims.Release(claimedPath);
   monitor.Hide();

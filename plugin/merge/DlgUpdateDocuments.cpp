@@ -405,7 +405,8 @@ void CDlgUpdateDocuments::OnSaveSettings() {
   CFileDialog chooser(FALSE, "upd", ToNarrow(GetLangString("IDS_DEFAULT", u"")), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                       kUpdateFileFilter, this);
   if (chooser.DoModal() != IDOK) return;
-  if (!m_job.SaveToFile(chooser.GetPathName())) AVAlertNote("An error occured while trying to save the settings file.");
+  if (!m_job.SaveToFile(ToWide(chooser.GetPathName())))
+    AVAlertNote("An error occured while trying to save the settings file.");
 }
 
 void CDlgUpdateDocuments::OnLoadSettings() {
@@ -415,16 +416,16 @@ void CDlgUpdateDocuments::OnLoadSettings() {
   // the job first takes the rows typed so far, so that a file that cannot
   // be read loses none of them.
   GridToJob();
-  if (!m_job.LoadFromFile(chooser.GetPathName()))
+  if (!m_job.LoadFromFile(ToWide(chooser.GetPathName())))
     AVAlertNote("An error occured while trying to load the settings file.");
   ShowJob();
 }
 
 void CDlgUpdateDocuments::OnOK() {
   GridToJob();
-  CStringA message;
+  CStringW message;
   if (!m_job.Validate(message)) {
-    AVAlertNote(message);
+    AVAlertNote(ToNarrow(message));
     return;
   }
   CDialog::OnOK();

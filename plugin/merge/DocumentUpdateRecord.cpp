@@ -22,15 +22,11 @@
 
 namespace {
 
-CStringA WithText(const char* format, const CStringA& text) {
-  CStringA out;
+CStringW WithText(const char16_t* format, const CStringW& text) {
+  CStringW out;
   out.Format(format, text.GetString());
   return out;
 }
-
-CStringA FileNameOf(const CStringA& path) { return ToNarrow(GetFileName(ToWide(path))); }
-
-bool Exists(const CStringA& path) { return FileExists(ToWide(path)); }
 
 // The file map as the string-map form of settings files, read with both
 // of its sizes checked before anything is taken from it.
@@ -54,60 +50,60 @@ bool ReadFileMap(ASConstCab cab, CMapStringToString& map) {
 
 }  // namespace
 
-void CDocumentUpdateRecord::GetOperationName(CStringA& name) const {
+void CDocumentUpdateRecord::GetOperationName(CStringW& name) const {
   switch (Operation) {
-    case OpDelete: name = "Delete Pages"; break;
-    case OpInsert: name = "Insert Pages"; break;
-    case OpReplace: name = "Replace Pages"; break;
+    case OpDelete: name = u"Delete Pages"; break;
+    case OpInsert: name = u"Insert Pages"; break;
+    case OpReplace: name = u"Replace Pages"; break;
     default: break;
   }
 }
 
-bool CDocumentUpdateInstruction::Validate(CStringA& message) {
+bool CDocumentUpdateInstruction::Validate(CStringW& message) {
   if (Operation == OpNone) {
-    message = "Please select document processing operation.";
+    message = u"Please select document processing operation.";
     return false;
   }
   DestDocPath.Trim();
   if (DestDocPath.IsEmpty()) {
-    message = "Destination file path is empty.";
+    message = u"Destination file path is empty.";
     return false;
   }
-  if (!Exists(DestDocPath)) {
-    message = WithText("Destination file %s does not exist.", DestDocPath);
+  if (!FileExists(DestDocPath)) {
+    message = WithText(u"Destination file %s does not exist.", DestDocPath);
     return false;
   }
   DestStartPage.Trim();
   if (DestStartPage.IsEmpty()) {
-    message = "The first page label for the destination file is empty.";
+    message = u"The first page label for the destination file is empty.";
     return false;
   }
   if (Operation != OpDelete) {
     SourceDocPath.Trim();
     if (SourceDocPath.IsEmpty()) {
-      message = "Source file path is empty.";
+      message = u"Source file path is empty.";
       return false;
     }
-    if (!Exists(SourceDocPath)) {
-      message = WithText("Source file %s does not exist.", SourceDocPath);
+    if (!FileExists(SourceDocPath)) {
+      message = WithText(u"Source file %s does not exist.", SourceDocPath);
       return false;
     }
     SourceStartPage.Trim();
     if (SourceStartPage.IsEmpty()) {
-      message = "The first page label for the source file is empty.";
+      message = u"The first page label for the source file is empty.";
       return false;
     }
     // The same file by any name (a link, or other letter case where the
     // file system ignores it).
     CMergeInputSet dest;
-    dest.Add(ToWide(DestDocPath));
-    if (dest.Contains(ToWide(SourceDocPath))) {
-      message = "Please select different destination and source documents.";
+    dest.Add(DestDocPath);
+    if (dest.Contains(SourceDocPath)) {
+      message = u"Please select different destination and source documents.";
       return false;
     }
   }
   if (SourcePageCount < 1 || SourcePageCount > 10000) {
-    message = "Source page count is outside of valid limits (1...10000).";
+    message = u"Source page count is outside of valid limits (1...10000).";
     return false;
   }
   return true;
@@ -118,11 +114,11 @@ namespace {
 const auto kInstructionFields = std::tuple{
     IntField("Operation", &CDocumentUpdateInstruction::Operation, 0),
     NarrowTextField("DestDocID", &CDocumentUpdateInstruction::DestDocID),
-    NarrowTextField("DestDocPath", &CDocumentUpdateInstruction::DestDocPath),
+    TextField("DestDocPath", &CDocumentUpdateInstruction::DestDocPath),
     NarrowTextField("DestStartPage", &CDocumentUpdateInstruction::DestStartPage),
     IntField("DestPageCount", &CDocumentUpdateInstruction::DestPageCount, 0),
     NarrowTextField("SourceDocID", &CDocumentUpdateInstruction::SourceDocID),
-    NarrowTextField("SourceDocPath", &CDocumentUpdateInstruction::SourceDocPath),
+    TextField("SourceDocPath", &CDocumentUpdateInstruction::SourceDocPath),
     NarrowTextField("SourceStartPage", &CDocumentUpdateInstruction::SourceStartPage),
     IntField("SourcePageCount", &CDocumentUpdateInstruction::SourcePageCount, 0),
 };
@@ -141,13 +137,13 @@ bool CDocumentUpdateInstruction::LoadFromCab(ASConstCab cab) {
   return true;
 }
 
-bool CDocumentUpdateJob::Validate(CStringA& message) {
+bool CDocumentUpdateJob::Validate(CStringW& message) {
   if (Instructions.GetSize() == 0) {
-    message = "Please enter at least one update instruction.";
+    message = u"Please enter at least one update instruction.";
     return false;
   }
   if (FileMap.GetCount() == 0) {
-    message = "Please specify at least one PDF files for processing.";
+    message = u"Please specify at least one PDF files for processing.";
     return false;
   }
   for (INT_PTR i = 0; i < Instructions.GetSize(); ++i)
@@ -155,8 +151,8 @@ bool CDocumentUpdateJob::Validate(CStringA& message) {
   return true;
 }
 
-bool CDocumentUpdateJob::LoadFromFile(const CStringA& path) {
-  HostCab cab(ReadCabFromFile(ToWide(path)));
+bool CDocumentUpdateJob::LoadFromFile(const CStringW& path) {
+  HostCab cab(ReadCabFromFile(path));
   if (!cab) return false;
   CMapStringToString map;
   int entries = ASCabGetInt(cab.get(), "NumEntries", 0);
@@ -184,7 +180,7 @@ bool CDocumentUpdateJob::LoadFromFile(const CStringA& path) {
   return true;
 }
 
-bool CDocumentUpdateJob::SaveToFile(const CStringA& path) const {
+bool CDocumentUpdateJob::SaveToFile(const CStringW& path) const {
   HostCab cab(ASCabNew());
   CabPutStringMap("FileMap", cab.get(), FileMap);
   ASCabPutInt(cab.get(), "NumEntries", static_cast<ASInt32>(Instructions.GetSize()));
@@ -195,23 +191,29 @@ bool CDocumentUpdateJob::SaveToFile(const CStringA& path) const {
     key.Format("%d", static_cast<int>(i));
     ASCabPutCab(cab.get(), key, sub.release());
   }
-  return WriteCabToFile(ToWide(path), cab.get());
+  return WriteCabToFile(path, cab.get());
 }
 
-bool CDocumentUpdateJob::LookupPath(const CStringA& id, CStringA& path) const { return FileMap.Lookup(id, path) != 0; }
+bool CDocumentUpdateJob::LookupPath(const CStringA& id, CStringW& path) const {
+  // The map holds the texts of the dialog's grid, which are narrow.
+  CStringA found;
+  if (!FileMap.Lookup(id, found)) return false;
+  path = ToWide(found);
+  return true;
+}
 
 namespace {
 
 // The source's first page from its anchor; false with the reason.
-bool ResolveSourcePage(CDocumentUpdateInstruction& instruction, CDocumentUpdateRecord& record, CStringA& text) {
+bool ResolveSourcePage(CDocumentUpdateInstruction& instruction, CDocumentUpdateRecord& record, CStringW& text) {
   CAcrobatDoc source;
-  if (!source.OpenPath(instruction.SourceDocPath)) {
-    text = WithText("Cannot open source file: %s", instruction.SourceDocPath);
+  if (!source.Open(instruction.SourceDocPath)) {
+    text = WithText(u"Cannot open source file: %s", instruction.SourceDocPath);
     return false;
   }
   instruction.SourceStartPage.Trim();
   if (!source.ResolvePageAnchor(instruction.SourceStartPage, record.SourcePage)) {
-    text.Format("Page number or anchor \"%s\" does not exists in %s", instruction.SourceStartPage.GetString(),
+    text.Format(u"Page number or anchor \"%s\" does not exists in %s", ToWide(instruction.SourceStartPage).GetString(),
                 instruction.SourceDocPath.GetString());
     return false;
   }
@@ -220,48 +222,50 @@ bool ResolveSourcePage(CDocumentUpdateInstruction& instruction, CDocumentUpdateR
 
 void WriteResolvedPages(const CDocumentUpdateInstruction& instruction, const CDocumentUpdateRecord& record,
                         CHtmlReportFile& report) {
-  report.WriteNumberA("First page (physical page number)", record.DestPage + 1);
-  report.WriteNumberA("Number of pages", record.PageCount);
+  report.WriteNumber(u"First page (physical page number)", record.DestPage + 1);
+  report.WriteNumber(u"Number of pages", record.PageCount);
   if (record.Operation != CDocumentUpdateRecord::OpDelete) {
-    report.WriteValueA("Source page number", instruction.SourceStartPage);
-    report.WriteNumberA("Source page number (physical)", record.SourcePage + 1);
-    report.WriteValueA("Source file", record.SourcePath);
+    report.WriteValue(u"Source page number", ToWide(instruction.SourceStartPage));
+    report.WriteNumber(u"Source page number (physical)", record.SourcePage + 1);
+    report.WriteValue(u"Source file", record.SourcePath);
   }
 }
 
 }  // namespace
 
 bool ApplyDocumentUpdateRecord(CAcrobatDoc& doc, CDocumentUpdateInstruction& instruction, CDocumentUpdateRecord& record,
-                               CStringA& message, CHtmlReportFile& report) {
-  CStringA destName = FileNameOf(instruction.DestDocPath);
+                               CStringW& message, CHtmlReportFile& report) {
+  const CStringW destName = GetFileName(instruction.DestDocPath);
   switch (instruction.Operation) {
     case CDocumentUpdateInstruction::OpDelete: record.Operation = CDocumentUpdateRecord::OpDelete; break;
     case CDocumentUpdateInstruction::OpInsert: record.Operation = CDocumentUpdateRecord::OpInsert; break;
     case CDocumentUpdateInstruction::OpReplace: record.Operation = CDocumentUpdateRecord::OpReplace; break;
     default:
-      message = WithText("Usupported operation specificed for %s", destName);
-      report.WriteErrorA(message);
+      message = WithText(u"Usupported operation specificed for %s", destName);
+      report.WriteError(message);
       return false;
   }
   report.WriteRaw(u"<ul>");
-  auto fail = [&](const CStringA& text) {
+  auto fail = [&](const CStringW& text) {
     message = text;
-    report.WriteValueA(text, "ERROR");
+    report.WriteValue(text, u"ERROR");
     report.WriteRaw(u"</ul>");
     return false;
   };
   record.SourcePath = instruction.SourceDocPath;
-  CStringA operationName;
+  CStringW operationName;
   record.GetOperationName(operationName);
-  report.WriteValueA("Update operation", operationName);
-  report.WriteValueA("First page", instruction.DestStartPage);
+  report.WriteValue(u"Update operation", operationName);
+  // Page texts are narrow, as the grid gives them and anchors take them.
+  const CStringW destPage = ToWide(instruction.DestStartPage);
+  report.WriteValue(u"First page", destPage);
 
   // Only a page of the document is a place to update: an anchor before
   // the first page or after the last names none of its initial pages.
   if (!doc.ResolvePageAnchor(instruction.DestStartPage, record.DestPage) || record.DestPage < 0 ||
       record.DestPage >= doc.GetPageCount()) {
-    CStringA text;
-    text.Format("Page label \"%s\" does not exists in %s", instruction.DestStartPage.GetString(), destName.GetString());
+    CStringW text;
+    text.Format(u"Page label \"%s\" does not exists in %s", destPage.GetString(), destName.GetString());
     return fail(text);
   }
   // A delete running past the last page deletes the pages there are; a
@@ -272,7 +276,7 @@ bool ApplyDocumentUpdateRecord(CAcrobatDoc& doc, CDocumentUpdateInstruction& ins
   record.PageCount = instruction.SourcePageCount;
 
   if (record.Operation != CDocumentUpdateRecord::OpDelete) {
-    CStringA text;
+    CStringW text;
     if (!ResolveSourcePage(instruction, record, text)) return fail(text);
   }
   WriteResolvedPages(instruction, record, report);
@@ -297,7 +301,7 @@ struct DocumentGroups {
     for (INT_PTR i = 0; i < count; ++i) {
       FileIdentity id;
       size_t group = groups.size();
-      if (GetFileIdentity(ToWide(job.Instructions[i].DestDocPath), id))
+      if (GetFileIdentity(job.Instructions[i].DestDocPath, id))
         group = groupOfFile.emplace(id, groups.size()).first->second;
       if (group == groups.size()) groups.emplace_back();
       groups[group].push_back(i);
@@ -309,46 +313,46 @@ struct DocumentGroups {
 
 // Shows the instruction on the monitor; true when the user canceled.
 bool CanceledAt(CProgressMonitorWrapper* monitor, INT_PTR i, const CDocumentUpdateInstruction& instruction,
-                CStringArray& errors, CHtmlReportFile& report) {
+                CStringArrayW& errors, CHtmlReportFile& report) {
   if (!monitor) return false;
   monitor->SetPosition(static_cast<int>(i + 1));
   monitor->SetText(CStringA("Processing ") + instruction.DestDocID);
   if (!monitor->IsCancelled()) return false;
-  errors.Add("Processing has been canceled by the user.");
-  report.WriteParagraphA("Processing has been canceled by the user");
+  errors.Add(CStringW(u"Processing has been canceled by the user."));
+  report.WriteParagraph(u"Processing has been canceled by the user");
   return true;
 }
 
 void WriteDocumentDetails(CAcrobatDoc& doc, CHtmlReportFile& report) {
   report.WriteRaw(u"<h2>Document Details</h2>");
   report.WriteRaw(u"<ul>");
-  CStringA title;
-  doc.GetInfoString("Title", title);
-  report.WriteValueA("Document title", title);
-  report.WriteNumberA("Number of pages", doc.GetPageCount());
-  CStringA size;
-  size.Format("%lld", static_cast<long long>(doc.GetFileSize()));
-  report.WriteValueA("File size", size);
+  CStringW title;
+  doc.GetInfoText("Title", title);
+  report.WriteValue(u"Document title", title);
+  report.WriteNumber(u"Number of pages", doc.GetPageCount());
+  CStringW size;
+  size.Format(u"%lld", static_cast<long long>(doc.GetFileSize()));
+  report.WriteValue(u"File size", size);
   report.WriteRaw(u"</ul>");
 }
 
-bool MayEdit(CAcrobatDoc& doc, const CStringA& path, CStringArray& errors, CHtmlReportFile& report) {
+bool MayEdit(CAcrobatDoc& doc, const CStringW& path, CStringArrayW& errors, CHtmlReportFile& report) {
   if (doc.RequestDocPermission(PDPermReqOprModify) == 0) return true;
   // The caller must see this: the document was not updated.
-  const char* text = "This document does not have access permissions for document editing.";
-  report.WriteErrorA(text);
-  CStringA error;
-  error.Format("%s: %s", path.GetString(), text);
+  const char16_t* text = u"This document does not have access permissions for document editing.";
+  report.WriteError(text);
+  CStringW error;
+  error.Format(u"%s: %s", path.GetString(), text);
   errors.Add(error);
   return false;
 }
 
 // The records of a document's instructions. A first instruction that does
 // not apply leaves the document as it is; a later one is only left out.
-bool MakeUpdateList(CAcrobatDoc& doc, CDocumentUpdateJob& job, const std::vector<INT_PTR>& group, CStringArray& errors,
+bool MakeUpdateList(CAcrobatDoc& doc, CDocumentUpdateJob& job, const std::vector<INT_PTR>& group, CStringArrayW& errors,
                     CHtmlReportFile& report, CDocumentUpdateList& list) {
   report.WriteRaw(u"<h2>Processing Description</h2>");
-  CStringA message;
+  CStringW message;
   CDocumentUpdateRecord record;
   if (!ApplyDocumentUpdateRecord(doc, job.Instructions[group.front()], record, message, report)) {
     errors.Add(message);
@@ -364,33 +368,33 @@ bool MakeUpdateList(CAcrobatDoc& doc, CDocumentUpdateJob& job, const std::vector
   return true;
 }
 
-void SaveUpdatedDocument(CAcrobatDoc& doc, const CStringA& path, CDocumentUpdateJob& job, CStringArray& errors,
+void SaveUpdatedDocument(CAcrobatDoc& doc, const CStringW& path, CDocumentUpdateJob& job, CStringArrayW& errors,
                          CHtmlReportFile& report) {
   doc.AddSaveFlags(PDSaveFull | PDSaveLinearized | PDSaveCollectGarbage);
-  if (doc.SaveToPath(ToWide(path), false)) {
+  if (doc.SaveToPath(path, false)) {
     ++job.NumUpdated;
-    CStringA text = WithText("%s has been updated.", path);
-    report.WriteMessageA(text);
+    CStringW text = WithText(u"%s has been updated.", path);
+    report.WriteMessage(text);
     job.UpdatedMessages.Add(text);
     report.WriteRule();
   } else {
-    CStringA text = WithText("An error occured while saving updates for %s.", path);
+    CStringW text = WithText(u"An error occured while saving updates for %s.", path);
     errors.Add(text);
-    report.WriteErrorA(text);
+    report.WriteError(text);
   }
 }
 
 // Every instruction of one document applied in one transaction, and the
 // document saved in its place.
-void UpdateDocument(CDocumentUpdateJob& job, const std::vector<INT_PTR>& group, const CStringA& path,
-                    CStringArray& errors, CHtmlReportFile& report) {
+void UpdateDocument(CDocumentUpdateJob& job, const std::vector<INT_PTR>& group, const CStringW& path,
+                    CStringArrayW& errors, CHtmlReportFile& report) {
   report.WriteRule();
-  report.WriteSectionA(WithText("Document to update: %s", path));
+  report.WriteSection(WithText(u"Document to update: %s", path));
   CAcrobatDoc doc;
-  if (!doc.OpenPath(path)) {
-    CStringA text = WithText("Cannot open %s for processing.", path);
+  if (!doc.Open(path)) {
+    CStringW text = WithText(u"Cannot open %s for processing.", path);
     errors.Add(text);
-    report.WriteErrorA(text);
+    report.WriteError(text);
     return;
   }
   WriteDocumentDetails(doc, report);
@@ -398,10 +402,10 @@ void UpdateDocument(CDocumentUpdateJob& job, const std::vector<INT_PTR>& group, 
   CDocumentUpdateList list;
   if (!MakeUpdateList(doc, job, group, errors, report, list)) return;
   if (!InsertReplacePagesFromFiles(doc, list, errors, 0)) {
-    CStringA text = WithText("Update transaction failed for %s.", path);
+    CStringW text = WithText(u"Update transaction failed for %s.", path);
     errors.Add(text);
-    report.WriteErrorA(text);
-    for (INT_PTR m = 0; m < list.Messages.GetSize(); ++m) report.WriteErrorA(list.Messages[m]);
+    report.WriteError(text);
+    for (INT_PTR m = 0; m < list.Messages.GetSize(); ++m) report.WriteError(list.Messages[m]);
     return;
   }
   SaveUpdatedDocument(doc, path, job, errors, report);
@@ -409,12 +413,12 @@ void UpdateDocument(CDocumentUpdateJob& job, const std::vector<INT_PTR>& group, 
 
 }  // namespace
 
-bool UpdateDocuments(CDocumentUpdateJob& job, const CStringA& reportPath, CStringArray& errors,
+bool UpdateDocuments(CDocumentUpdateJob& job, const CStringW& reportPath, CStringArrayW& errors,
                      CProgressMonitorWrapper* monitor) {
   job.NumUpdated = 0;
   job.UpdatedMessages.RemoveAll();
   errors.RemoveAll();
-  CStringA message;
+  CStringW message;
   if (!job.Validate(message)) {
     errors.Add(message);
     return false;
@@ -426,12 +430,12 @@ bool UpdateDocuments(CDocumentUpdateJob& job, const CStringA& reportPath, CStrin
     monitor->Show();
   }
   CHtmlReportFile report;
-  report.CreateA(reportPath, "Folinar Document Updating Report", "Folinar Document Updating Report");
+  report.Create(reportPath, u"Folinar Document Updating Report", u"Folinar Document Updating Report");
   const DocumentGroups documents(job);
   for (INT_PTR i = 0; i < count; ++i) {
     CDocumentUpdateInstruction& instruction = job.Instructions[i];
     if (CanceledAt(monitor, i, instruction, errors, report)) break;
-    const CStringA path = instruction.DestDocPath;
+    const CStringW path = instruction.DestDocPath;
     const std::vector<INT_PTR>& group = documents.Of(i);
     // Taken with the first instruction of its document.
     if (group.front() != i) continue;
@@ -448,18 +452,18 @@ namespace {
 class SourceDocuments {
  public:
   // Null when the file does not open.
-  CAcrobatDoc* Of(const CStringA& path) {
-    auto found = m_sources.find(path.GetString());
+  CAcrobatDoc* Of(const CStringW& path) {
+    auto found = m_sources.find(path.GetStdString());
     if (found == m_sources.end()) {
       auto source = std::make_unique<CAcrobatDoc>();
-      if (!source->OpenPath(path)) source.reset();
-      found = m_sources.emplace(path.GetString(), std::move(source)).first;
+      if (!source->Open(path)) source.reset();
+      found = m_sources.emplace(path.GetStdString(), std::move(source)).first;
     }
     return found->second.get();
   }
 
  private:
-  std::map<std::string, std::unique_ptr<CAcrobatDoc>> m_sources;
+  std::map<std::u16string, std::unique_ptr<CAcrobatDoc>> m_sources;
 };
 
 // One insert or replace at the current position of its initial page; the
@@ -467,21 +471,21 @@ class SourceDocuments {
 // fewer than asked when the source has fewer, so later records still find
 // their pages.
 void InsertOrReplace(CAcrobatDoc& doc, const CDocumentUpdateRecord& rec, SourceDocuments& sources,
-                     std::vector<int>& positions, CStringA& error) {
+                     std::vector<int>& positions, CStringW& error) {
   int at = -1;
   for (size_t i = 0; i < positions.size() && at < 0; ++i)
     if (positions[i] == rec.DestPage) at = static_cast<int>(i);
   if (at < 0) {
-    error.Format("Invalid insertion page number %d (from %s)", rec.DestPage, rec.SourcePath.GetString());
+    error.Format(u"Invalid insertion page number %d (from %s)", rec.DestPage, rec.SourcePath.GetString());
   } else if (rec.Operation == CDocumentUpdateRecord::OpReplace) {
     CAcrobatDoc* source = sources.Of(rec.SourcePath);
     if (!source || !doc.ReplacePages(*source, at, rec.SourcePage, rec.PageCount))
-      error.Format("An error occuring while replacing pages from %s", rec.SourcePath.GetString());
+      error.Format(u"An error occuring while replacing pages from %s", rec.SourcePath.GetString());
   } else {
     int before = doc.GetPageCount();
     CAcrobatDoc* source = sources.Of(rec.SourcePath);
     if (!source || !doc.InsertPages(*source, at - 1, rec.SourcePage, rec.PageCount))
-      error.Format("An error occuring while inserting pages from %s", rec.SourcePath.GetString());
+      error.Format(u"An error occuring while inserting pages from %s", rec.SourcePath.GetString());
     else positions.insert(positions.begin() + at, doc.GetPageCount() - before, -1);
   }
 }
@@ -501,10 +505,10 @@ void DeleteMarkedPages(CAcrobatDoc& doc, const std::vector<int>& positions, cons
 // Every record's destination page counts in the document as it was before
 // the list: a position map tells which initial page each current position
 // holds (-1 for inserted pages), and deletions wait until the end.
-bool InsertReplacePagesFromFiles(CAcrobatDoc& doc, CDocumentUpdateList& list, CStringArray& errors, int /*unused*/) {
+bool InsertReplacePagesFromFiles(CAcrobatDoc& doc, CDocumentUpdateList& list, CStringArrayW& errors, int /*unused*/) {
   if (!doc.GetPDDoc()) return false;
   list.Messages.RemoveAll();
-  CStringA error;
+  CStringW error;
   SourceDocuments sources;
   DURING
     std::vector<int> positions(doc.GetPageCount());

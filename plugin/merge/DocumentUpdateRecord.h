@@ -20,9 +20,9 @@ class CDocumentUpdateRecord {
 
   // "Delete Pages", "Insert Pages" or "Replace Pages"; any other operation
   // leaves the text as it is.
-  void GetOperationName(CStringA& name) const;
+  void GetOperationName(CStringW& name) const;
 
-  CStringA SourcePath;
+  CStringW SourcePath;
   int SourcePage = 0;   // 0-based first source page
   int PageCount = 0;    // source pages to insert or replace
   int DestPage = 0;     // 0-based, in the numbering before the update
@@ -34,7 +34,7 @@ class CDocumentUpdateRecord {
 class CDocumentUpdateList {
  public:
   CArray<CDocumentUpdateRecord, const CDocumentUpdateRecord&> Records;
-  CStringArray Messages;
+  CStringArrayW Messages;
 };
 
 // One instruction as the user gives it.
@@ -44,18 +44,18 @@ class CDocumentUpdateInstruction {
 
   // The checks of one instruction; paths and first-page texts are trimmed
   // in place as the checks reach them.
-  bool Validate(CStringA& message);
+  bool Validate(CStringW& message);
   bool SaveToCab(ASCab cab) const;
   bool LoadFromCab(ASConstCab cab);
   bool operator==(const CDocumentUpdateInstruction&) const = default;
 
   int Operation = OpNone;
   CStringA DestDocID;
-  CStringA DestDocPath;
+  CStringW DestDocPath;
   CStringA DestStartPage;  // page number, label or anchor
   int DestPageCount = 0;   // pages to delete
   CStringA SourceDocID;
-  CStringA SourceDocPath;
+  CStringW SourceDocPath;
   CStringA SourceStartPage;
   int SourcePageCount = 0;  // pages to insert or replace
 };
@@ -68,30 +68,30 @@ constexpr int kMaxUpdateInstructions = 1000;
 
 class CDocumentUpdateJob {
  public:
-  bool Validate(CStringA& message);
+  bool Validate(CStringW& message);
   // The ".upd" file: a settings file with "FileMap", "NumEntries" and one
   // sub-cabinet per instruction. A file holding more files or instructions
   // than a job may have is refused, and the job is then left as it was.
-  bool LoadFromFile(const CStringA& path);
-  bool SaveToFile(const CStringA& path) const;
-  bool LookupPath(const CStringA& id, CStringA& path) const;
+  bool LoadFromFile(const CStringW& path);
+  bool SaveToFile(const CStringW& path) const;
+  bool LookupPath(const CStringA& id, CStringW& path) const;
 
   CMapStringToString FileMap;  // document ID -> path
   CDocumentUpdateInstructionArray Instructions;
-  CStringArray UpdatedMessages;
+  CStringArrayW UpdatedMessages;
   int NumUpdated = 0;
 };
 
 // Resolves one instruction against the open destination document and
 // writes its report lines.
 bool ApplyDocumentUpdateRecord(CAcrobatDoc& doc, CDocumentUpdateInstruction& instruction, CDocumentUpdateRecord& record,
-                               CStringA& message, CHtmlReportFile& report);
+                               CStringW& message, CHtmlReportFile& report);
 // Runs the job, one destination document at a time, each saved in place
 // once. False only when the job does not pass its checks; every failure
 // (a refused editing permission too) is added to errors.
-bool UpdateDocuments(CDocumentUpdateJob& job, const CStringA& reportPath, CStringArray& errors,
+bool UpdateDocuments(CDocumentUpdateJob& job, const CStringW& reportPath, CStringArrayW& errors,
                      CProgressMonitorWrapper* monitor);
 // Applies the list's inserts, replacements and deletions to the document,
 // each source file opened once; on the first failure its message goes to
 // errors and to the list's messages and the answer is false.
-bool InsertReplacePagesFromFiles(CAcrobatDoc& doc, CDocumentUpdateList& list, CStringArray& errors, int unused);
+bool InsertReplacePagesFromFiles(CAcrobatDoc& doc, CDocumentUpdateList& list, CStringArrayW& errors, int unused);

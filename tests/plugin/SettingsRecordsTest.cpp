@@ -489,11 +489,11 @@ std::vector<Kind> Kinds() {
                                        [](CDocumentUpdateInstruction& i) {
                                          i.Operation = 2;
                                          i.DestDocID = "d1";
-                                         i.DestDocPath = "/d.pdf";
+                                         i.DestDocPath = u"/d.pdf";
                                          i.DestStartPage = "3";
                                          i.DestPageCount = 4;
                                          i.SourceDocID = "s1";
-                                         i.SourceDocPath = "/s.pdf";
+                                         i.SourceDocPath = u"/s.pdf";
                                          i.SourceStartPage = "1";
                                          i.SourcePageCount = 2;
                                        }),

@@ -191,7 +191,7 @@ TEST_F(PageInsertionTest, UpdateInstructionsCountInTheOriginalNumbering) {
     r.SourcePage = sourcePage;
     r.PageCount = count;
     r.DeleteCount = deleteCount;
-    r.SourcePath = CStringA(path.c_str());
+    r.SourcePath = ToWide(CStringA(path.c_str()));
     return r;
   };
   struct Case {
@@ -227,9 +227,9 @@ TEST_F(PageInsertionTest, UpdateInstructionsCountInTheOriginalNumbering) {
   for (const Case& c : cases) {
     OpenTarget();
     CDocumentUpdateList list;
-    list.Messages.Add("old");
+    list.Messages.Add(CStringW(u"old"));
     for (const auto& r : c.records) list.Records.Add(r);
-    CStringArray errors;
+    CStringArrayW errors;
     EXPECT_EQ(InsertReplacePagesFromFiles(doc, list, errors, 0), c.result) << c.what;
     EXPECT_EQ(Saved(), c.order) << c.what;
     EXPECT_EQ(errors.GetSize(), c.result ? 0 : 1) << c.what;
@@ -238,13 +238,13 @@ TEST_F(PageInsertionTest, UpdateInstructionsCountInTheOriginalNumbering) {
   OpenTarget();
   CDocumentUpdateList list;
   list.Records.Add(rec(1, 9, 0, 1, 0, "in.pdf"));
-  CStringArray errors;
+  CStringArrayW errors;
   EXPECT_FALSE(InsertReplacePagesFromFiles(doc, list, errors, 0));
   ASSERT_EQ(errors.GetSize(), 1);
-  EXPECT_EQ(errors[0], CStringA("Invalid insertion page number 9 (from in.pdf)"));
+  EXPECT_EQ(ToNarrow(errors[0]), CStringA("Invalid insertion page number 9 (from in.pdf)"));
   list.Records[0] = rec(2, 0, 0, 1, 0, dir / "missing.pdf");
   EXPECT_FALSE(InsertReplacePagesFromFiles(doc, list, errors, 0));
-  EXPECT_EQ(list.Messages[0],
+  EXPECT_EQ(ToNarrow(list.Messages[0]),
             CStringA(("An error occuring while replacing pages from " + dir / "missing.pdf").c_str()));
 }
 

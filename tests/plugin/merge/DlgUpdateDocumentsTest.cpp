@@ -21,6 +21,7 @@ using win::responder::AnswerMessageBox;
 namespace {
 
 CStringA A(const std::string& text) { return CStringA(text.c_str()); }
+CStringW W(const std::string& text) { return ToWide(A(text)); }
 
 using DlgUpdateDocumentsTest = SplitDialogTest;
 
@@ -154,7 +155,7 @@ TEST_F(UpdateDialogFiles, DeletingFilesAndInstructions) {
       })
       .Click(IDC_UD_DELETE_FILE)
       .Call([&](HWND) {
-        CStringA path;
+        CStringW path;
         EXPECT_FALSE(dlg.m_job.LookupPath("source", path));
         CUGCell cell;
         dlg.m_instructionGrid.GetCell(3, 0, &cell);
@@ -206,9 +207,9 @@ TEST_F(DlgUpdateDocumentsTest, AddFileGivesEveryFileAnIdOfItsOwn) {
                                                           {"Mine", "/a/Report.pdf"}};
   EXPECT_EQ(dlg.m_job.FileMap.GetCount(), 4);
   for (const auto& [id, path] : expected) {
-    CStringA found;
+    CStringW found;
     EXPECT_TRUE(dlg.m_job.LookupPath(id, found)) << id;
-    EXPECT_EQ(std::string(found.GetString()), path) << id;
+    EXPECT_EQ(std::string(ToNarrow(found).GetString()), path) << id;
   }
 }
 
@@ -252,9 +253,9 @@ TEST_F(DlgUpdateDocumentsTest, FileLimitHoldsForTheListAndThePickedFiles) {
     // A refusal before the picker leaves its answer unused.
     EXPECT_EQ(win::responder::PendingAnswers(), c.listed >= 200 ? 1u : 0u);
     const std::string upd = dir / "full.upd";
-    ASSERT_TRUE(dlg.m_job.SaveToFile(A(upd)));
+    ASSERT_TRUE(dlg.m_job.SaveToFile(W(upd)));
     CDocumentUpdateJob loaded;
-    ASSERT_TRUE(loaded.LoadFromFile(A(upd))) << "a job the dialog made loads back";
+    ASSERT_TRUE(loaded.LoadFromFile(W(upd))) << "a job the dialog made loads back";
     EXPECT_EQ(loaded.FileMap.GetCount(), c.expected);
   }
 }
@@ -381,9 +382,9 @@ TEST_F(UpdateDialogFiles, UpdFileWrittenFromTheDialogLoadsBackEqual) {
   ASSERT_EQ(fresh.m_job.Instructions.GetSize(), 2);
   for (INT_PTR i = 0; i < 2; ++i)
     EXPECT_EQ(fresh.m_job.Instructions[i].DestPageCount, fresh.m_job.Instructions[i].SourcePageCount);
-  CStringA path;
+  CStringW path;
   EXPECT_TRUE(fresh.m_job.LookupPath("dest", path));
-  EXPECT_EQ(std::string(path.GetString()), dest);
+  EXPECT_EQ(std::string(ToNarrow(path).GetString()), dest);
 
   // A file that is no settings file is refused; the rows typed before it
   // are still there.
@@ -430,8 +431,8 @@ TEST_F(UpdateDialogFiles, InstructionsSetInTheDialogChangeTheDestination) {
   ASSERT_EQ(dlg.DoModal(), IDOK);
   // The dialog changes no file; the run does.
   EXPECT_EQ(mergetest::Order(dest), "D1 D2 D3 D4 D5");
-  CStringArray errors;
-  ASSERT_TRUE(UpdateDocuments(dlg.m_job, A(dir / "report.htm"), errors, nullptr));
+  CStringArrayW errors;
+  ASSERT_TRUE(UpdateDocuments(dlg.m_job, W(dir / "report.htm"), errors, nullptr));
   EXPECT_EQ(errors.GetSize(), 0);
   EXPECT_EQ(dlg.m_job.NumUpdated, 1);
   EXPECT_EQ(mergetest::Order(dest), "D1 S3 S4 D2 D3");

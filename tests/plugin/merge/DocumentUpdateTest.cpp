@@ -15,10 +15,11 @@ using testsupport::ReadFile;
 namespace {
 
 CStringA A(const std::string& text) { return CStringA(text.c_str()); }
+CStringW W(const std::string& text) { return ToWide(A(text)); }
 
-std::string Errors(const CStringArray& errors) {
+std::string Errors(const CStringArrayW& errors) {
   std::string out;
-  for (INT_PTR i = 0; i < errors.GetSize(); ++i) out += std::string(errors[i].GetString()) + "\n";
+  for (INT_PTR i = 0; i < errors.GetSize(); ++i) out += std::string(ToNarrow(errors[i]).GetString()) + "\n";
   return out;
 }
 
@@ -35,13 +36,13 @@ class DocumentUpdateTest : public ::testing::Test {
     CDocumentUpdateInstruction i;
     i.Operation = operation;
     i.DestDocID = "dest";
-    i.DestDocPath = A(destPath.empty() ? dest : destPath);
+    i.DestDocPath = W(destPath.empty() ? dest : destPath);
     i.DestStartPage = A(destPage);
     i.DestPageCount = count;
     i.SourcePageCount = count;
     if (operation != CDocumentUpdateInstruction::OpDelete) {
       i.SourceDocID = "source";
-      i.SourceDocPath = A(source);
+      i.SourceDocPath = W(source);
       i.SourceStartPage = A(sourcePage);
     }
     return i;
@@ -53,12 +54,12 @@ class DocumentUpdateTest : public ::testing::Test {
     job.Instructions.RemoveAll();
     for (const auto& i : instructions) job.Instructions.Add(i);
     errors.RemoveAll();
-    return UpdateDocuments(job, A(report), errors, nullptr);
+    return UpdateDocuments(job, W(report), errors, nullptr);
   }
   testsupport::TempDir dir;
   std::string dest, source, report;
   CDocumentUpdateJob job;
-  CStringArray errors;
+  CStringArrayW errors;
 };
 
 using I = CDocumentUpdateInstruction;
@@ -83,13 +84,13 @@ TEST_F(DocumentUpdateTest, PagesReferToTheDocumentAsItWas) {
   for (auto& c : cases) {
     testsupport::WriteFile(dest, original);
     for (auto& i : c.instructions)
-      if (i.DestDocPath == "LINK") i.DestDocPath = A(dir / "link.pdf");
+      if (i.DestDocPath == u"LINK") i.DestDocPath = W(dir / "link.pdf");
     job.FileMap.RemoveAll();
     job.FileMap.SetAt("dest", A(dest));
     job.Instructions.RemoveAll();
     for (const auto& i : c.instructions) job.Instructions.Add(i);
     errors.RemoveAll();
-    ASSERT_TRUE(UpdateDocuments(job, A(report), errors, nullptr)) << c.name << Errors(errors);
+    ASSERT_TRUE(UpdateDocuments(job, W(report), errors, nullptr)) << c.name << Errors(errors);
     EXPECT_EQ(Errors(errors), "") << c.name;
     EXPECT_EQ(job.NumUpdated, 1) << c.name;
     EXPECT_EQ(Order(dest), c.order) << c.name;
@@ -152,17 +153,17 @@ TEST_F(DocumentUpdateTest, Checks) {
       {"count 10000", Op(I::OpDelete, "1", 10000), ""},
       {"count 10001", Op(I::OpInsert, "1", 10001), "Source page count is outside of valid limits (1...10000)."},
   };
-  cases[3].instruction.SourceDocPath = A(" " + dest + " ");
+  cases[3].instruction.SourceDocPath = W(" " + dest + " ");
   cases[3].message = "Please select different destination and source documents.";
   for (auto& c : cases) {
-    CStringA message;
+    CStringW message;
     EXPECT_EQ(c.instruction.Validate(message), *c.message == 0) << c.name;
-    EXPECT_EQ(std::string(message.GetString()), c.message) << c.name;
+    EXPECT_EQ(std::string(ToNarrow(message).GetString()), c.message) << c.name;
   }
   CDocumentUpdateJob empty;
-  CStringA message;
+  CStringW message;
   EXPECT_FALSE(empty.Validate(message));
-  EXPECT_EQ(message, CStringA("Please enter at least one update instruction."));
+  EXPECT_EQ(ToNarrow(message), CStringA("Please enter at least one update instruction."));
   EXPECT_FALSE(Run({Op(I::OpNone, "1", 1)}));
   EXPECT_FALSE(testsupport::FileExists(report));
 }
@@ -173,16 +174,16 @@ TEST_F(DocumentUpdateTest, UpdateFileRoundTripAndBounds) {
   job.Instructions.Add(Op(I::OpInsert, "d:Chapter 2", 3, "last"));
   job.Instructions.Add(Op(I::OpDelete, "r:1", 2));
   std::string upd = dir / "job.upd";
-  ASSERT_TRUE(job.SaveToFile(A(upd)));
+  ASSERT_TRUE(job.SaveToFile(W(upd)));
   CDocumentUpdateJob loaded;
-  ASSERT_TRUE(loaded.LoadFromFile(A(upd)));
+  ASSERT_TRUE(loaded.LoadFromFile(W(upd)));
   ASSERT_EQ(loaded.Instructions.GetSize(), 2);
   EXPECT_TRUE(loaded.Instructions[0] == job.Instructions[0]);
   EXPECT_TRUE(loaded.Instructions[1] == job.Instructions[1]);
   ASSERT_EQ(loaded.FileMap.GetCount(), 2);
-  CStringA path;
+  CStringW path;
   EXPECT_TRUE(loaded.LookupPath("Report, \xC3\xA9t\xC3\xA9", path));
-  EXPECT_EQ(path, CStringA("/x/Report, \xC3\xA9t\xC3\xA9.pdf"));
+  EXPECT_EQ(ToNarrow(path), CStringA("/x/Report, \xC3\xA9t\xC3\xA9.pdf"));
 
   // Sizes beyond what a job holds: refused, the job stays as it was.
   struct Bad {
@@ -198,11 +199,11 @@ TEST_F(DocumentUpdateTest, UpdateFileRoundTripAndBounds) {
     std::string file = dir / (std::string(b.name) + ".upd");
     ASSERT_TRUE(WriteCabToFile(ToWide(file.c_str()), cab));
     ASCabDestroy(cab);
-    EXPECT_FALSE(loaded.LoadFromFile(A(file))) << b.name;
+    EXPECT_FALSE(loaded.LoadFromFile(W(file))) << b.name;
     EXPECT_EQ(loaded.Instructions.GetSize(), 2) << b.name;
   }
   testsupport::WriteFile(dir / "junk.upd", "{ not a settings file");
-  EXPECT_FALSE(loaded.LoadFromFile(A(dir / "junk.upd")));
+  EXPECT_FALSE(loaded.LoadFromFile(W(dir / "junk.upd")));
 }
 
 }  // namespace
