@@ -15,7 +15,10 @@ namespace {
 
 const char kStyleFilter[] = "TOC Settings (*.tocmerge)|*.tocmerge; *.tocmerge|All Files (*.*)|*.*||";
 const char kHelpTopic[] = "CreateTOCForMerge.htm";
-const char kCustomName[] = "Custom TOC";
+// The style list's entry for the texts typed in, and the style name a job
+// keeps for it.
+const char kCustomLabel[] = "Custom TOC";
+const char16_t kCustomName[] = u"Custom TOC";
 const int kTextIds[] = {IDC_TOC_CSS, IDC_TOC_HEADER, IDC_TOC_FOOTER, IDC_TOC_BOOKMARK};
 const int kPasteTargets[] = {IDC_TOC_CSS, IDC_TOC_HEADER, IDC_TOC_FOOTER};
 
@@ -27,11 +30,10 @@ void PasteInto(HWND link, void* target) {
 
 }  // namespace
 
-CStringA GetTocStyleFolder() {
+CStringW GetTocStyleFolder() {
   CStringW folder;
-  if (!GetAppDataFolder(folder)) return CStringA();
-  // The style folder's callers still build narrow paths.
-  return ToNarrow(folder + kPathSeparatorText + u"Corvantis" + kPathSeparatorText + u"Folinar");
+  if (!GetAppDataFolder(folder)) return CStringW();
+  return folder + kPathSeparatorText + u"Corvantis" + kPathSeparatorText + u"Folinar";
 }
 
 BEGIN_MESSAGE_MAP(CDlgTableOfContentsSettings, CDialog)
@@ -94,12 +96,12 @@ void CDlgTableOfContentsSettings::TakeTexts() {
 void CDlgTableOfContentsSettings::BuildStyleList() {
   m_styles.ResetContent();
   m_styleFiles.RemoveAll();
-  CStringA folder = GetTocStyleFolder();
-  if (!folder.IsEmpty()) FindFilesByPatternA(folder, "*.tocmerge", m_styleFiles, true);
+  const CStringW folder = GetTocStyleFolder();
+  if (!folder.IsEmpty()) FindFilesByPattern(folder, u"*.tocmerge", m_styleFiles, true);
   AddComboBoxItem(m_styles, "Default TOC with Page Numbers and Leaders", kDefaultStyle);
   for (INT_PTR i = 0; i < m_styleFiles.GetSize(); ++i)
-    AddComboBoxItem(m_styles, ToNarrow(GetFileNameWithoutExt(ToWide(m_styleFiles[i]))), DWORD_PTR(i));
-  AddComboBoxItem(m_styles, kCustomName, kCustomStyle);
+    AddComboBoxItem(m_styles, ToNarrow(GetFileNameWithoutExt(m_styleFiles[i])), DWORD_PTR(i));
+  AddComboBoxItem(m_styles, kCustomLabel, kCustomStyle);
   DWORD_PTR chosen = kCustomStyle;
   if (m_styleName.IsEmpty()) {
     chosen = kDefaultStyle;
@@ -160,7 +162,7 @@ void CDlgTableOfContentsSettings::OnStyleChanged() {
   if (chosen == kDefaultStyle) {
     GetDefaultTocStyle(m_css, m_header, m_footer);
   } else if (chosen != kCustomStyle && INT_PTR(chosen) < m_styleFiles.GetSize()) {
-    if (!LoadStyle(ToWide(m_styleFiles[INT_PTR(chosen)]))) {
+    if (!LoadStyle(m_styleFiles[INT_PTR(chosen)])) {
       AVAlertNote("Error loading settings from a file.");
       return;
     }
@@ -188,8 +190,8 @@ void CDlgTableOfContentsSettings::OnBrowseCover() {
 }
 
 void CDlgTableOfContentsSettings::OnSaveStyle() {
-  CStringA initial = GetTocStyleFolder() + kPathSeparatorTextA + "Custom TOC Settings.tocmerge";
-  CFileDialog chooser(FALSE, "tocmerge", initial, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kStyleFilter, this);
+  const CStringW initial = GetTocStyleFolder() + kPathSeparatorText + u"Custom TOC Settings.tocmerge";
+  CFileDialog chooser(FALSE, "tocmerge", ToNarrow(initial), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kStyleFilter, this);
   if (chooser.DoModal() != IDOK) return;
   TakeTexts();
   GetRichEditText(::GetDlgItem(m_hWnd, IDC_TOC_COVER_FILE), m_coverFile);

@@ -28,8 +28,8 @@ class CDlgTableOfContentsSettings : public CDialog {
 
   CStringW m_css, m_header, m_footer, m_bookmark;
   CStringW m_coverFile;
-  CStringArray m_styleFiles;  // full paths
-  CStringA m_styleName;       // empty: default; "Custom TOC"; or a style file's path
+  CStringArrayW m_styleFiles;  // full paths
+  CStringW m_styleName;        // empty: default; "Custom TOC"; or a style file's path
   int m_create = 0;
   int m_coverOn = 0;
 
@@ -58,4 +58,4 @@ class CDlgTableOfContentsSettings : public CDialog {
 
 // The per-user data folder, where named contents styles are kept; no
 // trailing separator. Empty when the application-data folder is unknown.
-CStringA GetTocStyleFolder();
+CStringW GetTocStyleFolder();

@@ -77,7 +77,7 @@ const auto kMergeJobFields = std::tuple{
         "TOCFooter", [](auto& job) -> auto& { return job.Contents.TOCFooter; }),
     TextField(
         "TOCBookmark", [](auto& job) -> auto& { return job.Contents.TOCBookmark; }, u"Contents"),
-    NarrowTextField(
+    TextField(
         "TOCProfile", [](auto& job) -> auto& { return job.Contents.TOCProfile; }),
 };
 

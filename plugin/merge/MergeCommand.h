@@ -51,7 +51,7 @@ struct MergeJobContents {
   CStringW TOCBookmark;
   int TOCInsertAt = 0;
   CStringW TOCCoverPageFile;
-  CStringA TOCProfile;
+  CStringW TOCProfile;
 };
 
 // The output document: where it goes, what is written into it and what is

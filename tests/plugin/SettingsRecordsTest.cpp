@@ -542,7 +542,7 @@ std::vector<Kind> Kinds() {
                            m.Contents.TOCHeader = u"H";
                            m.Contents.TOCFooter = u"F";
                            m.Contents.TOCBookmark = u"Inhalt";
-                           m.Contents.TOCProfile = "toc.profile";
+                           m.Contents.TOCProfile = u"toc.profile";
                            CCombineEntry e;
                            FillEntry(e, 0);
                            m.Inputs.Add(e);

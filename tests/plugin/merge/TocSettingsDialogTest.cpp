@@ -48,7 +48,7 @@ TEST_F(TocSettingsDialogTest, EnableRulesFollowCreateStyleAndCover) {
   };
   for (const Case& c : cases) {
     CDlgTableOfContentsSettings dialog;
-    dialog.m_styleName = "Custom TOC";
+    dialog.m_styleName = u"Custom TOC";
     AnswerDialog(IDD_TOC_SETTINGS)
         .Check(IDC_TOC_CREATE, true)
         .Select(IDC_TOC_STYLE, c.style)
@@ -73,7 +73,7 @@ TEST_F(TocSettingsDialogTest, EnableRulesFollowCreateStyleAndCover) {
   MergeCommand job;
   job.Contents.TOCCSS = u"p{}";
   job.Contents.TOCBookmark = u"Old";
-  job.Contents.TOCProfile = "Custom TOC";
+  job.Contents.TOCProfile = u"Custom TOC";
   CDlgTableOfContentsSettings off;
   off.SetFromJob(job);
   AnswerDialog(IDD_TOC_SETTINGS)
@@ -86,7 +86,7 @@ TEST_F(TocSettingsDialogTest, EnableRulesFollowCreateStyleAndCover) {
   EXPECT_FALSE(job.Contents.CreateTOC);
   EXPECT_EQ(job.Contents.TOCBookmark, CStringW(u"Contents"));
   EXPECT_EQ(job.Contents.TOCCSS, CStringW(u"p{}"));
-  EXPECT_EQ(job.Contents.TOCProfile, CStringA("Custom TOC"));
+  EXPECT_EQ(ToNarrow(job.Contents.TOCProfile), CStringA("Custom TOC"));
 
   CDlgTableOfContentsSettings standard;
   standard.SetFromJob(job);
@@ -129,7 +129,7 @@ TEST_F(TocSettingsDialogTest, StyleFilesAreListedChosenAndReopened) {
       .Click(IDOK);
   ASSERT_EQ(dialog.DoModal(), IDOK);
   EXPECT_TRUE(Shown("Error loading settings from a file."));
-  EXPECT_EQ(std::string(dialog.m_styleName.GetString()).find("Blue.tocmerge") != std::string::npos, true);
+  EXPECT_EQ(std::string(ToNarrow(dialog.m_styleName).GetString()).find("Blue.tocmerge") != std::string::npos, true);
   EXPECT_EQ(dialog.m_css, CStringW(u"h1{color:blue}"));
 
   // Reopened: the same file is selected while it is there; once deleted,
@@ -156,7 +156,7 @@ TEST_F(TocSettingsDialogTest, SavedStyleLoadsBackEqualInAFreshDialog) {
   std::string saved = dir / "mine.tocmerge";
   CDlgTableOfContentsSettings first;
   first.m_create = 1;
-  first.m_styleName = "Custom TOC";
+  first.m_styleName = u"Custom TOC";
   AnswerDialog(IDD_TOC_SETTINGS)
       .SetText(IDC_TOC_CSS, "li{margin:0}")
       .SetText(IDC_TOC_HEADER, "<h2>In this file</h2>")
@@ -188,7 +188,7 @@ TEST_F(TocSettingsDialogTest, SavedStyleLoadsBackEqualInAFreshDialog) {
   AnswerFileDialog({saved});
   ASSERT_EQ(second.DoModal(), IDOK);
   EXPECT_EQ(second.m_coverFile, W(cover));
-  EXPECT_EQ(second.m_styleName, CStringA("Custom TOC"));
+  EXPECT_EQ(ToNarrow(second.m_styleName), CStringA("Custom TOC"));
 
   // An unreadable file and a failed save are reported.
   testsupport::WriteFile(dir / "junk.tocmerge", "junk");
