@@ -436,8 +436,7 @@ RunOutcome RunMergeByName(const CStringW& settings, CStringArrayW& log, const ch
     }
     AddLogLineW(log, usingLabel, settings);
     Settings record;
-    // The settings reader takes the narrow (UTF-8) form.
-    if (!LoadMergeSettingsFile(record, ToNarrow(settings))) {
+    if (!LoadMergeSettingsFile(record, settings)) {
       AddLogLineW(log, "Failed to load a settings file:", settings);
       return RunOutcome::NothingRan;
     }

@@ -229,8 +229,9 @@ void CDlgMergeFromControlFile::LoadControlFile() {
   if (m_controlFilePath.IsEmpty()) return;
   HCURSOR previous = ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
   m_controlFileText.Empty();
-  if (FileExistsA(m_controlFilePath)) {
-    if (!ReadTextFile(ToWide(m_controlFilePath), m_controlFileText)) {
+  const CStringW path = ToWide(m_controlFilePath);
+  if (FileExists(path)) {
+    if (!ReadTextFile(path, m_controlFileText)) {
       m_controlFileText.Empty();
       AVAlertNote("Error loading control file.");
     }
@@ -268,7 +269,7 @@ void CDlgMergeFromControlFile::OnEditControlFile() {
   CDlgEditControlFile editor(this);
   editor.m_caption.Format("Edit Control File - %s", GetFileNameA(m_controlFilePath).GetString());
   editor.m_path = m_controlFilePath;
-  editor.m_text = CStringA(m_controlFileText);
+  editor.m_text = ToNarrow(m_controlFileText);
   RunEditor(editor);
 }
 

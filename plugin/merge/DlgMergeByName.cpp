@@ -183,7 +183,7 @@ void CDlgMergeByName::ControlsToSettings() {
 }
 
 void CDlgMergeByName::AddListItem(int entry, const CStringW& text, int image, const CStringA& count) {
-  const int item = m_list.InsertItem(m_list.GetItemCount(), CStringA(text), image);
+  const int item = m_list.InsertItem(m_list.GetItemCount(), ToNarrow(text), image);
   m_list.SetItemData(item, DWORD_PTR(entry));
   m_list.SetItemText(item, 1, count);
 }
@@ -390,7 +390,7 @@ void CDlgMergeByName::OnLoadSettings() {
   // Read into a record of its own first, so a damaged file leaves the
   // settings shown as they were.
   CMergeByNameSettings loaded;
-  if (!LoadMergeSettingsFile(loaded, open.GetPathName())) {
+  if (!LoadMergeSettingsFile(loaded, ToWide(open.GetPathName()))) {
     AVAlertNote(LoadFailedMessage());
     return;
   }
@@ -490,14 +490,13 @@ void CDlgMergeSimilar::RefillList() {
   m_list.DeleteAllItems();
   const CStringArrayW& inputs = m_settings.InputFolders;
   for (int i = 0; i < inputs.GetSize(); ++i) {
-    const CStringA path(inputs[i]);
-    if (IsFolderA(path)) {
-      CStringArray files;
-      FindFilesRecursiveA(path, "*", files, false);
+    if (IsFolder(inputs[i])) {
+      CStringArrayW files;
+      FindFilesByPattern(inputs[i], u"*.*", files, false);
       CStringA count;
       count.Format("%d item(s)", int(files.GetSize()));
       AddListItem(i, inputs[i], 1, count);
-    } else if (FileExistsA(path)) {
+    } else if (FileExists(inputs[i])) {
       AddListItem(i, inputs[i], 0, "1 file");
     }
   }
@@ -531,7 +530,7 @@ void CDlgMergeSimilar::OnAddFile() {
   if (report.m_problems.GetSize() > 0) report.DoModal();
 }
 
-bool CDlgMergeSimilar::IsFolderEntry(int index) { return IsFolderA(CStringA(m_settings.InputFolders[index])); }
+bool CDlgMergeSimilar::IsFolderEntry(int index) { return IsFolder(m_settings.InputFolders[index]); }
 
 void CDlgMergeSimilar::EditFile(int index) {
   const CStringA current(m_settings.InputFolders[index]);

@@ -204,28 +204,30 @@ bool CDocumentUpdateJob::LookupPath(const CStringA& id, CStringW& path) const {
 
 namespace {
 
-// The source's first page from its anchor; false with the reason.
-bool ResolveSourcePage(CDocumentUpdateInstruction& instruction, CDocumentUpdateRecord& record, CStringW& text) {
+// The source's first page from its anchor, and the anchor as the report
+// shows it; false with the reason.
+bool ResolveSourcePage(CDocumentUpdateInstruction& instruction, CDocumentUpdateRecord& record, CStringW& anchor,
+                       CStringW& text) {
   CAcrobatDoc source;
   if (!source.Open(instruction.SourceDocPath)) {
     text = WithText(u"Cannot open source file: %s", instruction.SourceDocPath);
     return false;
   }
   instruction.SourceStartPage.Trim();
+  anchor = ToWide(instruction.SourceStartPage);
   if (!source.ResolvePageAnchor(instruction.SourceStartPage, record.SourcePage)) {
-    text.Format(u"Page number or anchor \"%s\" does not exists in %s", ToWide(instruction.SourceStartPage).GetString(),
+    text.Format(u"Page number or anchor \"%s\" does not exists in %s", anchor.GetString(),
                 instruction.SourceDocPath.GetString());
     return false;
   }
   return true;
 }
 
-void WriteResolvedPages(const CDocumentUpdateInstruction& instruction, const CDocumentUpdateRecord& record,
-                        CHtmlReportFile& report) {
+void WriteResolvedPages(const CDocumentUpdateRecord& record, const CStringW& sourceAnchor, CHtmlReportFile& report) {
   report.WriteNumber(u"First page (physical page number)", record.DestPage + 1);
   report.WriteNumber(u"Number of pages", record.PageCount);
   if (record.Operation != CDocumentUpdateRecord::OpDelete) {
-    report.WriteValue(u"Source page number", ToWide(instruction.SourceStartPage));
+    report.WriteValue(u"Source page number", sourceAnchor);
     report.WriteNumber(u"Source page number (physical)", record.SourcePage + 1);
     report.WriteValue(u"Source file", record.SourcePath);
   }
@@ -275,11 +277,12 @@ bool ApplyDocumentUpdateRecord(CAcrobatDoc& doc, CDocumentUpdateInstruction& ins
   if (record.DeleteCount > pagesFromDest) record.DeleteCount = pagesFromDest < 0 ? 0 : pagesFromDest;
   record.PageCount = instruction.SourcePageCount;
 
+  CStringW sourceAnchor;
   if (record.Operation != CDocumentUpdateRecord::OpDelete) {
     CStringW text;
-    if (!ResolveSourcePage(instruction, record, text)) return fail(text);
+    if (!ResolveSourcePage(instruction, record, sourceAnchor, text)) return fail(text);
   }
-  WriteResolvedPages(instruction, record, report);
+  WriteResolvedPages(record, sourceAnchor, report);
   report.WriteRaw(u"</ul>");
   return true;
 }

@@ -58,8 +58,8 @@ void CMergeByNameSettings::RemoveMissingInputs(CStringArrayW& removed) {
   }
 }
 
-bool LoadMergeSettingsFile(CMergeByNameSettings& settings, const char* path) {
-  HostCab cab(ReadCabFromFile(ToWide(path)));
+bool LoadMergeSettingsFile(CMergeByNameSettings& settings, const CStringW& path) {
+  HostCab cab(ReadCabFromFile(path));
   if (!cab) return false;
   // A file without these settings' sub-cabinets is some other settings
   // file: the caller must not run as if it had loaded.

@@ -74,7 +74,7 @@ constexpr int kMinMergeNameLength = 1;
 
 // Reads a settings file into the record; false when the file cannot be
 // read or is not a record of these settings.
-bool LoadMergeSettingsFile(CMergeByNameSettings& settings, const char* path);
+bool LoadMergeSettingsFile(CMergeByNameSettings& settings, const CStringW& path);
 // Only the stored fields travel; the target's results stay.
 void CopySettingsThroughCab(CMergeByNameSettings& target, const CMergeByNameSettings& source);
 

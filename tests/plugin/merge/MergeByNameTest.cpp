@@ -71,11 +71,11 @@ TEST_F(MergeByNameTest, SettingsCabinetAndSettingsFile) {
   EXPECT_FALSE(loaded.LoadFromCab(cab));
   ASCabDestroy(cab);
   testsupport::WriteFile(junk, "not a settings file");
-  EXPECT_TRUE(LoadMergeSettingsFile(loaded, good.c_str()));
+  EXPECT_TRUE(LoadMergeSettingsFile(loaded, W(good)));
   EXPECT_EQ(loaded.MinMaxLength, 7);
-  EXPECT_FALSE(LoadMergeSettingsFile(loaded, partial.c_str()));
-  EXPECT_FALSE(LoadMergeSettingsFile(loaded, junk.c_str()));
-  EXPECT_FALSE(LoadMergeSettingsFile(loaded, Path("missing.mfmf").c_str()));
+  EXPECT_FALSE(LoadMergeSettingsFile(loaded, W(partial)));
+  EXPECT_FALSE(LoadMergeSettingsFile(loaded, W(junk)));
+  EXPECT_FALSE(LoadMergeSettingsFile(loaded, W(Path("missing.mfmf"))));
 
   // Missing key: 4 characters.
   ASCab bare = ASCabNew();
