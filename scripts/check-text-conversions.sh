@@ -11,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-most=367
+most=364
 most_ansi_calls=145
 failed=0
 
