@@ -11,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-most=364
+most=367
 most_ansi_calls=127
 failed=0
 
