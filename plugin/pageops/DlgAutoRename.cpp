@@ -11,6 +11,7 @@
 #include "common/SystemUtils.h"
 #include "document/AcrobatDoc.h"
 #include "split/DlgNaming.h"
+#include "split/DlgOutputOptions.h"
 #include "split/DlgRenamingRules.h"
 #include "split/DlgTextSearch.h"
 #include "split/NamePartEditors.h"
@@ -543,12 +544,8 @@ BOOL CDlgAutoRenameOptions::OnInitDialog() {
   if (MaxFilename < 1) MaxFilename = 1;
   if (MaxFilename > 200) MaxFilename = 200;
   CDialogEx::OnInitDialog();
-  const struct {
-    const char* key;
-    int value;
-  } cases[] = {{"IDS_TEXT_CASE_ORIGINAL", 0}, {"IDS_TEXT_CASE_LOWERCASE", 1}, {"IDS_TEXT_CASE_UPPERCASE", 2}};
   m_case.ResetContent();
-  for (const auto& c : cases) AddComboBoxItem(m_case, ToNarrow(GetLangString(c.key, u"")), DWORD_PTR(c.value));
+  AddTextCaseItems(m_case);
   if (!SelectComboItemByData(m_case, DWORD_PTR(TextCase))) m_case.SetCurSel(0);
   SetRichEditText(::GetDlgItem(m_hWnd, IDC_ARO_SCRIPT), ToWide(Script));
   OnBoxClicked();

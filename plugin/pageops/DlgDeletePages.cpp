@@ -2,7 +2,6 @@
 
 #include "DialogIds.h"
 #include "common/HelpFile.h"
-#include "common/StringParser.h"
 #include "document/AcrobatDoc.h"
 
 namespace {
@@ -62,7 +61,13 @@ void CDlgDeletePages::OnOK() {
   text.Trim();
   m_items.RemoveAll();
   m_anchors.RemoveAll();
-  if (text.IsEmpty() || !SplitStringA(text, ",", m_items) || m_items.IsEmpty()) {
+  // The items stay narrow: the page anchors they name are read in that form.
+  for (int position = 0;;) {
+    CStringA item = text.Tokenize(",", position);
+    if (position < 0) break;
+    m_items.Add(item);
+  }
+  if (m_items.IsEmpty()) {
     AfxMessageBox("Please enter at least one valid page number or page range.", MB_OK);
     return;
   }

@@ -16,9 +16,8 @@ class CDlgAddRegExpElement : public CDialog {
   BOOL OnInitDialog() override;
   void OnOK() override;
 
-  CMapStringToString m_patterns;  // item label -> pattern
-  CStringA m_pattern;             // the chosen pattern, after OK
-  CTreeCtrl m_tree;               // control 1232
+  CStringW m_pattern;  // the chosen pattern, after OK
+  CTreeCtrl m_tree;    // control 1232
 
  protected:
   void DoDataExchange(CDataExchange* dx) override;

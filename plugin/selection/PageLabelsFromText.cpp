@@ -94,7 +94,8 @@ bool LabelPage(LabelRun& run, int i, const CStringW& found, const std::vector<CS
 }
 
 void NoteMissing(CStringArrayW& missing, int i, const PageMatch& match) {
-  CStringW line = CStringW(std::to_string(i + 1).c_str());
+  CStringW line;
+  line.Format(u"%d", i + 1);
   CStringW trimmed = match.text;
   trimmed.Trim();
   if (match.read && trimmed.IsEmpty()) line += u" (search area is blank)";

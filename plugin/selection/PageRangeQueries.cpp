@@ -195,7 +195,8 @@ bool ResolvePageRangeQueries(CAcrobatDoc& doc, CGroupOfPageRangesArray& outputs,
   if (firstPage > count) return true;
   int last = std::min(lastPage, count - 1);
   ScopedMonitor monitor(doc, true);
-  monitor.Begin(count, GetLangString("IDS_SEARCHING_PAGES_", u""));
+  // The monitor takes narrow text.
+  monitor.Begin(count, ToNarrow(GetLangString("IDS_SEARCHING_PAGES_", u"")));
   CWordFinderHolder words(doc.GetPDDoc());
   ASErrorCode error = 0;
   DURING

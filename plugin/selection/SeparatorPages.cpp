@@ -218,7 +218,8 @@ bool FindSeparatorPages(CAcrobatDoc& doc, CDWordArray& pages, CStringArray& text
   if (!search.CompilePattern()) return false;
   int count = doc.GetPageCount();
   ScopedMonitor monitor(doc, true);
-  monitor.Begin(count, GetLangString("IDS_SEARCHING_PAGES_", u""));
+  // The monitor takes narrow text.
+  monitor.Begin(count, ToNarrow(GetLangString("IDS_SEARCHING_PAGES_", u"")));
   search.OpenFinders();
   bool failed = false;
   for (int i = 0; i < count && !failed; ++i) {

@@ -33,6 +33,15 @@ bool DocumentPathAccepted(const CStringW& path, const char* emptyMessage) {
 
 }  // namespace
 
+void AddTextCaseItems(HWND combo) {
+  const struct {
+    const char* key;
+    int value;
+  } cases[] = {{"IDS_TEXT_CASE_ORIGINAL", 0}, {"IDS_TEXT_CASE_LOWERCASE", 1}, {"IDS_TEXT_CASE_UPPERCASE", 2}};
+  // The combo box takes narrow text.
+  for (const auto& c : cases) AddComboBoxItem(combo, ToNarrow(GetLangString(c.key, u"")), DWORD_PTR(c.value));
+}
+
 BEGIN_MESSAGE_MAP(CDlgOutputOptions, CDialog)
 ON_BN_CLICKED(IDC_OO_1130, &CDlgOutputOptions::OnOptionClicked)
 ON_BN_CLICKED(IDC_OO_LIMIT_PAGES, &CDlgOutputOptions::OnOptionClicked)
@@ -80,9 +89,7 @@ BOOL CDlgOutputOptions::OnInitDialog() {
   CDialog::OnInitDialog();
   SetBoldFont(*this, m_boldFont, {IDC_OO_OUTPUT_GROUP, IDC_OO_INSERT_GROUP});
   m_textCaseCombo.ResetContent();
-  AddComboBoxItem(m_textCaseCombo, ToNarrow(GetLangString("IDS_TEXT_CASE_ORIGINAL", u"")), 0);
-  AddComboBoxItem(m_textCaseCombo, ToNarrow(GetLangString("IDS_TEXT_CASE_LOWERCASE", u"")), 1);
-  AddComboBoxItem(m_textCaseCombo, ToNarrow(GetLangString("IDS_TEXT_CASE_UPPERCASE", u"")), 2);
+  AddTextCaseItems(m_textCaseCombo);
   SelectComboItemByData(m_textCaseCombo, DWORD_PTR(m_textCase));
   SetRichEditText(::GetDlgItem(m_hWnd, kCoverEdit), m_coverDocumentPath);
   SetRichEditText(::GetDlgItem(m_hWnd, kAppendedEdit), m_appendDocumentPath);

@@ -11,6 +11,10 @@
 #include "mfc/GdiObjects.h"
 #include "split/FileRenameRule.h"
 
+// Fills a combo box with the text cases an output name can take, in the
+// language table's words: original (item data 0), lower (1), upper (2).
+void AddTextCaseItems(HWND combo);
+
 class CDlgOutputOptions : public CDialog {
  public:
   enum { IDD = IDD_OUTPUT_OPTIONS };

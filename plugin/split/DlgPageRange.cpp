@@ -32,11 +32,11 @@ constexpr UINT kMaxPageNumber = 1u << 30;
 
 // A language-table text with its one "%d" filled in. The table is a file
 // beside the module, so its texts are not trusted as format strings.
-CStringA WithNumber(const char* key, int number) {
-  CStringA text(GetLangString(key, u""));
-  CStringA digits;
-  digits.Format("%d", number);
-  int at = text.Find("%d");
+CStringW WithNumber(const char* key, int number) {
+  CStringW text(GetLangString(key, u""));
+  CStringW digits;
+  digits.Format(u"%d", number);
+  int at = text.Find(u"%d");
   if (at >= 0) text = text.Left(at) + digits + text.Mid(at + 2);
   return text;
 }
@@ -275,7 +275,7 @@ void CDlgPageRange::OnOK() {
     return;
   }
   if (m_documentPageCount > 0 && UINT(m_documentPageCount) < m_lastPage) {
-    AVAlertNote(WithNumber("IDS_PAGE_NUMBER_OUT_OF_BOUNDS", m_documentPageCount));
+    AVAlertNote(ToNarrow(WithNumber("IDS_PAGE_NUMBER_OUT_OF_BOUNDS", m_documentPageCount)));
     return;
   }
   CRangeOfPages range;

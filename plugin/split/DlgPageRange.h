@@ -37,7 +37,7 @@ class CDlgPageRange : public CDialog {
   UINT m_firstPage = 1;
   // Starts as the last watermark text confirmed in this process.
   CStringA m_watermarkText;
-  CStringA m_pageCountText;
+  CStringW m_pageCountText;
   // The document's page count; 0 when the caller gives none.
   int m_documentPageCount = 0;
   // For the bookmark buttons; none: no bookmarks.

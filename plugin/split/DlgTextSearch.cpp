@@ -107,7 +107,7 @@ void CDlgTextSearchBase::OnAddSearchItem() {
   CDlgAddRegExpElement element(this);
   if (element.DoModal() != IDOK) return;
   CStringW pattern = RichText(m_hWnd, m_patternEdit);
-  pattern += ToWide(element.m_pattern);
+  pattern += element.m_pattern;
   SetRichEditText(::GetDlgItem(m_hWnd, m_patternEdit), pattern);
 }
 

@@ -12,6 +12,7 @@
 #include "split/DlgSelectBookmark.h"
 #include "split/DlgSplitSettings.h"
 #include "win/CommCtrl.h"
+#include "win/WinUser.h"
 
 HTREEITEM CDlgSplitSettings::SelectedDocumentItem() const {
   HTREEITEM selected = m_tree.GetSelectedItem();
@@ -21,9 +22,8 @@ HTREEITEM CDlgSplitSettings::SelectedDocumentItem() const {
 }
 
 bool CDlgSplitSettings::ConfirmTreeChange(const char* key) {
-  // The dialog's message box takes narrow text.
-  return MessageBox(ToNarrow(GetLangString(key, u"")), ToNarrow(GetLangString("IDS_WARNING", u"")),
-                    MB_YESNO | MB_ICONQUESTION) == IDYES;
+  return ::MessageBoxW(m_hWnd, GetLangString(key, u""), GetLangString("IDS_WARNING", u""),
+                       MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 void CDlgSplitSettings::OnAddOutputDocument() {
@@ -153,7 +153,7 @@ void CDlgSplitSettings::OnRangeFromBookmark() {
   if (!collected || found.Ranges.GetSize() == 0) return;
   // Only the subtree's first range is taken.
   CRangeOfPages range = found.Ranges[0];
-  range.SubTitle = ToNarrow(BookmarkRangeSubtitle(ToWide(GetBookmarkTitleA(bookmark, true))));
+  range.SubTitle = ToNarrow(BookmarkRangeSubtitle(BookmarkTitleLine(bookmark)));
   AddPageRangeItem(target, range);
 }
 

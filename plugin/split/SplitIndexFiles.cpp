@@ -70,23 +70,23 @@ bool WriteHtmlIndex(CSplitCommand& command, CAcrobatDoc& input, const CIndexFile
   CTextFileWrite file;
   if (!file.Open(path, CTextFileBase::UTF_8)) return NotWritten(command, path, file);
   try {
-    file.WriteA("<html>\n<head>\n");
+    file.Write(u"<html>\n<head>\n");
     file.Write(u"<title>" + EscapeHtml(name) + u"</title>\n");
-    file.WriteA("<link href=\"../css/index.css\" rel=\"stylesheet\" type=\"text/css\">\n");
-    file.WriteA("<script language=\"JavaScript\" type=\"text/javascript\" src=\"../common/index.js\"></script>");
-    file.WriteA("</head>\n<body onload=\"try{index_onload()}catch(er){}\">\n");
+    file.Write(u"<link href=\"../css/index.css\" rel=\"stylesheet\" type=\"text/css\">\n");
+    file.Write(u"<script language=\"JavaScript\" type=\"text/javascript\" src=\"../common/index.js\"></script>");
+    file.Write(u"</head>\n<body onload=\"try{index_onload()}catch(er){}\">\n");
     file.Write(u"<h2>Input document: " + EscapeHtml(inputPath) + u"</h2>\n");
-    file.WriteA("<h2>Output documents:</h2>\n");
+    file.Write(u"<h2>Output documents:</h2>\n");
     for (INT_PTR i = 0; i < records.GetSize(); ++i) {
       const CIndexFileRecordInfo& record = records[i];
-      for (int level = 0; level < record.depth; ++level) file.WriteA("&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;");
+      for (int level = 0; level < record.depth; ++level) file.Write(u"&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;");
       CStringW title = EscapeHtml(record.title);
       CStringW line;
       line.Format(u"<a title=\"%s\" href=\"%s\">%s</a><br />\n", title.GetString(), EscapeUrl(record.name).GetString(),
                   title.GetString());
       file.Write(line);
     }
-    file.WriteA("</body>\n</html>\n");
+    file.Write(u"</body>\n</html>\n");
     if (!file.Close()) return NotWritten(command, path, file);
   } catch (const CTextFileException&) {
     return NotWritten(command, path, file);
@@ -102,23 +102,23 @@ bool WriteTreeIndex(CSplitCommand& command, CAcrobatDoc& input, const CIndexFile
   if (!file.Open(path, CTextFileBase::UTF_8)) return NotWritten(command, path, file);
   try {
     file.Write(u"<html>\n<head>\n<title>" + EscapeHtml(name) + u"</title>\n");
-    file.WriteA(
-        "<link href=\"folinar.css\" rel=\"stylesheet\" type=\"text/css\">\n<script src=\"folinar.js\"></script>\n");
-    file.WriteA("</head>\n<body onLoad=\"outlineInit()\">\n");
+    file.Write(
+        u"<link href=\"folinar.css\" rel=\"stylesheet\" type=\"text/css\">\n<script src=\"folinar.js\"></script>\n");
+    file.Write(u"</head>\n<body onLoad=\"outlineInit()\">\n");
     file.Write(u"<h2>Input document: " + EscapeHtml(inputPath) + u"</h2>\n");
-    file.WriteA("<h2>Output documents:</h2>\n");
-    file.WriteA(
-        "<a class=\"navigation\" onclick=\"toggleAll(true)\">Expand All</a> | <a class=\"navigation\" "
+    file.Write(u"<h2>Output documents:</h2>\n");
+    file.Write(
+        u"<a class=\"navigation\" onclick=\"toggleAll(true)\">Expand All</a> | <a class=\"navigation\" "
         "onclick=\"toggleAll(false)\">Collapse All</a>\n");
-    file.WriteA("<ul class=\"outline\">\n");
+    file.Write(u"<ul class=\"outline\">\n");
     int previous = 0;
     for (INT_PTR i = 0; i < records.GetSize(); ++i) {
       const CIndexFileRecordInfo& record = records[i];
       // A negative depth would unbalance the lists: it counts as the top.
       int depth = record.depth < 0 ? 0 : record.depth;
-      for (int k = previous; k < depth; ++k) file.WriteA("<ul>\n");
-      for (int k = depth; k < previous; ++k) file.WriteA("</ul>\n");
-      if (i > 0) file.WriteA("</li>\n");
+      for (int k = previous; k < depth; ++k) file.Write(u"<ul>\n");
+      for (int k = depth; k < previous; ++k) file.Write(u"</ul>\n");
+      if (i > 0) file.Write(u"</li>\n");
       CStringW title = EscapeHtml(record.title);
       CStringW item;
       item.Format(u"\n<li title=\"%s\"><a href=\"%s\">%s</a>", title.GetString(), EscapeUrl(record.name).GetString(),
@@ -126,8 +126,8 @@ bool WriteTreeIndex(CSplitCommand& command, CAcrobatDoc& input, const CIndexFile
       file.Write(item);
       previous = depth;
     }
-    for (int k = 0; k < previous; ++k) file.WriteA("</ul>\n");
-    file.WriteA("</ul></body>\n</html>\n");
+    for (int k = 0; k < previous; ++k) file.Write(u"</ul>\n");
+    file.Write(u"</ul></body>\n</html>\n");
     if (!file.Close()) return NotWritten(command, path, file);
   } catch (const CTextFileException&) {
     return NotWritten(command, path, file);

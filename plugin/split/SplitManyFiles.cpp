@@ -101,7 +101,7 @@ int SplitFilesWithReport(const CStringArrayW& files, CSplitCommand& command, CSt
       // The host's reason, where it gave one (a password, a repair that
       // found nothing to work on).
       CStringW reason;
-      if (document.LastOpenError()) reason = u" " + ToWide(HostErrorText(document.LastOpenError()));
+      if (document.LastOpenError()) reason = u" " + HostErrorText(document.LastOpenError());
       report.WriteError(u"Cannot open input file " + path + u"." + reason);
       report.WriteRule();
       continue;

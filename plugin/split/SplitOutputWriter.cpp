@@ -168,6 +168,12 @@ void DeleteFirstAndLastPages(CAcrobatDoc& doc, CAcrobatDoc& input, const CSplitO
   }
 }
 
+// The pages of the document at path, inserted after afterPage of doc.
+bool InsertDocumentAt(CAcrobatDoc& doc, const CStringW& path, int afterPage) {
+  CAcrobatDoc source;
+  return source.Open(path) && doc.InsertPages(source, afterPage, 0, source.GetPageCount());
+}
+
 // A cover document before the first page and a document after the last;
 // a file that is missing or does not insert is logged and left out.
 // Answers the page count as the inserts left it.
@@ -176,7 +182,7 @@ int InsertCoverAndAppendedDocuments(CAcrobatDoc& doc, CAcrobatDoc& input, const 
   int count = doc.GetPageCount();
   if (settings.InsertCoverDocument) {
     if (FileExists(settings.CoverDocumentPath)) {
-      if (InsertFileIntoDocument(doc, ToNarrow(settings.CoverDocumentPath), PDBeforeFirstPage, 0)) {
+      if (InsertDocumentAt(doc, settings.CoverDocumentPath, PDBeforeFirstPage)) {
         origin.insert(origin.begin(), static_cast<size_t>(std::max(doc.GetPageCount() - count, 0)), -1);
         count = doc.GetPageCount();
       } else {
@@ -193,7 +199,7 @@ int InsertCoverAndAppendedDocuments(CAcrobatDoc& doc, CAcrobatDoc& input, const 
     CStringW message;
     if (!FileExists(settings.AppendDocumentPath)) {
       message.Format(u"Cannot append a document. File %s does not exist.", settings.AppendDocumentPath.GetString());
-    } else if (InsertFileIntoDocument(doc, ToNarrow(settings.AppendDocumentPath), count - 1, 0)) {
+    } else if (InsertDocumentAt(doc, settings.AppendDocumentPath, count - 1)) {
       count = doc.GetPageCount();
     } else {
       message.Format(u"Cannot append document %s.", settings.AppendDocumentPath.GetString());
@@ -209,10 +215,10 @@ int InsertCoverAndAppendedDocuments(CAcrobatDoc& doc, CAcrobatDoc& input, const 
 bool ApplyOutputSecurity(CAcrobatDoc& doc, CAcrobatDoc& input, const CSecuritySettings& security,
                          const CStringW& path) {
   if (security.HasSecurity() && !SecurityHasPassword(doc, security)) {
-    CStringA message;
-    message.Format("Security was not applied to %s: permissions cannot be restricted without a password.",
-                   ToNarrow(path).GetString());
-    input.LogMessage(message);
+    CStringW message;
+    message.Format(u"Security was not applied to %s: permissions cannot be restricted without a password.",
+                   path.GetString());
+    input.LogMessage(ToNarrow(message));
     return true;
   }
   if (ApplyPasswordSecurity(doc, security)) return true;
@@ -327,7 +333,7 @@ bool WriteSplitDocuments(CAcrobatDoc& input, CGroupOfPageRangesArray& outputs, c
   void* cancelData = nullptr;
   CancelProc cancel = AVAppGetCancelProc(&cancelData);
   if (monitor && monitor->beginOperation) monitor->beginOperation(monitorData);
-  const CStringW progressText = ToWide(CStringA(GetLangString("IDS_EXTRACTING_PAGES_PROGRESS", u"")));
+  const CStringW progressText = CStringW(GetLangString("IDS_EXTRACTING_PAGES_PROGRESS", u""));
   // One look at the outline for all outputs: without tagged bookmarks no
   // output copies any by tag, and the walk per output is saved.
   const bool copyTagged = !settings.TransferBookmarks && HasTaggedBookmarks(input);
@@ -383,8 +389,8 @@ bool WriteSplitDocuments(CAcrobatDoc& input, CGroupOfPageRangesArray& outputs, c
       // this one go too, so what is on disk never looks like a whole split.
       for (int k = 0; k < i; ++k)
         if (FileExists(outputs[k].FilenameW) && DeleteFileLongPath(outputs[k].FilenameW))
-          input.LogMessage(CStringA("Output removed because the split failed: ") + ToNarrow(outputs[k].FilenameW));
-      input.LogMessage(CStringA("Output that could not be written: ") + ToNarrow(outputs[i].FilenameW));
+          input.LogMessage(ToNarrow(u"Output removed because the split failed: " + outputs[k].FilenameW));
+      input.LogMessage(ToNarrow(u"Output that could not be written: " + outputs[i].FilenameW));
       break;
     }
   }

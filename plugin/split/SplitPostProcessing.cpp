@@ -54,20 +54,21 @@ bool WriteSplitErrorLog(CSplitCommand& command, CAcrobatDoc& input) {
   CTextFileWrite file;
   if (!file.Open(path, CTextFileBase::UTF_8)) return false;
   try {
-    file.WriteA("Folinar Plug-in Error Log\n");
+    file.Write(u"Folinar Plug-in Error Log\n");
     ASUns16 major = 0;
     ASUns16 minor = 0;
-    CStringA hostName;
+    CStringW hostName;
     DURING
-      hostName = ASAtomGetString(AVAppGetName());
+      hostName = ToWide(ASAtomGetString(AVAppGetName()));
       AVAppGetVersion(&major, &minor);
       HANDLER
       // The header then shows version 0.0 and no host name; the errors below are all written.
     END_HANDLER
-    CStringA line;
-    line.Format("Software build date: %s, Adobe Acrobat version: %d.%d \n", kFolinarBuildDate, major, minor);
-    file.WriteA(line);
-    file.WriteA("Acrobat viewer host application: " + hostName + "\n\n");
+    CStringW line;
+    line.Format(u"Software build date: %s, Adobe Acrobat version: %d.%d \n", ToWide(kFolinarBuildDate).GetString(),
+                major, minor);
+    file.Write(line);
+    file.Write(u"Acrobat viewer host application: " + hostName + u"\n\n");
     for (INT_PTR k = 0; k < log.GetSize(); ++k) {
       CStringW number;
       number.Format(u"Error %d: ", static_cast<int>(k + 1));

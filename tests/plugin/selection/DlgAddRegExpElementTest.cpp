@@ -54,18 +54,18 @@ TEST_F(DlgAddRegExpElementTest, ChosenElementsGiveTheirPatterns) {
   struct Case {
     const char* label;
     bool doubleClick;
-    const char* pattern;
+    const char16_t* pattern;
   } cases[] = {
-      {"Numbers", false, "\\d+"},
-      {"Ten Digits", true, "\\d{10}"},
-      {"Left Square Bracket - [", false, "\\["},
-      {"US Phone Number With Area Code: (XXX)-XXX-XXXX", true, "\\(\\d{3}\\)-\\d{3}-\\d{4}"},
+      {"Numbers", false, u"\\d+"},
+      {"Ten Digits", true, u"\\d{10}"},
+      {"Left Square Bracket - [", false, u"\\["},
+      {"US Phone Number With Area Code: (XXX)-XXX-XXXX", true, u"\\(\\d{3}\\)-\\d{3}-\\d{4}"},
   };
   for (const Case& c : cases) {
     CDlgAddRegExpElement dlg;
     win::responder::AnswerDialog(IDD_ADD_REGEXP_ELEMENT).Call(Choose(dlg, c.label, c.doubleClick));
     EXPECT_EQ(dlg.DoModal(), IDOK) << c.label;
-    EXPECT_EQ(std::string(dlg.m_pattern), c.pattern) << c.label;
+    EXPECT_EQ(dlg.m_pattern, CStringW(c.pattern)) << c.label;
   }
 }
 

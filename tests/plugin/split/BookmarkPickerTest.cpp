@@ -122,6 +122,26 @@ TEST_F(BookmarkPickerTest, TheOutlineKeepsItsLevelsAndTitles) {
   EXPECT_EQ(std::string(GetBookmarkTitleA(dialog.m_bookmark, true)), "Détail α");
 }
 
+// A title is shown on one line: control characters as blanks, blanks at
+// the ends gone; other spaces and characters beyond the BMP stay.
+TEST_F(BookmarkPickerTest, TitlesAreShownOnOneLine) {
+  PDDoc pd = OpenPdf(MakeBookmarkFixture(dir, "spaced"));
+  ASSERT_NE(pd, nullptr);
+  HostDoc closing(pd);  // after the test's views of it are gone
+  CAcrobatDoc doc(pd, true);
+  const std::vector<std::string> shown = {
+      "Tab and Unit:0",              // " \tTab\x01and\x0bUnit \n"
+      "\U0001F680 Launch:0",         // DEL at the end
+      "\u3000\u5168\u89d2\u3000:0",  // ideographic spaces kept
+      "\u00a0Caf\u00e9\u00a0:0",     // no-break spaces kept
+      "\u65e5\u672c  \u8a9e:0",      // CR LF inside
+  };
+  CDlgSelectBookmark dialog;
+  dialog.m_document = &doc;
+  AnswerDialog(IDD_SELECT_BOOKMARK).Call([&](HWND) { EXPECT_EQ(TreeItems(dialog.m_tree), shown); }).Click(IDCANCEL);
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+}
+
 TEST_F(BookmarkPickerTest, NoBookmarksEndsTheDialogBeforeItIsShown) {
   std::string plain = dir / "plain.pdf";
   testsupport::MakePdf(plain, 2);
