@@ -234,8 +234,8 @@ TEST_F(SequencePlayerTest, FailingCommandsAreLoggedAndTheRestStillRuns) {
       EXPECT_FALSE(outcome.succeeded);
       EXPECT_TRUE(outcome.saved);
       ASSERT_EQ(outcome.failures.size(), 1u);
-      EXPECT_EQ(std::string(outcome.failures[0]).rfind(std::string(c.command) + ": " + c.failure, 0), 0u)
-          << outcome.failures[0].GetString();
+      const std::string failure(ToNarrow(outcome.failures[0]).GetString());
+      EXPECT_EQ(failure.rfind(std::string(c.command) + ": " + c.failure, 0), 0u) << failure;
     }
     EXPECT_EQ(Outputs().size(), 3u);
     for (const auto& name : Outputs()) EXPECT_EQ(testsupport::Run({"qpdf", "--check", in + "/" + name}).status, 0);
@@ -293,7 +293,7 @@ TEST_F(SequencePlayerTest, UnplayableSequencesAndEmptyInputsAreFailures) {
     CSequencePlayer player;
     CAcrobatCab cab;
     cab.Attach(seq);
-    EXPECT_EQ(player.ProcessInputFiles(cab, 0, CStringA(), nullptr), c.loads);
+    EXPECT_EQ(player.ProcessInputFiles(cab, 0, CStringW(), nullptr), c.loads);
     FlushLog();
     EXPECT_FALSE(player.Succeeded());
     EXPECT_NE(testsupport::ReadFile(log).find(c.line), std::string::npos) << testsupport::ReadFile(log);
@@ -371,18 +371,18 @@ TEST_F(SequencePlayerTest, FinalActions) {
   CSequencePlayer player;
   std::string odd = in + "/a;b $(touch " + dir.path() + "/pwned).pdf";
   testsupport::WriteFile(odd, "x");
-  EXPECT_TRUE(player.ApplyFinalFileAction(CStringA(odd.c_str()), "/bin/true", false, 5));
+  EXPECT_TRUE(player.ApplyFinalFileAction(ToWide(odd.c_str()), u"/bin/true", false, 5));
   EXPECT_FALSE(fs::exists(dir / "pwned"));
-  EXPECT_TRUE(player.ApplyFinalFileAction(CStringA((in + "/one.pdf").c_str()), CStringA(out.c_str()), false, 8));
-  EXPECT_TRUE(player.ApplyFinalFileAction(CStringA((in + "/one.pdf").c_str()), CStringA(out.c_str()), false, 8));
+  EXPECT_TRUE(player.ApplyFinalFileAction(ToWide((in + "/one.pdf").c_str()), ToWide(out.c_str()), false, 8));
+  EXPECT_TRUE(player.ApplyFinalFileAction(ToWide((in + "/one.pdf").c_str()), ToWide(out.c_str()), false, 8));
   EXPECT_TRUE(fs::exists(out + "/one.pdf"));
   EXPECT_TRUE(fs::exists(out + "/one (1).pdf"));
-  EXPECT_TRUE(player.ApplyFinalFileAction(CStringA((in + "/two.pdf").c_str()), CStringA(out.c_str()), false, 2));
+  EXPECT_TRUE(player.ApplyFinalFileAction(ToWide((in + "/two.pdf").c_str()), ToWide(out.c_str()), false, 2));
   EXPECT_FALSE(fs::exists(in + "/two.pdf"));
   EXPECT_TRUE(fs::exists(out + "/two.pdf"));
   // Deleting a file already gone is logged and still counts as done.
-  EXPECT_TRUE(player.ApplyFinalFileAction(CStringA((in + "/gone.pdf").c_str()), "", false, 3));
-  EXPECT_FALSE(player.ApplyFinalFileAction(CStringA((in + "/three.pdf").c_str()), "", false, 42));
+  EXPECT_TRUE(player.ApplyFinalFileAction(ToWide((in + "/gone.pdf").c_str()), u"", false, 3));
+  EXPECT_FALSE(player.ApplyFinalFileAction(ToWide((in + "/three.pdf").c_str()), u"", false, 42));
   FlushLog();
   std::string text = testsupport::ReadFile(log);
   EXPECT_NE(text.find("Can't delete file"), std::string::npos);
@@ -400,16 +400,16 @@ TEST_F(SequencePlayerTest, FinalActionsWithANameOfTheirOwn) {
   testsupport::WriteFile(other + "/one.pdf", "the other one");
   const std::string first = testsupport::ReadFile(in + "/one.pdf");
   CSequencePlayer player;
-  const CStringA target(out.c_str());
-  EXPECT_TRUE(player.ApplyFinalFileAction(CStringA((in + "/one.pdf").c_str()), target, false, 8));
-  EXPECT_TRUE(player.ApplyFinalFileAction(CStringA((other + "/one.pdf").c_str()), target, false, 7));
+  const CStringW target = ToWide(out.c_str());
+  EXPECT_TRUE(player.ApplyFinalFileAction(ToWide((in + "/one.pdf").c_str()), target, false, 8));
+  EXPECT_TRUE(player.ApplyFinalFileAction(ToWide((other + "/one.pdf").c_str()), target, false, 7));
   EXPECT_FALSE(fs::exists(other + "/one.pdf"));
   // Neither reaches a file that stands: missing inputs, and a folder missing.
   for (int action : {7, 8}) {
     SCOPED_TRACE(action);
-    EXPECT_TRUE(player.ApplyFinalFileAction(CStringA((in + "/gone.pdf").c_str()), target, false, action));
-    EXPECT_TRUE(player.ApplyFinalFileAction(CStringA((in + "/two.pdf").c_str()), CStringA((dir / "none").c_str()),
-                                            false, action));
+    EXPECT_TRUE(player.ApplyFinalFileAction(ToWide((in + "/gone.pdf").c_str()), target, false, action));
+    EXPECT_TRUE(
+        player.ApplyFinalFileAction(ToWide((in + "/two.pdf").c_str()), ToWide((dir / "none").c_str()), false, action));
     EXPECT_FALSE(fs::exists(dir / "none"));
   }
   EXPECT_EQ(testsupport::ReadFile(out + "/one.pdf"), "stood there");
