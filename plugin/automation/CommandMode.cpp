@@ -283,7 +283,8 @@ RunOutcome RunSequenceFile(const CStringW& path, CStringArrayW& log) {
     if (!LoadSequenceXML(workflow, path)) {
       LogValue(u"Sequence file failed to load from XML format", u"", 1);
       AddLogLine(log, u"Sequence file failed to load:", path);
-      if (!workflow.m_errorText.IsEmpty()) AddLogLine(log, u"Reason:", workflow.m_errorText);
+      // The parser's description is narrow text.
+      if (!workflow.m_errorText.IsEmpty()) AddLogLine(log, u"Reason:", ToWide(workflow.m_errorText));
       return RunOutcome::NothingRan;
     }
     ConvertSequenceToCab(workflow, sequence);
@@ -437,8 +438,8 @@ RunOutcome CommandModeMerge(const CStringW& settings, CStringArrayW& log) {
 namespace {
 
 template <class Settings, class Merge>
-RunOutcome RunMergeByName(const CStringW& settings, CStringArrayW& log, const char* missingLabel,
-                          const char* usingLabel, Merge&& merge) {
+RunOutcome RunMergeByName(const CStringW& settings, CStringArrayW& log, const char16_t* missingLabel,
+                          const char16_t* usingLabel, Merge&& merge) {
   return Guarded(log, [&] {
     if (!FileExists(settings)) {
       AddLogLine(log, missingLabel, settings);
@@ -474,13 +475,13 @@ RunOutcome RunMergeByName(const CStringW& settings, CStringArrayW& log, const ch
 
 RunOutcome CommandModeMergeFolders(const CStringW& settings, CStringArrayW& log) {
   return RunMergeByName<CMergeByNameSettings>(
-      settings, log, "Settings file does not exist", "Using settings file",
+      settings, log, u"Settings file does not exist", u"Using settings file",
       [](CMergeByNameSettings& record, CStringArrayW& problems) { return MergeFromFolders(record, problems, 0); });
 }
 
 RunOutcome CommandModeMergeSimilar(const CStringW& settings, CStringArrayW& log) {
   return RunMergeByName<CMergeSimilarSettings>(
-      settings, log, "Settings file does not exist:", "Using settings file:",
+      settings, log, u"Settings file does not exist:", u"Using settings file:",
       [](CMergeSimilarSettings& record, CStringArrayW& problems) { return MergeSimilarFiles(record, problems, 0); });
 }
 

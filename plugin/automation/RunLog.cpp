@@ -22,7 +22,12 @@ bool LogNotRegularFile(CStringArrayW& log, const CStringW& path) {
   return true;
 }
 
-void AddLogLine(CStringArrayW& log, const CStringW& label, const CStringW& value) { log.Add(label + u" " + value); }
+void AddLogLine(CStringArrayW& log, const char16_t* label, const CStringW& value) {
+  CStringW line = label;
+  line += u' ';
+  line += value;
+  log.Add(line);
+}
 
 void AddLogReason(CStringArrayW& log, const CStringW& reason) {
   CStringW line;
@@ -46,7 +51,7 @@ void AddLogReason(CStringArrayW& log, const CStringW& reason) {
   AddLogLine(log, u"Reason:", line);
 }
 
-void AddLogNumber(CStringArrayW& log, const CStringW& label, int number) {
+void AddLogNumber(CStringArrayW& log, const char16_t* label, int number) {
   CStringW value;
   value.Format(u"%d", number);
   AddLogLine(log, label, value);
