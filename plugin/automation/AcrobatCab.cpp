@@ -41,20 +41,26 @@ bool CAcrobatCab::GetCab(const char* key, CAcrobatCab& target) const {
   return target.m_cab != nullptr;
 }
 
-bool CAcrobatCab::GetString(const char* key, CStringA& value) const {
+bool CAcrobatCab::GetString(const char* key, CStringW& value) const {
   if (!m_cab) return false;
-  ASCabValueType type = ASCabGetType(m_cab, key);
   value.Empty();
-  const char* bytes = nullptr;
-  if (type == kASValueString) {
-    bytes = ASCabGetString(m_cab, key);
-  } else if (type == kASValueText) {
-    ASText text = ASCabGetText(m_cab, key);
-    if (!text) return false;
-    bytes = GetASTextHostString(text);
-  } else {
-    return false;
-  }
-  if (bytes) value = bytes;
+  ASCabValueType type = ASCabGetType(m_cab, key);
+  if (type == kASValueText && !ASCabGetText(m_cab, key)) return false;
+  if (type != kASValueString && type != kASValueText) return false;
+  value = CabEntryText(m_cab, key);
   return true;
+}
+
+CStringW AtomName(ASAtom atom) { return atom == ASAtomNull ? CStringW() : ToWide(ASAtomGetString(atom)); }
+
+CStringW CabEntryText(ASConstCab cab, const char* key) {
+  switch (ASCabGetType(cab, key)) {
+    case kASValueString: {
+      const char* bytes = ASCabGetString(cab, key);
+      return bytes ? ToWide(bytes) : CStringW();
+    }
+    case kASValueAtom: return AtomName(ASCabGetAtom(cab, key, ASAtomNull));
+    case kASValueText: return ASTextToCString(ASCabGetText(cab, key));
+    default: return CStringW();
+  }
 }

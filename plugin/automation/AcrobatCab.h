@@ -34,11 +34,18 @@ class CAcrobatCab {
   // Points the target at the sub-cabinet under the key; true when there is
   // one. The target borrows it: the sub-cabinet stays its parent's.
   bool GetCab(const char* key, CAcrobatCab& target) const;
-  // A string entry, or a text entry in the host's narrow encoding. Any
-  // other type, or no entry: false with the out string emptied.
-  bool GetString(const char* key, CStringA& value) const;
+  // A string entry (its bytes taken as UTF-8), or a text entry. Any other
+  // type, or no entry: false with the out string emptied.
+  bool GetString(const char* key, CStringW& value) const;
 
  private:
   ASInt32 m_borrowed = 0;
   ASCab m_cab = nullptr;
 };
+
+// The name of an atom as wide text ("" for the null atom): atom names are
+// the host's bytes, taken as UTF-8, and cross into wide text here.
+CStringW AtomName(ASAtom atom);
+// A string, atom or text entry of a cabinet as wide text; "" for any other
+// type or no entry.
+CStringW CabEntryText(ASConstCab cab, const char* key);

@@ -38,13 +38,14 @@ namespace {
 bool gRan = false;
 CommandModeFileHook gFileHook = nullptr;
 
-constexpr char kExceptionLabel[] = "Exception during Folinar execution";
+constexpr char16_t kExceptionLabel[] = u"Exception during Folinar execution";
 // How the by-name merges list an input they left out among their problems.
 constexpr char16_t kNotMergedLabel[] = u"Input file was not merged: ";
 
-CStringA GetEnv(const char* name) {
+// The variables are bytes, taken as UTF-8: they become wide text here.
+CStringW GetEnv(const char* name) {
   const char* value = std::getenv(name);
-  return CStringA(value ? value : "");
+  return ToWide(value ? value : "");
 }
 
 // Runs one piece of work inside its own host exception frame, so that a
@@ -57,17 +58,19 @@ RunOutcome Guarded(CStringArrayW& log, Work&& work) {
     DURING
       outcome = work();
       HANDLER
-      CStringA text = HostErrorText(ERRORCODE);
+      CStringW text = HostErrorText(ERRORCODE);
       AddLogLine(log, kExceptionLabel, text);
       LogValue(kExceptionLabel, text, 0);
       outcome = RunOutcome::HostError;
     END_HANDLER
   } catch (const std::exception& e) {
-    AddLogLine(log, kExceptionLabel, e.what());
-    LogValue(kExceptionLabel, e.what(), 0);
+    // What the standard library says, narrow.
+    const CStringW what = ToWide(e.what());
+    AddLogLine(log, kExceptionLabel, what);
+    LogValue(kExceptionLabel, what, 0);
   } catch (...) {
-    AddLogLine(log, kExceptionLabel, "");
-    LogValue(kExceptionLabel, "", 0);
+    AddLogLine(log, kExceptionLabel, u"");
+    LogValue(kExceptionLabel, u"", 0);
   }
   return outcome;
 }
@@ -75,21 +78,21 @@ RunOutcome Guarded(CStringArrayW& log, Work&& work) {
 // Opens an input document for a mode and says in the log what became of
 // it: a file that does not open gets its reason (a password, not a PDF,
 // damaged beyond repair), a damaged one that was repaired is named so.
-bool OpenInputDocument(CAcrobatDoc& document, const CStringW& input, CStringArrayW& log, const char* failedLabel) {
+bool OpenInputDocument(CAcrobatDoc& document, const CStringW& input, CStringArrayW& log, const char16_t* failedLabel) {
   if (!document.OpenDocument(input)) {
-    AddLogLineW(log, failedLabel, input);
-    if (document.LastOpenError()) AddLogLineW(log, "Reason:", HostErrorText(document.LastOpenError()));
+    AddLogLine(log, failedLabel, input);
+    if (document.LastOpenError()) AddLogLine(log, u"Reason:", HostErrorText(document.LastOpenError()));
     return false;
   }
   if (document.WasRepaired()) {
-    AddLogLineW(log, "Input file was damaged and has been repaired:", input);
+    AddLogLine(log, u"Input file was damaged and has been repaired:", input);
     // The pages read are processed; those the repair could not read are
     // named, and the run ends with the host's status for lost pages.
     if (const ASInt32 lost = PDDocGetNumPagesLost(document.GetPDDoc()); lost > 0) {
       const int read = document.GetPageCount();
-      CStringA text;
-      text.Format("%d of %d pages could be read", read, read + static_cast<int>(lost));
-      AddLogLine(log, "Pages lost in the repair:", text);
+      CStringW text;
+      text.Format(u"%d of %d pages could be read", read, read + static_cast<int>(lost));
+      AddLogLine(log, u"Pages lost in the repair:", text);
     }
   }
   return true;
@@ -108,17 +111,17 @@ ASCab ReadSettingsCab(const CStringW& settings) { return ReadCabFromFile(setting
 // cabinet. Answers the cabinet or none with the outcome set.
 HostCab OpenSettingsForFile(const CStringW& input, const CStringW& settings, CStringArrayW& log, RunOutcome& outcome) {
   const bool inputExists = FileExists(input);
-  if (!inputExists) AddLogLineW(log, "Input file does not exist:", input);
+  if (!inputExists) AddLogLine(log, u"Input file does not exist:", input);
   if (!FileExists(settings)) {
-    AddLogLineW(log, "Settings file does not exist:", settings);
+    AddLogLine(log, u"Settings file does not exist:", settings);
     outcome = RunOutcome::NothingRan;
     return nullptr;
   }
-  AddLogLineW(log, "Using settings file:", settings);
-  AddLogLineW(log, "Using input file:", input);
+  AddLogLine(log, u"Using settings file:", settings);
+  AddLogLine(log, u"Using input file:", input);
   HostCab cab(ReadCabFromFile(settings.GetString()));
   if (!cab) {
-    AddLogLineW(log, "Failed to load a settings file:", settings);
+    AddLogLine(log, u"Failed to load a settings file:", settings);
     outcome = RunOutcome::NothingRan;
     return nullptr;
   }
@@ -152,16 +155,16 @@ RunOutcome RunFolder(const CStringW& folder, CStringArrayW& log, bool withLines,
   // it is no input file, so it is neither counted nor opened.
   for (INT_PTR i = files.GetCount(); i-- > 0;)
     if (IsFolder(files[i])) files.RemoveAt(i);
-  if (withLines) AddLogLineW(log, "Input folder: ", folder);
+  if (withLines) AddLogLine(log, u"Input folder: ", folder);
   if (!IsFolder(folder)) {
-    AddLogLineW(log, "Input folder does not exist:", folder);
+    AddLogLine(log, u"Input folder does not exist:", folder);
     return RunOutcome::NothingRan;
   }
-  if (withLines) AddLogNumber(log, "Number of PDF files: ", static_cast<int>(files.GetCount()));
-  else if (files.GetCount() == 0 && notUtf8.IsEmpty()) AddLogLineW(log, "No PDF files in folder:", folder);
+  if (withLines) AddLogNumber(log, u"Number of PDF files: ", static_cast<int>(files.GetCount()));
+  else if (files.GetCount() == 0 && notUtf8.IsEmpty()) AddLogLine(log, u"No PDF files in folder:", folder);
   // A file no path reaches is named and fails the run; the others are
   // processed all the same.
-  for (INT_PTR i = 0; i < notUtf8.GetCount(); ++i) AddLogLineW(log, "Input file name is not UTF-8:", notUtf8[i]);
+  for (INT_PTR i = 0; i < notUtf8.GetCount(); ++i) AddLogLine(log, u"Input file name is not UTF-8:", notUtf8[i]);
   // A folder with nothing to process is a failed input, as a missing file is.
   if (files.GetCount() == 0) return RunOutcome::Failed;
   RunOutcome outcome = notUtf8.IsEmpty() ? RunOutcome::Done : RunOutcome::Failed;
@@ -200,7 +203,7 @@ class RunTimeLimit {
     std::unique_lock<std::mutex> lock(m_mutex);
     if (m_wake.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_done; })) return;
     CStringArrayW log = m_header;
-    AddLogNumber(log, "Time limit reached, seconds:", seconds);
+    AddLogNumber(log, u"Time limit reached, seconds:", seconds);
     PrintLogLines(log);
     if (!m_logFile.IsEmpty()) WriteBatchModeLog(m_logFile, log);
     std::fflush(stderr);
@@ -216,13 +219,20 @@ class RunTimeLimit {
 };
 
 // "FOLINAR_TIME_LIMIT": whole seconds, 1 or more; empty means none.
-bool ParseTimeLimit(const CStringA& text, int& seconds) {
+// A "+" may lead the digits.
+bool ParseTimeLimit(const CStringW& text, int& seconds) {
+  constexpr long kMostSeconds = 24 * 60 * 60 * 366;
   seconds = 0;
   if (text.IsEmpty()) return true;
-  char* end = nullptr;
-  errno = 0;
-  long value = std::strtol(text.GetString(), &end, 10);
-  if (*end || errno || value < 1 || value > 24 * 60 * 60 * 366) return false;
+  int i = text[0] == u'+' ? 1 : 0;
+  if (i == text.GetLength()) return false;
+  long value = 0;
+  for (; i < text.GetLength(); ++i) {
+    if (text[i] < u'0' || text[i] > u'9') return false;
+    value = value * 10 + (text[i] - u'0');
+    if (value > kMostSeconds) return false;
+  }
+  if (value < 1) return false;
   seconds = static_cast<int>(value);
   return true;
 }
@@ -248,10 +258,10 @@ int StatusOfOutcome(RunOutcome outcome) {
   return kBatchModeHostError;
 }
 
-void StripQuotes(CStringA& text) {
+void StripQuotes(CStringW& text) {
   if (text.GetLength() > 1) {
-    if (text[0] == '"') text.SetAt(0, ' ');
-    if (text[text.GetLength() - 1] == '"') text.SetAt(text.GetLength() - 1, ' ');
+    if (text[0] == u'"') text.SetAt(0, u' ');
+    if (text[text.GetLength() - 1] == u'"') text.SetAt(text.GetLength() - 1, u' ');
     text.Trim();
   }
 }
@@ -261,24 +271,25 @@ void StripQuotes(CStringA& text) {
 RunOutcome RunSequenceFile(const CStringW& path, CStringArrayW& log) {
   if (LogNotRegularFile(log, path)) return RunOutcome::NothingRan;
   if (path.IsEmpty() || !FileExists(path)) {
-    AddLogLineW(log, "Sequence file does not exist:", path);
+    AddLogLine(log, u"Sequence file does not exist:", path);
     return RunOutcome::NothingRan;
   }
   CAcrobatCab sequence;
   if (LoadSequenceCab(sequence, path)) {
     LogValue(u"Sequence file is loaded from Cab format", u"", 1);
-    AddLogLineW(log, "Sequence file is loaded from Cab format:", path);
+    AddLogLine(log, u"Sequence file is loaded from Cab format:", path);
   } else {
     CSEQUWorkflow workflow;
     if (!LoadSequenceXML(workflow, path)) {
       LogValue(u"Sequence file failed to load from XML format", u"", 1);
-      AddLogLineW(log, "Sequence file failed to load:", path);
-      if (!workflow.m_errorText.IsEmpty()) AddLogLine(log, "Reason:", workflow.m_errorText);
+      AddLogLine(log, u"Sequence file failed to load:", path);
+      // The parser's description is narrow text.
+      if (!workflow.m_errorText.IsEmpty()) AddLogLine(log, u"Reason:", ToWide(workflow.m_errorText));
       return RunOutcome::NothingRan;
     }
     ConvertSequenceToCab(workflow, sequence);
     LogValue(u"Sequence file is loaded from XML format", u"", 1);
-    AddLogLineW(log, "Sequence file is loaded from XML format:", path);
+    AddLogLine(log, u"Sequence file is loaded from XML format:", path);
   }
   CSequencePlayer player;
   player.Run(sequence, nullptr);
@@ -287,13 +298,13 @@ RunOutcome RunSequenceFile(const CStringW& path, CStringArrayW& log) {
   for (const CSequenceFileOutcome& outcome : player.FileOutcomes()) {
     // A file saved after a command's error is processed, with each failed
     // command and its error named after it (and the run counts as failed).
-    AddLogLine(log, outcome.saved ? "Sequence processed file:" : "Sequence failed on file:",
-               CStringA(FsPathFromWin(outcome.path).c_str()));
-    if (!outcome.notOpened.IsEmpty()) AddLogLine(log, "Reason:", outcome.notOpened);
-    for (const CStringA& failure : outcome.failures) AddLogLine(log, "Sequence command failed:", failure);
+    AddLogLine(log, outcome.saved ? u"Sequence processed file:" : u"Sequence failed on file:",
+               ToWide(CStringA(FsPathFromWin(outcome.path).c_str())));
+    if (!outcome.notOpened.IsEmpty()) AddLogLine(log, u"Reason:", outcome.notOpened);
+    for (const CStringW& failure : outcome.failures) AddLogLine(log, u"Sequence command failed:", failure);
   }
-  if (player.FoundNoInput()) AddLogLineW(log, "Sequence found no input file:", path);
-  if (player.Aborted()) AddLogLineW(log, "Sequence run was aborted:", path);
+  if (player.FoundNoInput()) AddLogLine(log, u"Sequence found no input file:", path);
+  if (player.Aborted()) AddLogLine(log, u"Sequence run was aborted:", path);
   return player.Succeeded() ? RunOutcome::Done : RunOutcome::Failed;
 }
 
@@ -302,31 +313,31 @@ RunOutcome RunSequenceFile(const CStringW& path, CStringArrayW& log) {
 RunOutcome CommandModeSplit(const CStringW& input, const CStringW& settings, CStringArrayW& log) {
   return Guarded(log, [&] {
     const bool inputExists = FileExists(input);
-    if (!inputExists) AddLogLineW(log, "Input file does not exist:", input);
+    if (!inputExists) AddLogLine(log, u"Input file does not exist:", input);
     if (!FileExists(settings)) {
-      AddLogLineW(log, "Settings file does not exist:", settings);
+      AddLogLine(log, u"Settings file does not exist:", settings);
       return RunOutcome::NothingRan;
     }
     if (!inputExists) return RunOutcome::Failed;
-    AddLogLineW(log, "Using settings file:", settings);
-    AddLogLineW(log, "Using input file:", input);
+    AddLogLine(log, u"Using settings file:", settings);
+    AddLogLine(log, u"Using input file:", input);
     CallFileHook(input);
     CAcrobatDoc document;
-    if (!OpenInputDocument(document, input, log, "Failed to open input PDF file:")) return RunOutcome::Failed;
+    if (!OpenInputDocument(document, input, log, u"Failed to open input PDF file:")) return RunOutcome::Failed;
     CSplitCommand command;
     bool loaded = false;
     if (HostCab cab{ReadSettingsCab(settings)}) loaded = command.LoadFromCab(cab.get());
     RunOutcome outcome = RunOutcome::Done;
     if (!loaded) {
       // A half-read split command would write outputs nobody asked for.
-      AddLogLineW(log, "Failed to load a settings file:", settings);
+      AddLogLine(log, u"Failed to load a settings file:", settings);
       outcome = RunOutcome::NothingRan;
     } else if (!command.SplitDocument(document)) {
       if (command.Cancelled) {
         // A stop is no failure: the host ends with the signal's status.
-        AddLogLineW(log, "Split stopped by the user:", input);
+        AddLogLine(log, u"Split stopped by the user:", input);
       } else {
-        AddLogLineW(log, "Operation failed to split", input);
+        AddLogLine(log, u"Operation failed to split", input);
         // Why: the method's own reason, else what the split logged (an
         // output that could not be written, and the system's reason).
         if (!command.FailureReason.IsEmpty()) AddLogReason(log, command.FailureReason);
@@ -344,7 +355,7 @@ RunOutcome CommandModeSplit(const CStringW& input, const CStringW& settings, CSt
       // The outputs are written and stay; a message that did not go out
       // fails the file all the same.
       for (INT_PTR i = 0; i < command.MailFailures.GetSize(); ++i)
-        AddLogLineW(log, "E-mail failed:", command.MailFailures[i]);
+        AddLogLine(log, u"E-mail failed:", command.MailFailures[i]);
       if (!command.MailFailures.IsEmpty()) outcome = RunOutcome::Failed;
     }
     document.Close();
@@ -359,17 +370,17 @@ RunOutcome CommandModeSplitFolder(const CStringW& folder, const CStringW& settin
 RunOutcome CommandModeRenameFile(const CStringW& input, const CStringW& settings, CStringArrayW& log) {
   return Guarded(log, [&] {
     const bool inputExists = FileExists(input);
-    if (!inputExists) AddLogLineW(log, "PDF file does not exist:", input);
+    if (!inputExists) AddLogLine(log, u"PDF file does not exist:", input);
     if (!FileExists(settings)) {
-      AddLogLineW(log, "Settings file does not exist:", settings);
+      AddLogLine(log, u"Settings file does not exist:", settings);
       return RunOutcome::NothingRan;
     }
     if (!inputExists) return RunOutcome::Failed;
-    AddLogLineW(log, "Using settings file:", settings);
-    AddLogLineW(log, "Input PDF file:", input);
+    AddLogLine(log, u"Using settings file:", settings);
+    AddLogLine(log, u"Input PDF file:", input);
     HostCab cab(ReadSettingsCab(settings));
     if (!cab) {
-      AddLogLineW(log, "Failed to open input settings file:", settings);
+      AddLogLine(log, u"Failed to open input settings file:", settings);
       return RunOutcome::NothingRan;
     }
     CallFileHook(input);
@@ -386,20 +397,20 @@ RunOutcome CommandModeRenameFilesInFolder(const CStringW& folder, const CStringW
 RunOutcome CommandModeMerge(const CStringW& settings, CStringArrayW& log) {
   return Guarded(log, [&] {
     if (!FileExists(settings)) {
-      AddLogLineW(log, "Settings file does not exist:", settings);
+      AddLogLine(log, u"Settings file does not exist:", settings);
       return RunOutcome::NothingRan;
     }
-    AddLogLineW(log, "Using settings file:", settings);
+    AddLogLine(log, u"Using settings file:", settings);
     HostCab cab(ReadSettingsCab(settings));
     if (!cab) {
-      AddLogLineW(log, "Failed to load a settings file:", settings);
+      AddLogLine(log, u"Failed to load a settings file:", settings);
       return RunOutcome::NothingRan;
     }
     MergeCommand command;
     const bool loaded = command.LoadFromCab(cab.get());
     cab.reset();
     if (!loaded) {
-      AddLogLineW(log, "Failed to load a settings file:", settings);
+      AddLogLine(log, u"Failed to load a settings file:", settings);
       return RunOutcome::NothingRan;
     }
     command.Output.OpenInViewer = false;
@@ -407,7 +418,7 @@ RunOutcome CommandModeMerge(const CStringW& settings, CStringArrayW& log) {
     // An input left out is named with its reason, and the run is not a
     // success even when the others were merged.
     for (INT_PTR i = 0; i < command.Report.DroppedInputs.GetSize(); ++i)
-      AddLogLineW(log, "Input file was not merged:", command.Report.DroppedInputs[i]);
+      AddLogLine(log, u"Input file was not merged:", command.Report.DroppedInputs[i]);
     if (merged && command.Report.DroppedInputs.IsEmpty()) {
       // Without SaveToFile the merged document is only shown: nothing saved.
       CStringArrayW outputs;
@@ -415,11 +426,11 @@ RunOutcome CommandModeMerge(const CStringW& settings, CStringArrayW& log) {
       AddSavedOutputs(log, outputs);
       return RunOutcome::Done;
     }
-    AddLogLineW(log, "Failed to execute a merge operation:", settings);
+    AddLogLine(log, u"Failed to execute a merge operation:", settings);
     // A merge reported failed leaves no output behind.
     if (merged && command.Output.SaveToFile && FileExists(command.Output.OutputFilePath) &&
         DeleteFileLongPath(command.Output.OutputFilePath))
-      AddLogLineW(log, "Output file removed:", command.Output.OutputFilePath);
+      AddLogLine(log, u"Output file removed:", command.Output.OutputFilePath);
     return RunOutcome::Failed;
   });
 }
@@ -427,17 +438,17 @@ RunOutcome CommandModeMerge(const CStringW& settings, CStringArrayW& log) {
 namespace {
 
 template <class Settings, class Merge>
-RunOutcome RunMergeByName(const CStringW& settings, CStringArrayW& log, const char* missingLabel,
-                          const char* usingLabel, Merge&& merge) {
+RunOutcome RunMergeByName(const CStringW& settings, CStringArrayW& log, const char16_t* missingLabel,
+                          const char16_t* usingLabel, Merge&& merge) {
   return Guarded(log, [&] {
     if (!FileExists(settings)) {
-      AddLogLineW(log, missingLabel, settings);
+      AddLogLine(log, missingLabel, settings);
       return RunOutcome::NothingRan;
     }
-    AddLogLineW(log, usingLabel, settings);
+    AddLogLine(log, usingLabel, settings);
     Settings record;
     if (!LoadMergeSettingsFile(record, settings)) {
-      AddLogLineW(log, "Failed to load a settings file:", settings);
+      AddLogLine(log, u"Failed to load a settings file:", settings);
       return RunOutcome::NothingRan;
     }
     CStringArrayW problems;
@@ -447,13 +458,13 @@ RunOutcome RunMergeByName(const CStringW& settings, CStringArrayW& log, const ch
     const bool ran = merge(record, problems);
     for (INT_PTR i = 0; i < problems.GetSize(); ++i)
       if (problems[i].Find(kNotMergedLabel) == 0)
-        AddLogLineW(log, "Input file was not merged:", problems[i].Mid(CStringW(kNotMergedLabel).GetLength()));
+        AddLogLine(log, u"Input file was not merged:", problems[i].Mid(CStringW(kNotMergedLabel).GetLength()));
     // Each job that succeeded keeps its output, whatever became of the
     // others; a run that made none and failed has nothing to name.
     const bool done = ran && MergedEverything(record);
     if (done || !record.LastOutputFiles.IsEmpty()) AddSavedOutputs(log, record.LastOutputFiles);
     if (done) return RunOutcome::Done;
-    AddLogLineW(log, "Failed to execute a merge operation:", settings);
+    AddLogLine(log, u"Failed to execute a merge operation:", settings);
     if (!record.ReportFailure.IsEmpty()) AddLogReason(log, record.ReportFailure);
     return RunOutcome::Failed;
   });
@@ -463,30 +474,30 @@ RunOutcome RunMergeByName(const CStringW& settings, CStringArrayW& log, const ch
 
 RunOutcome CommandModeMergeFolders(const CStringW& settings, CStringArrayW& log) {
   return RunMergeByName<CMergeByNameSettings>(
-      settings, log, "Settings file does not exist", "Using settings file",
+      settings, log, u"Settings file does not exist", u"Using settings file",
       [](CMergeByNameSettings& record, CStringArrayW& problems) { return MergeFromFolders(record, problems, 0); });
 }
 
 RunOutcome CommandModeMergeSimilar(const CStringW& settings, CStringArrayW& log) {
   return RunMergeByName<CMergeSimilarSettings>(
-      settings, log, "Settings file does not exist:", "Using settings file:",
+      settings, log, u"Settings file does not exist:", u"Using settings file:",
       [](CMergeSimilarSettings& record, CStringArrayW& problems) { return MergeSimilarFiles(record, problems, 0); });
 }
 
 RunOutcome CommandModeMergeControlFile(const CStringW& settings, CStringArrayW& log) {
   return Guarded(log, [&] {
     if (!FileExists(settings)) {
-      AddLogLineW(log, "Settings file does not exist:", settings);
+      AddLogLine(log, u"Settings file does not exist:", settings);
       return RunOutcome::NothingRan;
     }
-    AddLogLineW(log, "Using settings file:", settings);
+    AddLogLine(log, u"Using settings file:", settings);
     CMergeControlFile control;
     control.SetDefaults();
     CStringArrayW errors;
     // Checked whole first, then read again job by job: the jobs are never
     // all held at once.
     if (!CheckMergeControlFile(control, settings, errors)) {
-      AddLogLineW(log, "Failed to load control file:", settings);
+      AddLogLine(log, u"Failed to load control file:", settings);
       for (INT_PTR i = 0; i < errors.GetCount(); ++i) log.Add(errors[i]);
       return RunOutcome::NothingRan;
     }
@@ -494,7 +505,7 @@ RunOutcome CommandModeMergeControlFile(const CStringW& settings, CStringArrayW& 
     // out) fails the run.
     const bool ran = RunMergeControlFile(control, nullptr);
     for (INT_PTR i = 0; i < control.DroppedInputs.GetSize(); ++i)
-      AddLogLineW(log, "Input file was not merged:", control.DroppedInputs[i]);
+      AddLogLine(log, u"Input file was not merged:", control.DroppedInputs[i]);
     // The names the outputs got, which runs beside this one may have made
     // differ from the names asked for.
     if (!control.MergedOutputs.IsEmpty()) AddSavedOutputs(log, control.MergedOutputs);
@@ -502,15 +513,15 @@ RunOutcome CommandModeMergeControlFile(const CStringW& settings, CStringArrayW& 
     // reach: the status is the signal's.
     const bool jobsDone = control.Cancelled ? control.JobErrors.IsEmpty() : MergedEveryJob(control);
     if (ran && jobsDone && control.ReportFailure.IsEmpty()) {
-      if (control.Cancelled) AddLogLineW(log, "Control file stopped by the user:", settings);
+      if (control.Cancelled) AddLogLine(log, u"Control file stopped by the user:", settings);
       return RunOutcome::Done;
     }
-    AddLogLineW(log, "Failed to execute control file:", settings);
+    AddLogLine(log, u"Failed to execute control file:", settings);
     // The reasons, which the report holds too: the log is read first.
     for (INT_PTR i = 0; i < control.JobErrors.GetSize(); ++i) AddLogReason(log, control.JobErrors[i]);
     if (!control.ReportFailure.IsEmpty()) AddLogReason(log, control.ReportFailure);
     else if (control.CreateReport && FileExists(control.ReportFilePath))
-      AddLogLineW(log, "Processing report:", control.ReportFilePath);
+      AddLogLine(log, u"Processing report:", control.ReportFilePath);
     return RunOutcome::Failed;
   });
 }
@@ -521,7 +532,7 @@ RunOutcome CommandModeDeletePages(const CStringW& input, const CStringW& setting
                                   CStringArrayW& log) {
   return RunFileWithSettings(input, settings, log, [&](ASCab cab) {
     CAcrobatDoc document;
-    if (!OpenInputDocument(document, input, log, "Failed to open input file:")) return false;
+    if (!OpenInputDocument(document, input, log, u"Failed to open input file:")) return false;
     bool done = false;
     if (DeletePagesBySearch(document.GetPDDoc(), cab, log)) {
       // Runs beside this one may save inputs of the same name into the
@@ -533,9 +544,9 @@ RunOutcome CommandModeDeletePages(const CStringW& input, const CStringW& setting
       claims.ClaimCopyName(output);
       done = document.SaveAs(output);
       if (!done) claims.Release(output);
-      AddLogLineW(log, done ? kSavedAsLabel : "Failed to save as:", output);
+      AddLogLine(log, done ? kSavedAsLabel : u"Failed to save as:", output);
     } else {
-      AddLogLineW(log, "Failed to delete pages in:", input);
+      AddLogLine(log, u"Failed to delete pages in:", input);
     }
     document.Close();
     return done;
@@ -547,13 +558,13 @@ RunOutcome CommandModeExtractPages(const CStringW& input, const CStringW& settin
   return RunFileWithSettings(input, settings, log, [&](ASCab cab) {
     CabPutText("OutputFolder", cab, outputFolder.GetString());
     CAcrobatDoc document;
-    if (!OpenInputDocument(document, input, log, "Failed to open input file:")) return false;
+    if (!OpenInputDocument(document, input, log, u"Failed to open input file:")) return false;
     CStringW saved;
     const bool done = ExtractPagesBySearch(document.GetPDDoc(), cab, log, &saved);
-    if (!done) AddLogLineW(log, "Failed to extract pages from:", input);
+    if (!done) AddLogLine(log, u"Failed to extract pages from:", input);
     // The name the extract got, which runs beside this one may have made
     // differ from the one asked for.
-    if (done && !saved.IsEmpty()) AddLogLineW(log, kSavedAsLabel, saved);
+    if (done && !saved.IsEmpty()) AddLogLine(log, kSavedAsLabel, saved);
     document.Close();
     return done;
   });
@@ -567,7 +578,7 @@ RunOutcome CommandModeSeparateByPageSize(const CStringW& input, const CStringW& 
       AddSavedOutputs(log, outputs);
       return true;
     }
-    AddLogLineW(log, "Failed to process:", input);
+    AddLogLine(log, u"Failed to process:", input);
     return false;
   });
 }
@@ -589,7 +600,7 @@ RunOutcome CommandModeFindDuplicatePages(const CStringW& input, const CStringW& 
   return RunFileWithSettings(input, settings, log, [&](ASCab cab) {
     CBatchCommandFindDuplicatePages command;
     if (FindDuplicatePagesInFile(command, input, cab, log)) return true;
-    AddLogLineW(log, "Failed to process:", input);
+    AddLogLine(log, u"Failed to process:", input);
     return false;
   });
 }
@@ -623,7 +634,7 @@ namespace {
 // The paths are converted to wide once, here; every runner takes them so.
 struct Environment {
   CStringW sequence, settings, inputFile, inputFolder, outputFolder, logFile;
-  CStringA mode, timeLimit;
+  CStringW mode, timeLimit;
 };
 
 // The variables the command mode reads, each once, into the environment:
@@ -645,7 +656,7 @@ constexpr PathVariable kPathVariables[] = {
 };
 struct TextVariable {
   const char* name;
-  CStringA Environment::*value;
+  CStringW Environment::*value;
 };
 constexpr TextVariable kTextVariables[] = {
     {"FOLINAR_MODE", &Environment::mode},
@@ -757,26 +768,28 @@ constexpr bool ModesMatchTheirVariables() {
 }
 static_assert(ModesMatchTheirVariables(), "a mode reads a variable the command mode does not read");
 
-const CommandModeRow* FindMode(const CStringA& name) {
+// The table's names are ASCII keys, matched as bytes.
+const CommandModeRow* FindMode(const CStringW& name) {
+  const CStringA key = ToNarrow(name);
   for (const CommandModeRow& mode : kModes)
-    if (name.CompareNoCase(mode.name) == 0) return &mode;
+    if (key.CompareNoCase(mode.name) == 0) return &mode;
   return nullptr;
 }
 
 // Whether what a mode needs is given; the log says what is missing.
 bool InputGiven(const Environment& env, CStringArrayW& log) {
   if (!env.inputFile.IsEmpty() || !env.inputFolder.IsEmpty()) return true;
-  AddLogLine(log, "Input file or folder is not specified", "");
+  AddLogLine(log, u"Input file or folder is not specified", u"");
   return false;
 }
 
 bool OutputFolderGiven(const Environment& env, CStringArrayW& log) {
   if (env.outputFolder.IsEmpty()) {
-    AddLogLine(log, "Output folder is not specified", "");
+    AddLogLine(log, u"Output folder is not specified", u"");
     return false;
   }
   if (!IsFolder(env.outputFolder)) {
-    AddLogLineW(log, "Output folder does not exist:", env.outputFolder);
+    AddLogLine(log, u"Output folder does not exist:", env.outputFolder);
     return false;
   }
   return true;
@@ -789,7 +802,7 @@ RunOutcome RunMode(const Environment& env, CStringArrayW& log) {
   if (LogNotRegularFile(log, env.settings)) return RunOutcome::NothingRan;
   if (env.inputFolder.IsEmpty() && LogNotRegularFile(log, env.inputFile)) return RunOutcome::Failed;
   if (!mode) {
-    AddLogLine(log, "Unknown batch processing mode:", env.mode);
+    AddLogLine(log, u"Unknown batch processing mode:", env.mode);
     return RunOutcome::NothingRan;
   }
   if (mode->needs == ModeNeeds::OutputFolder && !OutputFolderGiven(env, log)) return RunOutcome::NothingRan;
@@ -798,9 +811,9 @@ RunOutcome RunMode(const Environment& env, CStringArrayW& log) {
 
 // A path variable without its quotes, as a wide path.
 CStringW GetPathEnv(const char* name, bool stripQuotes) {
-  CStringA value = GetEnv(name);
+  CStringW value = GetEnv(name);
   if (stripQuotes) StripQuotes(value);
-  return ToWide(value);
+  return value;
 }
 
 Environment ReadEnvironment() {
@@ -826,11 +839,11 @@ RunOutcome RunWhatIsAsked(const Environment& env, CStringArrayW& log) {
     asked = true;
     result = Worse(result, RunMode(env, log));
   } else if (!env.mode.IsEmpty()) {
-    AddLogLine(log, "Settings file is not specified", "");
+    AddLogLine(log, u"Settings file is not specified", u"");
     result = Worse(result, RunOutcome::NothingRan);
   }
   if (!asked && env.mode.IsEmpty()) {
-    AddLogLine(log, "Nothing to do: neither a sequence file nor a settings file is given", "");
+    AddLogLine(log, u"Nothing to do: neither a sequence file nor a settings file is given", u"");
     result = RunOutcome::NothingRan;
   }
   return result;
@@ -839,7 +852,7 @@ RunOutcome RunWhatIsAsked(const Environment& env, CStringArrayW& log) {
 RunOutcome RunWithinTimeLimit(const Environment& env, CStringArrayW& log) {
   int seconds = 0;
   if (!ParseTimeLimit(env.timeLimit, seconds)) {
-    AddLogLine(log, "Time limit is not a number of seconds:", env.timeLimit);
+    AddLogLine(log, u"Time limit is not a number of seconds:", env.timeLimit);
     return RunOutcome::NothingRan;
   }
   RunTimeLimit limit(seconds, log, env.logFile);
@@ -872,8 +885,8 @@ void RunEnvironmentBatchMode(void*) {
   try {
     const Environment env = ReadEnvironment();
     CStringArrayW log;
-    AddLogLine(log, "Batch processing mode:", env.mode);
-    if (!env.logFile.IsEmpty()) AddLogLineW(log, "Using log file:", env.logFile);
+    AddLogLine(log, u"Batch processing mode:", env.mode);
+    if (!env.logFile.IsEmpty()) AddLogLine(log, u"Using log file:", env.logFile);
     const RunOutcome outcome = RunWithinTimeLimit(env, log);
     EndRun(log, env.logFile, outcome);
   } catch (...) {

@@ -28,7 +28,7 @@ void RunEnvironmentBatchMode(void* clientData);
 
 // Replaces a double quote in the first and in the last place by a blank
 // (texts longer than one character), then trims white space at both ends.
-void StripQuotes(CStringA& text);
+void StripQuotes(CStringW& text);
 
 RunOutcome RunSequenceFile(const CStringW& path, CStringArrayW& log);
 

@@ -85,8 +85,8 @@ void CBatchCommandMergeControlFile::InitDefaultParams() {
 }
 
 bool CBatchCommandMergeControlFile::ValidateParams(ASCab params) {
-  CStringA path;
-  CabGetString(path, kPathKey, params);
+  CStringW path;
+  CabGetText(path, kPathKey, params);
   return !path.IsEmpty();
 }
 

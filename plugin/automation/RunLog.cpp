@@ -13,23 +13,21 @@
 #include "win/FsPath.h"
 #include "win/Unicode.h"
 
-void AddLogLine(CStringArrayW& log, const char* label, const char* value) {
-  AddWideLogLine(log, ToWide(CStringA(label)), ToWide(CStringA(value)));
-}
-
-void AddLogLineW(CStringArrayW& log, const char* label, const CStringW& value) {
-  AddWideLogLine(log, ToWide(CStringA(label)), value);
-}
-
 bool LogNotRegularFile(CStringArrayW& log, const CStringW& path) {
   if (path.IsEmpty()) return false;
   const std::string reason = NotRegularFileReason(FsPathFromWin(path));
   if (reason.empty() || reason == "is a folder") return false;
-  AddWideLogLine(log, u"Not a regular file:", path + u" (" + ToWide(CStringA(reason.c_str())) + u")");
+  // The reason is the platform's ASCII text.
+  AddLogLine(log, u"Not a regular file:", path + u" (" + ToWide(CStringA(reason.c_str())) + u")");
   return true;
 }
 
-void AddWideLogLine(CStringArrayW& log, const CStringW& label, const CStringW& value) { log.Add(label + u" " + value); }
+void AddLogLine(CStringArrayW& log, const char16_t* label, const CStringW& value) {
+  CStringW line = label;
+  line += u' ';
+  line += value;
+  log.Add(line);
+}
 
 void AddLogReason(CStringArrayW& log, const CStringW& reason) {
   CStringW line;
@@ -50,25 +48,25 @@ void AddLogReason(CStringArrayW& log, const CStringW& reason) {
     line += c;
   }
   line.TrimRight();
-  AddWideLogLine(log, u"Reason:", line);
+  AddLogLine(log, u"Reason:", line);
 }
 
-void AddLogNumber(CStringArrayW& log, const char* label, int number) {
-  CStringA value;
-  value.Format("%d", number);
+void AddLogNumber(CStringArrayW& log, const char16_t* label, int number) {
+  CStringW value;
+  value.Format(u"%d", number);
   AddLogLine(log, label, value);
 }
 
-const char kSavedAsLabel[] = "Saved as:";
+const char16_t kSavedAsLabel[] = u"Saved as:";
 
 int AddSavedOutputs(CStringArrayW& log, const CStringArrayW& paths) {
   int count = 0;
   for (INT_PTR i = 0; i < paths.GetSize(); ++i) {
     if (paths[i].IsEmpty() || !FileExists(paths[i])) continue;
-    AddLogLineW(log, kSavedAsLabel, paths[i]);
+    AddLogLine(log, kSavedAsLabel, paths[i]);
     ++count;
   }
-  AddLogNumber(log, "Number of output files:", count);
+  AddLogNumber(log, u"Number of output files:", count);
   return count;
 }
 

@@ -8,9 +8,7 @@
 
 class CTextFileWrite;
 
-void AddLogLine(CStringArrayW& log, const char* label, const char* value);
-void AddLogLineW(CStringArrayW& log, const char* label, const CStringW& value);
-void AddWideLogLine(CStringArrayW& log, const CStringW& label, const CStringW& value);
+void AddLogLine(CStringArrayW& log, const char16_t* label, const CStringW& value);
 // "Reason: TEXT": a reason written over several lines (an error log's
 // message, an alert's text) is said on one, its line breaks made spaces.
 void AddLogReason(CStringArrayW& log, const CStringW& reason);
@@ -19,10 +17,10 @@ void AddLogReason(CStringArrayW& log, const CStringW& reason);
 // true then.
 bool LogNotRegularFile(CStringArrayW& log, const CStringW& path);
 // The number formatted "%d".
-void AddLogNumber(CStringArrayW& log, const char* label, int number);
+void AddLogNumber(CStringArrayW& log, const char16_t* label, int number);
 
 // The label of a line that names a file a run wrote.
-extern const char kSavedAsLabel[];
+extern const char16_t kSavedAsLabel[];
 // A "Saved as:" line for each path that names a file on disk (one a
 // post-processing step moved away is not claimed), then "Number of output
 // files:" with how many were named. Answers that number.

@@ -21,42 +21,33 @@ namespace {
 constexpr char kSaveCommand[] = "WorkflowPlaybackSaveFiles";
 constexpr char kSaveInAFolder[] = "WorkflowPlaybackSaveInAFolder";
 
+// Host names are ASCII: their case is compared byte by byte.
 bool SameName(ASAtom name, const char* text) {
   return name != ASAtomNull && CStringA(ASAtomGetString(name)).CompareNoCase(text) == 0;
 }
 
-const char* NameOf(ASAtom name) { return name == ASAtomNull ? "" : ASAtomGetString(name); }
-
-// A string or atom entry ("" when neither).
-CStringA NameEntry(ASConstCab cab, const char* key) {
+// Whether a string or atom entry is the name (case counts).
+bool EntryIsName(ASConstCab cab, const char* key, const char* name) {
   switch (ASCabGetType(cab, key)) {
     case kASValueString: {
       const char* s = ASCabGetString(cab, key);
-      return s ? CStringA(s) : CStringA();
+      return std::strcmp(s ? s : "", name) == 0;
     }
-    case kASValueAtom: return ASAtomGetString(ASCabGetAtom(cab, key, ASAtomNull));
-    default: return CStringA();
+    case kASValueAtom: return std::strcmp(ASAtomGetString(ASCabGetAtom(cab, key, ASAtomNull)), name) == 0;
+    default: return false;
   }
-}
-
-// A text entry in the host's narrow encoding, or a string entry.
-CStringA TextEntry(ASConstCab cab, const char* key) {
-  if (ASCabGetType(cab, key) == kASValueText) {
-    CStringW wide = ASTextToCString(ASCabGetText(cab, key));
-    return CStringA(wide);
-  }
-  return NameEntry(cab, key);
 }
 
 // Stores the folder as the save command's destination.
-void PutSaveFolder(ASCab params, const CStringA& folder) {
+void PutSaveFolder(ASCab params, const CStringW& folder) {
   char* kind = static_cast<char*>(ASmalloc(sizeof kSaveInAFolder));
   std::memcpy(kind, kSaveInAFolder, sizeof kSaveInAFolder);
   ASCabPutString(params, "DocSaveDestType", kind);
   HostTextOwner di(ASTextNew());
   {
-    HostPath path(nullptr, ASFileSysCreatePathName(nullptr, ASAtomFromString("Cstring"), folder.GetString(), nullptr));
-    if (path) ASFileSysDIPathFromPathEx(nullptr, path.get(), nullptr, di.get());
+    ASFileSys fs = nullptr;
+    HostPath path(nullptr, ToHostPath(folder.GetString(), &fs));
+    if (path) ASFileSysDIPathFromPathEx(fs, path.get(), nullptr, di.get());
   }
   ASCabPutText(params, "PreselectedFolderPath", di.release());
 }
@@ -68,14 +59,14 @@ typedef ASBool (*FileProc)(AVCommand, PDDoc);
 HostCommand CreateCommand(const CSequencePlayer& player, ASAtom& name) {
   HostCommand held(AVCommandNew(name));
   if (held) return held;
-  LogValue("Batch command does not exists", NameOf(name), 1);
+  LogValue(u"Batch command does not exists", AtomName(name), 1);
   ASAtom alternative = player.FindAlternativeCommand(name);
   if (alternative != ASAtomNull) {
     held.reset(AVCommandNew(alternative));
-    LogValue("Trying to load alternative command", NameOf(alternative), 1);
+    LogValue(u"Trying to load alternative command", AtomName(alternative), 1);
     name = alternative;
   }
-  if (!held) LogValue("Error creating a batch command", NameOf(name), 1);
+  if (!held) LogValue(u"Error creating a batch command", AtomName(name), 1);
   return held;
 }
 
@@ -83,27 +74,27 @@ HostCommand CreateCommand(const CSequencePlayer& player, ASAtom& name) {
 void LogParamsDescription(AVCommand command) {
   HostCab props(ASCabNew());
   AVCommandGetProps(command, props.get());
-  CStringA title = GetCommandTitle(props.get());
+  CStringW title = GetCommandTitle(props.get());
   if (!ASCabKnown(props.get(), "ParamsDesc")) {
-    LogValue("Command does not support parameter descriptions", title, 1);
+    LogValue(u"Command does not support parameter descriptions", title, 1);
     return;
   }
-  LogValue("Command's parameters description:", title, 1);
+  LogValue(u"Command's parameters description:", title, 1);
   ASConstCab desc = ASCabGetCab(props.get(), "ParamsDesc");
   for (int j = 0; desc && j < 100; ++j) {
     char key[16];
     std::snprintf(key, sizeof key, "%d", j);
-    CStringA text = TextEntry(desc, key);
+    CStringW text = CabEntryText(desc, key);
     if (text.IsEmpty() && j > 0) break;
-    char label[16];
-    std::snprintf(label, sizeof label, "%d", j + 1);
+    CStringW label;
+    label.Format(u"%d", j + 1);
     LogValue(label, text, 2);
   }
 }
 
 // The command runs without its dialogs, with the entry's parameters and
 // configuration; false when the entry lacks either.
-bool ConfigureCommand(AVCommand command, CAcrobatCab& entry, const CStringA* redirectedSaveFolder) {
+bool ConfigureCommand(AVCommand command, CAcrobatCab& entry, const CStringW* redirectedSaveFolder) {
   CAcrobatCab config(1), params(1);
   if (!entry.GetCab("Config", config) || !entry.GetCab("Params", params)) return false;
   {
@@ -113,12 +104,12 @@ bool ConfigureCommand(AVCommand command, CAcrobatCab& entry, const CStringA* red
   }
   if (redirectedSaveFolder) RedirectSaveToAlternativeFolder(params.GetCabinet(), *redirectedSaveFolder);
   ASInt32 paramCount = params.GetNumEntries();
-  LogNumber("Params cab entries", paramCount, 1);
+  LogNumber(u"Params cab entries", paramCount, 1);
   if (paramCount > 0 && AVCommandSetParams(command, params.GetCabinet()) == kAVCommandInError)
-    LogNumber("ERROR: Setting parameters failed", 1432, 1);
+    LogNumber(u"ERROR: Setting parameters failed", 1432, 1);
   LogParamsDescription(command);
   if (AVCommandSetConfig(command, config.GetCabinet()) == kAVCommandInError)
-    LogNumber("ERROR: Setting command configuration failed", 1467, 1);
+    LogNumber(u"ERROR: Setting command configuration failed", 1467, 1);
   return true;
 }
 
@@ -132,7 +123,7 @@ bool NeedsPassword(AVCommand command, ASAtom name) {
   if (ASCabGetAtom(current.get(), "CryptHandler", ASAtomFromString("none")) != ASAtomFromString("Standard"))
     return false;
   LogLine(
-      "\tERROR: \"Set Security\" command requires a password, which an unattended run cannot ask for; "
+      u"\tERROR: \"Set Security\" command requires a password, which an unattended run cannot ask for; "
       "the files of this sequence fail.");
   return true;
 }
@@ -144,28 +135,28 @@ void CSequencePlayer::PreflightPreparedCommand(const CPreparedCommand& slot) con
   if (slot.needsAnswer) {
     // It never runs, so it is not prepared either.
   } else if (!handler) {
-    LogValue("\tCommand handler is not available", NameOf(slot.name), 0);
+    LogValue(u"\tCommand handler is not available", AtomName(slot.name), 0);
   } else if (handler->PreflightSequence && ShouldPreflightCommand(slot.command, slot.name)) {
-    LogValue("Preflighting the sequence", NameOf(slot.name), 1);
+    LogValue(u"Preflighting the sequence", AtomName(slot.name), 1);
     ASBool status = handler->PreflightSequence(slot.command);
-    LogValue(status == kAVCommandInError ? "Preflighting the sequence returned an error"
-                                         : "Preflighting the sequence is completed",
-             "", 1);
+    LogValue(status == kAVCommandInError ? u"Preflighting the sequence returned an error"
+                                         : u"Preflighting the sequence is completed",
+             u"", 1);
   } else {
-    LogValue("No Sequence preflighting callback", NameOf(slot.name), 1);
+    LogValue(u"No Sequence preflighting callback", AtomName(slot.name), 1);
   }
 }
 
 bool CSequencePlayer::PrepareCommands(CAcrobatCab& commands, CPreparedCommands& prepared) {
   ASInt32 count = commands.GetNumEntries();
-  LogNumber("Number of batch commands in the sequence", count, 1);
+  LogNumber(u"Number of batch commands in the sequence", count, 1);
   PumpPendingMessages(nullptr);
   for (ASInt32 i = 0; i < count; ++i) {
     char key[16];
     std::snprintf(key, sizeof key, "%d", i);
     CAcrobatCab entry(1);
     if (!commands.GetCab(key, entry)) {
-      LogNumber("Error reading batch command from a cab", i, 1);
+      LogNumber(u"Error reading batch command from a cab", i, 1);
       return false;
     }
     ASAtom name = entry.GetAtom("HandlerName", "");
@@ -185,12 +176,13 @@ bool CSequencePlayer::PrepareCommands(CAcrobatCab& commands, CPreparedCommands& 
   return !prepared.empty();
 }
 
-CStringA GetCommandTitle(ASConstCab properties) {
-  CStringA title = properties ? TextEntry(properties, "Title") : CStringA();
-  if (!properties || !ASCabKnown(properties, "Title")) title = "Unknown";
+CStringW GetCommandTitle(ASConstCab properties) {
+  CStringW title = properties ? CabEntryText(properties, "Title") : CStringW();
+  if (!properties || !ASCabKnown(properties, "Title")) title = u"Unknown";
   title.TrimRight();
   if (title.IsEmpty()) {
-    title = properties && ASCabKnown(properties, "GenericTitle") ? TextEntry(properties, "GenericTitle") : "Unknown";
+    title = properties && ASCabKnown(properties, "GenericTitle") ? CabEntryText(properties, "GenericTitle")
+                                                                 : CStringW(u"Unknown");
   }
   return title;
 }
@@ -209,41 +201,41 @@ bool CSequencePlayer::ShouldPostflightCommand(AVCommand, ASAtom name) const {
 }
 
 void CSequencePlayer::PreflightInputFile(CAcrobatDoc& doc, CPreparedCommands& prepared) {
-  CStringA path;
-  doc.GetFilePathA(path);
+  CStringW path;
+  doc.GetFilePath(path);
   for (CPreparedCommand& slot : prepared) {
     if (!slot.command || slot.needsAnswer) continue;
     AVCommandStatus status = AVCommandGetStatus(slot.command);
     if (status != kAVCommandReady && status != kAVCommandDone) {
-      LogNumber("Command is not ready before execution and is going to be reset. Current state: ", status, 1);
+      LogNumber(u"Command is not ready before execution and is going to be reset. Current state: ", status, 1);
       AVCommandReset(slot.command);
     }
     if (SetCommandInputs(slot.command, doc.GetPDDoc(), path) == kAVCommandInError)
-      LogNumber("ERROR: Cannot assign input file to a command handler", 2137, 1);
+      LogNumber(u"ERROR: Cannot assign input file to a command handler", 2137, 1);
     AVCommandHandler handler = AVAppFindCommandHandlerByName(slot.name);
     if (!handler) {
-      LogValue("No command handler found", NameOf(slot.name), 1);
+      LogValue(u"No command handler found", AtomName(slot.name), 1);
     } else if (handler->PreflightFile) {
-      LogValue("Preflighting input file", NameOf(slot.name), 1);
+      LogValue(u"Preflighting input file", AtomName(slot.name), 1);
       if (handler->PreflightFile(slot.command, doc.GetPDDoc()) == kAVCommandInError)
-        LogValue("Preflighting input file returned an error", "", 1);
+        LogValue(u"Preflighting input file returned an error", u"", 1);
     } else {
-      LogValue("No Preflighting callback for input file", "", 1);
+      LogValue(u"No Preflighting callback for input file", u"", 1);
     }
   }
 }
 
 // The view is handed over when the document has one.
-AVCommandStatus CSequencePlayer::SetCommandInputs(AVCommand command, PDDoc doc, const CStringA& filePath) {
-  return RunHostBatchCommandWithView(command, doc, filePath);
+AVCommandStatus CSequencePlayer::SetCommandInputs(AVCommand command, PDDoc doc, const CStringW& filePath) {
+  return RunHostBatchCommandWithView(command, doc, ToNarrow(filePath));
 }
 
 AVCommandStatus ExecuteCommand(AVCommand command) {
   LogTimeStamp(u"Command starting time", 2);
   if (AVCommandGetStatus(command) != kAVCommandReady) {
-    LogLine("\tWARNING: Command is not ready.");
+    LogLine(u"\tWARNING: Command is not ready.");
     AVCommandReset(command);
-    LogLine("\tWARNING: Command is RESET.");
+    LogLine(u"\tWARNING: Command is RESET.");
   }
   bool canShowDialog = false;
   {
@@ -255,7 +247,7 @@ AVCommandStatus ExecuteCommand(AVCommand command) {
   // Nobody answers a dialog here: the command runs on the sequence's
   // parameters.
   if (canShowDialog && AVCommandGetUIPolicy(command) <= 1)
-    LogLine("\tCommand's settings dialog is skipped: the command runs on the sequence's parameters.");
+    LogLine(u"\tCommand's settings dialog is skipped: the command runs on the sequence's parameters.");
   void* cancelData = nullptr;
   CancelProc cancel = AVCommandGetCancelProc(command, &cancelData);
   AVCommandStatus status = kAVCommandInError;
@@ -265,12 +257,12 @@ AVCommandStatus ExecuteCommand(AVCommand command) {
       status = AVCommandWork(command);
       ++steps;
       if (cancel && cancel(cancelData)) {
-        LogNumber("Processing has been canceled", 2, 0);
+        LogNumber(u"Processing has been canceled", 2, 0);
         break;
       }
       if (status != kAVCommandWorking) break;
       if (steps >= kMaxCommandWorkSteps) {
-        LogNumber("ERROR: Command is still working after this many steps and is cancelled", steps, 2);
+        LogNumber(u"ERROR: Command is still working after this many steps and is cancelled", steps, 2);
         status = kAVCommandInError;
         // Reported as the command's error, so the run log can name it.
         void* reportData = nullptr;
@@ -284,7 +276,7 @@ AVCommandStatus ExecuteCommand(AVCommand command) {
       }
     }
     HANDLER
-    LogNumber("Exeption occured in ExecuteCommand() function", 1, 0);
+    LogNumber(u"Exeption occured in ExecuteCommand() function", 1, 0);
     status = kAVCommandInError;
   END_HANDLER
   if (status == kAVCommandInError) {
@@ -305,17 +297,17 @@ void CSequencePlayer::PostflightInputFile(CAcrobatDoc& doc, CPreparedCommands& p
       AVCommandHandler handler = AVAppFindCommandHandlerByName(slot.name);
       if (!handler) continue;
       if (handler->PostflightFile) {
-        LogValue("Postflighting input file", NameOf(slot.name), 1);
+        LogValue(u"Postflighting input file", AtomName(slot.name), 1);
         if (handler->PostflightFile(slot.command, doc.GetPDDoc()) == kAVCommandInError)
-          LogValue("Postflighting input file returned an error", "", 1);
+          LogValue(u"Postflighting input file returned an error", u"", 1);
       } else {
-        LogValue("No Postflighting callback for input file", "", 1);
+        LogValue(u"No Postflighting callback for input file", u"", 1);
       }
     }
     HANDLER
-    CStringA text;
+    CStringW text;
     GetHostExceptionText(text);
-    LogValue("Exception occuring during file postflight", text, 1);
+    LogValue(u"Exception occuring during file postflight", text, 1);
   END_HANDLER
 }
 
@@ -329,19 +321,19 @@ bool CSequencePlayer::PostflightSequence(CPreparedCommands& prepared) {
       AVCommandHandler handler = AVAppFindCommandHandlerByName(slot.name);
       if (handler && !slot.needsAnswer && handler->PostflightSequence &&
           ShouldPostflightCommand(slot.command, slot.name)) {
-        LogValue("Postflighting the sequence", NameOf(slot.name), 1);
+        LogValue(u"Postflighting the sequence", AtomName(slot.name), 1);
         handler->PostflightSequence(slot.command);
       } else {
-        LogValue("No sequence postflighting callback", "", 1);
+        LogValue(u"No sequence postflighting callback", u"", 1);
       }
       AVCommand command = slot.command;
       slot.command = nullptr;
       AVCommandDestroy(command);
     }
     HANDLER
-    CStringA text;
+    CStringW text;
     GetHostExceptionText(text);
-    LogValue("Exception during command postflight", text, 1);
+    LogValue(u"Exception during command postflight", text, 1);
     ok = false;
   END_HANDLER
   // Whatever happened, every command is released.
@@ -357,52 +349,50 @@ bool CSequencePlayer::PostflightSequence(CPreparedCommands& prepared) {
   return ok;
 }
 
-bool SetSaveFolderOfSaveCommand(AVCommand command, const CStringA& inputFolder) {
+bool SetSaveFolderOfSaveCommand(AVCommand command, const CStringW& inputFolder) {
   if (!SameName(AVCommandGetName(command), kSaveCommand)) return false;
   HostCab owned(ASCabNew());
   ASCab params = owned.get();
   AVCommandGetParams(command, params);
   if (!ASCabKnown(params, "DocSaveDestType")) return false;
-  if (NameEntry(params, "DocSaveDestType") == kSaveInAFolder) {
-    LogValue("Save path", TextEntry(params, "PreselectedFolderPath"), 2);
+  if (EntryIsName(params, "DocSaveDestType", kSaveInAFolder)) {
+    LogValue(u"Save path", CabEntryText(params, "PreselectedFolderPath"), 2);
   } else {
-    CStringA folder = inputFolder;
-    if (!IsFolderA(folder)) folder = GetFolderPathNoSlashA(folder);
-    LogValue("Setting save path", folder, 2);
+    CStringW folder = inputFolder;
+    if (!IsFolder(folder)) folder = GetFolderPathNoSlash(folder);
+    LogValue(u"Setting save path", folder, 2);
     PutSaveFolder(params, folder);
     AVCommandSetParams(command, params);
   }
   return true;
 }
 
-bool RedirectSaveToAlternativeFolder(ASCab params, const CStringA& alternativeDestination) {
+bool RedirectSaveToAlternativeFolder(ASCab params, const CStringW& alternativeDestination) {
   if (!params || !ASCabKnown(params, "DocSaveDestType")) return false;
-  CStringA folder = alternativeDestination;
-  if (!IsFolderA(folder)) folder = GetFolderPathNoSlashA(folder);
-  LogValue("Saving to alternative path", folder, 1);
+  CStringW folder = alternativeDestination;
+  if (!IsFolder(folder)) folder = GetFolderPathNoSlash(folder);
+  LogValue(u"Saving to alternative path", folder, 1);
   PutSaveFolder(params, folder);
   return true;
 }
 
-void SaveTemporaryDocument(CAcrobatDoc& doc, const CStringA& baseName) {
-  CStringA path;
-  if (!doc.GetPDDoc() || !doc.GetFilePathA(path)) return;
-  CStringA extension = GetFileExtensionA(path);
+void SaveTemporaryDocument(CAcrobatDoc& doc, const CStringW& baseName) {
+  CStringW path;
+  if (!doc.GetPDDoc() || !doc.GetFilePath(path)) return;
+  CStringW extension = GetFileExtension(path);
   extension.MakeLower();
-  if (extension != "tmp") return;
-  CStringA target = GetFolderPathA(path);
-  AddTrailingSlashA(target);
-  target += baseName + ".pdf";
+  if (extension != u"tmp") return;
+  CStringW target = GetFolderPath(path);
+  AddTrailingSlash(target);
+  target += baseName + u".pdf";
   // Claimed, not merely found free: a run beside this one may save a
   // converted file of the same name into the folder.
   COutputNameClaims claims;
-  CStringW claimed = ToWide(target);
-  claims.ClaimCopyName(claimed);
-  target = ToNarrow(claimed);
+  claims.ClaimCopyName(target);
   doc.SetSaveFlags(PDSaveForceIncremental);
-  LogValue("Saving temporary file as", target, 2);
-  if (doc.SaveTo(target)) PDDocSetFlags(doc.GetPDDoc(), 9);
-  else claims.Release(claimed);
+  LogValue(u"Saving temporary file as", target, 2);
+  if (doc.SaveToPath(target, false)) PDDocSetFlags(doc.GetPDDoc(), 9);
+  else claims.Release(target);
 }
 
-void HideHostWindow() { LogValue("The host window is not hidden: the host shows none", "", 1); }
+void HideHostWindow() { LogValue(u"The host window is not hidden: the host shows none", u"", 1); }

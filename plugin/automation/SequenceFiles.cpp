@@ -423,7 +423,7 @@ bool ConvertSequenceToCab(const CSEQUWorkflow& workflow, CAcrobatCab& target) {
       WriteCommandParams(*command, params);
       ASCabPutCab(entry, "Params", params);
       ASCabPutAtom(entry, "HandlerName", ASAtomFromString(command->m_name.GetString()));
-      CabPutTextA("Title", entry, command->m_name.GetString());
+      CabPutText("Title", entry, ToWide(command->m_name));
       ASCab config = ASCabNew();
       ASCabPutInt(config, "UIPolicy", 3);
       ASCabPutCab(entry, "Config", config);
@@ -443,7 +443,7 @@ bool ConvertSequenceToCab(const CSEQUWorkflow& workflow, CAcrobatCab& target) {
     const CSEQUInput& in = workflow.m_inputs[i];
     ASCab entry = ASCabNew();
     ASCabPutAtom(entry, "FS", ASAtomFromString("DOS"));
-    CabPutTextA("DIText", entry, in.m_path.GetString());
+    CabPutText("DIText", entry, ToWide(in.m_path));
     CabPutHostString(entry, "DI", in.m_path.GetString());
     char key[16];
     std::snprintf(key, sizeof key, "%d", static_cast<int>(i));

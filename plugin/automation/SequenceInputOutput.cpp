@@ -24,10 +24,10 @@ namespace {
 // The record handed through one enumeration of the host's converters.
 struct CConversionRequest {
   CAcrobatDoc* document = nullptr;
-  CStringA path;            // input (to PDF) or output (from PDF), which a converter may extend
-  CStringA converterId;     // the converter wanted (from PDF)
-  CStringArray allowedIds;  // the converters allowed (to PDF)
-  CStringA extension;       // the input extension being tried (to PDF)
+  CStringW path;             // input (to PDF) or output (from PDF), which a converter may extend
+  CStringW converterId;      // the converter wanted (from PDF)
+  CStringArrayW allowedIds;  // the converters allowed (to PDF)
+  CStringW extension;        // the input extension being tried (to PDF)
   bool result = false;
   // From PDF: the output name, once the converter has given its extension,
   // is made unique rather than written over an existing file (the input
@@ -39,28 +39,39 @@ struct CConversionRequest {
 
 // The lists that the filter of converters to PDF builds.
 struct CInputTypeLists {
-  CStringArray extensions;  // collected from the converters
-  CStringArray allowedIds;
-  CStringArray filter;  // the player's input formats, when it has any
+  CStringArrayW extensions;  // collected from the converters
+  CStringArrayW allowedIds;
+  CStringArrayW filter;  // the player's input formats, when it has any
   bool allowAll = false;
 };
 
-bool ContainsNoCase(const CStringArray& list, const char* text) {
+bool ContainsNoCase(const CStringArrayW& list, const CStringW& text) {
   for (int i = 0; i < list.GetSize(); ++i)
     if (list[i].CompareNoCase(text) == 0) return true;
   return false;
 }
 
+// The extensions a converter's filter names, as the host gives them
+// narrow (none when it names none).
+CStringArrayW FilterExtensions(const AVFileFilterRec& filter) {
+  CStringArray narrow;
+  GetFileFilterExtensions(&filter, narrow);
+  CStringArrayW extensions;
+  for (int i = 0; i < narrow.GetSize(); ++i) extensions.Add(ToWide(narrow[i]));
+  return extensions;
+}
+
 ASBool ToPDFConverterFilter(AVConversionToPDFHandler handler, AVConversionEnumProcData data) {
   auto* lists = static_cast<CInputTypeLists*>(data);
   if (!handler || !lists) return true;
+  const CStringW id = ToWide(handler->uniqueID);
   if (!lists->allowAll) {
-    if (!ContainsNoCase(lists->allowedIds, handler->uniqueID)) return true;
+    if (!ContainsNoCase(lists->allowedIds, id)) return true;
   } else {
-    lists->allowedIds.Add(CStringA(handler->uniqueID));
+    lists->allowedIds.Add(id);
   }
-  CStringArray extensions;
-  if (!GetFileFilterExtensions(&handler->convFilter, extensions)) return true;
+  const CStringArrayW extensions = FilterExtensions(handler->convFilter);
+  if (extensions.GetSize() == 0) return true;
   if (lists->filter.GetSize() == 0) {
     lists->extensions.Append(extensions);
     return true;
@@ -76,30 +87,25 @@ ASBool ToPDFConverterFilter(AVConversionToPDFHandler handler, AVConversionEnumPr
 }
 
 void ConversionStatusReport(ASReportType reportType, ASErrorCode, ASText message, ASText, ASText, void*) {
-  const char* text = message ? GetASTextHostString(message) : nullptr;
-  const char* label = reportType == kASReportNote ? "Note" : reportType == kASReportWarning ? "Warning" : "Error";
-  LogValue(label, text ? text : "", 2);
+  const char16_t* label = reportType == kASReportNote      ? u"Note"
+                          : reportType == kASReportWarning ? u"Warning"
+                                                           : u"Error";
+  LogValue(label, message ? ASTextToCString(message) : CStringW(), 2);
 }
 
 ASBool ToPDFConverterCallback(AVConversionToPDFHandler handler, AVConversionEnumProcData data) {
   auto* request = static_cast<CConversionRequest*>(data);
   if (!handler || !request) return true;
-  if (!handler->canDoSync || !ContainsNoCase(request->allowedIds, handler->uniqueID)) return true;
-  CStringArray extensions;
-  GetFileFilterExtensions(&handler->convFilter, extensions);
+  if (!handler->canDoSync || !ContainsNoCase(request->allowedIds, ToWide(handler->uniqueID))) return true;
+  const CStringArrayW extensions = FilterExtensions(handler->convFilter);
   if (!ContainsNoCase(extensions, request->extension)) return true;
 
-  LogValue("File extension has been matched", request->extension, 1);
-  ASFileSys fs = ASGetDefaultFileSys();
-  HostPath path;
-  DURING
-    path = HostPath(fs, ASFileSysCreatePathName(fs, ASAtomFromString("Cstring"), request->path.GetString(), nullptr));
-    HANDLER
-    path.reset();
-  END_HANDLER
+  LogValue(u"File extension has been matched", request->extension, 1);
+  ASFileSys fs = nullptr;
+  HostPath path(nullptr, ToHostPath(request->path.GetString(), &fs));
   if (!path) return false;
 
-  LogValue("Converting to PDF from", extensions[0], 1);
+  LogValue(u"Converting to PDF from", extensions[0], 1);
   AVStatusMonitorProcsRec monitor;
   std::memset(&monitor, 0, sizeof monitor);
   monitor.size = sizeof monitor;
@@ -119,7 +125,7 @@ ASBool ToPDFConverterCallback(AVConversionToPDFHandler handler, AVConversionEnum
   HostDoc converted(made);
   if (status == kAVConversionSuccess && converted) {
     request->document->Attach(converted.release(), false);
-    SaveTemporaryDocument(*request->document, GetFileNameWithoutExtA(request->path));
+    SaveTemporaryDocument(*request->document, GetFileNameWithoutExt(request->path));
     request->result = request->document->GetPDDoc() != nullptr;
   }
   // Only the first converter that takes the extension is tried.
@@ -133,7 +139,7 @@ struct FileState {
   long long size = 0;
 };
 
-FileState StateOf(const CStringA& path) {
+FileState StateOf(const CStringW& path) {
   FileState state;
   const std::string fsPath = FsPathFromWin(path);
   struct stat st {};
@@ -148,7 +154,7 @@ FileState StateOf(const CStringA& path) {
 // Whether a conversion wrote its output: a file stands there that is not
 // what stood there before (a new file, or the old one changed in size). A
 // file merely existing proves nothing: it may have stood there already.
-bool WroteOutput(const FileState& before, const CStringA& path) {
+bool WroteOutput(const FileState& before, const CStringW& path) {
   const FileState after = StateOf(path);
   return after.exists &&
          (!before.exists || after.device != before.device || after.inode != before.inode || after.size != before.size);
@@ -158,53 +164,49 @@ ASBool FromPDFConverterCallback(AVConversionFromPDFHandler handler, AVConversion
   auto* request = static_cast<CConversionRequest*>(data);
   if (!handler || !request) return true;
   ASBool goOn = false;
-  ASFileSys fs = ASGetDefaultFileSys();
+  ASFileSys fs = nullptr;
   HostPath path;
+  const CStringW id = ToWide(handler->uniqueID);
   DURING
     request->result = false;
-    LogValue("Checking conversion handler", handler->uniqueID, 2);
-    if (request->converterId != handler->uniqueID) {
+    LogValue(u"Checking conversion handler", id, 2);
+    if (request->converterId != id) {
       goOn = true;
     } else {
       if (handler->convFilter.numFileDescs > 0 && handler->convFilter.fileDescs) {
-        char extension[33] = {0};
-        std::memcpy(extension, handler->convFilter.fileDescs[0].extension, 32);
-        request->path += ".";
-        request->path += extension;
-        if (request->dontOverwrite) {
-          CStringW claimed = ToWide(request->path);
-          request->claims.ClaimCopyName(claimed);
-          request->path = ToNarrow(claimed);
-        }
-        LogValue("Trying to convert to output file", request->path, 2);
+        const CStringArrayW extensions = FilterExtensions(handler->convFilter);
+        request->path += u".";
+        if (extensions.GetSize() > 0 && handler->convFilter.fileDescs[0].extension[0]) request->path += extensions[0];
+        if (request->dontOverwrite) request->claims.ClaimCopyName(request->path);
+        LogValue(u"Trying to convert to output file", request->path, 2);
       }
-      path = HostPath(fs, ASFileSysCreatePathName(fs, ASAtomFromString("Cstring"), request->path.GetString(), nullptr));
+      path = HostPath(nullptr, ToHostPath(request->path.GetString(), &fs));
       const FileState before = StateOf(request->path);
       AVStatusMonitorProcsRec monitor;
       std::memset(&monitor, 0, sizeof monitor);
       monitor.size = sizeof monitor;
       AVConversionStatus status = AVConversionConvertFromPDFWithHandler(
           handler, nullptr, kAVConversionNoFlags, request->document->GetPDDoc(), path.get(), fs, &monitor);
-      LogNumber("Conversion result code", status, 2);
+      LogNumber(u"Conversion result code", status, 2);
       // A cancelled conversion, or one that answered done and wrote
       // nothing, saved no output.
       request->result =
           (status == kAVConversionSuccess || status == kAVConversionSuccessAsync) && WroteOutput(before, request->path);
     }
     HANDLER
-    CStringA text;
+    CStringW text;
     GetHostExceptionText(text);
-    LogValue("Conversion to output file format failed", text, 2);
+    LogValue(u"Conversion to output file format failed", text, 2);
     goOn = true;
   END_HANDLER
   // A name taken and not written is given back: no empty file stays.
-  if (!request->result && request->dontOverwrite) request->claims.Release(ToWide(request->path));
+  if (!request->result && request->dontOverwrite) request->claims.Release(request->path);
   return goOn;
 }
 
 }  // namespace
 
-bool CSequencePlayer::LoadInputFileTypes(CAcrobatCab& input, CStringArray& converterIds, CStringArray& extensions) {
+bool CSequencePlayer::LoadInputFileTypes(CAcrobatCab& input, CStringArrayW& converterIds, CStringArrayW& extensions) {
   CInputTypeLists lists;
   CAcrobatCab options(1);
   if (input.GetCab("SourceFileOptions", options)) {
@@ -213,25 +215,25 @@ bool CSequencePlayer::LoadInputFileTypes(CAcrobatCab& input, CStringArray& conve
       for (int i = 0; i < 100; ++i) {
         char key[8];
         std::snprintf(key, sizeof key, "%d", i);
-        CStringA id;
+        CStringW id;
         if (!formats.GetString(key, id)) break;
         if (id.IsEmpty()) continue;
         lists.allowedIds.Add(id);
-        LogValue("Allowed input file handler", id, 1);
+        LogValue(u"Allowed input file handler", id, 1);
       }
     } else {
-      LogLine("\tNo <Format> section is found in SEQU file. Allowing all input file types.");
+      LogLine(u"\tNo <Format> section is found in SEQU file. Allowing all input file types.");
       lists.allowAll = true;
     }
   } else if (m_inputFormats.GetSize() > 0) {
     lists.allowAll = true;
     lists.filter.Append(m_inputFormats);
   } else {
-    LogValue("Allowing all input file types.", "", 1);
+    LogValue(u"Allowing all input file types.", u"", 1);
     lists.allowAll = true;
   }
 
-  LogLine("\tEnumerating PDF converters.");
+  LogLine(u"\tEnumerating PDF converters.");
   DURING
     AVConversionEnumToPDFConverters(ToPDFConverterFilter, &lists);
     HANDLER
@@ -240,29 +242,29 @@ bool CSequencePlayer::LoadInputFileTypes(CAcrobatCab& input, CStringArray& conve
   extensions.Append(lists.extensions);
   converterIds.Append(lists.allowedIds);
 
-  for (int i = 0; i < extensions.GetSize(); ++i) LogValue("ALLOWED FILE EXTENSION", extensions[i], 1);
-  if (extensions.GetSize() == 0) LogLine("\tWARNING: No other file types are allowed.");
-  for (int i = 0; i < converterIds.GetSize(); ++i) LogValue("ALLOWED FILE TYPE HANDLERS", converterIds[i], 1);
-  if (converterIds.GetSize() == 0) LogLine("\tWARNING: List of allowed PDF converters is empty.");
+  for (int i = 0; i < extensions.GetSize(); ++i) LogValue(u"ALLOWED FILE EXTENSION", extensions[i], 1);
+  if (extensions.GetSize() == 0) LogLine(u"\tWARNING: No other file types are allowed.");
+  for (int i = 0; i < converterIds.GetSize(); ++i) LogValue(u"ALLOWED FILE TYPE HANDLERS", converterIds[i], 1);
+  if (converterIds.GetSize() == 0) LogLine(u"\tWARNING: List of allowed PDF converters is empty.");
   return true;
 }
 
-bool CSequencePlayer::OpenInputDocument(const CStringA& path, CAcrobatDoc& doc, const CStringArray& converterIds) {
-  if (!FileExistsA(path)) {
-    LogValue("File does not exist or is exclusively used by another application.", path, 1);
+bool CSequencePlayer::OpenInputDocument(const CStringW& path, CAcrobatDoc& doc, const CStringArrayW& converterIds) {
+  if (!FileExists(path)) {
+    LogValue(u"File does not exist or is exclusively used by another application.", path, 1);
     return false;
   }
-  CStringA extension = GetFileExtensionA(path);
+  CStringW extension = GetFileExtension(path);
   extension.MakeUpper();
-  if (extension == "PDF") return doc.OpenPath(path);
+  if (extension == u"PDF") return doc.Open(path);
 
-  LogValue("Preparing to convert from non-PDF file type", path, 1);
+  LogValue(u"Preparing to convert from non-PDF file type", path, 1);
   CConversionRequest request;
   request.document = &doc;
   request.path = path;
   request.allowedIds.Append(converterIds);
   request.extension = extension;
-  CStringA working = path;
+  CStringW working = path;
   // report.doc.txt is tried as TXT, then as doc, then given up. Each round
   // drops one extension, so the loop ends.
   while (true) {
@@ -274,15 +276,15 @@ bool CSequencePlayer::OpenInputDocument(const CStringA& path, CAcrobatDoc& doc, 
       END_HANDLER
     }
     if (request.result) {
-      LogLine("\tFile conversion status is ok.");
+      LogLine(u"\tFile conversion status is ok.");
       return true;
     }
     if (request.extension.IsEmpty()) {
-      LogLine("\tFile conversion failed. No file convertor found or invalid file format.");
+      LogLine(u"\tFile conversion failed. No file convertor found or invalid file format.");
       return false;
     }
-    working = GetFileNameWithoutExtA(working);
-    request.extension = GetFileExtensionA(working);
+    working = GetFileNameWithoutExt(working);
+    request.extension = GetFileExtension(working);
   }
 }
 
@@ -290,30 +292,25 @@ namespace {
 
 // The display path of the folder the sequence's output names by its
 // device-independent path; false when it names none.
-bool PreselectedOutputFolder(CAcrobatCab& output, CStringA& folderPath) {
+bool PreselectedOutputFolder(CAcrobatCab& output, CStringW& folderPath) {
   CAcrobatCab folder(1);
-  CStringA di;
-  if (!output.GetCab("PreselectedFolderPath", folder) || !folder.GetString("DI", di)) return false;
-  ASFileSys fs = ASGetDefaultFileSys();
-  HostPath host;
-  DURING
-    host = HostPath(fs, ASFileSysCreatePathName(fs, ASAtomFromString("DIPath"), di.GetString(), nullptr));
-    HANDLER
-    host.reset();
-  END_HANDLER
-  if (!host) return false;
-  char* display = ASFileSysDisplayStringFromPath(fs, host.get());
-  host.reset();
-  if (!display) return false;
-  folderPath = display;
-  ASfree(display);
-  return true;
+  CStringW di;
+  return output.GetCab("PreselectedFolderPath", folder) && folder.GetString("DI", di) &&
+         DisplayPathFromDI(di, folderPath);
+}
+
+// The name without extension after the folder part, as the platform's
+// splitter gives it.
+CStringW NamePartOf(const CStringW& path, const CStringW& folderPart) {
+  CStringW name = path.Mid(folderPart.GetLength());
+  const int dot = name.ReverseFind(u'.');
+  return dot < 0 ? name : name.Left(dot);
 }
 
 // The output through the converter the sequence names, which writes the
 // file itself.
-bool ConvertOutput(CAcrobatDoc& doc, const CStringA& path, const CStringA& converterId, bool dontOverwrite) {
-  LogValue("Starting conversion handler", converterId, 2);
+bool ConvertOutput(CAcrobatDoc& doc, const CStringW& path, const CStringW& converterId, bool dontOverwrite) {
+  LogValue(u"Starting conversion handler", converterId, 2);
   CConversionRequest request;
   request.document = &doc;
   request.path = path;
@@ -324,49 +321,44 @@ bool ConvertOutput(CAcrobatDoc& doc, const CStringA& path, const CStringA& conve
     HANDLER
     request.result = false;
   END_HANDLER
-  LogValue("Conversion status", request.result ? "Completed" : "Failed", 2);
+  LogValue(u"Conversion status", request.result ? u"Completed" : u"Failed", 2);
   // A conversion that failed saved nothing: the file counts as failed.
   return request.result;
 }
 
 // Why a save failed, as far as the document's permissions tell.
 void LogSaveFailure(CAcrobatDoc& doc) {
-  CStringA text;
+  CStringW text;
   GetHostExceptionText(text);
-  LogValue("File Saving Error:", text, 2);
+  LogValue(u"File Saving Error:", text, 2);
   if (doc.RequestDocPermission(PDPermReqOprModify) != 0)
-    LogValue("Warning", "Security permissions do not allow document modification", 3);
+    LogValue(u"Warning", u"Security permissions do not allow document modification", 3);
   if (doc.RequestDocPermission(PDPermReqOprFullSave) != 0)
-    LogValue("Warning", "Security permissions do not allow full save of this document", 3);
+    LogValue(u"Warning", u"Security permissions do not allow full save of this document", 3);
 }
 
 // The output saved as a PDF at the path (without its extension).
-bool SavePdfOutput(CAcrobatDoc& doc, CStringA path, bool dontOverwrite, bool optimize) {
-  path += ".pdf";
+bool SavePdfOutput(CAcrobatDoc& doc, CStringW path, bool dontOverwrite, bool optimize) {
+  path += u".pdf";
   // Claimed, not merely found free: runs beside this one may save files of
   // the same name into the folder, and the later save would replace the
   // earlier one's output.
   COutputNameClaims claims;
-  CStringW claimed;
-  if (dontOverwrite) {
-    claimed = ToWide(path);
-    claims.ClaimCopyName(claimed);
-    path = ToNarrow(claimed);
-  }
+  if (dontOverwrite) claims.ClaimCopyName(path);
   if (optimize) doc.AddSaveFlags(PDSaveFull | PDSaveLinearized);
-  LogValue("Saving output file:", path, 2);
-  CStringA docPath;
-  const bool saved = doc.SaveTo(path);
+  LogValue(u"Saving output file:", path, 2);
+  CStringW docPath;
+  const bool saved = doc.SaveToPath(path, false);
   // The empty file that held the name goes unless the save replaced it: it
   // is no output.
-  if (!claimed.IsEmpty()) claims.Release(claimed);
+  if (dontOverwrite) claims.Release(path);
   if (saved) {
-    LogValue(FileExistsA(path) ? "Output file has been succesefully created:" : "ERROR: Output file does not exists:",
+    LogValue(FileExists(path) ? u"Output file has been succesefully created:" : u"ERROR: Output file does not exists:",
              path, 3);
-    doc.GetFilePathA(docPath);
-    LogValue("Path to the document:", docPath, 3);
+    doc.GetFilePath(docPath);
+    LogValue(u"Path to the document:", docPath, 3);
     // A save the host reported done that left no file saved nothing.
-    return FileExistsA(path);
+    return FileExists(path);
   }
   LogSaveFailure(doc);
   // The unprocessed input is not copied to the output location: a file
@@ -378,35 +370,34 @@ bool SavePdfOutput(CAcrobatDoc& doc, CStringA path, bool dontOverwrite, bool opt
 
 // The alternative destination is a folder the output goes into, or the
 // output's own path.
-CStringA CSequencePlayer::PathInAlternativeDestination(const CStringA& outputName) const {
-  if (!IsFolderA(m_alternativeDestination)) return RemoveFileExtensionA(m_alternativeDestination);
-  CStringA path = m_alternativeDestination;
-  AddTrailingSlashA(path);
+CStringW CSequencePlayer::PathInAlternativeDestination(const CStringW& outputName) const {
+  if (!IsFolder(m_alternativeDestination)) return RemoveFileExtension(m_alternativeDestination);
+  CStringW path = m_alternativeDestination;
+  AddTrailingSlash(path);
   return path + outputName;
 }
 
 // Where the output goes, without its extension, as the sequence's file
 // variation says; false when no path can be had unattended.
-bool CSequencePlayer::ChooseOutputPath(const CStringA& inputPath, CAcrobatCab& output, ASInt32 variation,
-                                       CStringA& path) {
-  CStringA prefix, suffix;
+bool CSequencePlayer::ChooseOutputPath(const CStringW& inputPath, CAcrobatCab& output, ASInt32 variation,
+                                       CStringW& path) {
+  CStringW prefix, suffix;
   if (output.GetBool("AddToBaseName", false)) {
     output.GetString("InsertBeforeBaseName", prefix);
     output.GetString("InsertAfterBaseName", suffix);
   }
-  CStringA drive, dir, name, ext;
-  SplitPathA(inputPath, drive, dir, name, ext);
-  CStringA outputName = prefix + name + suffix;
+  const CStringW folder = FolderPartOf(inputPath);
+  CStringW outputName = prefix + NamePartOf(inputPath, folder) + suffix;
   switch (variation) {
     case kOutputPreselectedFolder:
       if (m_alternativeDestinationMode) {
         path = m_alternativeDestination;
-        AddTrailingSlashA(path);
+        AddTrailingSlash(path);
         path += outputName;
         return true;
       }
       if (!PreselectedOutputFolder(output, path)) return false;
-      path += kPathSeparatorTextA + outputName;
+      path += kPathSeparatorText + outputName;
       return true;
     case kOutputChosenFolder:
       if (m_alternativeDestinationMode) {
@@ -415,30 +406,49 @@ bool CSequencePlayer::ChooseOutputPath(const CStringA& inputPath, CAcrobatCab& o
       }
       // The folder would be chosen in a dialog, and an unattended run has
       // no one to choose it.
-      LogValue("ERROR: The sequence asks for its output folder in a dialog, which an unattended run cannot show", "",
+      LogValue(u"ERROR: The sequence asks for its output folder in a dialog, which an unattended run cannot show", u"",
                2);
       return false;
     case kOutputInputFileFolder:
-      path = m_alternativeDestinationMode ? PathInAlternativeDestination(outputName) : drive + dir + outputName;
+      path = m_alternativeDestinationMode ? PathInAlternativeDestination(outputName) : folder + outputName;
       return true;
     default: return false;
   }
 }
 
-bool CSequencePlayer::SaveOutputDocument(const CStringA& inputPath, CAcrobatDoc& doc, CAcrobatCab& output) {
+bool CSequencePlayer::SaveOutputDocument(const CStringW& inputPath, CAcrobatDoc& doc, CAcrobatCab& output) {
   ASInt32 variation = kOutputInputFileFolder;
   output.GetInt("FileVariation", variation, kOutputInputFileFolder);
   if (variation == kOutputNotSaved) return true;
   bool dontOverwrite = output.GetBool("DontOverwrite", true);
   bool optimize = output.GetBool("OptimizePDF", true);
   output.GetBool("RunPDFOptimizer", false);  // read; it has no effect
-  CStringA path;
+  CStringW path;
   if (!ChooseOutputPath(inputPath, output, variation, path)) return false;
   // An id given empty names no converter: the output is a PDF, named and
   // kept from overwriting like any other (not a file without extension
   // written over whatever has the name).
-  CStringA converterId;
+  CStringW converterId;
   output.GetString("HandlerUniqueID", converterId);
   if (!converterId.IsEmpty()) return ConvertOutput(doc, path, converterId, dontOverwrite);
   return SavePdfOutput(doc, path, dontOverwrite, optimize);
+}
+
+bool DisplayPathFromDI(const CStringW& di, CStringW& display) {
+  display.Empty();
+  ASFileSys fs = ASGetDefaultFileSys();
+  HostPath host;
+  DURING
+    HostTextOwner text(CreateASText(di));
+    host = HostPath(fs, ASFileSysPathFromDIPathEx(fs, text.get(), nullptr));
+    HANDLER
+    host.reset();
+  END_HANDLER
+  return host && HostPathToString(host.get(), display);
+}
+
+CStringW FolderPartOf(const CStringW& path) {
+  const int name = GetFileName(path).GetLength();
+  if (name < path.GetLength()) return path.Left(path.GetLength() - name);
+  return path.GetLength() >= 2 && path[1] == u':' ? path.Left(2) : CStringW();
 }

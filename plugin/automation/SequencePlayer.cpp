@@ -48,21 +48,11 @@ const char* const kAliases[][2] = {
 // The listing takes a sub-folder named like "x.pdf" as it takes a file; it
 // is no input file (its files are found by the recursion, or not at all),
 // so it is dropped rather than failed as a document that does not open.
-void SearchFolder(const CStringA& folder, const CStringArray& extensions, CStringArray& files, bool recurse) {
+void SearchFolder(const CStringW& folder, const CStringArrayW& extensions, CStringArrayW& files, bool recurse) {
   const INT_PTR before = files.GetCount();
-  for (int i = 0; i < extensions.GetSize(); ++i) FindFilesRecursiveA(folder, extensions[i], files, recurse);
+  for (int i = 0; i < extensions.GetSize(); ++i) FindFilesRecursive(folder, extensions[i], files, recurse);
   for (INT_PTR i = files.GetCount(); i-- > before;)
-    if (IsFolderA(files[i])) files.RemoveAt(i);
-}
-
-// A host path from a device-independent path, as its display string.
-bool DisplayPathFromDI(const CStringA& di, CStringA& display) {
-  HostPath path(nullptr, ASFileSysCreatePathName(nullptr, ASAtomFromString("DIPath"), di.GetString(), nullptr));
-  if (!path) return false;
-  char* text = ASFileSysDisplayStringFromPath(nullptr, path.get());
-  display = text ? text : "";
-  if (text) ASfree(text);
-  return true;
+    if (IsFolder(files[i])) files.RemoveAt(i);
 }
 
 // The program (a path) is started detached with the input as its one
@@ -71,26 +61,21 @@ bool DisplayPathFromDI(const CStringA& di, CStringA& display) {
 // this one may put files of the same name into the folder): the first free
 // copy name, in target and claimed. Only in a folder that exists, since a
 // claim would make a missing folder, which a move or copy never does.
-bool ClaimTargetName(COutputNameClaims& claims, const CStringA& destination, CStringA& target, CStringW& claimed) {
-  claimed = ToWide(target);
-  if (!IsFolderA(destination)) return false;
-  const bool held = claims.ClaimCopyName(claimed);
-  target = ToNarrow(claimed);
-  return held;
+bool ClaimTargetName(COutputNameClaims& claims, const CStringW& destination, CStringW& target) {
+  return IsFolder(destination) && claims.ClaimCopyName(target);
 }
 
-bool StartProgram(const CStringA& program, const CStringA& argument) {
-  return win::Spawn({FsPathFromWin(program.GetString()), FsPathFromWin(argument.GetString())}, std::string(),
-                    std::string());
+bool StartProgram(const CStringW& program, const CStringW& argument) {
+  return win::Spawn({FsPathFromWin(program), FsPathFromWin(argument)}, std::string(), std::string());
 }
 
 // The text of the last error a command reported, which the host keeps in
 // the command's "LastError" cabinet; empty when there is none.
-CStringA LastCommandError(AVCommand command) {
-  CStringA text;
+CStringW LastCommandError(AVCommand command) {
+  CStringW text;
   DURING
     if (ASCab record = AVCommandGetCab(command, "LastError"))
-      if (const char* value = ASCabGetString(record, "Text")) text = value;
+      if (ASCabGetType(record, "Text") == kASValueString) text = CabEntryText(record, "Text");
     HANDLER
     // No text: the caller names the host's error instead.
   END_HANDLER
@@ -118,22 +103,22 @@ ASAtom CSequencePlayer::FindAlternativeCommand(ASAtom name) const {
 }
 
 bool CSequencePlayer::Run(CAcrobatCab& sequence, CProgressMonitorWrapper* monitor) {
-  return ProcessInputFiles(sequence, 0, CStringA(), monitor);
+  return ProcessInputFiles(sequence, 0, CStringW(), monitor);
 }
 
 bool CSequencePlayer::LoadSequenceInfo(CAcrobatCab& sequence, CAcrobatCab& commands, CAcrobatCab& input,
-                                       CAcrobatCab& output, CStringArray& inputFiles, CStringArray& converterIds) {
+                                       CAcrobatCab& output, CStringArrayW& inputFiles, CStringArrayW& converterIds) {
   ASUns16 hostMinor = 0;
   AVAppGetVersion(&m_hostMajor, &hostMinor);
   if (m_hostMajor < 6) return false;
-  CStringA source = m_useAlternativeSource ? m_alternativeSource : CStringA();
+  CStringW source = m_useAlternativeSource ? m_alternativeSource : CStringW();
   LogMemoryStatus(1, true);
   if (!sequence.GetCab("Commands", commands) || !sequence.GetCab("Input", input) || !sequence.GetCab("Output", output))
     return false;
-  LogValue("Sequence information has been successfully loaded.", "", 1);
-  CStringArray extensions;
+  LogValue(u"Sequence information has been successfully loaded.", u"", 1);
+  CStringArrayW extensions;
   if (m_inputFormats.GetSize() == 0) {
-    extensions.Add("PDF");
+    extensions.Add(u"PDF");
   } else {
     for (int i = 0; i < m_inputFormats.GetSize(); ++i) extensions.Add(m_inputFormats[i]);
   }
@@ -141,7 +126,7 @@ bool CSequencePlayer::LoadSequenceInfo(CAcrobatCab& sequence, CAcrobatCab& comma
   ASInt32 variation = -1;
   input.GetInt("FileVariation", variation, -1);
   if (!source.IsEmpty()) {
-    LogValue(variation == kInputFolder ? "Alternative source folder path" : "Source file path", source, 1);
+    LogValue(variation == kInputFolder ? u"Alternative source folder path" : u"Source file path", source, 1);
     ListAlternativeSource(source, extensions, inputFiles);
     return true;
   }
@@ -150,27 +135,28 @@ bool CSequencePlayer::LoadSequenceInfo(CAcrobatCab& sequence, CAcrobatCab& comma
       CAcrobatCab paths(1);
       if (!input.GetCab("PreselectedFilesPaths", paths)) return false;
       if (!ListPreselectedFiles(paths, extensions, inputFiles)) {
-        LogValue("No pre-selected file paths available", "", 1);
+        LogValue(u"No pre-selected file paths available", u"", 1);
         return false;
       }
       return true;
     }
     case kInputFolder:
       if (!ListPreselectedFolder(input, extensions, inputFiles)) {
-        LogValue("No pre-selected folder/file paths available", "", 1);
+        LogValue(u"No pre-selected folder/file paths available", u"", 1);
         return false;
       }
       return true;
     case kInputAskUser:
       // Files chosen in a dialog: nobody is there to choose them.
-      LogValue("Prompting user for the input document.", "", 1);
-      LogValue("ERROR: The sequence asks for its input files in a dialog, which an unattended run cannot show", "", 1);
+      LogValue(u"Prompting user for the input document.", u"", 1);
+      LogValue(u"ERROR: The sequence asks for its input files in a dialog, which an unattended run cannot show", u"",
+               1);
       return false;
-    default: LogNumber("ERROR: Unknown input option", 1780, 1); return false;
+    default: LogNumber(u"ERROR: Unknown input option", 1780, 1); return false;
   }
 }
 
-bool CSequencePlayer::ListPreselectedFiles(CAcrobatCab& paths, const CStringArray& extensions, CStringArray& files) {
+bool CSequencePlayer::ListPreselectedFiles(CAcrobatCab& paths, const CStringArrayW& extensions, CStringArrayW& files) {
   INT_PTR before = files.GetSize();
   ASInt32 count = paths.GetNumEntries();
   for (ASInt32 i = 0; i < count; ++i) {
@@ -178,52 +164,52 @@ bool CSequencePlayer::ListPreselectedFiles(CAcrobatCab& paths, const CStringArra
     std::snprintf(key, sizeof key, "%d", i);
     CAcrobatCab entry(1);
     if (!paths.GetCab(key, entry)) continue;
-    CStringA di, display;
+    CStringW di, display;
     if (!entry.GetString("DI", di) || !DisplayPathFromDI(di, display)) continue;
-    if (IsFolderA(display)) SearchFolder(display, extensions, files, !m_noRecursion);
+    if (IsFolder(display)) SearchFolder(display, extensions, files, !m_noRecursion);
     else files.Add(display);
   }
   return files.GetSize() > before;
 }
 
-bool CSequencePlayer::ListPreselectedFolder(CAcrobatCab& input, const CStringArray& extensions, CStringArray& files) {
+bool CSequencePlayer::ListPreselectedFolder(CAcrobatCab& input, const CStringArrayW& extensions, CStringArrayW& files) {
   CAcrobatCab folder(1);
   if (!input.GetCab("PreselectedFolderPath", folder)) {
     CAcrobatCab paths(1);
     return input.GetCab("PreselectedFilesPaths", paths) && ListPreselectedFiles(paths, extensions, files);
   }
-  CStringA di, display;
+  CStringW di, display;
   if (!folder.GetString("DI", di)) {
-    LogValue("Missing DI in pre-selected folder path", "", 1);
+    LogValue(u"Missing DI in pre-selected folder path", u"", 1);
     return false;
   }
-  LogValue("Source folder path", di, 1);
+  LogValue(u"Source folder path", di, 1);
   if (!DisplayPathFromDI(di, display)) return false;
-  if (IsFolderA(display)) SearchFolder(display, extensions, files, !m_noRecursion);
+  if (IsFolder(display)) SearchFolder(display, extensions, files, !m_noRecursion);
   else files.Add(display);
   return true;
 }
 
-bool CSequencePlayer::ListAlternativeSource(const CStringA& source, const CStringArray& extensions,
-                                            CStringArray& files) {
+bool CSequencePlayer::ListAlternativeSource(const CStringW& source, const CStringArrayW& extensions,
+                                            CStringArrayW& files) {
   INT_PTR before = files.GetSize();
-  if (IsFolderA(source)) SearchFolder(source, extensions, files, !m_noRecursion);
+  if (IsFolder(source)) SearchFolder(source, extensions, files, !m_noRecursion);
   else files.Add(source);
   return files.GetSize() > before;
 }
 
-bool CSequencePlayer::ProcessInputFiles(CAcrobatCab& sequence, int finalAction, const CStringA& destination,
+bool CSequencePlayer::ProcessInputFiles(CAcrobatCab& sequence, int finalAction, const CStringW& destination,
                                         CProgressMonitorWrapper* monitor) {
   m_loaded = m_foundNoInput = m_aborted = false;
   m_outcomes.clear();
   CAcrobatCab commands(1), input(1), output(1);
-  CStringArray files, converterIds;
+  CStringArrayW files, converterIds;
   if (!LoadSequenceInfo(sequence, commands, input, output, files, converterIds)) return false;
   m_loaded = true;
   int count = static_cast<int>(files.GetSize());
-  LogNumber("Number of input files", count, 1);
+  LogNumber(u"Number of input files", count, 1);
   if (count == 0) {
-    LogValue("No input files have been found at specified location, processing is terminated", "", 1);
+    LogValue(u"No input files have been found at specified location, processing is terminated", u"", 1);
     m_foundNoInput = true;
   } else {
     if (monitor) {
@@ -246,23 +232,23 @@ bool CSequencePlayer::ProcessInputFiles(CAcrobatCab& sequence, int finalAction, 
 
 // What the steps of playing one file share.
 struct CSequencePlayer::FilePlay {
-  const CStringA& inputPath;
+  const CStringW& inputPath;
   CAcrobatDoc& doc;
-  CStringA baseName;     // of the document's temporary saves
-  CStringA inputFolder;  // where the save command saves unless told otherwise
+  CStringW baseName;     // of the document's temporary saves
+  CStringW inputFolder;  // where the save command saves unless told otherwise
   CProgressMonitorWrapper* monitor;
   CSequenceFileOutcome& outcome;
 
   // Names the command among the file's failures, with its error text.
-  void CommandFailed(ASAtom name, const CStringA& text) const {
-    CStringA what = ASAtomGetString(name);
-    outcome.failures.push_back(text.IsEmpty() ? what : what + ": " + text);
+  void CommandFailed(ASAtom name, const CStringW& text) const {
+    CStringW what = AtomName(name);
+    outcome.failures.push_back(text.IsEmpty() ? what : what + u": " + text);
   }
 };
 
-void CSequencePlayer::PlayOneFile(const CStringA& inputPath, CAcrobatCab& commands, CAcrobatCab& output,
-                                  const CStringArray& converterIds, int fileNumber, int fileCount, int finalAction,
-                                  const CStringA& destination, CProgressMonitorWrapper* monitor,
+void CSequencePlayer::PlayOneFile(const CStringW& inputPath, CAcrobatCab& commands, CAcrobatCab& output,
+                                  const CStringArrayW& converterIds, int fileNumber, int fileCount, int finalAction,
+                                  const CStringW& destination, CProgressMonitorWrapper* monitor,
                                   CSequenceFileOutcome& outcome) {
   outcome.saved = false;
   outcome.failures.clear();
@@ -271,12 +257,12 @@ void CSequencePlayer::PlayOneFile(const CStringA& inputPath, CAcrobatCab& comman
     if (doc.LastOpenError()) outcome.notOpened = HostErrorText(doc.LastOpenError());
     return;
   }
-  CStringA docPath;
-  doc.GetFilePathA(docPath);
+  CStringW docPath;
+  doc.GetFilePath(docPath);
   FilePlay play{inputPath,
                 doc,
-                GetFileNameWithoutExtA(docPath.IsEmpty() ? inputPath : docPath),
-                GetFolderPathNoSlashA(inputPath),
+                GetFileNameWithoutExt(docPath.IsEmpty() ? inputPath : docPath),
+                GetFolderPathNoSlash(inputPath),
                 monitor,
                 outcome};
 
@@ -293,7 +279,7 @@ void CSequencePlayer::PlayOneFile(const CStringA& inputPath, CAcrobatCab& comman
   const bool fileFailed = PlayCommands(play, prepared, commands.GetNumEntries());
   FlushLog();
   if (m_aborted || fileFailed) {
-    if (fileFailed) LogValue("The file failed: its output is not saved", inputPath, 1);
+    if (fileFailed) LogValue(u"The file failed: its output is not saved", inputPath, 1);
     doc.Close();
     PostflightSequence(prepared);
     return;
@@ -301,21 +287,21 @@ void CSequencePlayer::PlayOneFile(const CStringA& inputPath, CAcrobatCab& comman
   outcome.saved = SaveFileOutput(play, output, prepared, finalAction, destination);
 }
 
-bool CSequencePlayer::OpenFileToPlay(const CStringA& inputPath, CAcrobatDoc& doc, const CStringArray& converterIds) {
+bool CSequencePlayer::OpenFileToPlay(const CStringW& inputPath, CAcrobatDoc& doc, const CStringArrayW& converterIds) {
   LogSeparator();
-  LogValue("Opening input document", inputPath, 1);
+  LogValue(u"Opening input document", inputPath, 1);
   FlushLog();
   if (OpenInputDocument(inputPath, doc, converterIds)) return true;
-  LogValue("Can't open input document", inputPath, 1);
+  LogValue(u"Can't open input document", inputPath, 1);
   if (doc.LastOpenError()) LogValue(u"Reason", HostErrorText(doc.LastOpenError()), 1);
   return false;
 }
 
 void CSequencePlayer::PrepareFileCommands(CAcrobatCab& commands, CPreparedCommands& prepared) {
   if (commands.GetNumEntries() == 0) {
-    LogValue("Batch sequence does not contain any commands.", "", 1);
+    LogValue(u"Batch sequence does not contain any commands.", u"", 1);
   } else if (!PrepareCommands(commands, prepared)) {
-    LogValue("Error preparing commands", "", 1);
+    LogValue(u"Error preparing commands", u"", 1);
   }
   FlushLog();
 }
@@ -326,15 +312,15 @@ void CSequencePlayer::ShowFileProgress(FilePlay& play, int fileNumber, int fileC
   // window, which the headless host never shows anyway.
   if (m_hostMajor > 10 && play.doc.GetPDDoc() && !play.monitor) HideHostWindow();
   if (!play.monitor) return;
-  char title[512];
-  std::snprintf(title, sizeof title, "Processing file %d out %d (%s)", fileNumber, fileCount,
-                GetFileNameWithoutExtA(play.inputPath).GetString());
-  play.monitor->SetTitle(title);
+  CStringW title;
+  title.Format(u"Processing file %d out %d (%s)", fileNumber, fileCount,
+               GetFileNameWithoutExt(play.inputPath).GetString());
+  play.monitor->SetTitle(ToNarrow(title));  // the host's monitor takes narrow text
   play.monitor->SetPosition(fileNumber);
 }
 
 bool CSequencePlayer::PlayCommands(FilePlay& play, CPreparedCommands& prepared, int commandCount) {
-  LogNumber("Number of commands to execute", commandCount, 1);
+  LogNumber(u"Number of commands to execute", commandCount, 1);
   bool fileFailed = false;
   for (size_t c = 0; c < prepared.size() && !fileFailed && !m_aborted; ++c)
     fileFailed = PlayCommand(play, prepared[c], c, prepared.size());
@@ -342,32 +328,32 @@ bool CSequencePlayer::PlayCommands(FilePlay& play, CPreparedCommands& prepared, 
 }
 
 bool CSequencePlayer::PlayCommand(FilePlay& play, CPreparedCommand& slot, size_t index, size_t count) {
-  LogNumber("Processing command", static_cast<int>(index + 1), 1);
+  LogNumber(u"Processing command", static_cast<int>(index + 1), 1);
   if (slot.needsAnswer) {
-    LogValue("ERROR: Command needs an answer that an unattended run cannot give", ASAtomGetString(slot.name), 2);
-    play.CommandFailed(slot.name, "it needs an answer that an unattended run cannot give");
+    LogValue(u"ERROR: Command needs an answer that an unattended run cannot give", AtomName(slot.name), 2);
+    play.CommandFailed(slot.name, u"it needs an answer that an unattended run cannot give");
     return true;
   }
   if (!slot.command) {
-    LogValue("Skipping command because it is not available", "", 2);
+    LogValue(u"Skipping command because it is not available", u"", 2);
     return false;
   }
-  LogValue("Command handler name", ASAtomGetString(slot.name), 2);
-  if (AVCommandGetStatus(slot.command) != kAVCommandReady) LogNumber("Command is not ready. ", 1951, 2);
+  LogValue(u"Command handler name", AtomName(slot.name), 2);
+  if (AVCommandGetStatus(slot.command) != kAVCommandReady) LogNumber(u"Command is not ready. ", 1951, 2);
   if (play.monitor) {
     HostCab props(ASCabNew());
     AVCommandGetProps(slot.command, props.get());
-    char text[512];
-    std::snprintf(text, sizeof text, "Executing command: %s (%d out of %d). Please wait...",
-                  GetCommandTitle(props.get()).GetString(), static_cast<int>(index + 1), static_cast<int>(count));
+    CStringW text;
+    text.Format(u"Executing command: %s (%d out of %d). Please wait...", GetCommandTitle(props.get()).GetString(),
+                static_cast<int>(index + 1), static_cast<int>(count));
     props.reset();
-    play.monitor->SetText(text);
-    LogValue("Status", text, 2);
+    play.monitor->SetText(ToNarrow(text));  // the host's monitor takes narrow text
+    LogValue(u"Status", text, 2);
   }
   const bool fileFailed = ExecuteOnFile(play, slot);
   if (play.monitor && play.monitor->IsCancelled()) {
-    LogNumber("ERROR: Command execution failed without an exception.", 2030, 2);
-    LogValue("Command execution is aborted", "", 2);
+    LogNumber(u"ERROR: Command execution failed without an exception.", 2030, 2);
+    LogValue(u"Command execution is aborted", u"", 2);
     m_aborted = true;
   }
   return fileFailed;
@@ -375,27 +361,27 @@ bool CSequencePlayer::PlayCommand(FilePlay& play, CPreparedCommand& slot, size_t
 
 bool CSequencePlayer::ExecuteOnFile(FilePlay& play, CPreparedCommand& slot) {
   bool raised = false;
-  CStringA errorText;
+  CStringW errorText;
   DURING
-    CStringA path;
-    play.doc.GetFilePathA(path);
+    CStringW path;
+    play.doc.GetFilePath(path);
     if (SetCommandInputs(slot.command, play.doc.GetPDDoc(), path) == kAVCommandInError)
-      LogNumber("ERROR: Setting input file failed", 1971, 2);
+      LogNumber(u"ERROR: Setting input file failed", 1971, 2);
     if (!m_alternativeDestinationMode && m_hostMajor > 10) SetSaveFolderOfSaveCommand(slot.command, play.inputFolder);
     AVCommandStatus status = ExecuteCommand(slot.command);
     SaveTemporaryDocument(play.doc, play.baseName);
     if (status == kAVCommandDone) {
-      LogValue("Batch command is successfully completed.", "", 2);
+      LogValue(u"Batch command is successfully completed.", u"", 2);
     } else if (status == kAVCommandInError) {
-      LogNumber("Batch command is finished with an error.", status, 2);
-      CStringA text = LastCommandError(slot.command);
+      LogNumber(u"Batch command is finished with an error.", status, 2);
+      CStringW text = LastCommandError(slot.command);
       if (text.IsEmpty()) GetHostExceptionText(text);
-      LogValue("Last error", text, 3);
+      LogValue(u"Last error", text, 3);
       play.CommandFailed(slot.name, text);
     } else {
-      LogNumber("Batch command is finished without kAVCommandDone.", status, 2);
-      CStringA text;
-      text.Format("it ended with status %d, not done", static_cast<int>(status));
+      LogNumber(u"Batch command is finished without kAVCommandDone.", status, 2);
+      CStringW text;
+      text.Format(u"it ended with status %d, not done", static_cast<int>(status));
       play.CommandFailed(slot.name, text);
     }
     HANDLER
@@ -403,8 +389,8 @@ bool CSequencePlayer::ExecuteOnFile(FilePlay& play, CPreparedCommand& slot) {
     errorText = HostErrorText(ERRORCODE);
   END_HANDLER
   if (raised) {
-    LogNumber("ERROR: Command execution failed", 2012, 2);
-    LogValue("Last error", errorText, 3);
+    LogNumber(u"ERROR: Command execution failed", 2012, 2);
+    LogValue(u"Last error", errorText, 3);
     FlushLog();
     play.CommandFailed(slot.name, errorText);
   }
@@ -412,25 +398,25 @@ bool CSequencePlayer::ExecuteOnFile(FilePlay& play, CPreparedCommand& slot) {
 }
 
 bool CSequencePlayer::SaveFileOutput(FilePlay& play, CAcrobatCab& output, CPreparedCommands& prepared, int finalAction,
-                                     const CStringA& destination) {
+                                     const CStringW& destination) {
   bool saved = false;
   bool raised = false;
   DURING
     if (play.monitor) play.monitor->SetText("Saving document...");
     saved = SaveOutputDocument(play.inputPath, play.doc, output);
     if (saved) {
-      LogValue("Document has been saved successfully", "", 1);
+      LogValue(u"Document has been saved successfully", u"", 1);
       PostflightInputFile(play.doc, prepared);
     } else {
-      LogNumber("Document did not save correctly", 2, 0);
+      LogNumber(u"Document did not save correctly", 2, 0);
     }
     FlushLog();
     DURING
       play.doc.Close();
       HANDLER
-      CStringA text;
+      CStringW text;
       GetHostExceptionText(text);
-      LogValue("Exception occured during a document closing", text, 1);
+      LogValue(u"Exception occured during a document closing", text, 1);
     END_HANDLER
     PostflightSequence(prepared);
     ApplyFinalFileAction(play.inputPath, destination, false, finalAction);
@@ -439,9 +425,9 @@ bool CSequencePlayer::SaveFileOutput(FilePlay& play, CAcrobatCab& output, CPrepa
     raised = true;
   END_HANDLER
   if (!raised) return saved;
-  CStringA text;
+  CStringW text;
   GetHostExceptionText(text);
-  LogValue("Error saving document:", text, 2);
+  LogValue(u"Error saving document:", text, 2);
   play.doc.Close();
   PostflightSequence(prepared);
   return false;
@@ -452,80 +438,76 @@ namespace {
 // The final actions, one step each: each logs what it did or could not do;
 // none retries.
 
-void CopyToTarget(const CStringA& inputPath, const CStringA& target, bool failIfExists) {
+void CopyToTarget(const CStringW& inputPath, const CStringW& target, bool failIfExists) {
   DWORD error = 0;
-  bool ok = !(failIfExists && FileExistsA(target)) && CopyFileLongPath(ToWide(inputPath), ToWide(target), error);
-  LogValue(ok ? "File is copied to" : "Can't copy file to", target, 1);
+  bool ok = !(failIfExists && FileExists(target)) && CopyFileLongPath(inputPath, target, error);
+  LogValue(ok ? u"File is copied to" : u"Can't copy file to", target, 1);
 }
 
 // A move that keeps a file already at the target, or one that replaces it.
-void MoveToTarget(const CStringA& inputPath, const CStringA& destination, const CStringA& target, bool overwrite) {
+void MoveToTarget(const CStringW& inputPath, const CStringW& destination, const CStringW& target, bool overwrite) {
   DWORD error = 0;
-  bool ok = overwrite ? MoveFileOverwriteLongPath(ToWide(inputPath), ToWide(target), error)
-                      : MoveFileLongPathA(inputPath, target, error);
-  LogValue(ok ? "File is moved to" : "Can't move file to", target, 1);
+  bool ok =
+      overwrite ? MoveFileOverwriteLongPath(inputPath, target, error) : MoveFileLongPath(inputPath, target, error);
+  LogValue(ok ? u"File is moved to" : u"Can't move file to", target, 1);
   if (!ok && overwrite) {
-    if (!IsFolderA(destination)) LogValue("Missing output folder", destination, 1);
-    LogNumber("Error code", static_cast<int>(error), 1);
+    if (!IsFolder(destination)) LogValue(u"Missing output folder", destination, 1);
+    LogNumber(u"Error code", static_cast<int>(error), 1);
   }
 }
 
-void DeleteInput(const CStringA& inputPath) {
-  bool ok = DeleteFileLongPath(ToWide(inputPath));
-  LogValue(ok ? "File is deleted" : "Can't delete file", inputPath, 1);
+void DeleteInput(const CStringW& inputPath) {
+  bool ok = DeleteFileLongPath(inputPath);
+  LogValue(ok ? u"File is deleted" : u"Can't delete file", inputPath, 1);
 }
 
 // The destination is the new name, in the input's own folder.
-void RenameInPlace(const CStringA& inputPath, const CStringA& destination) {
-  CStringA drive, dir, name, ext;
-  SplitPathA(inputPath, drive, dir, name, ext);
-  CStringA target = drive + dir + destination;
+void RenameInPlace(const CStringW& inputPath, const CStringW& destination) {
+  CStringW target = FolderPartOf(inputPath) + destination;
   DWORD error = 0;
-  bool ok = MoveFileLongPathA(inputPath, target, error);
-  LogValue(ok ? "File is renamed to" : "Can't rename file to", target, 1);
+  bool ok = MoveFileLongPath(inputPath, target, error);
+  LogValue(ok ? u"File is renamed to" : u"Can't rename file to", target, 1);
 }
 
-void RunProgramOnInput(const CStringA& inputPath, const CStringA& destination) {
+void RunProgramOnInput(const CStringW& inputPath, const CStringW& destination) {
   bool ok = StartProgram(destination, inputPath);
-  LogValue(ok ? "File is executed" : "An error occured while trying to execute file", destination, 1);
+  LogValue(ok ? u"File is executed" : u"An error occured while trying to execute file", destination, 1);
 }
 
 // The move never replaces a file: the name is held, and nothing stands
 // under it. Done or not, the hold goes.
-void MoveToClaimedName(const CStringA& inputPath, const CStringA& destination, CStringA target) {
+void MoveToClaimedName(const CStringW& inputPath, const CStringW& destination, CStringW target) {
   COutputNameClaims claims;
-  CStringW claimed;
-  const bool held = ClaimTargetName(claims, destination, target, claimed);
+  const bool held = ClaimTargetName(claims, destination, target);
   DWORD error = 0;
-  bool ok = MoveFileLongPathA(inputPath, target, error);
-  if (held) claims.Release(claimed);
-  LogValue(ok ? "File is moved to" : "Can't move file to", target, 1);
+  bool ok = MoveFileLongPath(inputPath, target, error);
+  if (held) claims.Release(target);
+  LogValue(ok ? u"File is moved to" : u"Can't move file to", target, 1);
   if (!ok) {
-    if (!IsFolderA(destination)) LogValue("Missing output folder", destination, 1);
-    LogNumber("Error code", static_cast<int>(error), 1);
-    LogValue("Input file location", inputPath, 1);
+    if (!IsFolder(destination)) LogValue(u"Missing output folder", destination, 1);
+    LogNumber(u"Error code", static_cast<int>(error), 1);
+    LogValue(u"Input file location", inputPath, 1);
   }
 }
 
 // The copy is placed under the name it holds; done or not, the hold goes.
-void CopyToClaimedName(const CStringA& inputPath, const CStringA& destination, CStringA target) {
+void CopyToClaimedName(const CStringW& inputPath, const CStringW& destination, CStringW target) {
   COutputNameClaims claims;
-  CStringW claimed;
-  const bool held = ClaimTargetName(claims, destination, target, claimed);
+  const bool held = ClaimTargetName(claims, destination, target);
   DWORD error = 0;
-  bool ok = CopyFileLongPath(ToWide(inputPath), ToWide(target), error);
-  if (held) claims.Release(claimed);
-  LogValue(ok ? "File is copied to" : "Can't copy file to", target, 1);
+  bool ok = CopyFileLongPath(inputPath, target, error);
+  if (held) claims.Release(target);
+  LogValue(ok ? u"File is copied to" : u"Can't copy file to", target, 1);
 }
 
 }  // namespace
 
-bool CSequencePlayer::ApplyFinalFileAction(const CStringA& inputPath, const CStringA& destination, bool failIfExists,
+bool CSequencePlayer::ApplyFinalFileAction(const CStringW& inputPath, const CStringW& destination, bool failIfExists,
                                            int finalAction) {
   // The actions that put the input into a folder name it there by its own name.
-  CStringA target = destination;
-  AddTrailingSlashA(target);
-  target += GetFileNameA(inputPath);
+  CStringW target = destination;
+  AddTrailingSlash(target);
+  target += GetFileName(inputPath);
   switch (finalAction) {
     case 0: return true;
     case 1: CopyToTarget(inputPath, target, failIfExists); return true;
@@ -536,6 +518,6 @@ bool CSequencePlayer::ApplyFinalFileAction(const CStringA& inputPath, const CStr
     case 5: RunProgramOnInput(inputPath, destination); return true;
     case 7: MoveToClaimedName(inputPath, destination, target); return true;
     case 8: CopyToClaimedName(inputPath, destination, target); return true;
-    default: LogNumber("ERROR: Unknown final action", finalAction, 1); return false;
+    default: LogNumber(u"ERROR: Unknown final action", finalAction, 1); return false;
   }
 }

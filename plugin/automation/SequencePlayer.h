@@ -42,11 +42,11 @@ typedef std::vector<CPreparedCommand> CPreparedCommands;
 // A command in error does not stop the file: the commands after it run and
 // the result is saved, but the file has not succeeded.
 struct CSequenceFileOutcome {
-  CStringA path;
+  CStringW path;
   bool succeeded = false;
   bool saved = false;
-  std::vector<CStringA> failures;
-  CStringA notOpened;  // the host's reason when the file did not open
+  std::vector<CStringW> failures;
+  CStringW notOpened;  // the host's reason when the file did not open
 };
 
 class CSequencePlayer {
@@ -59,21 +59,21 @@ class CSequencePlayer {
   bool Run(CAcrobatCab& sequence, CProgressMonitorWrapper* monitor);
   // False when the sequence information fails to load; true otherwise,
   // also when no file was found or the run aborted (see Succeeded).
-  bool ProcessInputFiles(CAcrobatCab& sequence, int finalAction, const CStringA& destination,
+  bool ProcessInputFiles(CAcrobatCab& sequence, int finalAction, const CStringW& destination,
                          CProgressMonitorWrapper* monitor);
   bool LoadSequenceInfo(CAcrobatCab& sequence, CAcrobatCab& commands, CAcrobatCab& input, CAcrobatCab& output,
-                        CStringArray& inputFiles, CStringArray& converterIds);
-  bool LoadInputFileTypes(CAcrobatCab& input, CStringArray& converterIds, CStringArray& extensions);
-  bool ListPreselectedFiles(CAcrobatCab& paths, const CStringArray& extensions, CStringArray& files);
-  bool ListPreselectedFolder(CAcrobatCab& input, const CStringArray& extensions, CStringArray& files);
-  bool ListAlternativeSource(const CStringA& source, const CStringArray& extensions, CStringArray& files);
+                        CStringArrayW& inputFiles, CStringArrayW& converterIds);
+  bool LoadInputFileTypes(CAcrobatCab& input, CStringArrayW& converterIds, CStringArrayW& extensions);
+  bool ListPreselectedFiles(CAcrobatCab& paths, const CStringArrayW& extensions, CStringArrayW& files);
+  bool ListPreselectedFolder(CAcrobatCab& input, const CStringArrayW& extensions, CStringArrayW& files);
+  bool ListAlternativeSource(const CStringW& source, const CStringArrayW& extensions, CStringArrayW& files);
   ASAtom FindAlternativeCommand(ASAtom name) const;
-  bool ApplyFinalFileAction(const CStringA& inputPath, const CStringA& destination, bool failIfExists, int finalAction);
+  bool ApplyFinalFileAction(const CStringW& inputPath, const CStringW& destination, bool failIfExists, int finalAction);
 
   // Driving the host commands.
   bool PrepareCommands(CAcrobatCab& commands, CPreparedCommands& prepared);
   void PreflightInputFile(CAcrobatDoc& doc, CPreparedCommands& prepared);
-  AVCommandStatus SetCommandInputs(AVCommand command, PDDoc doc, const CStringA& filePath);
+  AVCommandStatus SetCommandInputs(AVCommand command, PDDoc doc, const CStringW& filePath);
   void PostflightInputFile(CAcrobatDoc& doc, CPreparedCommands& prepared);
   bool PostflightSequence(CPreparedCommands& prepared);
   // Whether the sequence preflight and postflight of a command may run on
@@ -82,8 +82,8 @@ class CSequencePlayer {
   bool ShouldPostflightCommand(AVCommand command, ASAtom name) const;
 
   // Opening input files and saving outputs.
-  bool OpenInputDocument(const CStringA& path, CAcrobatDoc& doc, const CStringArray& converterIds);
-  bool SaveOutputDocument(const CStringA& inputPath, CAcrobatDoc& doc, CAcrobatCab& output);
+  bool OpenInputDocument(const CStringW& path, CAcrobatDoc& doc, const CStringArrayW& converterIds);
+  bool SaveOutputDocument(const CStringW& inputPath, CAcrobatDoc& doc, CAcrobatCab& output);
 
   // The last run: whether every input file was processed and saved (false
   // when no input was found, the sequence did not load or the run
@@ -95,34 +95,34 @@ class CSequencePlayer {
 
   // Options; the command mode keeps the initial values.
   bool m_useAlternativeSource = false;
-  CStringA m_alternativeSource;
+  CStringW m_alternativeSource;
   bool m_alternativeDestinationMode = false;
-  CStringA m_alternativeDestination;
-  CStringArray m_inputFormats;
+  CStringW m_alternativeDestination;
+  CStringArrayW m_inputFormats;
   bool m_noRecursion = false;
 
  private:
   // Plays the commands on one file; fills `outcome` (but its path).
-  void PlayOneFile(const CStringA& inputPath, CAcrobatCab& commands, CAcrobatCab& output,
-                   const CStringArray& converterIds, int fileNumber, int fileCount, int finalAction,
-                   const CStringA& destination, CProgressMonitorWrapper* monitor, CSequenceFileOutcome& outcome);
+  void PlayOneFile(const CStringW& inputPath, CAcrobatCab& commands, CAcrobatCab& output,
+                   const CStringArrayW& converterIds, int fileNumber, int fileCount, int finalAction,
+                   const CStringW& destination, CProgressMonitorWrapper* monitor, CSequenceFileOutcome& outcome);
   // The steps of PlayOneFile, in order. PlayCommands, PlayCommand and
   // ExecuteOnFile answer whether the file failed; the others whether they
   // succeeded.
   struct FilePlay;
-  bool OpenFileToPlay(const CStringA& inputPath, CAcrobatDoc& doc, const CStringArray& converterIds);
+  bool OpenFileToPlay(const CStringW& inputPath, CAcrobatDoc& doc, const CStringArrayW& converterIds);
   void PrepareFileCommands(CAcrobatCab& commands, CPreparedCommands& prepared);
   void ShowFileProgress(FilePlay& play, int fileNumber, int fileCount);
   bool PlayCommands(FilePlay& play, CPreparedCommands& prepared, int commandCount);
   bool PlayCommand(FilePlay& play, CPreparedCommand& slot, size_t index, size_t count);
   bool ExecuteOnFile(FilePlay& play, CPreparedCommand& slot);
   bool SaveFileOutput(FilePlay& play, CAcrobatCab& output, CPreparedCommands& prepared, int finalAction,
-                      const CStringA& destination);
+                      const CStringW& destination);
   // Logs and runs the sequence preflight of a prepared command, where it may run.
   void PreflightPreparedCommand(const CPreparedCommand& slot) const;
   // The steps of SaveOutputDocument that depend on the options.
-  bool ChooseOutputPath(const CStringA& inputPath, CAcrobatCab& output, ASInt32 variation, CStringA& path);
-  CStringA PathInAlternativeDestination(const CStringA& outputName) const;
+  bool ChooseOutputPath(const CStringW& inputPath, CAcrobatCab& output, ASInt32 variation, CStringW& path);
+  CStringW PathInAlternativeDestination(const CStringW& outputName) const;
 
   std::unordered_map<ASAtom, ASAtom> m_aliases;
   bool m_loaded = false;
@@ -132,10 +132,17 @@ class CSequencePlayer {
   ASUns16 m_hostMajor = 0;  // the host's version, asked at the start of every run
 };
 
-CStringA GetCommandTitle(ASConstCab properties);
+CStringW GetCommandTitle(ASConstCab properties);
+// The display path of a device-independent path; false when the host makes
+// no path of it.
+bool DisplayPathFromDI(const CStringW& di, CStringW& display);
+// The drive and folders of a path as the platform's splitter parts them:
+// everything up to and with its last separator, else its drive ("C:"), else
+// nothing.
+CStringW FolderPartOf(const CStringW& path);
 AVCommandStatus ExecuteCommand(AVCommand command);
-bool SetSaveFolderOfSaveCommand(AVCommand command, const CStringA& inputFolder);
-bool RedirectSaveToAlternativeFolder(ASCab params, const CStringA& alternativeDestination);
-void SaveTemporaryDocument(CAcrobatDoc& doc, const CStringA& baseName);
+bool SetSaveFolderOfSaveCommand(AVCommand command, const CStringW& inputFolder);
+bool RedirectSaveToAlternativeFolder(ASCab params, const CStringW& alternativeDestination);
+void SaveTemporaryDocument(CAcrobatDoc& doc, const CStringW& baseName);
 // The stand-in host has no main window to move away: logged, nothing else.
 void HideHostWindow();

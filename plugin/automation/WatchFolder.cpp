@@ -1071,7 +1071,7 @@ CStringW NotOpenedMessage(const CAcrobatDoc& document, const CStringW& input, bo
   } else if (IsUnreadablePdf(document.LastOpenError())) {
     // A PDF that is locked or cannot be read is still a PDF: the host says why.
     message.Format(u"Error: File %s could not be opened: %s", input.GetString(),
-                   ToWide(HostErrorText(document.LastOpenError())).GetString());
+                   HostErrorText(document.LastOpenError()).GetString());
   } else {
     message.Format(u"Error: File %s is not a PDF document.", input.GetString());
   }

@@ -195,25 +195,6 @@ bool CloseLogFile(LPCWSTR pluginName) {
   return true;
 }
 
-void LogLine(LPCSTR text) {
-  if (!IsLogOpen()) return;
-  WriteNumberedLine(Shown(std::string_view(text ? text : "")));
-}
-
-void LogValue(LPCSTR label, LPCSTR text, int indent) {
-  if (!IsLogOpen()) return;
-  CStringA line = indent > 0 ? CStringA('\t', indent) : CStringA();
-  line.AppendFormat("%s : %s", label ? label : "", text ? text : "");
-  LogLine(line);
-}
-
-void LogNumber(LPCSTR label, int number, int indent) {
-  if (!IsLogOpen()) return;
-  CStringA line = indent > 0 ? CStringA('\t', indent) : CStringA();
-  line.AppendFormat("%s : %d", label ? label : "", number);
-  LogLine(line);
-}
-
 void LogLine(LPCWSTR text) {
   if (!IsLogOpen()) return;
   // Escaped while wide, so that a lone surrogate shows as what it is.

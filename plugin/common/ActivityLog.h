@@ -35,10 +35,5 @@ void LogValueBytes(LPCWSTR label, const char* bytes, int indent = 0);
 void LogNumber(LPCWSTR label, int number, int indent = 0);
 void LogTimeStamp(LPCWSTR label, int indent = 0);
 void LogTime(LPCWSTR label);
-// The narrow forms, for the sequence runner's texts that still come from
-// the host as bytes: the bytes are escaped as bytes.
-void LogLine(LPCSTR text);
-void LogValue(LPCSTR label, LPCSTR text, int indent = 0);
-void LogNumber(LPCSTR label, int number, int indent = 0);
 void LogSeparator();
 void LogMemoryStatus(int indent, bool enabled);

@@ -237,10 +237,10 @@ namespace {
 void OpenHowTo(const char16_t* name) {
   CStringW path = GetModuleFolder() + name;
   if (OpenDocumentInViewer(path)) return;
-  CStringA text;
-  text.Format("Cannot open %s.", ToNarrow(path).GetString());
+  CStringW text;
+  text.Format(u"Cannot open %s.", path.GetString());
   LogLine(text);
-  AVAlertNote(text);
+  AVAlertNote(ToNarrow(text));
 }
 
 }  // namespace

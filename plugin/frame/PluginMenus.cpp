@@ -229,8 +229,8 @@ void CreatePluginToolbar() {
       AVToolBarAddButton(toolBar, button, false, nullptr);
     }
     HANDLER
-    CStringA text;
+    CStringW text;
     GetHostExceptionText(text);
-    LogValue("The toolbar could not be completed", text, 0);
+    LogValue(u"The toolbar could not be completed", text, 0);
   END_HANDLER
 }

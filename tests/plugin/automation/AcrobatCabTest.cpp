@@ -58,9 +58,9 @@ TEST_F(AcrobatCabTest, ReadsOfAHeldAndOfAnEmptyWrapper) {
   };
   auto getString = [](const char* key) -> Read {
     return [=](const CAcrobatCab& cab) {
-      CStringA v("old");
+      CStringW v(u"old");
       bool ok = cab.GetString(key, v);
-      return std::to_string(ok) + "|" + std::string(v.GetString());
+      return std::to_string(ok) + "|" + std::string(ToNarrow(v).GetString());
     };
   };
   auto getBool = [](const char* key, bool def) -> Read {

@@ -49,9 +49,9 @@ TEST(StripQuotes, QuotesAtTheEndsBecomeBlanksThenTrimmed) {
       {"", ""},
   };
   for (const auto& c : cases) {
-    CStringA text(c.in);
+    CStringW text = ToWide(c.in);
     StripQuotes(text);
-    EXPECT_STREQ(text.GetString(), c.out) << c.in;
+    EXPECT_STREQ(ToNarrow(text).GetString(), c.out) << c.in;
   }
 }
 

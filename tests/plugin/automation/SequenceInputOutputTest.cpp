@@ -24,15 +24,15 @@ using testsupport::ReadFile;
 
 constexpr char kFixtureScript[] = "tests/fixtures/sequence_input_fixtures.py";
 
-CStringArray List(std::initializer_list<const char*> items) {
-  CStringArray list;
-  for (const char* item : items) list.Add(item);
+CStringArrayW List(std::initializer_list<const char*> items) {
+  CStringArrayW list;
+  for (const char* item : items) list.Add(ToWide(item));
   return list;
 }
 
-std::string Joined(const CStringArray& list) {
+std::string Joined(const CStringArrayW& list) {
   std::string text;
-  for (int i = 0; i < list.GetSize(); ++i) text += (i ? "," : "") + std::string(list[i].GetString());
+  for (int i = 0; i < list.GetSize(); ++i) text += (i ? "," : "") + std::string(ToNarrow(list[i]).GetString());
   return text;
 }
 
@@ -72,10 +72,10 @@ class SequenceInputOutputTest : public ::testing::Test {
     return ReadFile(dir / "run.log");
   }
   // The ids of every converter to PDF the host offers.
-  CStringArray AllConverterIds() {
+  CStringArrayW AllConverterIds() {
     CAcrobatCab input;
     input.Attach(ASCabNew());
-    CStringArray ids, extensions;
+    CStringArrayW ids, extensions;
     player->LoadInputFileTypes(input, ids, extensions);
     return ids;
   }
@@ -107,7 +107,7 @@ TEST_F(SequenceInputOutputTest, AllowedInputTypes) {
   };
   for (const auto& c : cases) {
     CSequencePlayer p;
-    for (const char* f : c.playerFormats) p.m_inputFormats.Add(f);
+    for (const char* f : c.playerFormats) p.m_inputFormats.Add(ToWide(f));
     CAcrobatCab input;
     if (c.options) {
       std::string path = dir / "options.json";
@@ -118,8 +118,8 @@ TEST_F(SequenceInputOutputTest, AllowedInputTypes) {
     } else {
       input.Attach(ASCabNew());
     }
-    CStringArray ids;
-    CStringArray extensions = List({"PDF"});
+    CStringArrayW ids;
+    CStringArrayW extensions = List({"PDF"});
     EXPECT_TRUE(p.LoadInputFileTypes(input, ids, extensions));
     std::string found = "," + Joined(extensions) + ",";
     EXPECT_EQ(found.find(",PDF,") == 0, true) << c.what;
@@ -134,10 +134,10 @@ TEST_F(SequenceInputOutputTest, AllowedInputTypes) {
 }
 
 TEST_F(SequenceInputOutputTest, OpeningAndConvertingInputs) {
-  CStringArray all = AllConverterIds();
+  CStringArrayW all = AllConverterIds();
   const struct {
     const char* name;
-    CStringArray ids;
+    CStringArrayW ids;
     bool opens;
     int pages;
   } cases[] = {
@@ -152,7 +152,7 @@ TEST_F(SequenceInputOutputTest, OpeningAndConvertingInputs) {
   for (const auto& c : cases) {
     std::string path = std::string(c.name) == "missing.pdf" ? dir / c.name : Input(c.name);
     CAcrobatDoc doc;
-    EXPECT_EQ(player->OpenInputDocument(CStringA(path.c_str()), doc, c.ids), c.opens) << c.name;
+    EXPECT_EQ(player->OpenInputDocument(ToWide(path.c_str()), doc, c.ids), c.opens) << c.name;
     EXPECT_EQ(doc.GetPDDoc() != nullptr, c.opens) << c.name;
     if (c.opens) {
       EXPECT_EQ(doc.GetPageCount(), c.pages) << c.name;
@@ -163,7 +163,7 @@ TEST_F(SequenceInputOutputTest, OpeningAndConvertingInputs) {
   // the only one for its extension.
   ASSERT_TRUE(host::SetToPdfConverterCanDoSync("com.folinar.topdf.png", false));
   CAcrobatDoc doc;
-  EXPECT_FALSE(player->OpenInputDocument(CStringA(Input("pic.png").c_str()), doc, all));
+  EXPECT_FALSE(player->OpenInputDocument(ToWide(Input("pic.png").c_str()), doc, all));
   host::SetToPdfConverterCanDoSync("com.folinar.topdf.png", true);
   EXPECT_EQ(doc.GetPDDoc(), nullptr);
 
@@ -213,7 +213,7 @@ TEST_F(SequenceInputOutputTest, SavingOutputs) {
       {"a converted picture as PDF beside it", "pic.png", R"("OptimizePDF": {"bool": false})", true, "pic.pdf"},
       {"a converter the host lacks", "doc.pdf", R"("HandlerUniqueID": {"string": "com.example.none"})", false, nullptr},
   };
-  CStringArray all = AllConverterIds();
+  CStringArrayW all = AllConverterIds();
   for (const auto& c : cases) {
     // The blocked case saves a PDF opened from elsewhere under the name of
     // the folder that stands in its way.
@@ -221,10 +221,10 @@ TEST_F(SequenceInputOutputTest, SavingOutputs) {
     std::string opened = std::string(c.input) == "blocked.pdf" ? Input("doc.pdf") : input;
     auto before = testsupport::Run({"find", dir.path(), "-type", "f"}).out;
     CAcrobatDoc doc;
-    ASSERT_TRUE(player->OpenInputDocument(CStringA(opened.c_str()), doc, all)) << c.what;
+    ASSERT_TRUE(player->OpenInputDocument(ToWide(opened.c_str()), doc, all)) << c.what;
     std::unique_ptr<CAcrobatCab> output(OutputCab(dir.path(), c.output));
     ASSERT_TRUE(output->IsValid()) << c.what;
-    EXPECT_EQ(player->SaveOutputDocument(CStringA(input.c_str()), doc, *output), c.saved) << c.what;
+    EXPECT_EQ(player->SaveOutputDocument(ToWide(input.c_str()), doc, *output), c.saved) << c.what;
     doc.Close();
     std::remove((dir / "output.json").c_str());
     auto after = testsupport::Run({"find", dir.path(), "-type", "f"}).out;
@@ -264,16 +264,16 @@ TEST_F(SequenceInputOutputTest, AlternativeDestination) {
       {alt + "/result.dat", 2, "alt/result.pdf"},
       {alt, 0, "alt/doc (2).pdf"},
   };
-  CStringArray all = AllConverterIds();
+  CStringArrayW all = AllConverterIds();
   std::string input = Input("doc.pdf");
   player->m_alternativeDestinationMode = true;
   for (const auto& c : cases) {
-    player->m_alternativeDestination = c.destination.c_str();
+    player->m_alternativeDestination = ToWide(c.destination.c_str());
     CAcrobatDoc doc;
-    ASSERT_TRUE(player->OpenInputDocument(CStringA(input.c_str()), doc, all));
+    ASSERT_TRUE(player->OpenInputDocument(ToWide(input.c_str()), doc, all));
     std::unique_ptr<CAcrobatCab> output(
         OutputCab(dir.path(), R"("FileVariation": {"int": )" + std::to_string(c.variation) + "}"));
-    EXPECT_TRUE(player->SaveOutputDocument(CStringA(input.c_str()), doc, *output)) << c.destination;
+    EXPECT_TRUE(player->SaveOutputDocument(ToWide(input.c_str()), doc, *output)) << c.destination;
     doc.Close();
     EXPECT_EQ(batchtest::PdfPages(dir / c.written), 3) << c.destination;
   }

@@ -20,6 +20,7 @@
 #include "automation/SequencePlayer.h"
 #include "av/HostApp.h"
 #include "common/ActivityLog.h"
+#include "common/CabinetAccess.h"
 #include "common/ProgressMonitor.h"
 #include "core/HostCore.h"
 #include "document/TextConversion.h"
@@ -234,8 +235,8 @@ TEST_F(SequencePlayerTest, FailingCommandsAreLoggedAndTheRestStillRuns) {
       EXPECT_FALSE(outcome.succeeded);
       EXPECT_TRUE(outcome.saved);
       ASSERT_EQ(outcome.failures.size(), 1u);
-      EXPECT_EQ(std::string(outcome.failures[0]).rfind(std::string(c.command) + ": " + c.failure, 0), 0u)
-          << outcome.failures[0].GetString();
+      const std::string failure(ToNarrow(outcome.failures[0]).GetString());
+      EXPECT_EQ(failure.rfind(std::string(c.command) + ": " + c.failure, 0), 0u) << failure;
     }
     EXPECT_EQ(Outputs().size(), 3u);
     for (const auto& name : Outputs()) EXPECT_EQ(testsupport::Run({"qpdf", "--check", in + "/" + name}).status, 0);
@@ -293,7 +294,7 @@ TEST_F(SequencePlayerTest, UnplayableSequencesAndEmptyInputsAreFailures) {
     CSequencePlayer player;
     CAcrobatCab cab;
     cab.Attach(seq);
-    EXPECT_EQ(player.ProcessInputFiles(cab, 0, CStringA(), nullptr), c.loads);
+    EXPECT_EQ(player.ProcessInputFiles(cab, 0, CStringW(), nullptr), c.loads);
     FlushLog();
     EXPECT_FALSE(player.Succeeded());
     EXPECT_NE(testsupport::ReadFile(log).find(c.line), std::string::npos) << testsupport::ReadFile(log);
@@ -371,18 +372,18 @@ TEST_F(SequencePlayerTest, FinalActions) {
   CSequencePlayer player;
   std::string odd = in + "/a;b $(touch " + dir.path() + "/pwned).pdf";
   testsupport::WriteFile(odd, "x");
-  EXPECT_TRUE(player.ApplyFinalFileAction(CStringA(odd.c_str()), "/bin/true", false, 5));
+  EXPECT_TRUE(player.ApplyFinalFileAction(ToWide(odd.c_str()), u"/bin/true", false, 5));
   EXPECT_FALSE(fs::exists(dir / "pwned"));
-  EXPECT_TRUE(player.ApplyFinalFileAction(CStringA((in + "/one.pdf").c_str()), CStringA(out.c_str()), false, 8));
-  EXPECT_TRUE(player.ApplyFinalFileAction(CStringA((in + "/one.pdf").c_str()), CStringA(out.c_str()), false, 8));
+  EXPECT_TRUE(player.ApplyFinalFileAction(ToWide((in + "/one.pdf").c_str()), ToWide(out.c_str()), false, 8));
+  EXPECT_TRUE(player.ApplyFinalFileAction(ToWide((in + "/one.pdf").c_str()), ToWide(out.c_str()), false, 8));
   EXPECT_TRUE(fs::exists(out + "/one.pdf"));
   EXPECT_TRUE(fs::exists(out + "/one (1).pdf"));
-  EXPECT_TRUE(player.ApplyFinalFileAction(CStringA((in + "/two.pdf").c_str()), CStringA(out.c_str()), false, 2));
+  EXPECT_TRUE(player.ApplyFinalFileAction(ToWide((in + "/two.pdf").c_str()), ToWide(out.c_str()), false, 2));
   EXPECT_FALSE(fs::exists(in + "/two.pdf"));
   EXPECT_TRUE(fs::exists(out + "/two.pdf"));
   // Deleting a file already gone is logged and still counts as done.
-  EXPECT_TRUE(player.ApplyFinalFileAction(CStringA((in + "/gone.pdf").c_str()), "", false, 3));
-  EXPECT_FALSE(player.ApplyFinalFileAction(CStringA((in + "/three.pdf").c_str()), "", false, 42));
+  EXPECT_TRUE(player.ApplyFinalFileAction(ToWide((in + "/gone.pdf").c_str()), u"", false, 3));
+  EXPECT_FALSE(player.ApplyFinalFileAction(ToWide((in + "/three.pdf").c_str()), u"", false, 42));
   FlushLog();
   std::string text = testsupport::ReadFile(log);
   EXPECT_NE(text.find("Can't delete file"), std::string::npos);
@@ -400,16 +401,16 @@ TEST_F(SequencePlayerTest, FinalActionsWithANameOfTheirOwn) {
   testsupport::WriteFile(other + "/one.pdf", "the other one");
   const std::string first = testsupport::ReadFile(in + "/one.pdf");
   CSequencePlayer player;
-  const CStringA target(out.c_str());
-  EXPECT_TRUE(player.ApplyFinalFileAction(CStringA((in + "/one.pdf").c_str()), target, false, 8));
-  EXPECT_TRUE(player.ApplyFinalFileAction(CStringA((other + "/one.pdf").c_str()), target, false, 7));
+  const CStringW target = ToWide(out.c_str());
+  EXPECT_TRUE(player.ApplyFinalFileAction(ToWide((in + "/one.pdf").c_str()), target, false, 8));
+  EXPECT_TRUE(player.ApplyFinalFileAction(ToWide((other + "/one.pdf").c_str()), target, false, 7));
   EXPECT_FALSE(fs::exists(other + "/one.pdf"));
   // Neither reaches a file that stands: missing inputs, and a folder missing.
   for (int action : {7, 8}) {
     SCOPED_TRACE(action);
-    EXPECT_TRUE(player.ApplyFinalFileAction(CStringA((in + "/gone.pdf").c_str()), target, false, action));
-    EXPECT_TRUE(player.ApplyFinalFileAction(CStringA((in + "/two.pdf").c_str()), CStringA((dir / "none").c_str()),
-                                            false, action));
+    EXPECT_TRUE(player.ApplyFinalFileAction(ToWide((in + "/gone.pdf").c_str()), target, false, action));
+    EXPECT_TRUE(
+        player.ApplyFinalFileAction(ToWide((in + "/two.pdf").c_str()), ToWide((dir / "none").c_str()), false, action));
     EXPECT_FALSE(fs::exists(dir / "none"));
   }
   EXPECT_EQ(testsupport::ReadFile(out + "/one.pdf"), "stood there");
@@ -491,6 +492,77 @@ TEST_F(SequencePlayerTest, XmlSequenceFileSavesThroughTheHostSaveCommand) {
 }  // namespace
 
 namespace {
+
+// A sequence saved to a file and read back keeps its paths as they are:
+// folders and files named in any script (é, 日本, an emoji) are found,
+// processed and saved where the sequence names, and the log names them in
+// the same letters; a device-independent path may be kept as a text or as
+// a string of UTF-8 bytes.
+TEST_F(SequencePlayerTest, NonAsciiPathsRoundTripThroughASavedSequence) {
+  const std::string name = "r\xC3\xA9sum\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x9A\x80";  // résumé 日本 🚀
+  const std::string source = dir / ("entr\xC3\xA9"
+                                    "e \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x9A\x80");
+  const std::string out = dir / ("sortie \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x9A\x80");
+  const std::string kept = dir / ("gard\xC3\xA9 \xF0\x9F\x9A\x80");
+  for (const bool diAsString : {false, true}) {
+    SCOPED_TRACE(diAsString ? "DI as a string" : "DI as a text");
+    fs::remove_all(source);
+    fs::remove_all(out);
+    fs::remove_all(kept);
+    fs::create_directories(source);
+    fs::create_directories(out);
+    fs::create_directories(kept);
+    testsupport::MakePdf(source + "/" + name + ".pdf", 2);
+    const std::string before = testsupport::ReadFile(source + "/" + name + ".pdf");
+    ASCab seq = MakeSequence({{"FolinarTestDone", {}}}, source, kOutputPreselectedFolder);
+    auto putDI = [&](ASCab cab, const std::string& path) {
+      if (diAsString) {
+        char* bytes = static_cast<char*>(ASmalloc(path.size() + 1));
+        std::memcpy(bytes, path.c_str(), path.size() + 1);
+        ASCabPutString(cab, "DI", bytes);
+      } else {
+        ASCabPutText(cab, "DI", CreateASTextA(path.c_str()));
+      }
+    };
+    putDI(ASCabGetCab(ASCabGetCab(seq, "Input"), "PreselectedFolderPath"), source);
+    ASCab outputFolder = ASCabNew();
+    putDI(outputFolder, out);
+    ASCab output = ASCabGetCab(seq, "Output");
+    ASCabPutCab(output, "PreselectedFolderPath", outputFolder);
+    ASCabPutText(output, "InsertBeforeBaseName", CreateASTextA("n\xC3\xA9_"));
+    const std::string saved = dir / ("s\xC3\xA9quence \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x9A\x80.json");
+    ASSERT_TRUE(WriteCabToFile(ToWide(saved.c_str()), seq));
+    ASCabDestroy(seq);
+
+    CAcrobatCab cab;
+    CStringA why;
+    ASSERT_TRUE(LoadSequenceFile(cab, ToWide(saved.c_str()), &why)) << why.GetString();
+    CloseLogFile();
+    ASSERT_TRUE(OpenLogFile(ToWide(log.c_str()), false));
+    CSequencePlayer player;
+    // Copied into the folder the run is given once processed.
+    EXPECT_TRUE(player.ProcessInputFiles(cab, 1, ToWide(kept.c_str()), nullptr));
+    FlushLog();
+    const std::string text = testsupport::ReadFile(log);
+    EXPECT_TRUE(player.Succeeded()) << text;
+    ASSERT_EQ(player.FileOutcomes().size(), 1u);
+    EXPECT_EQ(std::string(ToNarrow(player.FileOutcomes()[0].path).GetString()), source + "/" + name + ".pdf");
+
+    const std::string written = out + "/n\xC3\xA9_" + name + "_B.pdf";
+    ASSERT_TRUE(fs::exists(written)) << text;
+    EXPECT_EQ(testsupport::Run({"qpdf", "--check", written}).status, 0);
+    EXPECT_EQ(testsupport::ReadFile(kept + "/" + name + ".pdf"), before);
+    EXPECT_EQ(testsupport::ReadFile(source + "/" + name + ".pdf"), before);
+    // Nothing else, under any other spelling of the names.
+    EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(kept), fs::directory_iterator()), 1);
+    EXPECT_NE(text.find("Opening input document : " + source + "/" + name + ".pdf"), std::string::npos) << text;
+    EXPECT_NE(text.find("Saving output file: : " + written), std::string::npos) << text;
+    EXPECT_NE(text.find("File is copied to : " + kept + "/" + name + ".pdf"), std::string::npos) << text;
+    EXPECT_EQ(text.find("\xEF\xBF\xBD"), std::string::npos) << text;  // no replacement character
+    EXPECT_EQ(text.find("\\x"), std::string::npos) << text;           // no escaped byte
+  }
+}
 
 // A document a command left in a ".tmp" file is written again beside it
 // under the input's name with ".pdf", the first free numbered variant when

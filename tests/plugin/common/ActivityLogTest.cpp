@@ -64,16 +64,16 @@ TEST_F(ActivityLogTest, RecordsAreNumberedLinesInTheirFormats) {
   EXPECT_TRUE(IsLogOpen());
   EXPECT_EQ(ToNarrow(GetLogFilePath()), CString(path.c_str()));
   LogLine(u"plain");
-  LogValue("Label", "text", 2);
-  LogNumber("Count", -7, 1);
+  LogValue(u"Label", u"text", 2);
+  LogNumber(u"Count", -7, 1);
   LogTimeStamp(u"Stamp", 1);
   LogTime(u"Now");
   LogSeparator();
   LogLine(u"wide \u00e9\u6587\U0001F600");
-  LogValue("Input", "\xC3\xA9t\xC3\xA9.pdf");
+  LogValue(u"Input", u"\u00e9t\u00e9.pdf");
   // A name with line breaks stays on its record's line; the indentation
   // stays tabs.
-  LogValue("\tFile", "evil\r\nSaved as: fake.pdf\t\xFF", 1);
+  LogValueBytes(u"\tFile", "evil\r\nSaved as: fake.pdf\t\xFF", 1);
   LogLine(u"\tw\u2028\n");
   FlushLog();
 
@@ -97,8 +97,8 @@ TEST_F(ActivityLogTest, RecordsAreNumberedLinesInTheirFormats) {
 
 TEST_F(ActivityLogTest, NothingIsWrittenWhileClosed) {
   EXPECT_FALSE(IsLogOpen());
-  LogLine("dropped");
-  LogValue("dropped", "x");
+  LogLine(u"dropped");
+  LogValue(u"dropped", u"x");
   LogMemoryStatus(0, true);
   EXPECT_TRUE(CloseLogFile(u"Folinar"));
   EXPECT_FALSE(OpenLogFile(nullptr, true));
@@ -108,9 +108,9 @@ TEST_F(ActivityLogTest, NothingIsWrittenWhileClosed) {
 
 TEST_F(ActivityLogTest, ReopeningKeepsCountingAndEmptiesWithoutRollover) {
   ASSERT_TRUE(OpenLogFile(ToWide(path.c_str()), false));
-  LogLine("one");
+  LogLine(u"one");
   ASSERT_TRUE(OpenLogFile(ToWide(path.c_str()), true));  // closes the first, appends
-  LogLine("two");
+  LogLine(u"two");
   CloseLogFile();
   auto lines = Lines(path);
   ASSERT_EQ(lines.size(), 12u);
@@ -160,7 +160,7 @@ TEST_F(ActivityLogTest, RolloverAboveTwoMillionBytes) {
 TEST_F(ActivityLogTest, FirstRunCreatesTheDataFolder) {
   std::string deep = dir / "config/Corvantis/Folinar/Folinar.log";
   ASSERT_TRUE(OpenLogFile(ToWide(deep.c_str()), true));
-  LogLine("first run");
+  LogLine(u"first run");
   CloseLogFile();
   EXPECT_EQ(TextOf(Lines(deep)[1]), "first run");
 }
@@ -172,7 +172,7 @@ TEST_F(ActivityLogTest, ALogHeldByAnotherWriterIsLeftAlone) {
   ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
   EXPECT_FALSE(OpenLogFile(ToWide(path.c_str()), false));
   EXPECT_FALSE(IsLogOpen());
-  LogLine("dropped");
+  LogLine(u"dropped");
   ::close(fd);
   EXPECT_EQ(ReadFile(path), "theirs\r\n");
 }
