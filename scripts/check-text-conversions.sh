@@ -11,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-most=366
+most=358
 most_ansi_calls=149
 failed=0
 
