@@ -26,8 +26,9 @@ CStringW RtfEscape(const CStringW& text) {
       out.push_back(u'\\');
       out.push_back(c);
     } else if (c >= 0x80) {
-      std::string code = "\\u" + std::to_string(int(int16_t(c))) + "?";
-      out.append(code.begin(), code.end());
+      CStringW code;
+      code.Format(u"\\u%d?", int(int16_t(c)));
+      out += code.GetStdString();
     } else {
       out.push_back(c);
     }
