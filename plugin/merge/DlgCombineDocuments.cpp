@@ -525,8 +525,9 @@ void CDlgCombineDocuments::OnImport() {
   if (chooser.DoModal() != IDOK) return;
   CStringA path = chooser.GetPathName();
   INT_PTR before = m_job.Inputs.GetSize();
+  const CStringW listPath = ToWide(path);
   CProblemDescriptionArray problems;
-  if (!ReadMergeInputListFile(ToWide(path), m_job.Inputs, problems)) {
+  if (!ReadMergeInputListFile(listPath, m_job.Inputs, problems)) {
     AfxMessageBox("Error opening input file.", MB_OK);
     return;
   }
@@ -536,8 +537,8 @@ void CDlgCombineDocuments::OnImport() {
     CDlgErrorReport report(this);
     report.m_problems.Copy(problems);
     report.m_heading.Format(
-        "The following errors and warnings have been encountered while importing data from \"%s\" text file.",
-        path.GetString());
+        u"The following errors and warnings have been encountered while importing data from \"%s\" text file.",
+        listPath.GetString());
     report.DoModal();
   }
   if (m_job.Inputs.GetSize() == before)

@@ -522,7 +522,7 @@ void CDlgMergeSimilar::OnAddFile() {
     if (IsDocumentModifiable(paths[i])) m_settings.InputFolders.Add(paths[i]);
     else
       report.m_problems.Add(
-          CProblemDescription("Security permissions do not allow document merging", CString(paths[i]), i + 1, true));
+          CProblemDescription(u"Security permissions do not allow document merging", paths[i], i + 1, true));
   }
   RefillList();
   SelectEntry(int(m_settings.InputFolders.GetSize()) - 1);

@@ -457,7 +457,7 @@ void CDlgInsertPagesFromFile::OnOK() {
 
 void InsertPagesIntoMultipleDocuments(void*) {
   CDlgAddFiles picker;
-  picker.m_hintText = "Press \"Add Files\" button to select PDF files to insert pages into.";
+  picker.m_hintText = u"Press \"Add Files\" button to select PDF files to insert pages into.";
   if (picker.DoModal() != IDOK || picker.m_entries.GetSize() == 0) return;
   InsertPagesSettings& settings = GetInsertPagesSettings();
   CStringArrayW& sources = GetInsertPagesSources();

@@ -150,7 +150,7 @@ class ListReader {
   }
   void Record(const std::vector<ListField>& fields, int line);
   void Problem(const CStringW& text, const CStringW& file, int line, bool error) {
-    m_problems.Add(CProblemDescription(ToNarrow(text), ToNarrow(file), line, error));
+    m_problems.Add(CProblemDescription(text, file, line, error));
   }
 
  private:

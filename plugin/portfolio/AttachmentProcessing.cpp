@@ -93,7 +93,7 @@ void CheckCancel(CExtractionWalk& walk) {
 bool SkipDuplicate(CPortfolioExtractor& x, const CEmbeddedFileInfo& attachment, CMapStringToStringW& duplicates) {
   if (attachment.MD5.IsEmpty() || !x.Settings.SkipDuplicateAttachments) return false;
   CStringW earlier;
-  CStringW digest = ToWide(attachment.MD5);
+  const CStringW& digest = attachment.MD5;
   if (!duplicates.Lookup(digest, earlier)) {
     duplicates.SetAt(digest, attachment.Path);
     return false;

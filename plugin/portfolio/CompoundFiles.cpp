@@ -8,6 +8,7 @@
 #include "common/SystemUtils.h"
 #include "common/UniqueNames.h"
 #include "portfolio/AttachmentProcessing.h"
+#include "portfolio/EmbeddedFiles.h"
 #include "portfolio/MSGFile.h"
 #include "portfolio/PortfolioExtractor.h"
 #include "win/FsPath.h"
@@ -73,7 +74,9 @@ CEmbeddedFileInfo RecordForFile(const CStringW& path, int depth) {
   record.ContainerDepth = depth;
   CKVLMD5 md5;
   ULONGLONG bytes = 0;
-  md5.GetFileMD5(path, record.MD5, false, &bytes);
+  CStringA digest;
+  md5.GetFileMD5(path, digest, false, &bytes);
+  record.MD5 = ToWide(digest);
   record.Size = bytes;
   return record;
 }
@@ -111,10 +114,10 @@ bool ExpandMessageFile(CPortfolioExtractor& extractor, const CStringW& path, con
   LogValue(u"Processing MSG attachment", path);
   FlushLog();
   CMSGFile message(true);
-  CStringA error;
-  if (!message.Open(FsPathFromWin(path).c_str(), error)) {
+  CStringW error;
+  if (!message.Open(path, error)) {
     LogValue(u"Error loading MSG attachment", path);
-    LogLine(ToWide(error));
+    LogLine(error);
     FlushLog();
     return false;
   }
@@ -137,9 +140,20 @@ bool Unzip(CPortfolioExtractor& extractor, CkZip& zip, const CStringW& archive, 
   zip.put_Utf8(true);
   CExtractionLimits& limits = extractor.Limits;
   zip.MaxEntries = limits.MaxArchiveEntries;
-  zip.OnStartFile = [&](const std::string& path) { return limits.StartFile(ToWide(WinPathFromFs(path))); };
+  // The entry's path as the limits name it, made once an entry rather than
+  // again for each block of it.
+  std::string entryFsPath;
+  CStringW entryPath;
+  auto pathOf = [&](const std::string& path) -> const CStringW& {
+    if (entryPath.IsEmpty() || path != entryFsPath) {
+      entryFsPath = path;
+      entryPath = ToWide(WinPathFromFs(path));
+    }
+    return entryPath;
+  };
+  zip.OnStartFile = [&](const std::string& path) { return limits.StartFile(pathOf(path)); };
   zip.OnBytes = [&](const std::string& path, uint64_t soFar, uint64_t block, uint64_t stored) {
-    CStringW winPath = ToWide(WinPathFromFs(path));
+    const CStringW& winPath = pathOf(path);
     CExtractionLimits::Limit hit = limits.AddBytes(winPath, soFar, block, stored);
     if (hit == CExtractionLimits::NoLimit) return true;
     limits.Record(winPath, hit);
@@ -208,7 +222,6 @@ bool ExpandZipFile(CPortfolioExtractor& extractor, const CStringW& path, const C
   int depth = extractor.Limits.Depth;
   INT_PTR at = out.GetSize();
   out.SetSize(at + records);
-  CKVLMD5 md5;
   for (INT_PTR i = 0; i < files.GetSize(); ++i) {
     if (files[i].IsEmpty()) continue;
     CEmbeddedFileInfo& record = out[at++];
@@ -220,7 +233,7 @@ bool ExpandZipFile(CPortfolioExtractor& extractor, const CStringW& path, const C
     record.Path = files[i];
     record.FileName = GetFileName(files[i]);
     record.ContainerDepth = depth;
-    md5.FormatMD5Hash(file->Md5, record.MD5, false);
+    record.MD5 = HexDigits(file->Md5, sizeof file->Md5);
     record.Size = file->Bytes;
   }
   return ok;
@@ -247,7 +260,7 @@ bool ExpandCompoundFile(CPortfolioExtractor& extractor, const CEmbeddedFileInfo&
   // The folder's name is the file's grown by ".fld" and perhaps "_N": the
   // name part is cut so that it stays a valid (255-byte) name.
   CStringW name = GetFileName(record.Path);
-  if (static_cast<size_t>(ToNarrow(name).GetLength()) > kFolderNameBytes) CutNameToBytes(name, kFolderNameBytes);
+  if (Utf8Bytes(name) > kFolderNameBytes) CutNameToBytes(name, kFolderNameBytes);
   CStringW folder = GetFolderPath(record.Path) + name + u".fld";
   // Made here, under a name no run beside this one has taken.
   if (!MakeUniqueFolderName(folder)) return false;
@@ -302,7 +315,7 @@ bool ExpandCompoundFiles(CPortfolioExtractor& extractor, CEmbeddedFileList& reco
         for (INT_PTR k = 0; k < results.GetSize(); ++k) records[j + 1 + k] = std::move(results[k]);
       }
     } else {
-      LogValueBytes(u"Processing item MD5", record.MD5);
+      LogValue(u"Processing item MD5", record.MD5);
       FlushLog();
       // Files found inside this one sit a container deeper.
       for (INT_PTR k = 0; k < record.Attachments.GetSize(); ++k)

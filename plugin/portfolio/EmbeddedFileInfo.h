@@ -39,7 +39,7 @@ class CEmbeddedFileInfo {
   CStringW Description;  // "Desc" of the file specification, "Contents" of an annotation
   CStringA ModDate;      // PDF dates as stored
   CStringA CreationDate;
-  CStringA MD5;                                                     // 32 lower-case hexadecimal digits, or empty
+  CStringW MD5;                                                     // 32 lower-case hexadecimal digits, or empty
   CArray<CEmbeddedFileInfo, const CEmbeddedFileInfo&> Attachments;  // files found inside this one
   int ObjectNumber = 0;  // of the file specification or annotation dictionary
   CStringW DocumentID;

@@ -16,7 +16,6 @@
 #include "common/FileOps.h"
 #include "common/Filename.h"
 #include "common/HostOwners.h"
-#include "common/MD5.h"
 #include "common/SystemUtils.h"
 #include "common/UniqueNames.h"
 #include "document/AcrobatDoc.h"
@@ -62,13 +61,6 @@ uint64_t StoredSize(CosObj stream) {
   return length > 0 ? static_cast<uint64_t>(length) : 0;
 }
 
-CStringW KeyText(CosObj key) {
-  if (CosObjGetType(key) == CosName) return ToWide(CStringA(ASAtomGetString(CosNameValue(key))));
-  CStringW text;
-  if (CosObjGetType(key) == CosString) CosStringToCString(key, text);
-  return text;
-}
-
 CStringW ItemValueText(CosObj value, int level);
 
 // Entries of a collection item (level 0) or of one of its sub-items
@@ -81,7 +73,7 @@ struct ItemReader {
 ASBool ReadItemEntry(CosObj key, CosObj value, void* data) {
   auto* reader = static_cast<ItemReader*>(data);
   if (!reader || !reader->record) return true;
-  CStringW keyText = KeyText(key);
+  CStringW keyText = CosNameOrStringText(key);
   CStringW text = ItemValueText(value, reader->level);
   if (text.Left(2) == u"D:") {
     CString display;
@@ -98,7 +90,7 @@ CStringW ItemValueText(CosObj value, int level) {
     case CosReal: text.Format(u"%f", static_cast<double>(CosFloatValue(value))); break;
     case CosBoolean: text = CosBooleanValue(value) ? u"yes" : u"no"; break;
     case CosName:
-    case CosString: text = KeyText(value); break;
+    case CosString: text = CosNameOrStringText(value); break;
     case CosDict:
       if (level == 0) {
         CEmbeddedFileInfo scratch;
@@ -128,6 +120,13 @@ struct WrittenStream {
 };
 constexpr size_t kHeadBytes = 1024;
 
+// A file that could not be written, with the system's words for why;
+// always false.
+bool RecordWriteFailure(CExtractionLimits& limits, const CStringW& path, int error) {
+  limits.Record(path, CExtractionLimits::WriteFailure, ToWide(CStringA(strerror(error))));
+  return false;
+}
+
 // Writes the decoded stream to the path within the run's limits; what was
 // written in `written`. A limit or failure leaves no file and is recorded.
 // With a unique name asked for (`asked`, the name before it was made
@@ -143,10 +142,7 @@ bool WriteStreamToFile(CosObj stream, CStringW& path, uint64_t stored, CExtracti
   // a link planted where the file goes.
   const std::string fsPath = PartFilePath(target);
   int fd = open(fsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    limits.Record(path, CExtractionLimits::WriteFailure, ToWide(CStringA(strerror(errno))));
-    return false;
-  }
+  if (fd < 0) return RecordWriteFailure(limits, path, errno);
   // An output's mode whatever the umask; one that replaces a file keeps
   // that file's.
   struct stat replaced {};
@@ -192,7 +188,7 @@ bool WriteStreamToFile(CosObj stream, CStringW& path, uint64_t stored, CExtracti
   if (hit != CExtractionLimits::NoLimit || error != 0) {
     unlink(fsPath.c_str());
     if (hit != CExtractionLimits::NoLimit) limits.Record(path, hit);
-    else limits.Record(path, CExtractionLimits::WriteFailure, ToWide(CStringA(strerror(error))));
+    else RecordWriteFailure(limits, path, error);
     return false;
   }
   return true;
@@ -211,7 +207,14 @@ CosObj FileSpecName(CosObj spec) {
 
 }  // namespace
 
-CStringW GetCosDictText(CosObj dict, const char* key) { return KeyText(DictGet(dict, key)); }
+CStringW GetCosDictText(CosObj dict, const char* key) { return CosNameOrStringText(DictGet(dict, key)); }
+
+CStringW CosNameOrStringText(CosObj obj) {
+  if (CosObjGetType(obj) == CosName) return ToWide(CStringA(ASAtomGetString(CosNameValue(obj))));
+  CStringW text;
+  if (CosObjGetType(obj) == CosString) CosStringToCString(obj, text);
+  return text;
+}
 
 ASBool ReadCollectionItemEntry(CosObj key, CosObj value, void* record) {
   ItemReader reader{static_cast<CEmbeddedFileInfo*>(record), 0};
@@ -224,7 +227,7 @@ namespace {
 // one stream from thousands of places costs one decoding, not thousands.
 class StreamDigests {
  public:
-  void Get(CosObj stream, CStringA& md5) {
+  void Get(CosObj stream, CStringW& md5) {
     if (CosObjGetType(stream) != CosStream || !CosObjIsIndirect(stream)) {
       GetEmbeddedStreamMD5(stream, md5);
       return;
@@ -241,10 +244,10 @@ class StreamDigests {
 
  private:
   using Key = std::pair<CosID, CosGeneration>;
-  std::map<Key, CStringA> m_made;
+  std::map<Key, CStringW> m_made;
 };
 
-void StreamDigest(CosObj stream, CStringA& md5, StreamDigests* digests) {
+void StreamDigest(CosObj stream, CStringW& md5, StreamDigests* digests) {
   if (digests) digests->Get(stream, md5);
   else GetEmbeddedStreamMD5(stream, md5);
 }
@@ -273,7 +276,7 @@ ASBool ListNameTreeEntry(CosObj, CosObj value, void* data) {
 
 }  // namespace
 
-bool GetEmbeddedStreamMD5(CosObj stream, CStringA& out) {
+bool GetEmbeddedStreamMD5(CosObj stream, CStringW& out) {
   out.Empty();
   if (CosObjGetType(stream) != CosStream) return false;
   static const CExtractionLimits kLimits;
@@ -296,9 +299,8 @@ bool GetEmbeddedStreamMD5(CosObj stream, CStringA& out) {
   if (bomb || total == 0) return false;
   unsigned char bytes[MD5Digest::DIGEST_SIZE];
   if (!digest.Finish(bytes)) return false;
-  CKVLMD5 formatter;
-  formatter.FormatMD5Hash(bytes, out, false);
-  return !out.IsEmpty();
+  out = HexDigits(bytes, sizeof bytes);
+  return true;
 }
 
 void GetEmbeddedFileParams(CosObj stream, CEmbeddedFileInfo& record) {
@@ -403,12 +405,19 @@ bool GetDocumentIdText(CAcrobatDoc& doc, CStringW& id) {
     n = 0;
   END_HANDLER
   n = std::clamp<ASInt32>(n, 0, sizeof buffer);
-  static const char16_t kDigits[] = u"0123456789abcdef";
-  for (ASInt32 i = 0; i < n; ++i) {
-    id += kDigits[buffer[i] >> 4];
-    id += kDigits[buffer[i] & 0x0F];
-  }
+  id = HexDigits(buffer, static_cast<size_t>(n));
   return true;
+}
+
+CStringW HexDigits(const unsigned char* bytes, size_t count) {
+  static const char16_t kDigits[] = u"0123456789abcdef";
+  std::u16string text;
+  text.reserve(count * 2);
+  for (size_t i = 0; i < count; ++i) {
+    text += kDigits[bytes[i] >> 4];
+    text += kDigits[bytes[i] & 0x0F];
+  }
+  return CStringW(std::move(text));
 }
 
 bool CollectEmbeddedFiles(CAcrobatDoc& doc, CEmbeddedFileList& out) {
@@ -473,10 +482,9 @@ bool SaveEmbeddedFile(CosObj stream, CosObj nameObj, const CStringW& folder, boo
       saved = true;
       record.Path = path;
       record.Description = description;
-      CStringA md5;
       unsigned char bytes[MD5Digest::DIGEST_SIZE];
-      if (written.Bytes > 0 && written.Digest.Finish(bytes)) CKVLMD5().FormatMD5Hash(bytes, md5, false);
-      record.MD5 = md5;
+      record.MD5.Empty();
+      if (written.Bytes > 0 && written.Digest.Finish(bytes)) record.MD5 = HexDigits(bytes, sizeof bytes);
       GetEmbeddedFileParams(stream, record);
       record.Size = written.Bytes;
       record.SetFieldValue(u"Original Filename", GetFileNameWithoutExt(name));

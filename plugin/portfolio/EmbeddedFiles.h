@@ -19,6 +19,10 @@ typedef CArray<CEmbeddedFileInfo, const CEmbeddedFileInfo&> CEmbeddedFileList;
 // bytes. False without a document; empty when it has no identifier.
 bool GetDocumentIdText(CAcrobatDoc& doc, CStringW& id);
 
+// Bytes as text: two lower-case hexadecimal digits a byte, as digests and
+// identifiers are shown in reports and listings.
+CStringW HexDigits(const unsigned char* bytes, size_t count);
+
 // Every name-tree entry, then every file-attachment annotation, with the
 // schema's display names applied. False on a host error (what was read
 // is still delivered).
@@ -55,9 +59,11 @@ ASBool ReadCollectionItemEntry(CosObj key, CosObj value, void* record);
 
 // The digest of the decoded stream; false (empty) for an empty stream, and
 // for one that expands past the run's ratio limit.
-bool GetEmbeddedStreamMD5(CosObj stream, CStringA& out);
+bool GetEmbeddedStreamMD5(CosObj stream, CStringW& out);
 void GetEmbeddedFileParams(CosObj stream, CEmbeddedFileInfo& record);
 
 // A name or string entry as text (a string by the PDF text rules); empty
 // for a missing entry or another type.
 CStringW GetCosDictText(CosObj dict, const char* key);
+// The same of the object itself (a dictionary's key, a field's value).
+CStringW CosNameOrStringText(CosObj obj);

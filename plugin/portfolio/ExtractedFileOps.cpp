@@ -68,7 +68,7 @@ bool FillEmbeddedFileInfoFromFile(const CStringW& path, CEmbeddedFileInfo& recor
   CKVLMD5 md5;
   ULONGLONG bytes = 0;
   CStringA digest;
-  if (md5.GetFileMD5(path, digest, false, &bytes)) record.MD5 = digest;
+  if (md5.GetFileMD5(path, digest, false, &bytes)) record.MD5 = ToWide(digest);
   // The whole size: files past 4 GiB keep every bit of it.
   ASFileSysItemPropsRec props{};
   props.size = sizeof(props);

@@ -330,3 +330,5 @@ void LoadExtractionLimitSettings(CExtractionLimits& limits) {
   if (ASCabGetType(file.get(), "ExtractionLimits") == kASValueCabinet)
     limits.LoadSettings(ASCabGetCab(file.get(), "ExtractionLimits"));
 }
+
+size_t Utf8Bytes(const CStringW& name) { return static_cast<size_t>(ToNarrow(name).GetLength()); }

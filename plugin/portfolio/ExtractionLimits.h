@@ -180,3 +180,7 @@ bool DeleteTempFolder(const CStringW& folder);
 // settings file (docs/extraction-limits.md); the defaults stay for keys that
 // are not there.
 void LoadExtractionLimitSettings(CExtractionLimits& limits);
+
+// The bytes the name takes on disk, where it is UTF-8: a file name holds
+// at most 255 of them.
+size_t Utf8Bytes(const CStringW& name);

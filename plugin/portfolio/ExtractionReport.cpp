@@ -226,7 +226,7 @@ CRecordTexts MakeRecordTexts(const CEmbeddedFileInfo& record) {
   texts.Name = GetFileName(record.Path);
   texts.Created = FormatReportDate(record.CreationDate);
   texts.Modified = FormatReportDate(record.ModDate);
-  texts.Md5 = ToWide(record.MD5);
+  texts.Md5 = record.MD5;
   texts.Size = SizeText(record.Size);
   texts.Count = CountText(record.Attachments.GetSize());
   return texts;
@@ -336,7 +336,7 @@ bool AddCommunicationRow(CXLSReportWriter& writer, const CStringW& parentPath, c
   row.Add(CExcelXLSField(GetFileName(record.Path)));
   row.Add(CExcelXLSField(CStringW(parentPath.IsEmpty() ? u"Communications\\email" : u"Communications\\attachment")));
   row.Add(CExcelXLSField(CStringW(u"Unknown")));
-  row.Add(CExcelXLSField(ToWide(record.MD5)));
+  row.Add(CExcelXLSField(record.MD5));
   row.Add(CExcelXLSField(record.Attachments.IsEmpty() ? CStringW() : CountText(record.Attachments.GetSize())));
   for (INT_PTR i = 0; i < columns.GetSize(); ++i) {
     if (!IsMappedHeader(columns[i])) continue;

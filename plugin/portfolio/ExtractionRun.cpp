@@ -123,7 +123,9 @@ void SaveInputAsFirstLevelFile(CPortfolioExtractor& x, CAcrobatDoc& doc, const C
   doc.GetInfoText("Title", self.Description);
   if (self.Description.IsEmpty()) doc.GetInfoText("Subject", self.Description);
   CKVLMD5 md5;
-  md5.GetFileMD5(copy, self.MD5, false, nullptr);
+  CStringA digest;
+  md5.GetFileMD5(copy, digest, false, nullptr);
+  self.MD5 = ToWide(digest);
   self.Attachments.Copy(records);
   records.RemoveAll();
   records.Add(self);

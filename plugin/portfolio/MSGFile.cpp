@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "common/RegularExpression.h"
+#include "win/FsPath.h"
 #include "win/IcuLibrary.h"
 #include "win/StructuredStorage.h"
 
@@ -17,11 +18,11 @@ const CStringA CompressedRtfPrefix(
 
 namespace {
 
-const char kPropertiesStream[] = "__properties_version1.0";
-const char kRecipientPrefix[] = "__recip_version1.0_";
-const char kAttachmentPrefix[] = "__attach_version1.0_";
-const char kNamedPropertyPrefix[] = "__nameid_version1.0";
-const char kEmbeddedMessage[] = "__substg1.0_3701000D";
+const char16_t kPropertiesStream[] = u"__properties_version1.0";
+const char16_t kRecipientPrefix[] = u"__recip_version1.0_";
+const char16_t kAttachmentPrefix[] = u"__attach_version1.0_";
+const char16_t kNamedPropertyPrefix[] = u"__nameid_version1.0";
+const char16_t kEmbeddedMessage[] = u"__substg1.0_3701000D";
 const DWORD kMode = STGM_READ | STGM_SHARE_EXCLUSIVE;
 
 uint16_t Le16(const BYTE* p) { return uint16_t(p[0] | (p[1] << 8)); }
@@ -30,12 +31,9 @@ uint32_t Le32(const BYTE* p) {
 }
 uint64_t Le64(const BYTE* p) { return uint64_t(Le32(p)) | uint64_t(Le32(p + 4)) << 32; }
 
-bool StartsWith(const CStringA& text, const char* prefix) {
-  return std::strncmp(static_cast<LPCSTR>(text), prefix, std::strlen(prefix)) == 0;
+bool StartsWith(const CStringW& text, const char16_t* prefix) {
+  return std::u16string_view(text.GetStdString()).starts_with(prefix);
 }
-
-CStringA NarrowName(LPCWSTR name) { return CStringA(CStringW(name)); }
-CStringW WideName(const char* name) { return CStringW(CStringA(name)); }
 
 // Text ends at its first NUL, as writers that store the terminator expect.
 CStringW DecodeUtf16(const std::vector<BYTE>& bytes) {
@@ -81,14 +79,14 @@ CStringW Decode8Bit(const std::vector<BYTE>& bytes, unsigned codePage) {
 }
 
 // The identifier and type from a property stream's name ("__substg1.0_IIIITTTT").
-void ParsePropertyStreamName(const CStringA& name, WORD& id, WORD& type) {
+void ParsePropertyStreamName(const CStringW& name, WORD& id, WORD& type) {
   id = type = 0;
   int length = name.GetLength();
   if (length < 8) return;
-  auto hex = [](const char* p) -> WORD {
+  auto hex = [](const char16_t* p) -> WORD {
     unsigned value = 0;
     for (int i = 0; i < 4; ++i) {
-      char c = p[i];
+      char16_t c = p[i];
       unsigned digit;
       if (c >= '0' && c <= '9') digit = unsigned(c - '0');
       else if (c >= 'a' && c <= 'f') digit = unsigned(c - 'a' + 10);
@@ -98,16 +96,15 @@ void ParsePropertyStreamName(const CStringA& name, WORD& id, WORD& type) {
     }
     return WORD(value);
   };
-  LPCSTR tail = static_cast<LPCSTR>(name) + length - 8;
+  LPCWSTR tail = static_cast<LPCWSTR>(name) + length - 8;
   id = hex(tail);
   type = hex(tail + 4);
 }
 
-bool ReadWholeStream(IStorage* storage, const CStringA& name, std::vector<BYTE>& out) {
+bool ReadWholeStream(IStorage* storage, const CStringW& name, std::vector<BYTE>& out) {
   out.clear();
   IStream* stream = nullptr;
-  CStringW wide(name);
-  if (FAILED(storage->OpenStream(static_cast<LPCWSTR>(wide), nullptr, kMode, 0, &stream)) || !stream) return false;
+  if (FAILED(storage->OpenStream(static_cast<LPCWSTR>(name), nullptr, kMode, 0, &stream)) || !stream) return false;
   STATSTG stat;
   bool ok = SUCCEEDED(stream->Stat(&stat, STATFLAG_NONAME)) && stat.cbSize <= 0xFFFFFFFFull;
   if (ok) {
@@ -120,7 +117,7 @@ bool ReadWholeStream(IStorage* storage, const CStringA& name, std::vector<BYTE>&
   return ok;
 }
 
-bool ReadStorageProperty(IStorage* storage, const CStringA& name, unsigned codePage, CMSGProperty& property) {
+bool ReadStorageProperty(IStorage* storage, const CStringW& name, unsigned codePage, CMSGProperty& property) {
   property = CMSGProperty();
   property.StreamName = name;
   ParsePropertyStreamName(name, property.Id, property.Type);
@@ -194,7 +191,7 @@ HRESULT EnumerateStorage(IStorage* storage, Visit visit) {
     ULONG fetched = 0;
     hr = elements->Next(1, &stat, &fetched);
     if (hr != S_OK || fetched != 1) break;
-    CStringA name = stat.pwcsName ? NarrowName(stat.pwcsName) : CStringA();
+    CStringW name = stat.pwcsName ? CStringW(stat.pwcsName) : CStringW();
     CoTaskMemFree(stat.pwcsName);
     if (!name.IsEmpty()) visit(name, stat.type);
   }
@@ -202,26 +199,24 @@ HRESULT EnumerateStorage(IStorage* storage, Visit visit) {
   return FAILED(hr) ? hr : S_OK;
 }
 
-std::string Utf8Of(const CStringW& text) { return std::string(static_cast<LPCSTR>(CStringA(text))); }
-
 bool FormatLocal(const std::tm& local, CStringW& out) {
   char buffer[128];
   size_t n = std::strftime(buffer, sizeof buffer, "%A, %B %d, %Y %H:%M:%S", &local);
-  out = n ? WideName(buffer) : CStringW();
+  // The C library's words, narrow.
+  out = n ? ToWide(CStringA(buffer)) : CStringW();
   return n != 0;
 }
 
 }  // namespace
 
-void CMSGFile::LoadSubStorage(IStorage* parent, const CStringA& name) {
+void CMSGFile::LoadSubStorage(IStorage* parent, const CStringW& name) {
   // Storages of any other name are opened and left alone.
   CMSGFile& message = *this;
   IStorage* storage = nullptr;
-  CStringW wide(name);
-  if (FAILED(parent->OpenStorage(static_cast<LPCWSTR>(wide), nullptr, kMode, nullptr, 0, &storage)) || !storage) return;
+  if (FAILED(parent->OpenStorage(static_cast<LPCWSTR>(name), nullptr, kMode, nullptr, 0, &storage)) || !storage) return;
   if (StartsWith(name, kRecipientPrefix)) {
     CMSGFileRecipient recipient;
-    HRESULT hr = EnumerateStorage(storage, [&](const CStringA& element, DWORD kind) {
+    HRESULT hr = EnumerateStorage(storage, [&](const CStringW& element, DWORD kind) {
       CMSGProperty property;
       if (kind == STGTY_STREAM && ReadStorageProperty(storage, element, message.m_codePage, property))
         SetRecipientProperty(recipient, property);
@@ -229,7 +224,7 @@ void CMSGFile::LoadSubStorage(IStorage* parent, const CStringA& name) {
     if (SUCCEEDED(hr)) message.Recipients.Add(recipient);
   } else if (StartsWith(name, kAttachmentPrefix)) {
     CMSGFileAttachment attachment;
-    HRESULT hr = EnumerateStorage(storage, [&](const CStringA& element, DWORD kind) {
+    HRESULT hr = EnumerateStorage(storage, [&](const CStringW& element, DWORD kind) {
       if (kind == STGTY_STREAM) {
         CMSGProperty property;
         if (ReadStorageProperty(storage, element, message.m_codePage, property)) attachment.SetProperty(property);
@@ -243,7 +238,7 @@ void CMSGFile::LoadSubStorage(IStorage* parent, const CStringA& name) {
       message.Attachments[message.Attachments.GetSize() - 1] = std::move(attachment);
     }
   } else if (StartsWith(name, kNamedPropertyPrefix)) {
-    EnumerateStorage(storage, [&](const CStringA& element, DWORD kind) {
+    EnumerateStorage(storage, [&](const CStringW& element, DWORD kind) {
       CMSGProperty property;
       if (kind == STGTY_STREAM && ReadStorageProperty(storage, element, message.m_codePage, property))
         message.SetProperty(property);
@@ -252,12 +247,11 @@ void CMSGFile::LoadSubStorage(IStorage* parent, const CStringA& name) {
   storage->Release();
 }
 
-void CMSGFile::LoadEmbedded(CMSGFileAttachment& attachment, IStorage* parent, const CStringA& name) {
+void CMSGFile::LoadEmbedded(CMSGFileAttachment& attachment, IStorage* parent, const CStringW& name) {
   CMSGFile& message = *this;
   if (message.m_depth + 1 > CMSGFile::kMaxNesting) return;
   IStorage* storage = nullptr;
-  CStringW wide(name);
-  if (FAILED(parent->OpenStorage(static_cast<LPCWSTR>(wide), nullptr, kMode, nullptr, 0, &storage)) || !storage) return;
+  if (FAILED(parent->OpenStorage(static_cast<LPCWSTR>(name), nullptr, kMode, nullptr, 0, &storage)) || !storage) return;
   if (!attachment.EmbeddedMessage) attachment.EmbeddedMessage = std::make_unique<CMSGFile>(false);
   attachment.EmbeddedMessage->m_depth = message.m_depth + 1;
   attachment.EmbeddedMessage->m_codePage = message.m_codePage;
@@ -290,16 +284,17 @@ CMSGFile& CMSGFile::operator=(const CMSGFile& other) {
   return *this;
 }
 
-bool CMSGFile::Open(LPCSTR path, CStringA& error) {
+bool CMSGFile::Open(const CStringW& path, CStringW& error) {
   error.Empty();
-  FilePath = path ? path : "";
-  CStringW widePath(FilePath);
-  if (StgIsStorageFile(static_cast<LPCWSTR>(widePath)) != S_OK) {
-    error = "This is not a valid storage file.";
+  FilePath = path;
+  // The storage functions open the file-system path as it is given them.
+  const CStringW fsPath = ToWide(CStringA(FsPathFromWin(path)));
+  if (StgIsStorageFile(static_cast<LPCWSTR>(fsPath)) != S_OK) {
+    error = u"This is not a valid storage file.";
     return false;
   }
   IStorage* root = nullptr;
-  HRESULT hr = StgOpenStorage(static_cast<LPCWSTR>(widePath), nullptr, kMode, nullptr, 0, &root);
+  HRESULT hr = StgOpenStorage(static_cast<LPCWSTR>(fsPath), nullptr, kMode, nullptr, 0, &root);
   if (SUCCEEDED(hr) && root) {
     hr = LoadFromStorage(root);
     root->Release();
@@ -309,11 +304,12 @@ bool CMSGFile::Open(LPCSTR path, CStringA& error) {
     DWORD n = FormatMessageA(
         FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER, nullptr, DWORD(hr),
         MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<LPSTR>(&text), 0, nullptr);
+    // The system's words come narrow; the code alone when it has none.
     if (n && text) {
-      error = text;
+      error = ToWide(CStringA(text));
       error.TrimRight();
     } else {
-      error.Format("Error 0x%08X.", unsigned(hr));
+      error.Format(u"Error 0x%08X.", unsigned(hr));
     }
     LocalFree(text);
     return false;
@@ -326,7 +322,7 @@ HRESULT CMSGFile::LoadFromStorage(IStorage* storage) {
   STATSTG own;
   if (SUCCEEDED(storage->Stat(&own, STATFLAG_DEFAULT))) CoTaskMemFree(own.pwcsName);
   if (unsigned codePage = FindCodePage(storage, TopLevel)) m_codePage = codePage;
-  return EnumerateStorage(storage, [&](const CStringA& name, DWORD kind) {
+  return EnumerateStorage(storage, [&](const CStringW& name, DWORD kind) {
     if (kind == STGTY_STORAGE) {
       LoadSubStorage(storage, name);
     } else if (kind == STGTY_STREAM) {
@@ -400,19 +396,21 @@ void CMSGFile::SetDateFromFileTime(int64_t fileTime) {
 }
 
 void CMSGFile::SetDateFromSubmissionId(const std::vector<BYTE>& bytes, const CStringW& text) {
-  std::string narrow;
+  // The identifier's bytes are ASCII; any other byte cannot be part of the date.
+  CStringW id = text;
   if (!bytes.empty()) {
-    for (BYTE b : bytes) narrow.push_back(b >= 0x80 || b == 0 ? ' ' : char(b));
-  } else {
-    narrow = Utf8Of(text);
+    std::u16string ascii;
+    for (BYTE b : bytes) ascii.push_back(b >= 0x80 || b == 0 ? u' ' : char16_t(b));
+    id = CStringW(std::move(ascii));
   }
   CRegularExpression expression;
-  CStringArray groups;
-  if (!expression.Compile("(\\d{2})(\\d{2})(\\d{2})(\\d{2})(\\d{2})(\\d{2})Z", 0) ||
-      !expression.GetGroups(narrow.c_str(), 0, groups) || groups.GetSize() != 6)
+  CStringArrayW groups;
+  if (!expression.CompileW(u"(\\d{2})(\\d{2})(\\d{2})(\\d{2})(\\d{2})(\\d{2})Z", 0) ||
+      !expression.GetGroupsW(id, 0, groups) || groups.GetSize() != 6)
     return;
+  // Each group is two ASCII digits.
   int v[6];
-  for (int i = 0; i < 6; ++i) v[i] = std::atoi(static_cast<LPCSTR>(groups[i]));
+  for (int i = 0; i < 6; ++i) v[i] = (groups[i][0] - u'0') * 10 + (groups[i][1] - u'0');
   int year = v[0] < 50 ? 2000 + v[0] : 1900 + v[0];
   if (year < 1972 || year > 2030 || v[1] < 1 || v[1] > 12 || v[2] < 1 || v[2] > 31 || v[3] > 24 || v[4] > 60 ||
       v[5] > 60)
@@ -432,11 +430,10 @@ void CMSGFile::SetDateFromSubmissionId(const std::vector<BYTE>& bytes, const CSt
 void CMSGFile::SetDateFromHeaders() {
   CRegularExpression expression;
   // The zone may be a name or an offset such as "+0100"; all of it is kept.
-  if (!expression.CompileNoCase("\\d{1,2} [A-Z]{3} \\d{4} \\d{2}\\:\\d{2}\\:\\d{2} [A-Z0-9+-]+")) return;
-  CStringArray matches;
-  std::string headers = Utf8Of(TransportHeaders);
-  if (expression.FindAll(headers.c_str(), matches) && matches.GetSize() > 0)
-    DateText = CStringW(matches[matches.GetSize() - 1]);
+  if (!expression.CompileNoCaseW(u"\\d{1,2} [A-Z]{3} \\d{4} \\d{2}\\:\\d{2}\\:\\d{2} [A-Z0-9+-]+")) return;
+  CStringArrayW matches;
+  if (expression.FindAllW(TransportHeaders, matches) && matches.GetSize() > 0)
+    DateText = matches[matches.GetSize() - 1];
 }
 
 CStringW CMSGFile::GetRecipientList(int type) const {

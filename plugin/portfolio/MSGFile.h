@@ -20,7 +20,7 @@ class IStorage;
 extern const CStringA CompressedRtfPrefix;
 
 struct CMSGProperty {
-  CStringA StreamName;
+  CStringW StreamName;
   WORD Type = 0;
   WORD Id = 0;
   CStringW Text;
@@ -78,7 +78,7 @@ class CMSGFile {
   CMSGFile(const CMSGFile& other);
   CMSGFile& operator=(const CMSGFile& other);
 
-  bool Open(LPCSTR path, CStringA& error);
+  bool Open(const CStringW& path, CStringW& error);
   HRESULT LoadFromStorage(IStorage* storage);
   bool SetProperty(const CMSGProperty& property);
   CStringW GetRecipientList(int type) const;
@@ -107,11 +107,11 @@ class CMSGFile {
   CStringW TransportHeaders;
   bool PreferRtf = true;
   bool TopLevel = true;
-  CStringA FilePath;
+  CStringW FilePath;
 
  private:
-  void LoadSubStorage(IStorage* parent, const CStringA& name);
-  void LoadEmbedded(CMSGFileAttachment& attachment, IStorage* parent, const CStringA& name);
+  void LoadSubStorage(IStorage* parent, const CStringW& name);
+  void LoadEmbedded(CMSGFileAttachment& attachment, IStorage* parent, const CStringW& name);
   void ReadPropertyStream(const std::vector<BYTE>& bytes);
   void SetDateFromFileTime(int64_t fileTime);
   void SetDateFromSubmissionId(const std::vector<BYTE>& bytes, const CStringW& text);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/UniqueNames.h"
+#include "portfolio/ExtractionLimits.h"
 #include "portfolio/MSGFile.h"
 #include "win/FsPath.h"
 
@@ -25,8 +26,9 @@ CStringW RtfEscape(const CStringW& text) {
       out.push_back(u'\\');
       out.push_back(c);
     } else if (c >= 0x80) {
-      std::string code = "\\u" + std::to_string(int(int16_t(c))) + "?";
-      out.append(code.begin(), code.end());
+      CStringW code;
+      code.Format(u"\\u%d?", int(int16_t(c)));
+      out += code.GetStdString();
     } else {
       out.push_back(c);
     }
@@ -216,10 +218,12 @@ bool MakeNumberedUniquePath(CStringW& path) {
   std::u16string ext = dot == std::u16string::npos || dot == 0 ? std::u16string() : name.substr(dot);
   name.resize(name.size() - ext.size());
   for (int n = 0;; ++n) {
-    std::u16string number = n ? std::u16string(CStringW(std::to_string(n)).GetString()) : u"";
+    CStringW digits;
+    if (n) digits.Format(u"%d", n);
+    const std::u16string& number = digits.GetStdString();
     // The name part gives way so the file name stays within 255 bytes.
     std::u16string cut = name;
-    auto bytes = [&] { return ToNarrow(CStringW(cut + number + ext)).GetLength(); };
+    auto bytes = [&] { return Utf8Bytes(CStringW(cut + number + ext)); };
     while (!cut.empty() && bytes() > 255) cut.pop_back();
     if (!cut.empty() && cut.back() >= 0xD800 && cut.back() <= 0xDBFF) cut.pop_back();
     CStringW candidate(folder + cut + number + ext);

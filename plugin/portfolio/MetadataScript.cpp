@@ -37,7 +37,7 @@ CStringW BuildMetadataScript(const CEmbeddedFileInfo& record, const CStringArray
   CStringW count;
   count.Format(u"%d", static_cast<int>(record.Attachments.GetSize()));
   AddLine(script, u"Attachments", count);
-  AddLine(script, u"MD5", ToWide(record.MD5));
+  AddLine(script, u"MD5", record.MD5);
   AddLine(script, u"Description", record.Description);
   AddLine(script, u"Parent Document", record.GetFieldValue(u"Parent Document"));
   AddLine(script, u"Original Filename", record.FileName);

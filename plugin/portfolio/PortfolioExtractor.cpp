@@ -19,10 +19,10 @@ const char16_t kDocumentIdPattern[] = u"DOC%d";
 
 namespace {
 
-const std::unordered_map<std::string, const char16_t*>& HeaderFieldMap() {
-  static const std::unordered_map<std::string, const char16_t*> map{
-      {"date", u"DP_Document_Date_d"}, {"subject", u"DP_Summary_t"}, {"folder location", u"DP_Original_Location_k"},
-      {"from", u"DP_From_k"},          {"cc", u"DP_CC_k"},           {"to", u"DP_To_k"}};
+const std::unordered_map<std::u16string, const char16_t*>& HeaderFieldMap() {
+  static const std::unordered_map<std::u16string, const char16_t*> map{
+      {u"date", u"DP_Document_Date_d"}, {u"subject", u"DP_Summary_t"}, {u"folder location", u"DP_Original_Location_k"},
+      {u"from", u"DP_From_k"},          {u"cc", u"DP_CC_k"},           {u"to", u"DP_To_k"}};
   return map;
 }
 
@@ -188,10 +188,10 @@ bool CPortfolioExtractor::CopyToCopyFolder(const CStringW& source, CStringW& tar
 }
 
 bool LookupHeaderFieldName(const CStringW& header, CStringW& fieldName) {
-  CStringA key = ToNarrow(header);
+  CStringW key = header;
   key.MakeLower();
   fieldName.Empty();
-  auto it = HeaderFieldMap().find(std::string(key.GetString()));
+  auto it = HeaderFieldMap().find(key.GetStdString());
   if (it == HeaderFieldMap().end()) return false;
   fieldName = it->second;
   return true;

@@ -95,7 +95,7 @@ void WriteXmlRow(CTextFileWrite& out, const CStringW& portfolio, const CEmbedded
   line.Format(u"<ss:Cell><ss:Data ss:Type=\"Number\">%llu</ss:Data></ss:Cell>\n",
               static_cast<unsigned long long>(entry.Size));
   out.Write(line);
-  out.Write(XmlCell(ToWide(entry.MD5)));
+  out.Write(XmlCell(entry.MD5));
   for (INT_PTR c = 0; c < columns.GetSize(); ++c) out.Write(XmlCell(entry.GetFieldValue(columns[c])));
   out.Write(u"</ss:Row>\r\n");
 }
@@ -109,7 +109,7 @@ void WriteCsvRow(CTextFileWrite& out, const CStringW& portfolio, const CEmbedded
   line.Format(u"\n%s,%s,%s,%s,%s,%llu,%s", QuoteCsvField(portfolio).GetString(), QuoteCsvField(entry.Path).GetString(),
               QuoteCsvField(entry.Description).GetString(), QuoteCsvField(created).GetString(),
               QuoteCsvField(modified).GetString(), static_cast<unsigned long long>(entry.Size),
-              QuoteCsvField(ToWide(entry.MD5)).GetString());
+              QuoteCsvField(entry.MD5).GetString());
   out.Write(line);
   for (INT_PTR c = 0; c < columns.GetSize(); ++c) {
     CStringW value = QuoteCsvField(entry.GetFieldValue(columns[c]));

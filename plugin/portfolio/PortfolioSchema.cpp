@@ -4,12 +4,12 @@
 #include "document/AcrobatAction.h"
 #include "document/AcrobatDoc.h"
 #include "portfolio/EmbeddedFileInfo.h"
+#include "portfolio/EmbeddedFiles.h"
 
 ASBool ReadSchemaFieldEntry(CosObj key, CosObj value, void* data) {
   auto* schema = static_cast<PortfolioSchema*>(data);
   if (!schema) return true;
-  CStringA keyText;
-  GetCosNameOrString(key, keyText);
+  const CStringW keyText = CosNameOrStringText(key);
   CPortfolioSchemaField field;
   // An entry that is not a field dictionary (the schema's own "Type") is
   // no field: it adds no column.
@@ -54,7 +54,7 @@ bool ApplySchemaFieldNames(CAcrobatDoc& doc, CArray<CEmbeddedFileInfo, const CEm
     while (pos) {
       CStringW key, value;
       before.GetNextAssoc(pos, key, value);
-      auto field = schema.find(ToNarrow(key));
+      auto field = schema.find(key);
       if (field == schema.end()) continue;
       record.Fields.RemoveKey(key);
       record.Fields.SetAt(field->second.Name, value);

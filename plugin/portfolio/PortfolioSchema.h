@@ -16,7 +16,7 @@ class CPortfolioSchemaField {
 };
 
 // A portfolio's schema: its fields by their key.
-using PortfolioSchema = std::map<CStringA, CPortfolioSchemaField>;
+using PortfolioSchema = std::map<CStringW, CPortfolioSchemaField>;
 
 // Dictionary enumeration procedure over a schema (a PortfolioSchema*);
 // always goes on.

@@ -15,8 +15,6 @@ namespace {
 constexpr size_t kNameBytes = 255;
 constexpr size_t kUniqueSuffixBytes = 12;
 
-size_t Utf8Bytes(const CStringW& text) { return ToNarrow(text).GetLength(); }
-
 // The extension of a path with its dot, or empty.
 CStringW DottedExtension(const CStringW& path) {
   CStringW ext = GetFileExtension(path);

@@ -23,8 +23,6 @@ namespace {
 
 constexpr size_t kNameBytes = 255;
 
-size_t Utf8Bytes(const CStringW& text) { return ToNarrow(text).GetLength(); }
-
 }  // namespace
 
 CStringW PageFileName(const CStringW& prefix, const CStringW& name, int page, const char16_t* extension) {
@@ -39,7 +37,7 @@ CStringW PageFileName(const CStringW& prefix, const CStringW& name, int page, co
 
 bool ExportDocumentPages(CPortfolioExtractor& extractor, const CStringW& source, const CStringW& outputFolder,
                          const CStringW& prefix, CStringArrayW& allPagePdfs, CStringArrayW& tiffFiles,
-                         CStringArrayW& textFiles, CStringArray& batesTexts) {
+                         CStringArrayW& textFiles, CStringArrayW& batesTexts) {
   CAcrobatDoc doc;
   if (!doc.OpenDocument(source)) return false;
   if (doc.RequestPagePermission(PDPermReqOprAccessible) != 0) return false;
@@ -69,7 +67,7 @@ bool ExportDocumentPages(CPortfolioExtractor& extractor, const CStringW& source,
       }
       if (page.SaveAs(pdfPath)) {
         allPagePdfs.Add(pdfPath);
-        batesTexts.Add(bates);
+        batesTexts.Add(ToWide(bates));
         extractor.Run.RunOutputs.Add(pdfPath);
       }
       if (page.ExportWithConverter(textPath, "com.adobe.acrobat.text") ||
@@ -95,10 +93,10 @@ namespace {
 // The Opticon lines of one document: a line per page image, keyed by the
 // page's Bates number or else the image's name; the first line counts the
 // pages.
-void WriteOpticonLines(CTextFileWrite& opticon, const CStringArrayW& tiffs, const CStringArray& bates) {
+void WriteOpticonLines(CTextFileWrite& opticon, const CStringArrayW& tiffs, const CStringArrayW& bates) {
   int tiffCount = static_cast<int>(tiffs.GetSize());
   for (int p = 0; p < tiffCount; ++p) {
-    CStringW key = p < bates.GetSize() ? ToWide(bates[p]) : CStringW();
+    CStringW key = p < bates.GetSize() ? bates[p] : CStringW();
     if (key.IsEmpty()) key = GetFileNameWithoutExt(tiffs[p]);
     CStringW count;
     if (p == 0) count.Format(u"%d", tiffCount);
@@ -148,7 +146,7 @@ int ExportOneFile(CPortfolioExtractor& x, CExportListings& out, const CStringW& 
   CStringW prefix;
   prefix.Format(u"File_%d_", n);
   CStringArrayW tiffs, texts;
-  CStringArray bates;
+  CStringArrayW bates;
   CStringW line;
   if (!ExportDocumentPages(x, file, folder, prefix, allPdfs, tiffs, texts, bates)) {
     if (x.Settings.CopyUnconvertedAttachments && !x.Settings.CopyFolder.IsEmpty()) {

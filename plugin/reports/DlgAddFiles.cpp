@@ -39,7 +39,7 @@ BOOL CDlgAddFiles::OnInitDialog() {
   m_images.Create(size, size, ILC_COLOR32 | ILC_MASK, 1, 0);
   m_images.Add(LoadReportIcon(kInputFileIcon, size));
   m_list.SetImageList(&m_images, LVSIL_SMALL);
-  if (!m_hintText.IsEmpty()) SetDlgItemTextA(m_hWnd, IDC_ADD_FILES_HINT, m_hintText.GetString());
+  if (!m_hintText.IsEmpty()) SetDlgItemTextW(m_hWnd, IDC_ADD_FILES_HINT, m_hintText.GetString());
   m_list.SetExtendedStyle(LVS_EX_INFOTIP | LVS_EX_ONECLICKACTIVATE | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
   CRect box;
   m_list.GetClientRect(&box);
@@ -66,8 +66,8 @@ void CDlgAddFiles::RefreshList() {
   int selected = m_list.GetNextItem(-1, LVNI_SELECTED);
   m_list.DeleteAllItems();
   for (INT_PTR i = 0; i < m_entries.GetSize(); ++i) {
-    CStringA text = ToNarrow(m_entries[i]);
-    m_list.InsertItem(static_cast<int>(i), text.GetString(), 0);
+    int row = m_list.InsertItem(static_cast<int>(i), "", 0);
+    m_list.SetItemText(row, 0, m_entries[i].GetString());
   }
   // Only a row that was selected is selected again; with none selected,
   // none is (a selection of "every row" would let "Remove" clear the list).
@@ -79,8 +79,8 @@ void CDlgAddFiles::RefreshList() {
     m_list.SetSelectionMark(selected);
   }
   m_list.UpdateWindow();
-  m_countText.Format("%d items(s) have been selected for processing.", static_cast<int>(m_entries.GetSize()));
-  SetDlgItemTextA(m_hWnd, IDC_ADD_FILES_COUNT, m_countText.GetString());
+  m_countText.Format(u"%d items(s) have been selected for processing.", static_cast<int>(m_entries.GetSize()));
+  SetDlgItemTextW(m_hWnd, IDC_ADD_FILES_COUNT, m_countText.GetString());
   UpdateButtons();
 }
 

@@ -36,8 +36,8 @@ class CDlgAddFiles : public CDialog {
   CButton m_removeAll;
   CListCtrl m_list;
   CButton m_ok;
-  CString m_countText;
-  CString m_hintText;
+  CStringW m_countText;
+  CStringW m_hintText;
 
  protected:
   void DoDataExchange(CDataExchange* dx) override;

@@ -72,10 +72,10 @@ namespace {
 
 // A password and its repetition are accepted when they match and are not
 // empty; otherwise the person is told why.
-bool PasswordPairAccepted(const CString& password, const CString& repeat, const char* kind) {
-  CString message;
-  if (password != repeat) message.Format("Document \"%s\" passwords do not match. Please verify and try again.", kind);
-  else if (password.IsEmpty()) message.Format("Please specify a document \"%s\" password.", kind);
+bool PasswordPairAccepted(const CString& password, const CString& repeat, const char16_t* kind) {
+  CStringW message;
+  if (password != repeat) message.Format(u"Document \"%s\" passwords do not match. Please verify and try again.", kind);
+  else if (password.IsEmpty()) message.Format(u"Please specify a document \"%s\" password.", kind);
   else return true;
   AfxMessageBox(message.GetString(), MB_OK);
   return false;
@@ -94,11 +94,11 @@ void CDlgSecuritySettings::OnOK() {
   m_settings.SetDefaults();
   m_settings.m_passwordProtect = m_requireOpenPassword || m_restrictPermissions;
   if (m_requireOpenPassword) {
-    if (!PasswordPairAccepted(m_openPassword, m_openRepeat, "open")) return;
+    if (!PasswordPairAccepted(m_openPassword, m_openRepeat, u"open")) return;
     m_settings.m_password = m_openPassword;
   }
   if (m_restrictPermissions) {
-    if (!PasswordPairAccepted(m_permPassword, m_permRepeat, "access permissions")) return;
+    if (!PasswordPairAccepted(m_permPassword, m_permRepeat, u"access permissions")) return;
     m_settings.m_permPassword = m_permPassword;
     m_settings.m_canCopy = m_canCopy != 0;
     if (printing == PrintLow) {

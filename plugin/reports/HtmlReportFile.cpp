@@ -49,8 +49,6 @@ bool EndsWithClosing(const char16_t* path) {
 
 CStringW TextToHtml(const CStringW& text) { return EscapeHtmlKeeping(text, u"?,!+-[]. \"'():"); }
 
-CStringW TextToHtmlA(const CString& text) { return TextToHtml(ToWide(text)); }
-
 ReportFacts GetReportFacts() {
   ReportFacts facts;
   facts.m_date = CTime::GetCurrentTime().Format("%c");
@@ -117,13 +115,6 @@ void CHtmlReportFile::Flush() {
 void CHtmlReportFile::Write(const char16_t* text) {
   try {
     CTextFileWrite::Write(text);
-  } catch (const CTextFileException&) {
-  }
-}
-
-void CHtmlReportFile::WriteA(const char* text) {
-  try {
-    CTextFileWrite::WriteA(text);
   } catch (const CTextFileException&) {
   }
 }
@@ -214,11 +205,6 @@ BOOL CHtmlReportFile::WriteList(const char16_t* open, const CStringArrayW& items
 
 BOOL CHtmlReportFile::WriteNumberedList(const CStringArrayW& items) { return WriteList(u"<ol>\n", items, u"</ol>\n"); }
 BOOL CHtmlReportFile::WriteBulletList(const CStringArrayW& items) { return WriteList(u"<ul>\n", items, u"</ul>\n"); }
-BOOL CHtmlReportFile::WriteBulletListA(const CStringArray& items) {
-  CStringArrayW wide;
-  for (INT_PTR i = 0; i < items.GetSize(); ++i) wide.Add(ToWide(items[i]));
-  return WriteBulletList(wide);
-}
 
 BOOL CHtmlReportFile::WriteRaw(const char16_t* text) {
   if (!IsOpen()) return FALSE;

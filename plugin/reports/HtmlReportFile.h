@@ -13,7 +13,6 @@
 // "?,!+-[]. \"'():" stay, every other character becomes "&#N;" with its
 // code point.
 CStringW TextToHtml(const CStringW& text);
-CStringW TextToHtmlA(const CString& text);
 
 // The facts every report and the processing report start with: the
 // current local time ("%c"), the user's and the computer's names, the
@@ -42,7 +41,6 @@ class CHtmlReportFile : public CTextFileWrite {
   int Close() override;
   void Flush();
   void Write(const char16_t* text);
-  void WriteA(const char* text);
   BOOL IsOpen() const { return CTextFileWrite::IsOpen(); }
   bool IsAppending() const { return m_appending; }
 
@@ -61,7 +59,6 @@ class CHtmlReportFile : public CTextFileWrite {
   BOOL WriteNumberA(const char* label, int number);
   BOOL WriteNumberedList(const CStringArrayW& items);
   BOOL WriteBulletList(const CStringArrayW& items);
-  BOOL WriteBulletListA(const CStringArray& items);
   BOOL WriteRaw(const char16_t* text);
   BOOL BeginTable(const CStringArrayW& headers, const char16_t* className);
   BOOL BeginRow();

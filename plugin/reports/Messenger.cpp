@@ -11,7 +11,7 @@
 
 namespace {
 
-bool IsExistingFile(const CString& path) {
+bool IsExistingFile(const CStringW& path) {
   struct stat st;
   std::string fs = FsPathFromWin(path);
   return ::stat(fs.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -24,24 +24,25 @@ F Export(HMODULE library, const char* name) {
   return reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(library, name)));
 }
 
-// The attachments' paths and names, trimmed, as the mail interface reads
-// them. Every attachment is sent or nothing is: a file that is not there
-// (its path taken as it is, "?" and "*" included) stops the message, so
-// that nobody believes a document went out that did not; false then, with
-// the path in missing.
+// The attachments' paths and names, trimmed of ASCII white space, as the
+// mail interface reads them. Every attachment is sent or nothing is: a
+// file that is not there (its path taken as it is, "?" and "*" included)
+// stops the message, so that nobody believes a document went out that did
+// not; false then, with the path in missing.
 bool GatherAttachments(const CFileAttachmentArray& attachments, std::vector<CString>& paths,
                        std::vector<CString>& names, CString& missing) {
   for (INT_PTR i = 0; i < attachments.GetSize(); ++i) {
-    CString path = ToNarrow(attachments[i].m_path);
-    CString name = ToNarrow(attachments[i].m_name);
-    path.Trim();
-    name.Trim();
+    CStringW path = attachments[i].m_path;
+    CStringW name = attachments[i].m_name;
+    path.Trim(u" \t\n\v\f\r");
+    name.Trim(u" \t\n\v\f\r");
+    // Where they leave for the mail interface, whose records are narrow.
+    paths.push_back(ToNarrow(path));
+    names.push_back(ToNarrow(name));
     if (!IsExistingFile(path)) {
-      missing = path;
+      missing = paths.back();
       return false;
     }
-    paths.push_back(path);
-    names.push_back(name);
   }
   return true;
 }

@@ -38,10 +38,11 @@ BOOL CDlgErrorReport::OnInitDialog() {
   m_list.InsertColumn(2, "Line Number", LVCFMT_LEFT, w / 6);
   for (INT_PTR i = 0; i < m_problems.GetSize(); ++i) {
     const CProblemDescription& p = m_problems[i];
-    int row = m_list.InsertItem(static_cast<int>(i), p.m_description.GetString(), p.m_isError ? 1 : 0);
+    int row = m_list.InsertItem(static_cast<int>(i), "", p.m_isError ? 1 : 0);
+    m_list.SetItemText(row, 0, p.m_description.GetString());
     m_list.SetItemText(row, 1, p.m_fileName.GetString());
-    CString line;
-    line.Format("%d", p.m_lineNumber);
+    CStringW line;
+    line.Format(u"%d", p.m_lineNumber);
     m_list.SetItemText(row, 2, line.GetString());
   }
   return TRUE;

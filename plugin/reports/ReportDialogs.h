@@ -12,11 +12,11 @@
 class CProblemDescription {
  public:
   CProblemDescription() = default;
-  CProblemDescription(const CString& description, const CString& fileName, int line, bool error)
+  CProblemDescription(const CStringW& description, const CStringW& fileName, int line, bool error)
       : m_description(description), m_fileName(fileName), m_lineNumber(line), m_isError(error) {}
 
-  CString m_description;
-  CString m_fileName;
+  CStringW m_description;
+  CStringW m_fileName;
   int m_lineNumber = 0;
   bool m_isError = false;  // true: the error icon; false: the warning icon
 };
@@ -31,7 +31,7 @@ class CDlgErrorReport : public CDialog {
 
   CArray<CProblemDescription, const CProblemDescription&> m_problems;
   CImageList m_images;
-  CString m_heading = "The following errors and warnings have been encountered during the processing.";
+  CStringW m_heading = u"The following errors and warnings have been encountered during the processing.";
   CListCtrl m_list;
   CButton m_ok;
 

@@ -15,7 +15,6 @@
 class CExcelXLSField {
  public:
   CExcelXLSField() = default;
-  CExcelXLSField(const char* value) : m_value(ToWide(CString(value ? value : ""))) {}
   explicit CExcelXLSField(const CStringW& value) : m_value(value) {}
 
   CStringW m_type = u"String";

@@ -250,7 +250,7 @@ TEST_F(DocumentServicesTest, EmbeddedFileRecordsCopyDeeply) {
   EXPECT_EQ(outer.Fields.GetHashTableSize(), 10u);
   outer.Path = u"outer.pdf";
   outer.Size = 1ull << 33;
-  outer.MD5 = "0123456789abcdef0123456789abcdef";
+  outer.MD5 = u"0123456789abcdef0123456789abcdef";
   outer.ObjectNumber = 12;
   outer.Fields.SetAt(u"Subject", u"Ärger");
   CEmbeddedFileInfo inner;

@@ -38,7 +38,7 @@ std::string Describe(const CProblemDescriptionArray& problems) {
   std::string out;
   for (INT_PTR i = 0; i < problems.GetSize(); ++i)
     out += "line " + std::to_string(problems[i].m_lineNumber) + (problems[i].m_isError ? " error: " : " warning: ") +
-           std::string(problems[i].m_description) + "\n";
+           ToUtf8(problems[i].m_description.GetStdString()) + "\n";
   return out;
 }
 

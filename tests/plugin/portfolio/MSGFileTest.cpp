@@ -180,8 +180,8 @@ TEST(MSGFile, ReadsHeaderRecipientsAttachmentsAndNestedMessages) {
 
   ScopedUtc utc;
   CMSGFile msg;
-  CStringA error;
-  ASSERT_TRUE(msg.Open(path.c_str(), error)) << S(error);
+  CStringW error;
+  ASSERT_TRUE(msg.Open(portfoliotest::W(path.c_str()), error)) << S(error);
   EXPECT_EQ(S(msg.Subject), "Grüße {\\field}");
   EXPECT_EQ(S(msg.Body), "Hello body\r\n");
   EXPECT_EQ(S(msg.SenderName), "Sender Name");
@@ -233,8 +233,8 @@ TEST(MSGFile, EightBitTextFollowsTheMessageCodePage) {
     m.Recipient(u"x", u"x@y.z", 1);
     WriteCompound(dir / "m.msg", m.kids);
     CMSGFile msg;
-    CStringA error;
-    ASSERT_TRUE(msg.Open((dir / "m.msg").c_str(), error)) << c.what;
+    CStringW error;
+    ASSERT_TRUE(msg.Open(portfoliotest::W((dir / "m.msg").c_str()), error)) << c.what;
     EXPECT_EQ(S(msg.Subject), c.expected) << c.what;
     EXPECT_EQ(S(msg.Body), c.expected) << c.what;
   }
@@ -275,8 +275,8 @@ TEST(MSGFile, DateTexts) {
     if (c.headers) m.Text(0x007D, std::u16string(portfoliotest::W(c.headers).GetString()));
     WriteCompound(dir / "m.msg", m.kids);
     CMSGFile msg;
-    CStringA error;
-    ASSERT_TRUE(msg.Open((dir / "m.msg").c_str(), error)) << c.what;
+    CStringW error;
+    ASSERT_TRUE(msg.Open(portfoliotest::W((dir / "m.msg").c_str()), error)) << c.what;
     EXPECT_EQ(S(msg.DateText), c.expected) << c.what;
   }
 }
@@ -328,8 +328,8 @@ for part in m.walk():
                                              {dir / "m.eml"});
 
   CMSGFile msg;
-  CStringA error;
-  ASSERT_TRUE(msg.Open(path.c_str(), error));
+  CStringW error;
+  ASSERT_TRUE(msg.Open(portfoliotest::W(path.c_str()), error));
   std::string body = S(msg.Body);
   std::string ours = S(msg.Subject) + "\n";
   for (int type : {1, 2}) {
@@ -395,8 +395,8 @@ TEST(MSGFile, DamagedFilesGiveAnErrorTextAndNoHang) {
 
   // The undamaged file opens; each damage is refused whole, with the text.
   CMSGFile intact;
-  CStringA intactError;
-  ASSERT_TRUE(intact.Open(good.c_str(), intactError)) << S(intactError);
+  CStringW intactError;
+  ASSERT_TRUE(intact.Open(portfoliotest::W(good.c_str()), intactError)) << S(intactError);
   ASSERT_EQ(intact.Attachments.GetSize(), 1);
   EXPECT_EQ(intact.Attachments[0].Data.size(), big.size());
   const struct {
@@ -416,8 +416,8 @@ TEST(MSGFile, DamagedFilesGiveAnErrorTextAndNoHang) {
     std::string path = dir / "bad.msg";
     testsupport::WriteFile(path, c.bytes);
     CMSGFile msg;
-    CStringA error;
-    bool opened = msg.Open(path.c_str(), error);
+    CStringW error;
+    bool opened = msg.Open(portfoliotest::W(path.c_str()), error);
     EXPECT_FALSE(opened) << c.what;
     EXPECT_EQ(S(error), c.notStorage ? "This is not a valid storage file." : "The compound file %1 is corrupt.")
         << c.what;
@@ -438,8 +438,8 @@ TEST(MSGFile, AttachedMessagesAreReadToABoundedDepth) {
   level.kids[0].data = std::string(32, '\0');  // the file's own message has the longer header
   WriteCompound(dir / "deep.msg", level.kids);
   CMSGFile msg;
-  CStringA error;
-  ASSERT_TRUE(msg.Open((dir / "deep.msg").c_str(), error)) << S(error);
+  CStringW error;
+  ASSERT_TRUE(msg.Open(portfoliotest::W((dir / "deep.msg").c_str()), error)) << S(error);
   int depth = 0;
   for (const CMSGFile* m = &msg; m->Attachments.GetSize() && m->Attachments[0].EmbeddedMessage;
        m = m->Attachments[0].EmbeddedMessage.get())
@@ -463,8 +463,8 @@ TEST(MSGFile, CompressedRtfBodyFromAFileIsWrittenWithItsHeader) {
       .Attachment(u"a.bin", u"a.bin", &data);
   WriteCompound(dir / "m.msg", m.kids);
   CMSGFile msg;
-  CStringA error;
-  ASSERT_TRUE(msg.Open((dir / "m.msg").c_str(), error)) << S(error);
+  CStringW error;
+  ASSERT_TRUE(msg.Open(portfoliotest::W((dir / "m.msg").c_str()), error)) << S(error);
   std::string out = dir.path() + "/out/";
   ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
   CMSGOutputFileEntry entry;

@@ -241,6 +241,23 @@ TEST_F(MessengerTest, OutboxMessagesAndHeaderInjection) {
   EXPECT_NE(seen.find("BODY='Dear all,"), std::string::npos) << seen;
 }
 
+// A path and a name lose the white space a list or a settings file puts
+// around them, ASCII white space only: a no-break space that ends a file's
+// name is part of it.
+TEST_F(MessengerTest, AttachmentTextsLoseOnlyAsciiSpaceAround) {
+  const std::string minutes = dir / "minutes\u00a0";
+  WriteFile(minutes, "minutes");
+  CFileAttachmentArray files;
+  files.Add(CFileAttachment(CStringW(u" \t") + FromUtf8(minutes) + u"\r\n", u"  Minutes.txt\t"));
+  CMessenger messenger;
+  ASSERT_TRUE(messenger.SendMail("to@example.org", "s", "b", files)) << messenger.m_lastError.GetString();
+  std::string outbox = dir / "Corvantis/Folinar/Outbox";
+  auto listing = testsupport::Run({"ls", outbox}).out;
+  ASSERT_NE(listing.find(".eml"), std::string::npos) << listing;
+  std::string seen = Describe(outbox + "/" + listing.substr(0, listing.find('\n')));
+  EXPECT_NE(seen.find("ATTACHMENT='Minutes.txt' " + Md5(minutes) + " 7\n"), std::string::npos) << seen;
+}
+
 TEST_F(MessengerTest, RefusalsAndFailures) {
   struct Case {
     const char* name;

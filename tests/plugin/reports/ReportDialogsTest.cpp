@@ -83,9 +83,9 @@ class ReportDialogsTest : public ::testing::Test {
 
 TEST_F(ReportDialogsTest, ErrorReportListsProblems) {
   CDlgErrorReport dialog;
-  dialog.m_problems.Add(CProblemDescription("File not found or is unusable. Please check file permissions.",
-                                            "/data/in/missing \xc3\xa9.pdf", 3, true));
-  dialog.m_problems.Add(CProblemDescription("Start page is out of range.", "/data/in/short.pdf", 12, false));
+  dialog.m_problems.Add(CProblemDescription(u"File not found or is unusable. Please check file permissions.",
+                                            u"/data/in/missing \u00e9.pdf", 3, true));
+  dialog.m_problems.Add(CProblemDescription(u"Start page is out of range.", u"/data/in/short.pdf", 12, false));
   AnswerDialog(IDD_ERROR_REPORT)
       .Call([&](HWND h) {
         EXPECT_EQ(win::GetWindowTextUtf8(h), "Error Report");
@@ -171,7 +171,7 @@ TEST_F(ReportDialogsTest, AddFilesCollectsFilesAndFolders) {
   win::responder::AnswerMessageBox(IDNO, "clear input file list");
 
   CDlgAddFiles dialog;
-  dialog.m_hintText = "Choose the documents to split.";
+  dialog.m_hintText = u"Choose the documents to split.";
   AnswerDialog(IDD_ADD_FILES)
       .Call([&](HWND h) {
         EXPECT_EQ(win::GetWindowTextUtf8(h), "Select Input Files");
