@@ -11,8 +11,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-most=372
-most_ansi_calls=150
+most=281
+most_ansi_calls=147
 failed=0
 
 count=$(grep -rhoE '\bTo(Wide|Narrow)[[:space:]]*\(' plugin --include='*.cpp' --include='*.h' | wc -l)

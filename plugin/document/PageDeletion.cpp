@@ -58,8 +58,8 @@ void StampStubText(CAcrobatDoc& doc, int p, const CStringW& text) {
   bool drawn = doc.ApplyWatermarkCommand(params);
   FreeWatermarkParams(params);
   if (!drawn) {
-    CStringA line;
-    line.Format("The stub text could not be drawn on page %d.", p + 1);
+    CStringW line;
+    line.Format(u"The stub text could not be drawn on page %d.", p + 1);
     doc.LogMessage(line);
   }
 }

@@ -4,6 +4,7 @@
 #include "common/ActivityLog.h"
 #include "common/HostOwners.h"
 #include "common/PIMain.h"
+#include "common/SystemUtils.h"
 #include "document/AcrobatDoc.h"
 #include "document/Conversion.h"
 #include "document/PageAnchors.h"
@@ -148,7 +149,7 @@ void DeletePagesByTextSearchProc(void*) {
 
   CDWordArray found;
   if (!FindPagesBySearchSettings(document, stored, found)) {
-    ReportOperationFailed("Operation did not complete successfully");
+    ReportOperationFailed(u"Operation did not complete successfully");
     return;
   }
   if (found.IsEmpty()) {
@@ -186,7 +187,7 @@ bool ExtractFoundPages(CAcrobatDoc& document, const CTextSearchExtractSettings& 
   CDWordArray hits;
   if (!FindPagesByTextSearchAll(document, stored.SearchList, stored.UseRegex, stored.MatchCase, stored.WholeWords,
                                 stored.IgnoreLineBreaks, hits, distinct)) {
-    ReportOperationFailed("Operation did not complete successfully");
+    ReportOperationFailed(u"Operation did not complete successfully");
     return false;
   }
   if (distinct.IsEmpty()) {
@@ -261,7 +262,7 @@ void ExtractPagesByTextSearchProc(void*) {
     CStringW saved;
     saved.Format(u"%d page(s) have been extracted.\nSaved as: %s", extract.GetPageCount(), outputPath.GetString());
     LogLine(saved);
-    AVAlertNote(ToNarrow(saved));
+    AlertNote(saved);
   }
   if (stored.DeleteExtractedPages &&
       !document.DeletePagesWithStub(distinct, true, stored.ReplaceWithStub, &stored.StubMessage))

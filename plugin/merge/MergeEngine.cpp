@@ -25,9 +25,9 @@
 
 namespace {
 
-CStringA Formatted(const char* format, const CStringW& path) {
-  CStringA text;
-  text.Format(format, ToNarrow(path).GetString());
+CStringW Formatted(const char16_t* format, const CStringW& path) {
+  CStringW text;
+  text.Format(format, path.GetString());
   return text;
 }
 
@@ -160,7 +160,7 @@ struct HostCancel {
   // Leaves the merge through its frame when the user asked to stop.
   void StopWhenAsked(CAcrobatDoc& output) const {
     if (!proc || !proc(data)) return;
-    output.LogMessage("Processing canceled by the user");
+    output.LogMessage(u"Processing canceled by the user");
     output.SendToMessageCallback(u"---------------------Processing canceled by the user-------------------------");
     RaiseCancelled();
   }
@@ -198,7 +198,7 @@ void PrepareFormFields(CAcrobatDoc& output, CAcrobatDoc& input, int index, const
 bool InsertInputPages(CAcrobatDoc& output, CAcrobatDoc& input, const CCombineEntry& entry, int P, int O) {
   const int F = entry.StartPage;
   if (!output.InsertPages(input, P, F, entry.LastPage - F + 1)) {
-    output.LogMessage(Formatted("Cannot insert pages from %s", entry.InputDocument));
+    output.LogMessage(Formatted(u"Cannot insert pages from %s", entry.InputDocument));
     return false;
   }
   CPageSelection range;
@@ -287,7 +287,7 @@ int RepeatBlockPages(CAcrobatDoc& output, const CCombineEntry& entry, int P, int
   int64_t want = static_cast<int64_t>(largestCycles) * entry.NumPagesPerInsert - N;
   int64_t D = std::clamp<int64_t>(want, 0, kMaxRepeatedPages);
   if (D < want)
-    output.LogMessage(Formatted("Too many repeated pages; the repetition is cut for %s", entry.InputDocument));
+    output.LogMessage(Formatted(u"Too many repeated pages; the repetition is cut for %s", entry.InputDocument));
   for (int64_t k = 0; k < D; ++k) output.DuplicatePage(output.GetPageCount() - 1, P + 1 + static_cast<int>(k % N));
   return static_cast<int>(D);
 }
@@ -310,10 +310,10 @@ struct MergeState {
 // The host error that ended an input, logged unless the log ends with it
 // already.
 void LogInputError(CAcrobatDoc& output) {
-  CStringA text;
+  CStringW text;
   GetHostExceptionText(text);
   const CStringArrayW& log = output.GetMessageLog();
-  if (!log.GetSize() || ToNarrow(log[log.GetSize() - 1]) != text) output.LogMessage(text);
+  if (!log.GetSize() || log[log.GetSize() - 1] != text) output.LogMessage(text);
 }
 
 // The block of input i after the run's insertion point; answers its pages
@@ -410,13 +410,13 @@ bool PrepareMergeEntry(CAcrobatDoc& output, CAcrobatDoc& input, int index, CComb
     } else if (input.LastOpenError()) {
       entry.FailureReason = ToWide(HostErrorText(input.LastOpenError()));
     }
-    output.LogMessage(Formatted("Cannot open input file: %s", entry.InputDocument));
+    output.LogMessage(Formatted(u"Cannot open input file: %s", entry.InputDocument));
     return false;
   }
   if (input.RequestPagePermission(PDPermReqOprExtractPages) != 0) {
     entry.Failed = true;
     entry.FailureReason = u"its security settings do not allow page extraction";
-    output.LogMessage(Formatted("Security settings does not allow page extraction for %s", entry.InputDocument));
+    output.LogMessage(Formatted(u"Security settings does not allow page extraction for %s", entry.InputDocument));
     return false;
   }
   entry.TotalPages = input.GetPageCount();
@@ -434,7 +434,7 @@ bool PrepareMergeEntry(CAcrobatDoc& output, CAcrobatDoc& input, int index, CComb
       CStringW text;
       text.Format(u"Invalid page anchor reference in %s (%s)", entry.InputDocument.GetString(),
                   anchor.expression.GetString());
-      output.LogMessage(ToNarrow(text));
+      output.LogMessage(text);
       return false;
     }
     anchor.page = std::min(page, entry.TotalPages - 1);
@@ -502,7 +502,7 @@ bool MergeDocuments(CAcrobatDoc& output, MergeMode mode, int insertAt, CCombineE
   DURING
     MergeAllInputs(run);
     HANDLER
-    CStringA text;
+    CStringW text;
     GetHostExceptionText(text);
     output.LogMessage(text);
     result = false;

@@ -54,8 +54,8 @@ CStringW TextToHtmlA(const CString& text) { return TextToHtml(ToWide(text)); }
 ReportFacts GetReportFacts() {
   ReportFacts facts;
   facts.m_date = CTime::GetCurrentTime().Format("%c");
-  facts.m_user = GetUserNameString();
-  facts.m_computer = GetComputerNameString();
+  facts.m_user = ToNarrow(GetUserNameString());
+  facts.m_computer = ToNarrow(GetComputerNameString());
   ASUns16 major = 0, minor = 0;
   AVAppGetVersion(&major, &minor);
   facts.m_hostVersion.Format("%d.%d", major, minor);
