@@ -11,8 +11,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-most=281
-most_ansi_calls=147
+most=305
+most_ansi_calls=113
 failed=0
 
 count=$(grep -rhoE '\bTo(Wide|Narrow)[[:space:]]*\(' plugin --include='*.cpp' --include='*.h' | wc -l)

@@ -367,7 +367,7 @@ bool SetSaveFolderOfSaveCommand(AVCommand command, const CStringA& inputFolder) 
     LogValue("Save path", TextEntry(params, "PreselectedFolderPath"), 2);
   } else {
     CStringA folder = inputFolder;
-    if (!IsFolderA(folder)) folder = GetFolderPathNoSlashA(folder);
+    if (!IsFolder(ToWide(folder))) folder = GetFolderPathNoSlashA(folder);
     LogValue("Setting save path", folder, 2);
     PutSaveFolder(params, folder);
     AVCommandSetParams(command, params);
@@ -378,7 +378,7 @@ bool SetSaveFolderOfSaveCommand(AVCommand command, const CStringA& inputFolder) 
 bool RedirectSaveToAlternativeFolder(ASCab params, const CStringA& alternativeDestination) {
   if (!params || !ASCabKnown(params, "DocSaveDestType")) return false;
   CStringA folder = alternativeDestination;
-  if (!IsFolderA(folder)) folder = GetFolderPathNoSlashA(folder);
+  if (!IsFolder(ToWide(folder))) folder = GetFolderPathNoSlashA(folder);
   LogValue("Saving to alternative path", folder, 1);
   PutSaveFolder(params, folder);
   return true;

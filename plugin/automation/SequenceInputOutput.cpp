@@ -248,7 +248,7 @@ bool CSequencePlayer::LoadInputFileTypes(CAcrobatCab& input, CStringArray& conve
 }
 
 bool CSequencePlayer::OpenInputDocument(const CStringA& path, CAcrobatDoc& doc, const CStringArray& converterIds) {
-  if (!FileExistsA(path)) {
+  if (!FileExists(ToWide(path))) {
     LogValue("File does not exist or is exclusively used by another application.", path, 1);
     return false;
   }
@@ -361,12 +361,13 @@ bool SavePdfOutput(CAcrobatDoc& doc, CStringA path, bool dontOverwrite, bool opt
   // is no output.
   if (!claimed.IsEmpty()) claims.Release(claimed);
   if (saved) {
-    LogValue(FileExistsA(path) ? "Output file has been succesefully created:" : "ERROR: Output file does not exists:",
-             path, 3);
+    LogValue(
+        FileExists(ToWide(path)) ? "Output file has been succesefully created:" : "ERROR: Output file does not exists:",
+        path, 3);
     doc.GetFilePathA(docPath);
     LogValue("Path to the document:", docPath, 3);
     // A save the host reported done that left no file saved nothing.
-    return FileExistsA(path);
+    return FileExists(ToWide(path));
   }
   LogSaveFailure(doc);
   // The unprocessed input is not copied to the output location: a file
@@ -379,7 +380,7 @@ bool SavePdfOutput(CAcrobatDoc& doc, CStringA path, bool dontOverwrite, bool opt
 // The alternative destination is a folder the output goes into, or the
 // output's own path.
 CStringA CSequencePlayer::PathInAlternativeDestination(const CStringA& outputName) const {
-  if (!IsFolderA(m_alternativeDestination)) return RemoveFileExtensionA(m_alternativeDestination);
+  if (!IsFolder(ToWide(m_alternativeDestination))) return RemoveFileExtensionA(m_alternativeDestination);
   CStringA path = m_alternativeDestination;
   AddTrailingSlashA(path);
   return path + outputName;

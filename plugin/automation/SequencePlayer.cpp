@@ -49,10 +49,14 @@ const char* const kAliases[][2] = {
 // is no input file (its files are found by the recursion, or not at all),
 // so it is dropped rather than failed as a document that does not open.
 void SearchFolder(const CStringA& folder, const CStringArray& extensions, CStringArray& files, bool recurse) {
-  const INT_PTR before = files.GetCount();
-  for (int i = 0; i < extensions.GetSize(); ++i) FindFilesRecursiveA(folder, extensions[i], files, recurse);
-  for (INT_PTR i = files.GetCount(); i-- > before;)
-    if (IsFolderA(files[i])) files.RemoveAt(i);
+  // The search is the wide one; the paths listed before are passed in so
+  // that none is listed twice, and the new ones come back narrow.
+  CStringArrayW found;
+  for (INT_PTR i = 0; i < files.GetSize(); ++i) found.Add(ToWide(files[i]));
+  for (int i = 0; i < extensions.GetSize(); ++i)
+    FindFilesRecursive(ToWide(folder), ToWide(extensions[i]), found, recurse);
+  for (INT_PTR i = files.GetSize(); i < found.GetSize(); ++i)
+    if (!IsFolder(found[i])) files.Add(ToNarrow(found[i]));
 }
 
 // A host path from a device-independent path, as its display string.
@@ -73,7 +77,7 @@ bool DisplayPathFromDI(const CStringA& di, CStringA& display) {
 // claim would make a missing folder, which a move or copy never does.
 bool ClaimTargetName(COutputNameClaims& claims, const CStringA& destination, CStringA& target, CStringW& claimed) {
   claimed = ToWide(target);
-  if (!IsFolderA(destination)) return false;
+  if (!IsFolder(ToWide(destination))) return false;
   const bool held = claims.ClaimCopyName(claimed);
   target = ToNarrow(claimed);
   return held;
@@ -180,7 +184,7 @@ bool CSequencePlayer::ListPreselectedFiles(CAcrobatCab& paths, const CStringArra
     if (!paths.GetCab(key, entry)) continue;
     CStringA di, display;
     if (!entry.GetString("DI", di) || !DisplayPathFromDI(di, display)) continue;
-    if (IsFolderA(display)) SearchFolder(display, extensions, files, !m_noRecursion);
+    if (IsFolder(ToWide(display))) SearchFolder(display, extensions, files, !m_noRecursion);
     else files.Add(display);
   }
   return files.GetSize() > before;
@@ -199,7 +203,7 @@ bool CSequencePlayer::ListPreselectedFolder(CAcrobatCab& input, const CStringArr
   }
   LogValue("Source folder path", di, 1);
   if (!DisplayPathFromDI(di, display)) return false;
-  if (IsFolderA(display)) SearchFolder(display, extensions, files, !m_noRecursion);
+  if (IsFolder(ToWide(display))) SearchFolder(display, extensions, files, !m_noRecursion);
   else files.Add(display);
   return true;
 }
@@ -207,7 +211,7 @@ bool CSequencePlayer::ListPreselectedFolder(CAcrobatCab& input, const CStringArr
 bool CSequencePlayer::ListAlternativeSource(const CStringA& source, const CStringArray& extensions,
                                             CStringArray& files) {
   INT_PTR before = files.GetSize();
-  if (IsFolderA(source)) SearchFolder(source, extensions, files, !m_noRecursion);
+  if (IsFolder(ToWide(source))) SearchFolder(source, extensions, files, !m_noRecursion);
   else files.Add(source);
   return files.GetSize() > before;
 }
@@ -454,7 +458,7 @@ namespace {
 
 void CopyToTarget(const CStringA& inputPath, const CStringA& target, bool failIfExists) {
   DWORD error = 0;
-  bool ok = !(failIfExists && FileExistsA(target)) && CopyFileLongPath(ToWide(inputPath), ToWide(target), error);
+  bool ok = !(failIfExists && FileExists(ToWide(target))) && CopyFileLongPath(ToWide(inputPath), ToWide(target), error);
   LogValue(ok ? "File is copied to" : "Can't copy file to", target, 1);
 }
 
@@ -462,10 +466,10 @@ void CopyToTarget(const CStringA& inputPath, const CStringA& target, bool failIf
 void MoveToTarget(const CStringA& inputPath, const CStringA& destination, const CStringA& target, bool overwrite) {
   DWORD error = 0;
   bool ok = overwrite ? MoveFileOverwriteLongPath(ToWide(inputPath), ToWide(target), error)
-                      : MoveFileLongPathA(inputPath, target, error);
+                      : MoveFileLongPath(ToWide(inputPath), ToWide(target), error);
   LogValue(ok ? "File is moved to" : "Can't move file to", target, 1);
   if (!ok && overwrite) {
-    if (!IsFolderA(destination)) LogValue("Missing output folder", destination, 1);
+    if (!IsFolder(ToWide(destination))) LogValue("Missing output folder", destination, 1);
     LogNumber("Error code", static_cast<int>(error), 1);
   }
 }
@@ -481,7 +485,7 @@ void RenameInPlace(const CStringA& inputPath, const CStringA& destination) {
   SplitPathA(inputPath, drive, dir, name, ext);
   CStringA target = drive + dir + destination;
   DWORD error = 0;
-  bool ok = MoveFileLongPathA(inputPath, target, error);
+  bool ok = MoveFileLongPath(ToWide(inputPath), ToWide(target), error);
   LogValue(ok ? "File is renamed to" : "Can't rename file to", target, 1);
 }
 
@@ -497,11 +501,11 @@ void MoveToClaimedName(const CStringA& inputPath, const CStringA& destination, C
   CStringW claimed;
   const bool held = ClaimTargetName(claims, destination, target, claimed);
   DWORD error = 0;
-  bool ok = MoveFileLongPathA(inputPath, target, error);
+  bool ok = MoveFileLongPath(ToWide(inputPath), ToWide(target), error);
   if (held) claims.Release(claimed);
   LogValue(ok ? "File is moved to" : "Can't move file to", target, 1);
   if (!ok) {
-    if (!IsFolderA(destination)) LogValue("Missing output folder", destination, 1);
+    if (!IsFolder(ToWide(destination))) LogValue("Missing output folder", destination, 1);
     LogNumber("Error code", static_cast<int>(error), 1);
     LogValue("Input file location", inputPath, 1);
   }

@@ -248,7 +248,7 @@ class CAcrobatDoc {
   bool DeletePagesInSet(const CPageSet& set, bool withProgress);
   bool ExtractPageList(CAcrobatDoc& target, CDWordArray& pages, bool sort, bool allowDuplicates, bool withProgress);
   bool ExtractPageSet(CAcrobatDoc& target, CPageSet& set, bool withProgress);
-  bool ExtractBookmarkedPages(CAcrobatDoc& target, bool onlyListed, const CStringArray& titles);
+  bool ExtractBookmarkedPages(CAcrobatDoc& target, bool onlyListed, const CStringArrayW& titles);
   bool CopySelectedPagesTo(CAcrobatDoc& target, const CPageSet& set, void* progress);
   // `copied`, when given, is told the pages copied, in their order in the
   // target.

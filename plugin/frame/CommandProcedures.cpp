@@ -235,10 +235,10 @@ namespace {
 void OpenHowTo(const char16_t* name) {
   CStringW path = GetModuleFolder() + name;
   if (OpenDocumentInViewer(path)) return;
-  CStringA text;
-  text.Format("Cannot open %s.", ToNarrow(path).GetString());
+  CStringW text;
+  text.Format(u"Cannot open %s.", path.GetString());
   LogLine(text);
-  AVAlertNote(text);
+  AlertNote(text);
 }
 
 }  // namespace
@@ -317,9 +317,8 @@ void UpdateDocumentsProc(void*) {
   CStringW claimedPath = folder + u"Document Update Report.htm";
   COutputNameClaims claims;
   claims.ClaimFileName(claimedPath);
-  const CStringA reportPath = ToNarrow(claimedPath);
   CStringArray errors;
-  UpdateDocuments(dialog.m_job, reportPath, errors, &monitor);
+  UpdateDocuments(dialog.m_job, ToNarrow(claimedPath), errors, &monitor);
   // A run that stopped before writing its report leaves no empty file.
   claims.Release(claimedPath);
   monitor.Hide();
@@ -327,12 +326,12 @@ void UpdateDocumentsProc(void*) {
   if (errors.GetSize() > 0) outcome = "Some errors occured while updating document(s).";
   else outcome.Format("%d documents has been updated.", dialog.m_job.NumUpdated);
   // A run that stopped before its report was written offers none.
-  if (!FileExistsA(reportPath)) {
+  if (!FileExists(claimedPath)) {
     AVAlertNote(outcome);
     return;
   }
   CStringA question = outcome + "\nDo you want to open processing report?";
-  if (AVAlertConfirm(question)) ShellExecuteQuotedA(reportPath, "open", nullptr);
+  if (AVAlertConfirm(question)) ShellExecuteQuoted(claimedPath, u"open", nullptr, SW_SHOW);
 }
 
 namespace {
@@ -419,14 +418,14 @@ void MergeControlFileProc(void*) {
   const bool failed = !done || !jobsDone || !file.ReportFailure.IsEmpty();
   // A report is offered only when the run wrote one.
   bool report = file.ReportFailure.IsEmpty() && !file.ReportFilePath.IsEmpty() && FileExists(file.ReportFilePath);
-  CStringA text;
+  CStringW text;
   if (!failed) {
-    text.Format("%d out of %d output file(s) have been merged.", file.NumMerged, file.JobsInFile);
+    text.Format(u"%d out of %d output file(s) have been merged.", file.NumMerged, file.JobsInFile);
     if (!report) {
-      AVAlertNote(text);
+      AlertNote(text);
       return;
     }
-    text += "\nDo you want to display a processing report in web browser?";
+    text += u"\nDo you want to display a processing report in web browser?";
   } else {
     // The reasons the report holds, said where the user looks first.
     CStringArrayW reasons;
@@ -438,10 +437,10 @@ void MergeControlFileProc(void*) {
       ReportOperationFailed(failure);
       return;
     }
-    text = ToNarrow(failure) + "\nDo you want to display a processing report?";
+    text = failure + u"\nDo you want to display a processing report?";
     MarkOperationFailed();
   }
-  if (AVAlertConfirm(text)) ShellExecuteQuoted(file.ReportFilePath, u"open", nullptr, SW_SHOW);
+  if (AlertConfirm(text)) ShellExecuteQuoted(file.ReportFilePath, u"open", nullptr, SW_SHOW);
 }
 
 namespace {

@@ -78,9 +78,7 @@ void ExtractBookmarkedPagesProc(void*) {
     AVAlertNote("Current document does not have any bookmarks.");
     return;
   }
-  CStringArray titles;
-  for (INT_PTR i = 0; i < stored.titles.GetSize(); ++i) titles.Add(ToNarrow(stored.titles[i]));
-  if (!document.ExtractBookmarkedPages(extract, stored.onlyListed, titles) || extract.GetPageCount() < 1) {
+  if (!document.ExtractBookmarkedPages(extract, stored.onlyListed, stored.titles) || extract.GetPageCount() < 1) {
     AVAlertNote("No pages have been extracted from this document.");
     return;
   }

@@ -229,7 +229,7 @@ void CDlgMergeFromControlFile::LoadControlFile() {
   if (m_controlFilePath.IsEmpty()) return;
   HCURSOR previous = ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
   m_controlFileText.Empty();
-  if (FileExistsA(m_controlFilePath)) {
+  if (FileExists(ToWide(m_controlFilePath))) {
     if (!ReadTextFile(ToWide(m_controlFilePath), m_controlFileText)) {
       m_controlFileText.Empty();
       AVAlertNote("Error loading control file.");

@@ -490,14 +490,14 @@ void CDlgMergeSimilar::RefillList() {
   m_list.DeleteAllItems();
   const CStringArrayW& inputs = m_settings.InputFolders;
   for (int i = 0; i < inputs.GetSize(); ++i) {
-    const CStringA path(inputs[i]);
-    if (IsFolderA(path)) {
-      CStringArray files;
-      FindFilesRecursiveA(path, "*", files, false);
+    const CStringW& path = inputs[i];
+    if (IsFolder(path)) {
+      CStringArrayW files;
+      FindFilesRecursive(path, u"*", files, false);
       CStringA count;
       count.Format("%d item(s)", int(files.GetSize()));
       AddListItem(i, inputs[i], 1, count);
-    } else if (FileExistsA(path)) {
+    } else if (FileExists(path)) {
       AddListItem(i, inputs[i], 0, "1 file");
     }
   }
@@ -531,7 +531,7 @@ void CDlgMergeSimilar::OnAddFile() {
   if (report.m_problems.GetSize() > 0) report.DoModal();
 }
 
-bool CDlgMergeSimilar::IsFolderEntry(int index) { return IsFolderA(CStringA(m_settings.InputFolders[index])); }
+bool CDlgMergeSimilar::IsFolderEntry(int index) { return IsFolder(m_settings.InputFolders[index]); }
 
 void CDlgMergeSimilar::EditFile(int index) {
   CFileDialog open(TRUE, "*.pdf", m_settings.InputFolders[index], OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, kFilterPA,

@@ -95,7 +95,11 @@ void CDlgTableOfContentsSettings::BuildStyleList() {
   m_styles.ResetContent();
   m_styleFiles.RemoveAll();
   CStringA folder = GetTocStyleFolder();
-  if (!folder.IsEmpty()) FindFilesByPatternA(folder, "*.tocmerge", m_styleFiles, true);
+  if (!folder.IsEmpty()) {
+    CStringArrayW found;
+    FindFilesByPattern(ToWide(folder), u"*.tocmerge", found, true);
+    for (INT_PTR i = 0; i < found.GetSize(); ++i) m_styleFiles.Add(ToNarrow(found[i]));
+  }
   AddComboBoxItem(m_styles, "Default TOC with Page Numbers and Leaders", kDefaultStyle);
   for (INT_PTR i = 0; i < m_styleFiles.GetSize(); ++i)
     AddComboBoxItem(m_styles, ToNarrow(GetFileNameWithoutExt(ToWide(m_styleFiles[i]))), DWORD_PTR(i));

@@ -40,7 +40,8 @@ bool AddBookmarkItem(PDBookmark bookmark, void* clientData) {
   auto found = fill->items.find(KeyOf(PDBookmarkGetParent(bookmark)));
   if (found != fill->items.end()) parent = found->second;
   int image = IsGoToBookmark(bookmark) ? CDlgSelectBookmark::ImageInside : CDlgSelectBookmark::ImageOutside;
-  CStringA title = GetBookmarkTitleA(bookmark, true);
+  // The tree control takes narrow text.
+  const CStringA title = ToNarrow(GetBookmarkTitle(bookmark, true));
   HTREEITEM item = fill->tree->InsertItem(title, image, image, parent, TVI_LAST);
   if (!item) return true;
   fill->bookmarks->push_back(bookmark);

@@ -13,6 +13,7 @@
 #include "document/AcrobatAction.h"
 #include "document/AcrobatDoc.h"
 #include "document/Bookmarks.h"
+#include "frame/AnsiEntryPoints.h"
 #include "merge/BookmarkTransfer.h"
 #include "merge/CombineEntry.h"
 
