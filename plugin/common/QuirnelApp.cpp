@@ -20,8 +20,7 @@ namespace {
 
 void LogQuietly(const CStringW& line) {
   try {
-    // The log is written in narrow text.
-    LogLine(ToNarrow(line));
+    LogLine(line);
   } catch (const std::system_error&) {
   }
 }
