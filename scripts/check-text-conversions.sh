@@ -11,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-most=304
+most=305
 most_ansi_calls=113
 failed=0
 

@@ -537,7 +537,7 @@ void CDlgCombineDocuments::OnImport() {
     report.m_problems.Copy(problems);
     report.m_heading.Format(
         "The following errors and warnings have been encountered while importing data from \"%s\" text file.",
-        path.GetString());
+        ToNarrow(path).GetString());
     report.DoModal();
   }
   if (m_job.Inputs.GetSize() == before)
