@@ -53,3 +53,7 @@ CString CTime::Format(LPCSTR format) const {
   size_t n = strftime(buffer, sizeof buffer, format ? format : "", &t);
   return CString(buffer, static_cast<int>(n));
 }
+
+CStringW CTime::Format(LPCWSTR format) const {
+  return CStringW(FromUtf8(Format(ToUtf8(format ? format : u"").c_str()).GetString()));
+}

@@ -35,6 +35,7 @@ class CTime {
   // strftime of the local time; an empty text when it does not fit 128
   // characters.
   CString Format(LPCSTR format) const;
+  CStringW Format(LPCWSTR format) const;
 
   friend bool operator==(const CTime& a, const CTime& b) noexcept { return a.m_time == b.m_time; }
   friend auto operator<=>(const CTime& a, const CTime& b) noexcept { return a.m_time <=> b.m_time; }

@@ -721,7 +721,7 @@ BOOL CPropertySheet::Create(CWnd* parent, DWORD style, DWORD exStyle) {
 // ---------------------------------------------------------------------------
 // File dialog
 
-CFileDialog::CFileDialog(BOOL openFileDialog, LPCSTR defaultExt, LPCSTR fileName, DWORD flags, LPCSTR filter,
+CFileDialog::CFileDialog(BOOL openFileDialog, LPCSTR defaultExt, LPCWSTR fileName, DWORD flags, LPCSTR filter,
                          CWnd* parent, DWORD, BOOL)
     : CDialog(UINT(0), parent), m_bOpenFileDialog(openFileDialog), m_defaultExt(defaultExt), m_fileName(fileName) {
   m_ofn.Flags = flags | OFN_EXPLORER | OFN_ENABLESIZING;
@@ -733,21 +733,24 @@ CFileDialog::CFileDialog(BOOL openFileDialog, LPCSTR defaultExt, LPCSTR fileName
     m_ofn.lpstrFilter = m_filter.GetString();
   }
   m_fileBuffer.assign(MAX_PATH, '\0');
-  if (fileName) std::strncpy(m_fileBuffer.data(), fileName, m_fileBuffer.size() - 1);
+  if (fileName) {
+    std::string initial = ToUtf8(fileName);
+    std::strncpy(m_fileBuffer.data(), initial.c_str(), m_fileBuffer.size() - 1);
+  }
   m_ofn.lpstrFile = m_fileBuffer.data();
   m_ofn.nMaxFile = DWORD(m_fileBuffer.size());
 }
 
 namespace {
 
-bool Exists(const CStringA& path) {
+bool Exists(const CStringW& path) {
   struct stat st;
-  std::string linux = FsPathFromWin(std::string(path.GetString()));
+  std::string linux = FsPathFromWin(ToUtf8(path.GetString()));
   return ::stat(linux.c_str(), &st) == 0;
 }
 
-CStringA NamePart(const CStringA& path) {
-  int slash = std::max(path.ReverseFind('\\'), path.ReverseFind('/'));
+CStringW NamePart(const CStringW& path) {
+  int slash = std::max(path.ReverseFind(u'\\'), path.ReverseFind(u'/'));
   return path.Mid(slash + 1);
 }
 
@@ -760,22 +763,22 @@ INT_PTR CFileDialog::DoModal() {
   for (;;) {
     std::vector<std::u16string> paths;
     if (!win::responder::ChoosePaths(kind, title, &paths)) return IDCANCEL;
-    std::vector<CStringA> chosen;
+    std::vector<CStringW> chosen;
     bool again = false;
     for (const auto& p : paths) {
-      CStringA path(ToUtf8(p).c_str());
-      if (!m_bOpenFileDialog && m_ofn.lpstrDefExt && *m_ofn.lpstrDefExt && NamePart(path).Find('.') < 0) {
-        CStringA ext = m_ofn.lpstrDefExt;
-        ext.TrimLeft("*.");
-        path += "." + ext;
+      CStringW path(p);
+      if (!m_bOpenFileDialog && m_ofn.lpstrDefExt && *m_ofn.lpstrDefExt && NamePart(path).Find(u'.') < 0) {
+        CStringW ext(FromUtf8(m_ofn.lpstrDefExt));
+        ext.TrimLeft(u"*.");
+        path += u"." + ext;
       }
       if (m_bOpenFileDialog && (m_ofn.Flags & OFN_FILEMUSTEXIST) && !Exists(path)) {
-        AfxMessageBox(path + "\nFile not found.\nCheck the file name and try again.", MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(path + u"\nFile not found.\nCheck the file name and try again.", MB_OK | MB_ICONEXCLAMATION);
         again = true;
         break;
       }
       if (!m_bOpenFileDialog && (m_ofn.Flags & OFN_OVERWRITEPROMPT) && Exists(path)) {
-        CStringA question = NamePart(path) + " already exists.\nDo you want to replace it?";
+        CStringW question = NamePart(path) + u" already exists.\nDo you want to replace it?";
         if (AfxMessageBox(question, MB_YESNO | MB_ICONEXCLAMATION) != IDYES) {
           again = true;
           break;
@@ -792,13 +795,13 @@ INT_PTR CFileDialog::DoModal() {
   // the names, each ended by a NUL, the whole by a second NUL.
   std::string out;
   if (m_chosen.size() == 1) {
-    out = m_chosen[0].GetString();
+    out = ToUtf8(m_chosen[0].GetString());
     out.push_back('\0');
   } else {
-    CStringA first = m_chosen[0];
-    int slash = std::max(first.ReverseFind('\\'), first.ReverseFind('/'));
-    out = std::string(first.Left(std::max(slash, 0)).GetString()) + '\0';
-    for (const auto& p : m_chosen) out += std::string(NamePart(p).GetString()) + '\0';
+    const CStringW& first = m_chosen[0];
+    int slash = std::max(first.ReverseFind(u'\\'), first.ReverseFind(u'/'));
+    out = ToUtf8(first.Left(std::max(slash, 0)).GetString()) + '\0';
+    for (const auto& p : m_chosen) out += ToUtf8(NamePart(p).GetString()) + '\0';
   }
   out.push_back('\0');
   if (m_ofn.lpstrFile && m_ofn.nMaxFile) {
@@ -812,31 +815,31 @@ INT_PTR CFileDialog::DoModal() {
   return IDOK;
 }
 
-CStringA CFileDialog::GetPathName() const { return m_chosen.empty() ? CStringA() : m_chosen.front(); }
-CStringA CFileDialog::GetFileName() const { return NamePart(GetPathName()); }
-CStringA CFileDialog::GetFileExt() const {
-  CStringA name = GetFileName();
-  int dot = name.ReverseFind('.');
-  return dot < 0 ? CStringA() : name.Mid(dot + 1);
+CStringW CFileDialog::GetPathName() const { return m_chosen.empty() ? CStringW() : m_chosen.front(); }
+CStringW CFileDialog::GetFileName() const { return NamePart(GetPathName()); }
+CStringW CFileDialog::GetFileExt() const {
+  CStringW name = GetFileName();
+  int dot = name.ReverseFind(u'.');
+  return dot < 0 ? CStringW() : name.Mid(dot + 1);
 }
-CStringA CFileDialog::GetFileTitle() const {
-  CStringA name = GetFileName();
-  int dot = name.ReverseFind('.');
+CStringW CFileDialog::GetFileTitle() const {
+  CStringW name = GetFileName();
+  int dot = name.ReverseFind(u'.');
   return dot < 0 ? name : name.Left(dot);
 }
-CStringA CFileDialog::GetFolderPath() const {
-  CStringA path = GetPathName();
-  int slash = std::max(path.ReverseFind('\\'), path.ReverseFind('/'));
-  return slash < 0 ? CStringA() : path.Left(slash);
+CStringW CFileDialog::GetFolderPath() const {
+  CStringW path = GetPathName();
+  int slash = std::max(path.ReverseFind(u'\\'), path.ReverseFind(u'/'));
+  return slash < 0 ? CStringW() : path.Left(slash);
 }
 POSITION CFileDialog::GetStartPosition() const {
   return m_chosen.empty() ? nullptr : reinterpret_cast<POSITION>(uintptr_t(1));
 }
-CStringA CFileDialog::GetNextPathName(POSITION& pos) const {
+CStringW CFileDialog::GetNextPathName(POSITION& pos) const {
   size_t i = size_t(reinterpret_cast<uintptr_t>(pos)) - 1;
   if (!pos || i >= m_chosen.size()) {
     pos = nullptr;
-    return CStringA();
+    return CStringW();
   }
   pos = i + 1 < m_chosen.size() ? reinterpret_cast<POSITION>(uintptr_t(i + 2)) : nullptr;
   return m_chosen[i];

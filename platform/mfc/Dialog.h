@@ -250,28 +250,30 @@ typedef OPENFILENAMEA OPENFILENAME;
 
 class CFileDialog : public CDialog {
  public:
-  explicit CFileDialog(BOOL openFileDialog, LPCSTR defaultExt = nullptr, LPCSTR fileName = nullptr,
+  explicit CFileDialog(BOOL openFileDialog, LPCSTR defaultExt = nullptr, LPCWSTR fileName = nullptr,
                        DWORD flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, LPCSTR filter = nullptr,
                        CWnd* parent = nullptr, DWORD size = 0, BOOL vistaStyle = TRUE);
 
   INT_PTR DoModal() override;
-  CStringA GetPathName() const;
-  CStringA GetFileName() const;
-  CStringA GetFileExt() const;
-  CStringA GetFileTitle() const;
-  CStringA GetFolderPath() const;
+  // The chosen paths are wide; the extension and filter stay ASCII, and
+  // m_ofn's buffer keeps the platform's narrow (UTF-8) form.
+  CStringW GetPathName() const;
+  CStringW GetFileName() const;
+  CStringW GetFileExt() const;
+  CStringW GetFileTitle() const;
+  CStringW GetFolderPath() const;
   POSITION GetStartPosition() const;
-  CStringA GetNextPathName(POSITION& pos) const;
+  CStringW GetNextPathName(POSITION& pos) const;
 
   OPENFILENAME m_ofn;
 
  protected:
   BOOL m_bOpenFileDialog;
   CStringA m_defaultExt;
-  CStringA m_fileName;
+  CStringW m_fileName;
   CStringA m_filter;  // with '|' turned into NUL as the platform wants
   CStringA m_title;
-  std::vector<CStringA> m_chosen;
+  std::vector<CStringW> m_chosen;
   std::vector<char> m_fileBuffer;
 };
 

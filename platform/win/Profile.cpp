@@ -161,6 +161,16 @@ CStringA GetProfileString(LPCSTR section, LPCSTR entry, LPCSTR defaultValue) {
   return CStringA(defaultValue);
 }
 
+CStringW GetProfileStringW(LPCSTR section, LPCSTR entry, LPCWSTR defaultValue) {
+  std::string value;
+  if (Lookup(section, entry, &value)) return CStringW(FromUtf8(value));
+  return CStringW(defaultValue);
+}
+
+BOOL WriteProfileStringW(LPCSTR section, LPCSTR entry, LPCWSTR value) {
+  return WriteProfileString(section, entry, value ? ToUtf8(value).c_str() : nullptr);
+}
+
 BOOL WriteProfileString(LPCSTR section, LPCSTR entry, LPCSTR value) {
   if (!section) return FALSE;
   std::lock_guard<std::mutex> guard(g_lock);

@@ -33,6 +33,10 @@ bool ProfileReadable(std::string* why);
 CStringA GetProfileString(LPCSTR section, LPCSTR entry, LPCSTR defaultValue = nullptr);
 // A null entry removes the whole section; a null value removes the entry.
 BOOL WriteProfileString(LPCSTR section, LPCSTR entry, LPCSTR value);
+// The same values as wide text; the file keeps them as UTF-8, so either
+// form reads what the other wrote.
+CStringW GetProfileStringW(LPCSTR section, LPCSTR entry, LPCWSTR defaultValue = nullptr);
+BOOL WriteProfileStringW(LPCSTR section, LPCSTR entry, LPCWSTR value);
 // Why the first write of the profile that failed since the last call did
 // not happen ("FILE: reason"), or "" when every write went through; the
 // record is then cleared. A dialog stores its settings in many writes and

@@ -118,10 +118,10 @@ CBatchCommandExtractPackage::CBatchCommandExtractPackage() { SetTitles(u"Extract
 
 void CBatchCommandExtractPackage::InitDefaultParams() {
   ASCab defaults = ResetDefaultParams();
-  CString folder;
+  CStringW folder;
   GetDocumentsFolder(folder);  // empty when there is none
-  folder += kPathSeparatorA;
-  CabPutTextA(kOutputFolderKey, defaults, folder);
+  folder += kPathSeparator;
+  CabPutText(kOutputFolderKey, defaults, folder);
 }
 
 void CBatchCommandExtractPackage::DescribeParams(ASCab params, ASCab desc) {

@@ -258,7 +258,7 @@ bool IsSameOrInside(const std::string& inner, const std::string& outer) {
   return inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0 && inner[outer.size()] == '/';
 }
 
-CStringW BuildDate() { return FromUtf8Text(kFolinarBuildDate); }
+CStringW BuildDate() { return kFolinarBuildDateW; }
 
 // The local time in the locale's short forms.
 CStringW LocalTimeText() {
@@ -1024,11 +1024,7 @@ bool CWatchFolderJobItem::FinishFile() {
 CWatchFolderConvertToPDF::CWatchFolderConvertToPDF() {
   JobName = u"Convert To PDF";
   AllowedExtensions.InitHashTable(10);
-  CString documents;
-  if (GetDocumentsFolder(documents)) {
-    OutputFolder = ToWide(documents);
-    AddTrailingSlash(OutputFolder);
-  }
+  if (GetDocumentsFolder(OutputFolder)) AddTrailingSlash(OutputFolder);
 }
 
 bool CWatchFolderConvertToPDF::AcceptFile(const CStringW& path) {

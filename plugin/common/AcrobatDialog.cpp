@@ -30,7 +30,9 @@ void RestoreMouseCapture() {
 
 const int kFolinarVersionMajor = 6;
 const int kFolinarVersionMinor = 7;
-const char kFolinarBuildDate[] = "Jun  4 2025";
+#define FOLINAR_BUILD_DATE "Jun  4 2025"
+const char kFolinarBuildDate[] = FOLINAR_BUILD_DATE;
+const char16_t kFolinarBuildDateW[] = u"" FOLINAR_BUILD_DATE;
 
 BEGIN_MESSAGE_MAP(CDlgAbout, CDialog)
 END_MESSAGE_MAP()

@@ -27,6 +27,7 @@ void RestoreMouseCapture();
 extern const int kFolinarVersionMajor;
 extern const int kFolinarVersionMinor;
 extern const char kFolinarBuildDate[];
+extern const char16_t kFolinarBuildDateW[];
 
 class CDlgAbout : public CDialog {
  public:

@@ -180,7 +180,7 @@ bool CloseLogFile(LPCWSTR pluginName) {
       LogValue(u"Acrobat viewer host application", ToWide(hostName), 0);
       LogValue(u"Language", ToWide(CStringA(language)), 0);
       CStringW line;
-      line.Format(u"Software build date: %hs, Adobe Acrobat version: %d.%d ", kFolinarBuildDate, major, minor);
+      line.Format(u"Software build date: %s, Adobe Acrobat version: %d.%d ", kFolinarBuildDateW, major, minor);
       LogLine(line);
     }
     struct tm t = Now();

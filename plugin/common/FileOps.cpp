@@ -289,8 +289,6 @@ bool FileExists(const CStringW& path) {
   return StatPath(path, st);
 }
 
-bool FileExistsA(const CStringA& path) { return FileExists(ToWide(path)); }
-
 namespace {
 
 // A folder is read for the paths in it only from this many of them, and
@@ -389,8 +387,6 @@ bool IsFolder(const CStringW& path) {
   return StatPath(path, st) && S_ISDIR(st.st_mode);
 }
 
-bool IsFolderA(const CStringA& path) { return IsFolder(ToWide(path)); }
-
 // ---------------------------------------------------------------- copy, move, delete
 
 bool CopyFileLongPath(const CStringW& source, const CStringW& target, DWORD& error) {
@@ -413,10 +409,6 @@ bool ReplaceFileByCopy(const CStringW& source, const CStringW& target, DWORD& er
 bool MoveFileLongPath(const CStringW& source, const CStringW& target, DWORD& error) {
   int err = MovePath(Fs(source), Fs(target), false);
   return err ? Fail(error, err) : Succeed(error);
-}
-
-bool MoveFileLongPathA(const CStringA& source, const CStringA& target, DWORD& error) {
-  return MoveFileLongPath(ToWide(source), ToWide(target), error);
 }
 
 bool MoveFileOverwriteLongPath(const CStringW& source, const CStringW& target, DWORD& error) {
@@ -615,22 +607,8 @@ void FindFilesNamingNonUtf8(const CStringW& folder, const CStringW& extension, C
   SearchW(folder, ExtensionPattern(extension), files, recurse, &notUtf8);
 }
 
-void FindFilesRecursiveA(const CStringA& folder, const CStringA& extension, CStringArray& files, bool recurse) {
-  FindFilesByPatternA(folder, CStringA("*.") + extension, files, recurse);
-}
-
 void FindFilesByPattern(const CStringW& folder, const CStringW& pattern, CStringArrayW& files, bool recurse) {
   SearchW(folder, pattern, files, recurse);
-}
-
-// The search itself is the wide one: the narrow list is converted in and
-// its new entries out once.
-void FindFilesByPatternA(const CStringA& folder, const CStringA& pattern, CStringArray& files, bool recurse) {
-  CStringArrayW wide;
-  for (int i = 0; i < files.GetSize(); ++i) wide.Add(ToWide(files[i]));
-  int before = wide.GetSize();
-  SearchW(ToWide(folder), ToWide(pattern), wide, recurse);
-  for (int i = before; i < wide.GetSize(); ++i) files.Add(ToNarrow(wide[i]));
 }
 
 void ListSubfolders(const CStringW& folder, CStringArrayW& folders) {

@@ -6,9 +6,8 @@
 // a wide path and goes to the platform's file calls on the long-path form
 // of that path, so paths of any length work. A host path (ASPathName) is
 // made only for a host call that needs one (item properties, reading a
-// file, embedding). The narrow (...A) forms that remain here take UTF-8
-// and convert it to wide once, then answer as the wide form does; the
-// others are forwarders in frame/AnsiEntryPoints.h. Error codes are the platform's
+// file, embedding). The narrow (...A) forms are forwarders in
+// frame/AnsiEntryPoints.h. Error codes are the platform's
 // (ERROR_ALREADY_EXISTS, ERROR_FILE_NOT_FOUND ... of win/WinError.h).
 // Hidden entries are those whose names begin with '.'.
 #pragma once
@@ -34,7 +33,6 @@
 
 // ---- tests
 bool FileExists(const CStringW& path);
-bool FileExistsA(const CStringA& path);
 // FileExists of each path, in order, for a caller that asks of thousands:
 // a folder holding many of them is read once, and a name it lists as a
 // regular file needs no look of its own. Anything else (a name not so
@@ -46,7 +44,6 @@ bool GetHostItemProps(const CStringW& path, ASFileSysItemProps props);
 // FileExists and IsFolder follow a symbolic link to what it names; a
 // dangling link is no file.
 bool IsFolder(const CStringW& path);
-bool IsFolderA(const CStringA& path);
 // Whether two paths name one file: the same normalised text, or one file
 // on disk reached by both (SameFile: device and inode, so hard and
 // symbolic links and ".." spellings count).
@@ -61,7 +58,6 @@ bool CopyFileLongPath(const CStringW& source, const CStringW& target, DWORD& err
 bool ReplaceFileByCopy(const CStringW& source, const CStringW& target, DWORD& error);
 // Fails (ERROR_ALREADY_EXISTS) when the target exists; files also move across volumes.
 bool MoveFileLongPath(const CStringW& source, const CStringW& target, DWORD& error);
-bool MoveFileLongPathA(const CStringA& source, const CStringA& target, DWORD& error);
 // Replaces an existing target, also across volumes, and writes through.
 bool MoveFileOverwriteLongPath(const CStringW& source, const CStringW& target, DWORD& error);
 bool DeleteFileLongPath(const CStringW& path);
@@ -110,10 +106,8 @@ bool HostPathToString(ASPathName path, CStringW& text);
 // recurse, of every sub-folder's, depth-first), skipping hidden entries and
 // paths already in the array.
 void FindFilesRecursive(const CStringW& folder, const CStringW& extension, CStringArrayW& files, bool recurse);
-void FindFilesRecursiveA(const CStringA& folder, const CStringA& extension, CStringArray& files, bool recurse);
 // As FindFilesRecursive with a wildcard pattern ("*.pdf", "*", "a?c*").
 void FindFilesByPattern(const CStringW& folder, const CStringW& pattern, CStringArrayW& files, bool recurse);
-void FindFilesByPatternA(const CStringA& folder, const CStringA& pattern, CStringArray& files, bool recurse);
 // Appends the direct, not hidden sub-folders (no trailing separator).
 void ListSubfolders(const CStringW& folder, CStringArrayW& folders);
 

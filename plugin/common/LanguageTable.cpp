@@ -83,8 +83,7 @@ LPCWSTR GetLangString(LPCSTR key, LPCWSTR fallback) {
 
 void ShowLangAlert(LPCSTR key, LPCWSTR fallback) {
   LPCWSTR text = GetLangString(key, fallback);
-  // The host's alert takes its own narrow text.
-  AVAlertNote(ToNarrow(CStringW(text)));
+  AlertNote(text);
 }
 
 CStringW& GetMonthName(CStringW& out, int month) {

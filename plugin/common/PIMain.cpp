@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "common/SystemUtils.h"
+
 // One table pointer and one version per host table.
 #define FOLINAR_DEFINE_TABLE(name) \
   HFT g##name##HFT = nullptr;      \
@@ -176,8 +178,8 @@ constexpr ASInt32 kOperationFailedStatus = 6;
 
 void MarkOperationFailed() { AVAppSetExitStatus(kOperationFailedStatus); }
 
-void ReportOperationFailed(const char* text) {
-  AVAlertNote(text);
+void ReportOperationFailed(const CStringW& text) {
+  AlertNote(text);
   MarkOperationFailed();
 }
 

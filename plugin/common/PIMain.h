@@ -2,6 +2,7 @@
 // host function tables.
 #pragma once
 #include <cstdint>
+#include <type_traits>
 
 #include "HostAPI.h"
 #include "PIHandshake.h"
@@ -43,7 +44,11 @@ void ReportHostException();
 // alert that says how), so an unattended run does not end as a success.
 void MarkOperationFailed();
 // Shows the alert and marks the running item failed.
-void ReportOperationFailed(const char* text);
+void ReportOperationFailed(const CStringW& text);
+// Narrow text would be converted unseen on its way in: it is refused.
+template <class Narrow>
+requires std::is_convertible_v<const Narrow&, const char*> || std::is_same_v<Narrow, CStringA>
+void ReportOperationFailed(const Narrow&) = delete;
 // The command mode's status for the program, kept so that a failure noticed
 // after the run (settings written as the plug-in unloads) can make it worse
 // in the command mode's own terms; -1 while none was set.

@@ -5,6 +5,7 @@
 
 #include "common/ActivityLog.h"
 #include "common/PIMain.h"
+#include "common/SystemUtils.h"
 #include "win/Profile.h"
 
 namespace {
@@ -24,8 +25,7 @@ void ReportSettingsNotWritten(const CStringW& where) {
   } catch (const std::system_error&) {
     // The log may sit on the same full disk: the alert still says it.
   }
-  // The host's alert takes its own narrow text.
-  AVAlertNote(ToNarrow(text));
+  AlertNote(text);
   const ASInt32 commandMode = CommandModeExitStatus();
   if (commandMode < 0) MarkOperationFailed();
   else if (commandMode != kCommandModeHostError) SetCommandModeExitStatus(kCommandModeFailed);

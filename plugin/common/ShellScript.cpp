@@ -30,7 +30,7 @@ std::string ShellExportLine(const std::string& name, const std::string& value) {
 }
 
 bool RunShellScript(const std::string& exports, const std::string& commands, CStringA* scriptPath) {
-  CString documents;
+  CStringW documents;
   if (!GetDocumentsFolder(documents) || documents.IsEmpty()) return false;
   std::string folder = FsPathFromWin(documents);
   if (!win::MakeFolders(folder)) return false;

@@ -315,22 +315,22 @@ CStringW EscapeHtml(const CStringW& text) {
   return EscapeHtmlKeeping(text, u"?,!+-[]. ():");
 }
 
-CString EscapeHtmlA(const CString& text) { return ToNarrow(EscapeHtml(ToWide(text))); }
-
-CString EscapeUrlA(const CString& text) {
+// Percent forms are of UTF-8 bytes: the text is walked as those bytes.
+CStringW EscapeUrl(const CStringW& text) {
   static const std::string kept = ",+;/?:@=#&._$*'()";
   static const char hex[] = "0123456789abcdef";
-  const std::string& s = text.GetStdString();
-  std::string out;
+  const CStringA bytes = ToNarrow(text);
+  const std::string& s = bytes.GetStdString();
+  std::u16string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(s[i]);
     if (std::isalnum(c) || (c != 0 && kept.find(char(c)) != std::string::npos)) {
-      out += char(c);
+      out += char16_t(c);
     } else if (c == 0xE2 && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
                (static_cast<unsigned char>(s[i + 2]) == 0x9C || static_cast<unsigned char>(s[i + 2]) == 0x9D)) {
       // The typographic double quotes stay as they are.
-      out.append(s, i, 3);
+      out += static_cast<unsigned char>(s[i + 2]) == 0x9C ? u'\u201C' : u'\u201D';
       i += 2;
     } else {
       // Characters beyond ASCII go as the percent forms of their UTF-8
@@ -341,10 +341,8 @@ CString EscapeUrlA(const CString& text) {
       out += hex[c & 0xF];
     }
   }
-  return CString(std::move(out));
+  return CStringW(std::move(out));
 }
-
-CStringW EscapeUrl(const CStringW& text) { return ToWide(EscapeUrlA(ToNarrow(text))); }
 
 int EncodeCharAsEntity(WCHAR ch, CStringW& text) {
   CStringW entity;

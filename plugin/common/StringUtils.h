@@ -39,9 +39,7 @@ CStringW EscapeHtml(const CStringW& text);
 // every other character becomes "&#N;" with its code point (a lone
 // surrogate becomes U+FFFD).
 CStringW EscapeHtmlKeeping(const CStringW& text, const char16_t* kept);
-CString EscapeHtmlA(const CString& text);
 CStringW EscapeUrl(const CStringW& text);
-CString EscapeUrlA(const CString& text);
 int EncodeCharAsEntity(WCHAR ch, CStringW& text);
 int EncodeCharAsEntityA(char ch, CString& text);
 int DecodeCharEntities(CStringW& text);

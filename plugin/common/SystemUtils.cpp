@@ -11,22 +11,6 @@
 
 namespace {
 
-// The known folder in either kind of text, as the platform gives it in each.
-template <class Char>
-bool KnownFolder(int csidl, CStringT<Char>& folder) {
-  Char path[MAX_PATH] = {};
-  HRESULT result;
-  if constexpr (std::is_same_v<Char, char>)
-    result = SHGetFolderPathA(nullptr, csidl | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, path);
-  else result = SHGetFolderPathW(nullptr, csidl | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, path);
-  if (FAILED(result)) {
-    folder.Empty();
-    return false;
-  }
-  folder = path;
-  return true;
-}
-
 bool KnownFolder(int csidl, CStringW& folder) {
   char16_t path[MAX_PATH] = {};
   if (FAILED(SHGetFolderPathW(nullptr, csidl | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, path))) {
@@ -39,6 +23,10 @@ bool KnownFolder(int csidl, CStringW& folder) {
 
 }  // namespace
 
+void AlertNote(const CStringW& text) { AVAlertNote(ToNarrow(text)); }
+
+bool AlertConfirm(const CStringW& text) { return AVAlertConfirm(ToNarrow(text)); }
+
 bool HostCancelRequested() {
   void* data = nullptr;
   CancelProc cancel = AVAppGetCancelProc(&data);
@@ -46,8 +34,8 @@ bool HostCancelRequested() {
 }
 
 bool GetAppDataFolder(CStringW& folder) { return KnownFolder(CSIDL_APPDATA, folder); }
-bool GetLocalAppDataFolder(CString& folder) { return KnownFolder(CSIDL_LOCAL_APPDATA, folder); }
-bool GetDocumentsFolder(CString& folder) { return KnownFolder(CSIDL_PERSONAL, folder); }
+bool GetLocalAppDataFolder(CStringW& folder) { return KnownFolder(CSIDL_LOCAL_APPDATA, folder); }
+bool GetDocumentsFolder(CStringW& folder) { return KnownFolder(CSIDL_PERSONAL, folder); }
 
 // The module stays where it was loaded while its code runs, and asking the
 // loader walks its symbol table: asked once per load.
@@ -80,16 +68,17 @@ CStringW GetModuleFolder() {
   return folder;
 }
 
-CString GetComputerNameString() {
+// The platform gives the names in narrow text only.
+CStringW GetComputerNameString() {
   char name[MAX_COMPUTERNAME_LENGTH + 1] = {};
   DWORD size = sizeof name;
-  return GetComputerNameA(name, &size) ? CString(name) : CString();
+  return GetComputerNameA(name, &size) ? ToWide(CStringA(name)) : CStringW();
 }
 
-CString GetUserNameString() {
+CStringW GetUserNameString() {
   char name[UNLEN + 1] = {};
   DWORD size = sizeof name;
-  return GetUserNameA(name, &size) ? CString(name) : CString();
+  return GetUserNameA(name, &size) ? ToWide(CStringA(name)) : CStringW();
 }
 
 bool GetClipboardText(CStringW& text) {

@@ -17,8 +17,8 @@ class CWnd;
 // Folders and names of the machine. Folders come without a trailing
 // separator; on failure the text is emptied and false returned.
 bool GetAppDataFolder(CStringW& folder);
-bool GetLocalAppDataFolder(CString& folder);
-bool GetDocumentsFolder(CString& folder);
+bool GetLocalAppDataFolder(CStringW& folder);
+bool GetDocumentsFolder(CStringW& folder);
 // The plug-in's module: the instance its resources (icons) are loaded
 // through, e.g. LoadImage(GetModuleInstance(), MAKEINTRESOURCE(122), ...).
 HINSTANCE GetModuleInstance();
@@ -28,8 +28,13 @@ CStringW GetModuleFilePath();
 // The folder of the plug-in's module file with a trailing '\'; empty when
 // the module path cannot be read.
 CStringW GetModuleFolder();
-CString GetComputerNameString();
-CString GetUserNameString();
+CStringW GetComputerNameString();
+CStringW GetUserNameString();
+
+// The host's alert note and its yes/no question: the host takes narrow
+// text, converted here once for every caller.
+void AlertNote(const CStringW& text);
+bool AlertConfirm(const CStringW& text);
 
 // Clipboard.
 bool GetClipboardText(CStringW& text);
@@ -94,8 +99,8 @@ bool HostChooseFolderDialog(const char16_t* title, CStringW& folder);
 // The class library's open dialog for existing files, several allowed;
 // false for a missing filter or when cancelled. The paths are appended in
 // the dialog's order to the (emptied) array.
-bool OpenFilesDialog(CStringArray& paths, const char* defaultExtension, const char* filterText, HWND owner);
-bool OpenPdfFilesDialog(CStringArray& paths, HWND owner);
+bool OpenFilesDialog(CStringArrayW& paths, const char* defaultExtension, const char* filterText, HWND owner);
+bool OpenPdfFilesDialog(CStringArrayW& paths, HWND owner);
 
 // Page view. Goes to the 0-based page of the active document's view and,
 // with a page rectangle, selects it (highlighted "Bitmap" selection) and

@@ -243,7 +243,7 @@ bool CreateBoldFont(HWND control, CFont& font, int heightChange, const char* fac
 
 const char kPlatformPdfFilterA[] = "PDF Documents (*.pdf)|*.pdf|All Files (*.*)|*.*||";
 
-bool OpenFilesDialog(CStringArray& paths, const char* defaultExtension, const char* filterText, HWND owner) {
+bool OpenFilesDialog(CStringArrayW& paths, const char* defaultExtension, const char* filterText, HWND owner) {
   paths.RemoveAll();
   if (!filterText) return false;
   CFileDialog dialog(TRUE, defaultExtension, nullptr,
@@ -258,6 +258,6 @@ bool OpenFilesDialog(CStringArray& paths, const char* defaultExtension, const ch
   return true;
 }
 
-bool OpenPdfFilesDialog(CStringArray& paths, HWND owner) {
+bool OpenPdfFilesDialog(CStringArrayW& paths, HWND owner) {
   return OpenFilesDialog(paths, "*.pdf", kPlatformPdfFilterA, owner);
 }

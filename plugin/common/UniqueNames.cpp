@@ -90,24 +90,11 @@ CStringW Lowered(const CStringW& name) {
   return key;
 }
 
-// The path with its name fitted and the suffix inserted, in either string
-// kind (narrow strings hold UTF-8).
+// The path with its name fitted and the suffix inserted.
 CStringW Fitted(const CStringW& path, const CStringW& suffix) {
   CStringW out = path;
   FitFileName(out, suffix);
   return out;
-}
-
-// A narrow name that fits is left byte for byte (a file system's name need
-// not be valid UTF-8); only one too long is cut, as text.
-CStringA Fitted(const CStringA& path, const CStringA& suffix) {
-  const std::string& s = path.GetStdString();
-  size_t sep = s.find_last_of("\\/");
-  size_t start = sep == std::string::npos ? 0 : sep + 1;
-  if (s.size() - start + suffix.GetLength() > kFileNameBytes) return ToNarrow(Fitted(ToWide(path), ToWide(suffix)));
-  size_t dot = s.rfind('.');
-  size_t at = dot != std::string::npos && dot >= start ? dot : s.size();
-  return CStringA(s.substr(0, at) + suffix.GetStdString() + s.substr(at));
 }
 
 // The first free "<path without extension><suffix of N>.<extension>", the
@@ -125,10 +112,9 @@ void FirstFree(Str& path, Exists exists, Suffix suffix) {
   }
 }
 
-template <class Str>
-Str Counter(const char* format, int n) {
-  Str s;
-  s.Format(Str(format), n);
+CStringW Counter(const char16_t* format, int n) {
+  CStringW s;
+  s.Format(format, n);
   return s;
 }
 
@@ -269,25 +255,13 @@ bool MayReplaceWithOutput(const CStringW& path) {
 
 bool MakeUniqueFileName(CStringW& path) {
   FirstFree(
-      path, [](const CStringW& p) { return FileExists(p); }, [](int n) { return Counter<CStringW>("_%d", n); });
-  return true;
-}
-
-bool MakeUniqueFileNameA(CStringA& path) {
-  FirstFree(
-      path, [](const CStringA& p) { return FileExistsA(p); }, [](int n) { return Counter<CStringA>("_%d", n); });
+      path, [](const CStringW& p) { return FileExists(p); }, [](int n) { return Counter(u"_%d", n); });
   return true;
 }
 
 bool MakeUniqueCopyName(CStringW& path) {
   FirstFree(
-      path, [](const CStringW& p) { return FileExists(p); }, [](int n) { return Counter<CStringW>(" (%d)", n); });
-  return true;
-}
-
-bool MakeUniqueCopyNameA(CStringA& path) {
-  FirstFree(
-      path, [](const CStringA& p) { return FileExistsA(p); }, [](int n) { return Counter<CStringA>(" (%d)", n); });
+      path, [](const CStringW& p) { return FileExists(p); }, [](int n) { return Counter(u" (%d)", n); });
   return true;
 }
 
@@ -317,7 +291,7 @@ bool MakeUniqueFolderName(CStringW& folder) {
       folder = candidate + kPathSeparator;
       return false;
     }
-    candidate = base + Counter<CStringW>("_%d", i++);
+    candidate = base + Counter(u"_%d", i++);
   }
   folder = candidate + kPathSeparator;
   return true;
@@ -326,11 +300,11 @@ bool MakeUniqueFolderName(CStringW& folder) {
 bool MoveToFreeName(const CStringW& source, CStringW& path, bool copyNames, DWORD& error,
                     const std::function<void(const CStringW&)>& beforeMove) {
   const CStringW asked = Fitted(path, CStringW());
-  const char* format = copyNames ? " (%d)" : "_%d";
+  const char16_t* format = copyNames ? u" (%d)" : u"_%d";
   // Each name is tried once, so the moves end at the first name nothing
   // stands under (or at an error of another kind).
   for (int n = 0;; ++n) {
-    const CStringW candidate = n == 0 ? asked : Fitted(asked, Counter<CStringW>(format, n));
+    const CStringW candidate = n == 0 ? asked : Fitted(asked, Counter(format, n));
     struct stat st {};
     // What stands there, a link too, is passed over without a try.
     if (::lstat(FsPathFromWin(candidate).c_str(), &st) == 0) continue;
@@ -377,11 +351,11 @@ void MakeUniqueNameInRun(CMapStringToStringW& names, CStringW& out, const CStrin
       if (bar > 0 && memo.Mid(bar + 1) == name && ReadWholeNumber(memo.Left(bar), last)) n = last + 1;
     }
     for (;; ++n) {
-      candidate = Fitted(name, Counter<CStringW>(" (%d)", n));
+      candidate = Fitted(name, Counter(u" (%d)", n));
       if (!HasLowerCaseKey(names, candidate)) break;
     }
     AddLowerCaseKey(names, candidate);
-    names.SetAt(nameKey, Counter<CStringW>("%d|", n) + name);
+    names.SetAt(nameKey, Counter(u"%d|", n) + name);
     out = candidate;
     return;
   }
@@ -414,27 +388,27 @@ void MakeUniqueNameOnDiskAndInRun(CMapStringToStringW& names, CStringW& out, con
     return (!overwrite || !MayReplaceWithOutput(path)) && FileExists(path);
   };
   CStringW result = Fitted(name, CStringW());
-  if (keep(result)) FirstFree(result, exists, [](int n) { return Counter<CStringW>("_%d", n); });
+  if (keep(result)) FirstFree(result, exists, [](int n) { return Counter(u"_%d", n); });
   CStringW key = Lowered(result);
   CStringW value;
   for (int n = 1; names.Lookup(key, value) || keep(result); ++n) {
-    FitFileName(result, Counter<CStringW>(" (%d)", n));
+    FitFileName(result, Counter(u" (%d)", n));
     key = Lowered(result);
   }
   names.SetAt(key, overwrite && FileExists(result) ? u"*" + result : result);
   out = result;
 }
 
-bool COutputNameClaims::ClaimCopyName(CStringW& path) { return ClaimName(path, u'(', " (%d)"); }
+bool COutputNameClaims::ClaimCopyName(CStringW& path) { return ClaimName(path, u'(', u" (%d)"); }
 
-bool COutputNameClaims::ClaimFileName(CStringW& path) { return ClaimName(path, u'_', "_%d"); }
+bool COutputNameClaims::ClaimFileName(CStringW& path) { return ClaimName(path, u'_', u"_%d"); }
 
-bool COutputNameClaims::ClaimName(CStringW& path, char16_t kind, const char* format) {
+bool COutputNameClaims::ClaimName(CStringW& path, char16_t kind, const char16_t* format) {
   const CStringW asked = Fitted(path, CStringW());
   auto memo = m_next.try_emplace(kind + asked.GetStdString(), 0).first;
   bool folderMade = false;
   for (int n = memo->second;; ++n) {
-    const CStringW candidate = n == 0 ? asked : Fitted(asked, Counter<CStringW>(format, n));
+    const CStringW candidate = n == 0 ? asked : Fitted(asked, Counter(format, n));
     if (m_taken.count(Lowered(candidate).GetStdString()) > 0) continue;
     const int error = CreateClaim(candidate, &memo->first, n, folderMade);
     if (error == EEXIST) continue;

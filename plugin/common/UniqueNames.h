@@ -63,10 +63,8 @@ bool MayReplaceWithOutput(const CStringW& path);
 // ---- unique on disk (each changes the path only when it exists)
 // report.pdf -> report_1.pdf, report_2.pdf ...; x -> x_1.
 bool MakeUniqueFileName(CStringW& path);
-bool MakeUniqueFileNameA(CStringA& path);
 // report.pdf -> report (1).pdf ...; x -> x (1).
 bool MakeUniqueCopyName(CStringW& path);
-bool MakeUniqueCopyNameA(CStringA& path);
 // Out\ -> Out_1\ ...; the result always ends in '\'. The folder is made
 // (its parents too when missing): a name is taken by making it, so runs
 // beside each other never share one, and anything standing under a name
@@ -162,7 +160,7 @@ class COutputNameClaims {
   void ReleaseAll();
 
  private:
-  bool ClaimName(CStringW& path, char16_t kind, const char* format);
+  bool ClaimName(CStringW& path, char16_t kind, const char16_t* format);
   // Holds the name (its folder made when missing, replacing the file
   // stamped when given) and records the claim; the errno of the hold when
   // it fails.

@@ -18,16 +18,17 @@ END_MESSAGE_MAP()
 
 namespace {
 
-bool FolderExists(const std::string& path) {
+// The file system takes the path's UTF-8 bytes.
+bool FolderExists(const std::u16string& path) {
   struct stat st;
-  return stat(FsPathFromWin(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return stat(FsPathFromWin(ToUtf8(path)).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+bool IsSeparator(char16_t c) { return c == u'/' || c == u'\\'; }
 
 }  // namespace
 
-CPathDialog::CPathDialog(LPCSTR caption, LPCSTR title, LPCSTR initialPath, CWnd* parent)
+CPathDialog::CPathDialog(LPCSTR caption, LPCSTR title, LPCWSTR initialPath, CWnd* parent)
     : m_lpszCaption(caption), m_lpszInitialPath(initialPath), m_PathDialogSub(this), m_strTitle(title) {
   CWnd* owner = CWnd::GetSafeOwner(parent);
   m_hWnd = owner ? owner->GetSafeHwnd() : nullptr;
@@ -51,7 +52,7 @@ int CPathDialog::DoModal() {
   return m_bOK ? 1 : -1;
 }
 
-CString CPathDialog::GetPathName() const { return CString(m_strPath); }
+CStringW CPathDialog::GetPathName() const { return m_strPath; }
 
 int CALLBACK CPathDialog::BrowseCallbackProc(HWND h, UINT msg, LPARAM lp, LPARAM data) {
   auto* self = reinterpret_cast<CPathDialog*>(data);
@@ -59,7 +60,7 @@ int CALLBACK CPathDialog::BrowseCallbackProc(HWND h, UINT msg, LPARAM lp, LPARAM
     if (self->m_lpszCaption && *self->m_lpszCaption) SetWindowTextA(h, self->m_lpszCaption);
     self->m_PathDialogSub.SubclassWindow(h);
     if (self->m_lpszInitialPath) {
-      SendMessageA(h, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(self->m_lpszInitialPath));
+      SendMessageW(h, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(self->m_lpszInitialPath));
     } else {
       char current[PATH_MAX] = {};
       if (getcwd(current, sizeof current)) SendMessageA(h, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(current));
@@ -80,16 +81,16 @@ int CPathDialog::GetFolderFromItem(LPCITEMIDLIST item, CStringW& path) {
   if (!SHGetPathFromIDListEx(item, text.data(), DWORD(text.size()), 0)) return ERROR_PATH_NOT_FOUND;
   text.resize(std::char_traits<char16_t>::length(text.c_str()));
   // No file-system path: nothing, or a path not rooted at "/".
-  if (text.empty() || !IsSeparator(char(text[0]))) return ERROR_PATH_NOT_FOUND;
+  if (text.empty() || !IsSeparator(text[0])) return ERROR_PATH_NOT_FOUND;
   CStringW wide(text.c_str());
-  std::string narrow = FsPathFromWin(std::string(CString(wide)));
+  std::string narrow = FsPathFromWin(ToUtf8(text));
   // A symbolic link stands for the folder it points to.
   struct stat st;
   if (lstat(narrow.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
     char* target = realpath(narrow.c_str(), nullptr);
     if (target) {
       struct stat ts;
-      if (stat(target, &ts) == 0 && S_ISDIR(ts.st_mode)) wide = CStringW(CString(target));
+      if (stat(target, &ts) == 0 && S_ISDIR(ts.st_mode)) wide = CStringW(FromUtf8(target));
       free(target);
     }
   }
@@ -97,45 +98,44 @@ int CPathDialog::GetFolderFromItem(LPCITEMIDLIST item, CStringW& path) {
   return 0;
 }
 
-int CPathDialog::MakeFolderChain(LPCSTR pathText, bool checkOnly) {
-  if (!pathText || !*pathText) return 1;
-  std::string path = pathText;
+int CPathDialog::MakeFolderChain(const CStringW& pathText, bool checkOnly) {
+  if (pathText.IsEmpty()) return 1;
+  std::u16string path = pathText.GetString();
   if (!IsSeparator(path[0])) return 1;  // only a path from the root names a folder
   if (path.size() == 1) return checkOnly ? 0 : (FolderExists(path) ? 0 : 2);
   // Each component after the root, then the whole path.
   for (size_t i = 1; i <= path.size(); ++i) {
     if (i < path.size() && !IsSeparator(path[i])) continue;
     if (IsSeparator(path[i - 1])) continue;  // "//" or a final separator adds no folder
-    std::string prefix = path.substr(0, i);
+    std::u16string prefix = path.substr(0, i);
     if (checkOnly) continue;
-    mkdir(FsPathFromWin(prefix).c_str(), 0777);  // an existing folder is no error
+    mkdir(FsPathFromWin(ToUtf8(prefix)).c_str(), 0777);  // an existing folder is no error
     if (!FolderExists(prefix)) return 2;
   }
   return 0;
 }
 
-int CPathDialog::ValidateFolderPath(LPCSTR path) {
-  auto warn = [path](int code) {
-    CString text;
-    text.Format(code == 1 ? "The folder:\n\n%s\n\nis invalid. Please reenter."
-                          : "The folder:\n\n%s\n\ncan not be created. Please double check.",
-                path ? path : "");
+int CPathDialog::ValidateFolderPath(const CStringW& path) {
+  auto warn = [&path](int code) {
+    CStringW text;
+    text.Format(code == 1 ? u"The folder:\n\n%s\n\nis invalid. Please reenter."
+                          : u"The folder:\n\n%s\n\ncan not be created. Please double check.",
+                path.GetString());
     AfxMessageBox(text, MB_ICONEXCLAMATION);
     return code;
   };
   int result = MakeFolderChain(path, true);
   if (result != 0) return warn(result);
-  if (FolderExists(path)) return 0;
-  CString question;
-  question.Format("The folder:\n\n%s\n\ndoes not exist. Do you want the folder to be created?", path);
+  if (FolderExists(path.GetString())) return 0;
+  CStringW question;
+  question.Format(u"The folder:\n\n%s\n\ndoes not exist. Do you want the folder to be created?", path.GetString());
   if (AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION) != IDYES) return -1;
   result = MakeFolderChain(path, false);
   return result != 0 ? warn(result) : 0;
 }
 
 void CPathDialogSub::OnOK() {
-  CString path(m_pDialog->m_strPath);
-  if (CPathDialog::ValidateFolderPath(path) == 0) {
+  if (CPathDialog::ValidateFolderPath(m_pDialog->m_strPath) == 0) {
     m_pDialog->m_bOK = TRUE;
     EndDialog(m_hWnd, IDOK);
   }

@@ -27,17 +27,17 @@ class CPathDialog : public CObject {
   DECLARE_DYNAMIC(CPathDialog)
 
  public:
-  CPathDialog(LPCSTR caption, LPCSTR title, LPCSTR initialPath, CWnd* parent = nullptr);
+  CPathDialog(LPCSTR caption, LPCSTR title, LPCWSTR initialPath, CWnd* parent = nullptr);
   ~CPathDialog() override;
 
   virtual int DoModal();
-  CString GetPathName() const;
+  CStringW GetPathName() const;
 
   // 0 success, 1 invalid path, 2 a folder is missing and cannot be made.
-  static int MakeFolderChain(LPCSTR path, bool checkOnly);
+  static int MakeFolderChain(const CStringW& path, bool checkOnly);
   // 0 when the folder exists or was made; -1 when creating it was declined;
   // 1 or 2 after a warning.
-  static int ValidateFolderPath(LPCSTR path);
+  static int ValidateFolderPath(const CStringW& path);
   // 0 with the file-system path of the item (a symbolic link to a folder
   // gives the folder it points to); an error code and an empty path when
   // the item has none (an empty or relative path).
@@ -48,7 +48,7 @@ class CPathDialog : public CObject {
   friend class CPathDialogSub;
 
   LPCSTR m_lpszCaption;
-  LPCSTR m_lpszInitialPath;
+  LPCWSTR m_lpszInitialPath;
   BROWSEINFOA m_bi{};
   CStringW m_strPath;
   CPathDialogSub m_PathDialogSub;

@@ -209,9 +209,9 @@ void CAcrobatDoc::AppendLogLine(const CStringW& text) {
   SendToMessageCallback(text);
 }
 
-void CAcrobatDoc::LogMessage(const CStringA& text) { AppendLogLine(ToWide(text)); }
+void CAcrobatDoc::LogMessage(const CStringW& text) { AppendLogLine(text); }
 
-void CAcrobatDoc::ReportStatus(const CStringA& text) { SendToMessageCallback(ToWide(text)); }
+void CAcrobatDoc::ReportStatus(const CStringW& text) { SendToMessageCallback(text); }
 
 void CAcrobatDoc::SendToMessageCallback(const CStringW& text) {
   if (m_messageProc) m_messageProc(CStringW(text), m_messageUserData);
@@ -401,7 +401,7 @@ void CAcrobatDoc::WriteTo(ASPathName hostPath, ASFileSys fileSys, const SaveOpti
 bool CAcrobatDoc::Save(const CStringW& target, const SaveOptions& options) {
   const bool logged = options.logFailures;
   if (!m_doc) {
-    if (logged) LogMessage("SaveAs() failed, input document is invalid.");
+    if (logged) LogMessage(u"SaveAs() failed, input document is invalid.");
     return false;
   }
   CStringW work = target;
@@ -416,8 +416,8 @@ bool CAcrobatDoc::Save(const CStringW& target, const SaveOptions& options) {
   // Without a host path there is nothing to save to, logged or not.
   if (!hostPath) {
     if (logged) {
-      CStringA message;
-      message.Format("Cannot create output path name for %s", ToNarrow(work).GetString());
+      CStringW message;
+      message.Format(u"Cannot create output path name for %s", work.GetString());
       LogMessage(message);
     }
     return false;
@@ -435,7 +435,7 @@ bool CAcrobatDoc::Save(const CStringW& target, const SaveOptions& options) {
   if (!saved) {
     // With the host's reason, which names the system's (a full disk).
     if (logged && !(options.quietWhenNameTaken && saveError == fileErrExists))
-      LogMessage("SaveAs() failed during PDDocSave call: " + HostErrorText(saveError));
+      LogMessage(u"SaveAs() failed during PDDocSave call: " + HostErrorText(saveError));
     return false;
   }
   // The temporary copy goes on every way out.
@@ -453,9 +453,9 @@ bool CAcrobatDoc::Save(const CStringW& target, const SaveOptions& options) {
     CreateParentFolder(target);
     if (!ReplaceFileByCopy(work, target, error)) {
       if (logged) {
-        CStringA message;
-        message.Format("Failed to copy %s to %s (error code %d)", ToNarrow(work).GetString(),
-                       ToNarrow(target).GetString(), static_cast<int>(error));
+        CStringW message;
+        message.Format(u"Failed to copy %s to %s (error code %d)", work.GetString(), target.GetString(),
+                       static_cast<int>(error));
         LogMessage(message);
       }
       return false;

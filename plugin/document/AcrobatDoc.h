@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -109,8 +110,15 @@ class CAcrobatDoc {
   // The problems logged so far, oldest first.
   const CStringArrayW& GetMessageLog() const { return m_log; }
   void ClearMessageLog() { m_log.RemoveAll(); }
-  void LogMessage(const CStringA& text);
-  void ReportStatus(const CStringA& text);
+  void LogMessage(const CStringW& text);
+  void ReportStatus(const CStringW& text);
+  // Narrow text would be converted unseen on its way in: it is refused.
+  template <class Narrow>
+  requires std::is_convertible_v<const Narrow&, const char*> || std::is_same_v<Narrow, CStringA>
+  void LogMessage(const Narrow&) = delete;
+  template <class Narrow>
+  requires std::is_convertible_v<const Narrow&, const char*> || std::is_same_v<Narrow, CStringA>
+  void ReportStatus(const Narrow&) = delete;
   void SendToMessageCallback(const CStringW& text);
 
   // Progress.
@@ -240,7 +248,7 @@ class CAcrobatDoc {
   bool DeletePagesInSet(const CPageSet& set, bool withProgress);
   bool ExtractPageList(CAcrobatDoc& target, CDWordArray& pages, bool sort, bool allowDuplicates, bool withProgress);
   bool ExtractPageSet(CAcrobatDoc& target, CPageSet& set, bool withProgress);
-  bool ExtractBookmarkedPages(CAcrobatDoc& target, bool onlyListed, const CStringArray& titles);
+  bool ExtractBookmarkedPages(CAcrobatDoc& target, bool onlyListed, const CStringArrayW& titles);
   bool CopySelectedPagesTo(CAcrobatDoc& target, const CPageSet& set, void* progress);
   // `copied`, when given, is told the pages copied, in their order in the
   // target.

@@ -201,9 +201,9 @@ bool SplitSubtree(CAcrobatDoc& dest, PDBookmark destParent, PDBookmark source, C
 // The tag of a title that selects a subtree for one output document: the
 // text between "<" and a closing "\>".
 bool TitleTag(PDBookmark bookmark, CStringW& tag) {
-  CStringA title = GetBookmarkTitleA(bookmark, true);
+  const CStringW title = GetBookmarkTitle(bookmark, true);
   if (title.IsEmpty()) return false;
-  if (!ExtractRegexGroupW(u"<(.+)\\\\>", ToWide(title), 1, tag)) return false;
+  if (!ExtractRegexGroupW(u"<(.+)\\\\>", title, 1, tag)) return false;
   MakeValidFileName(tag);
   tag.Trim();
   return true;

@@ -109,7 +109,7 @@ bool CollectRangesOf(CAcrobatDoc& /*doc*/, PDBookmark bm, CBookmarkPageRanges& r
     CBookmarkInfo info;
     if (!ranges.Lookup(b, info)) return false;
     AddPageRange(output.Ranges, info.StartPage, info.EndPage - info.StartPage + 1, 0);
-    CStringW name = ToWide(GetBookmarkTitleA(b, true));
+    CStringW name = GetBookmarkTitle(b, true);
     MakeValidFileName(name);
     output.FilenameW = name;
     return true;

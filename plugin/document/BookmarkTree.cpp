@@ -278,20 +278,13 @@ ASText GetBookmarkTitleText(PDBookmark bookmark) {
   return ASTextFromSizedPDText(bytes.data(), static_cast<ASTArraySize>(bytes.size()));
 }
 
-CStringA GetBookmarkTitleA(PDBookmark bookmark, bool replaceControlChars) {
-  if (!PDBookmarkIsValid(bookmark)) return CStringA();
-  std::string bytes = ReadTitleBytes(bookmark);
-  if (bytes.empty()) return CStringA();
-  size_t n = bytes.size();
-  std::string host(4 * n + 16, '\0');
-  PDXlateToHostEx(bytes.data(), static_cast<ASInt32>(n), host.data(), static_cast<ASInt32>(4 * n + 15));
-  CStringA title(host.c_str());
+CStringW GetBookmarkTitle(PDBookmark bookmark, bool replaceControlChars) {
+  CStringW title = GetBookmarkTitle(bookmark);
   if (replaceControlChars)
-    for (int i = 0; i < title.GetLength(); ++i) {
-      unsigned char c = static_cast<unsigned char>(title[i]);
-      if (c < 32 || c == 127) title.SetAt(i, ' ');
-    }
-  title.Trim();
+    for (int i = 0; i < title.GetLength(); ++i)
+      if (title[i] < 32 || title[i] == 127) title.SetAt(i, u' ');
+  // Only ASCII white space: a title's own Unicode spaces are kept.
+  title.Trim(u" \t\n\v\f\r");
   return title;
 }
 

@@ -53,7 +53,9 @@ PDDoc GetBookmarkDoc(PDBookmark bookmark);
 // ---- titles
 CStringW GetBookmarkTitle(PDBookmark bookmark);
 ASText GetBookmarkTitleText(PDBookmark bookmark);
-CStringA GetBookmarkTitleA(PDBookmark bookmark, bool replaceControlChars);
+// The title as lists and names show it: control characters made spaces
+// (when asked) and ASCII white space trimmed from both ends.
+CStringW GetBookmarkTitle(PDBookmark bookmark, bool replaceControlChars);
 bool SetBookmarkTitle(PDBookmark bookmark, const CStringW& title);
 bool CopyBookmarkTitle(PDBookmark target, PDBookmark source);
 char* BookmarkTitleToPDText(const CStringW& title, ASTArraySize& length);

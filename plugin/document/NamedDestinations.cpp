@@ -64,19 +64,13 @@ bool ValueToDestination(CosObj value, PDViewDestination& dest) {
 
 }  // namespace
 
-bool HasNamedDestinationA(PDDoc doc, const CStringA& name) {
-  if (name.IsEmpty()) return false;
-  PDNameTree tree = DestsTree(doc);
-  if (!PDNameTreeIsValid(tree)) return false;
-  return CosObjGetType(LookUpNarrow(tree, name)) != CosNull;
-}
-
 bool HasNamedDestination(PDDoc doc, const CStringW& name, bool narrowFallback) {
   if (name.IsEmpty()) return false;
   PDNameTree tree = DestsTree(doc);
   if (!PDNameTreeIsValid(tree)) return false;
   if (CosObjGetType(LookUpWide(tree, name)) != CosNull) return true;
-  return narrowFallback && HasNamedDestinationA(doc, ToNarrow(name));
+  // The fallback looks the name up by its host text bytes.
+  return narrowFallback && CosObjGetType(LookUpNarrow(tree, ToNarrow(name))) != CosNull;
 }
 
 bool FindNamedDestination(PDDoc doc, const CStringA& name, PDViewDestination& dest) {

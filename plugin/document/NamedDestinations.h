@@ -9,8 +9,8 @@
 #include "base/CString.h"
 #include "common/HostOwners.h"
 
+// Looked up by the name as text, then (with narrowFallback) by its bytes.
 bool HasNamedDestination(PDDoc doc, const CStringW& name, bool narrowFallback);
-bool HasNamedDestinationA(PDDoc doc, const CStringA& name);
 bool FindNamedDestination(PDDoc doc, const CStringA& name, PDViewDestination& dest);
 bool FindNamedDestinationW(PDDoc doc, const CStringW& name, PDViewDestination& dest);
 bool CompareViewDestinations(PDDoc doc, PDViewDestination first, PDViewDestination second);

@@ -58,8 +58,8 @@ void StampStubText(CAcrobatDoc& doc, int p, const CStringW& text) {
   bool drawn = doc.ApplyWatermarkCommand(params);
   FreeWatermarkParams(params);
   if (!drawn) {
-    CStringA line;
-    line.Format("The stub text could not be drawn on page %d.", p + 1);
+    CStringW line;
+    line.Format(u"The stub text could not be drawn on page %d.", p + 1);
     doc.LogMessage(line);
   }
 }
@@ -299,13 +299,13 @@ bool CAcrobatDoc::ExtractPageSet(CAcrobatDoc& target, CPageSet& set, bool withPr
   return target.GetPageCount() > 0;
 }
 
-bool CAcrobatDoc::ExtractBookmarkedPages(CAcrobatDoc& target, bool onlyListed, const CStringArray& titles) {
+bool CAcrobatDoc::ExtractBookmarkedPages(CAcrobatDoc& target, bool onlyListed, const CStringArrayW& titles) {
   if (!m_doc || !HasBookmarks()) return false;
   CBookmarkedPagesContext context;
   context.m_doc = this;
   if (onlyListed) {
     for (INT_PTR i = 0; i < titles.GetSize(); ++i) {
-      CStringW title = ToWide(titles[i]);
+      CStringW title = titles[i];
       MakeLowerInvariant(title);
       title.Trim();
       if (!title.IsEmpty()) context.m_titles[title] = 1;

@@ -63,7 +63,7 @@ bool Apply(CAcrobatDoc& doc, const CSecuritySettings& settings, bool withMethod)
     // Restrictions guarded by no password are lifted by any reader that
     // opens the file: the document is not given a protection it would not
     // have.
-    doc.LogMessage("Security was not applied: permissions cannot be restricted without a password.");
+    doc.LogMessage(u"Security was not applied: permissions cannot be restricted without a password.");
     return false;
   }
 

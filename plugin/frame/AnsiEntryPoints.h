@@ -8,10 +8,40 @@
 
 #include "base/CString.h"
 #include "common/FileOps.h"
+#include "common/StringUtils.h"
+#include "common/UniqueNames.h"
+#include "document/Bookmarks.h"
 #include "document/Conversion.h"
+#include "document/NamedDestinations.h"
 #include "portfolio/EmbeddedFileInfo.h"
 #include "portfolio/EmbeddedFiles.h"
 
+inline bool FileExistsA(const CStringA& path) { return FileExists(ToWide(path)); }
+inline bool IsFolderA(const CStringA& path) { return IsFolder(ToWide(path)); }
+inline bool MoveFileLongPathA(const CStringA& source, const CStringA& target, DWORD& error) {
+  return MoveFileLongPath(ToWide(source), ToWide(target), error);
+}
+// The search is the wide one; the narrow list goes in and its new entries
+// come out, so a path already listed is still not listed twice.
+inline void FindFilesByPatternA(const CStringA& folder, const CStringA& pattern, CStringArray& files, bool recurse) {
+  CStringArrayW wide;
+  for (INT_PTR i = 0; i < files.GetSize(); ++i) wide.Add(ToWide(files[i]));
+  const INT_PTR before = wide.GetSize();
+  FindFilesByPattern(ToWide(folder), ToWide(pattern), wide, recurse);
+  for (INT_PTR i = before; i < wide.GetSize(); ++i) files.Add(ToNarrow(wide[i]));
+}
+inline void FindFilesRecursiveA(const CStringA& folder, const CStringA& extension, CStringArray& files, bool recurse) {
+  FindFilesByPatternA(folder, "*." + extension, files, recurse);
+}
+// The path is made unique in its wide form and given back narrow.
+inline bool MakeUniqueFileNameA(CStringA& path) {
+  CStringW wide = ToWide(path);
+  return MakeUniqueFileName(wide) && (path = ToNarrow(wide), true);
+}
+inline bool MakeUniqueCopyNameA(CStringA& path) {
+  CStringW wide = ToWide(path);
+  return MakeUniqueCopyName(wide) && (path = ToNarrow(wide), true);
+}
 inline bool GetHostItemPropsA(const CStringA& path, ASFileSysItemProps props) {
   return GetHostItemProps(ToWide(path), props);
 }
@@ -27,6 +57,14 @@ inline bool ShellFileOperationA(const char* source, const char* target, UINT fun
 inline bool IsPdfFileA(const CStringA& path) { return IsPdfFile(ToWide(path)); }
 inline bool ShowFileInViewerA(const CStringA& path) { return ShowFileInViewer(ToWide(path)); }
 
+inline CStringA GetBookmarkTitleA(PDBookmark bookmark, bool replaceControlChars) {
+  return ToNarrow(GetBookmarkTitle(bookmark, replaceControlChars));
+}
+inline CString EscapeHtmlA(const CString& text) { return ToNarrow(EscapeHtml(ToWide(text))); }
+inline CString EscapeUrlA(const CString& text) { return ToNarrow(EscapeUrl(ToWide(text))); }
+inline bool HasNamedDestinationA(PDDoc doc, const CStringA& name) {
+  return HasNamedDestination(doc, ToWide(name), true);
+}
 // The narrow text of the named value under the (narrow) key; empty when absent.
 inline CStringA GetFieldValueA(const CEmbeddedFileInfo& info, const CStringA& key) {
   return ToNarrow(info.GetFieldValue(ToWide(key)));

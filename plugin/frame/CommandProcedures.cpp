@@ -106,15 +106,13 @@ CStringW FailureWithReasons(const CStringArrayW& reasons) {
 // (a folder that refuses files refuses it too), so its reasons follow the
 // failure text, the first ten of them.
 void ReportSplitFailed(const CAcrobatDoc& document) {
-  ReportOperationFailed(ToNarrow(FailureWithReasons(document.GetMessageLog())));
+  ReportOperationFailed(FailureWithReasons(document.GetMessageLog()));
 }
 
 // Outputs that were written but whose e-mail did not go out: the split
 // failed in part. The outputs are whole and stay; the alert names each
 // message and why (the server's answer, the connection's error).
-void ReportMailFailures(const CStringArrayW& failures) {
-  ReportOperationFailed(ToNarrow(FailureWithReasons(failures)));
-}
+void ReportMailFailures(const CStringArrayW& failures) { ReportOperationFailed(FailureWithReasons(failures)); }
 
 }  // namespace
 
@@ -189,7 +187,7 @@ void SplitDocumentProc(void*) {
     // ending as if nothing had been asked; one the user stopped has not
     // failed.
     else if (!raised && !command.Cancelled) {
-      if (!command.FailureReason.IsEmpty()) ReportOperationFailed(ToNarrow(command.FailureReason));
+      if (!command.FailureReason.IsEmpty()) ReportOperationFailed(command.FailureReason);
       else ReportSplitFailed(document);
     }
   }
@@ -240,7 +238,7 @@ void OpenHowTo(const char16_t* name) {
   CStringW text;
   text.Format(u"Cannot open %s.", path.GetString());
   LogLine(text);
-  AVAlertNote(ToNarrow(text));
+  AlertNote(text);
 }
 
 }  // namespace
@@ -278,7 +276,7 @@ void MergeIntoSingleProc(void*) {
     for (INT_PTR i = 0; i < job.Report.DroppedInputs.GetSize(); ++i) text += u"\n" + job.Report.DroppedInputs[i];
     if (job.Output.SaveToFile && FileExists(job.Output.OutputFilePath) && DeleteFileLongPath(job.Output.OutputFilePath))
       text += u"\nThe output file has been removed: " + job.Output.OutputFilePath;
-    ReportOperationFailed(ToNarrow(text));
+    ReportOperationFailed(text);
     return;
   }
   if (!merged) {
@@ -319,7 +317,6 @@ void UpdateDocumentsProc(void*) {
   CStringW claimedPath = folder + u"Document Update Report.htm";
   COutputNameClaims claims;
   claims.ClaimFileName(claimedPath);
-  const CStringA reportPath = ToNarrow(claimedPath);
   CStringArrayW errors;
   UpdateDocuments(dialog.m_job, claimedPath, errors, &monitor);
   // A run that stopped before writing its report leaves no empty file.
@@ -329,12 +326,12 @@ void UpdateDocumentsProc(void*) {
   if (errors.GetSize() > 0) outcome = "Some errors occured while updating document(s).";
   else outcome.Format("%d documents has been updated.", dialog.m_job.NumUpdated);
   // A run that stopped before its report was written offers none.
-  if (!FileExistsA(reportPath)) {
+  if (!FileExists(claimedPath)) {
     AVAlertNote(outcome);
     return;
   }
   CStringA question = outcome + "\nDo you want to open processing report?";
-  if (AVAlertConfirm(question)) ShellExecuteQuotedA(reportPath, "open", nullptr);
+  if (AVAlertConfirm(question)) ShellExecuteQuoted(claimedPath, u"open", nullptr, SW_SHOW);
 }
 
 namespace {
@@ -382,7 +379,7 @@ void MergeByNameProc(Settings& stored, Engine engine) {
   PumpPendingMessages(nullptr);
   // The results name what failed; the run is not a success. A report not
   // written is said in the alert too, where a user looks first.
-  if (!stored.ReportFailure.IsEmpty()) ReportOperationFailed(ToNarrow(stored.ReportFailure));
+  if (!stored.ReportFailure.IsEmpty()) ReportOperationFailed(stored.ReportFailure);
   else if (!done || !MergedEverything(stored)) MarkOperationFailed();
   ShowMergeByNameResults(stored, problems, done);
 }
@@ -406,8 +403,8 @@ void MergeControlFileProc(void*) {
   if (!CheckMergeControlFile(file, ToWide(dialog.m_controlFilePath), errors)) {
     // A control file that fails its check runs no job: the item has failed.
     if (errors.GetSize() == 0)
-      ReportOperationFailed("Error loading control file. Please check file format or path to the file.");
-    else ReportOperationFailed(ToNarrow(errors[0]));
+      ReportOperationFailed(u"Error loading control file. Please check file format or path to the file.");
+    else ReportOperationFailed(errors[0]);
     return;
   }
   GetLastUsedControlFile() = ToWide(dialog.m_controlFilePath);
@@ -421,14 +418,14 @@ void MergeControlFileProc(void*) {
   const bool failed = !done || !jobsDone || !file.ReportFailure.IsEmpty();
   // A report is offered only when the run wrote one.
   bool report = file.ReportFailure.IsEmpty() && !file.ReportFilePath.IsEmpty() && FileExists(file.ReportFilePath);
-  CStringA text;
+  CStringW text;
   if (!failed) {
-    text.Format("%d out of %d output file(s) have been merged.", file.NumMerged, file.JobsInFile);
+    text.Format(u"%d out of %d output file(s) have been merged.", file.NumMerged, file.JobsInFile);
     if (!report) {
-      AVAlertNote(text);
+      AlertNote(text);
       return;
     }
-    text += "\nDo you want to display a processing report in web browser?";
+    text += u"\nDo you want to display a processing report in web browser?";
   } else {
     // The reasons the report holds, said where the user looks first.
     CStringArrayW reasons;
@@ -437,13 +434,13 @@ void MergeControlFileProc(void*) {
     CStringW failure = FailureWithReasons(reasons);
     if (done) failure.AppendFormat(u"\n%d out of %d output file(s) have been merged.", file.NumMerged, file.JobsInFile);
     if (!report) {
-      ReportOperationFailed(ToNarrow(failure));
+      ReportOperationFailed(failure);
       return;
     }
-    text = ToNarrow(failure) + "\nDo you want to display a processing report?";
+    text = failure + u"\nDo you want to display a processing report?";
     MarkOperationFailed();
   }
-  if (AVAlertConfirm(text)) ShellExecuteQuoted(file.ReportFilePath, u"open", nullptr, SW_SHOW);
+  if (AlertConfirm(text)) ShellExecuteQuoted(file.ReportFilePath, u"open", nullptr, SW_SHOW);
 }
 
 namespace {
@@ -451,8 +448,7 @@ namespace {
 // What the sub-folder merge keeps for the life of the process.
 struct SubfolderMergeState {
   MergeCommand job;
-  CStringW inputFolder, outputFolder;
-  CStringA reportFile;
+  CStringW inputFolder, outputFolder, reportFile;
   bool saveInInputFolders = false;
   bool overwrite = false;
 };
@@ -479,13 +475,13 @@ void MergeSubfoldersProc(void*) {
   s.outputFolder = dialog.m_outputFolder;
   s.saveInInputFolders = dialog.m_saveInInputFolders != 0;
   s.overwrite = dialog.m_overwriteExistingFiles != 0;
-  s.reportFile = dialog.m_createReport ? dialog.m_reportFile : CStringA();
+  s.reportFile = dialog.m_createReport ? dialog.m_reportFile : CStringW();
 
   s.job.Bookmarks.BookmarkEachFile = true;
   s.job.Output.SaveToFile = true;
   s.job.Output.OpenInViewer = false;
   s.job.Afterwards.DestFolder = s.outputFolder;
-  s.job.Report.ReportFile = ToWide(s.reportFile);
+  s.job.Report.ReportFile = s.reportFile;
   s.job.Output.OverwriteExistingFiles = s.overwrite;
   CCustomMonitor monitor;
   monitor.Create(nullptr);
@@ -495,9 +491,9 @@ void MergeSubfoldersProc(void*) {
   monitor.Hide();
   CStringA text;
   text.Format("%d files have been merged.", merged);
-  if (!s.reportFile.IsEmpty() && FileExistsA(s.reportFile)) {
+  if (!s.reportFile.IsEmpty() && FileExists(s.reportFile)) {
     if (AVAlertConfirm(text + " Do you want to display a report file?"))
-      ShellExecuteQuotedA(s.reportFile, "open", nullptr);
+      ShellExecuteQuoted(s.reportFile, u"open", nullptr, SW_SHOW);
   } else {
     MessageBoxA(nullptr, text, "Folinar", MB_OK);
   }
@@ -527,10 +523,10 @@ void ExtractPortfoliosProc(void*) {
   if (!CheckHostVersion()) return;
   CStringArrayW files;
   HostOpenFilesDialog(u"Select Files", files, kPortfolioFilter, nullptr, true);
-  CStringA initial = ToNarrow(LastPortfolioOutputFolder());
+  const CStringW initial = LastPortfolioOutputFolder();
   CPathDialog picker("Output Folder", "Select output folder for extracted files:", initial);
   if (picker.DoModal() != IDOK) return;
-  CStringW folder = ToWide(picker.GetPathName());
+  CStringW folder = picker.GetPathName();
   if (folder.Right(1) != u"\\" && folder.Right(1) != u"/") folder += kPathSeparator;
   LastPortfolioOutputFolder() = folder;
   // Nothing chosen: there is nothing to extract and no report to offer.
@@ -548,8 +544,7 @@ void ExtractPortfoliosProc(void*) {
   LoadExtractionLimitSettings(extractor.Limits);
   bool done = ExtractPortfolios(extractor);
   // A report or listing not written is said with its reason first.
-  if (!extractor.Reports.Failures.IsEmpty())
-    ReportOperationFailed(ToNarrow(FailureWithReasons(extractor.Reports.Failures)));
+  if (!extractor.Reports.Failures.IsEmpty()) ReportOperationFailed(FailureWithReasons(extractor.Reports.Failures));
   if (!done) MarkOperationFailed();
   CStringA question;
   if (done)
@@ -576,15 +571,15 @@ void ExportPortfolioMetadataProc(void*) {
   if (!chosen) return;
   CStringW proposed = files[0];
   if (proposed.Right(4).CompareNoCase(u".pdf") == 0) proposed.Truncate(proposed.GetLength() - 4);
-  CFileDialog save(FALSE, "xml", ToNarrow(proposed), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+  CFileDialog save(FALSE, "xml", proposed, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                    "Microsoft Excel XML File (*.xml)|*.xml|Text CSV File (*.csv)|*.csv||");
   if (save.DoModal() != IDOK) return;
   CPortfolioExtractor extractor;
   AddInputs(extractor, files);
-  extractor.ListingFile = ToWide(save.GetPathName());
+  extractor.ListingFile = save.GetPathName();
   CStringW failure;
   if (!ExportPortfolioListing(extractor, &failure)) {
-    ReportOperationFailed(ToNarrow(FailureWithReasons({failure})));
+    ReportOperationFailed(FailureWithReasons({failure}));
     return;
   }
   CStringA text;

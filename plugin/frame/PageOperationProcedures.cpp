@@ -147,7 +147,7 @@ void DeleteDuplicatePagesProc(void*) {
 
   DuplicatePageEntries entries;
   if (!FindDuplicatePages(document, stored, entries)) {
-    ReportOperationFailed("Operation did not complete successfully.");
+    ReportOperationFailed(u"Operation did not complete successfully.");
     return;
   }
   if (entries.GetSize() == 0) {
@@ -170,7 +170,7 @@ void DeleteDuplicatePagesProc(void*) {
   if (!CBatchCommandFindDuplicatePages().WriteDuplicatePagesReport(document, stored, entries, failures)) {
     CStringW text = u"Operation did not complete successfully.";
     for (INT_PTR i = 0; i < failures.GetSize(); ++i) text += u"\n" + failures[i];
-    ReportOperationFailed(ToNarrow(text));
+    ReportOperationFailed(text);
   }
 }
 
@@ -242,6 +242,6 @@ void DividePagesProc(void*) {
   AVSysSetWaitCursor(false, 0);
   // Pages divided before a failure stay divided; the user must know the
   // rest were not.
-  if (document.GetPDDoc() && !divided) ReportOperationFailed("Operation did not complete successfully.");
+  if (document.GetPDDoc() && !divided) ReportOperationFailed(u"Operation did not complete successfully.");
   if (AVDoc shown = AVAppGetActiveDoc()) AVDocSetViewMode(shown, PDUseThumbs);
 }

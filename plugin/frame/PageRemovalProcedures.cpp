@@ -4,6 +4,7 @@
 #include "common/ActivityLog.h"
 #include "common/HostOwners.h"
 #include "common/PIMain.h"
+#include "common/SystemUtils.h"
 #include "document/AcrobatDoc.h"
 #include "document/Conversion.h"
 #include "document/PageAnchors.h"
@@ -77,9 +78,7 @@ void ExtractBookmarkedPagesProc(void*) {
     AVAlertNote("Current document does not have any bookmarks.");
     return;
   }
-  CStringArray titles;
-  for (INT_PTR i = 0; i < stored.titles.GetSize(); ++i) titles.Add(ToNarrow(stored.titles[i]));
-  if (!document.ExtractBookmarkedPages(extract, stored.onlyListed, titles) || extract.GetPageCount() < 1) {
+  if (!document.ExtractBookmarkedPages(extract, stored.onlyListed, stored.titles) || extract.GetPageCount() < 1) {
     AVAlertNote("No pages have been extracted from this document.");
     return;
   }
@@ -148,7 +147,7 @@ void DeletePagesByTextSearchProc(void*) {
 
   CDWordArray found;
   if (!FindPagesBySearchSettings(document, stored, found)) {
-    ReportOperationFailed("Operation did not complete successfully");
+    ReportOperationFailed(u"Operation did not complete successfully");
     return;
   }
   if (found.IsEmpty()) {
@@ -186,7 +185,7 @@ bool ExtractFoundPages(CAcrobatDoc& document, const CTextSearchExtractSettings& 
   CDWordArray hits;
   if (!FindPagesByTextSearchAll(document, stored.SearchList, stored.UseRegex, stored.MatchCase, stored.WholeWords,
                                 stored.IgnoreLineBreaks, hits, distinct)) {
-    ReportOperationFailed("Operation did not complete successfully");
+    ReportOperationFailed(u"Operation did not complete successfully");
     return false;
   }
   if (distinct.IsEmpty()) {
@@ -261,7 +260,7 @@ void ExtractPagesByTextSearchProc(void*) {
     CStringW saved;
     saved.Format(u"%d page(s) have been extracted.\nSaved as: %s", extract.GetPageCount(), outputPath.GetString());
     LogLine(saved);
-    AVAlertNote(ToNarrow(saved));
+    AlertNote(saved);
   }
   if (stored.DeleteExtractedPages &&
       !document.DeletePagesWithStub(distinct, true, stored.ReplaceWithStub, &stored.StubMessage))

@@ -210,7 +210,7 @@ void CDlgCombineDocuments::LoadFromProfile() {
   m_job.Pages.DuplicatePages = ProfileInt("DuplicatePages", 0) != 0;
   m_job.Output.OpenInViewer = ProfileInt("OpenInViewer", 1) != 0;
   m_job.Output.SaveToFile = ProfileInt("SaveToFile", 0) != 0;
-  m_job.Output.OutputFilePath = ToWide(win::GetProfileString(kSection, "OutputFilePath", ""));
+  m_job.Output.OutputFilePath = win::GetProfileStringW(kSection, "OutputFilePath", u"");
   g_lastMergeInputFolder = win::GetProfileString(kSection, "DefaultInputFolder", "");
 }
 
@@ -227,7 +227,7 @@ void CDlgCombineDocuments::SaveToProfile() {
       {"SaveToFile", m_job.Output.SaveToFile},
   };
   for (const auto& [key, value] : values) win::WriteProfileInt(kSection, key, value);
-  win::WriteProfileString(kSection, "OutputFilePath", ToNarrow(m_job.Output.OutputFilePath));
+  win::WriteProfileStringW(kSection, "OutputFilePath", m_job.Output.OutputFilePath);
   win::WriteProfileString(kSection, "DefaultInputFolder", g_lastMergeInputFolder);
   CheckProfileWrites();
 }
@@ -514,20 +514,19 @@ void CDlgCombineDocuments::EditMoreOptions() {
 }
 
 void CDlgCombineDocuments::OnExport() {
-  CFileDialog chooser(FALSE, "txt", "Document List", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kListFilter, this);
+  CFileDialog chooser(FALSE, "txt", u"Document List", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kListFilter, this);
   if (chooser.DoModal() != IDOK) return;
-  if (!WriteMergeInputListFile(ToWide(chooser.GetPathName()), m_job.Inputs))
+  if (!WriteMergeInputListFile(chooser.GetPathName(), m_job.Inputs))
     AfxMessageBox("Error opening output file. Please select a different folder.", MB_OK);
 }
 
 void CDlgCombineDocuments::OnImport() {
   CFileDialog chooser(TRUE, "*.txt", nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, kListFilter, this);
   if (chooser.DoModal() != IDOK) return;
-  CStringA path = chooser.GetPathName();
+  const CStringW path = chooser.GetPathName();
   INT_PTR before = m_job.Inputs.GetSize();
-  const CStringW listPath = ToWide(path);
   CProblemDescriptionArray problems;
-  if (!ReadMergeInputListFile(listPath, m_job.Inputs, problems)) {
+  if (!ReadMergeInputListFile(path, m_job.Inputs, problems)) {
     AfxMessageBox("Error opening input file.", MB_OK);
     return;
   }
@@ -538,7 +537,7 @@ void CDlgCombineDocuments::OnImport() {
     report.m_problems.Copy(problems);
     report.m_heading.Format(
         u"The following errors and warnings have been encountered while importing data from \"%s\" text file.",
-        listPath.GetString());
+        path.GetString());
     report.DoModal();
   }
   if (m_job.Inputs.GetSize() == before)
@@ -550,10 +549,10 @@ void CDlgCombineDocuments::OnImport() {
 void CDlgCombineDocuments::OnBrowse() {
   UpdateData(TRUE);
   if (m_outputPath.IsEmpty()) m_outputPath = u"MergeResults";
-  CFileDialog chooser(FALSE, "*.pdf", ToNarrow(m_outputPath), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+  CFileDialog chooser(FALSE, "*.pdf", m_outputPath, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                       "Adobe Acrobat Files (*.pdf)|*.pdf||", this);
   if (chooser.DoModal() == IDOK) {
-    m_outputPath = ToWide(chooser.GetPathName());
+    m_outputPath = chooser.GetPathName();
     SetDlgItemTextW(m_hWnd, IDC_MD_OUTPUT_PATH, m_outputPath.GetString());
   }
   UpdateButtons();
@@ -564,8 +563,8 @@ void CDlgCombineDocuments::OnSaveProfile() {
   HostCab cab(ASCabNew());
   if (!cab) return;
   if (!m_job.SaveToCab(cab.get())) return;
-  CFileDialog chooser(FALSE, "ams", "MergeSettings", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kProfileFilter, this);
-  if (chooser.DoModal() == IDOK && !WriteCabToFile(ToWide(chooser.GetPathName()), cab.get()))
+  CFileDialog chooser(FALSE, "ams", u"MergeSettings", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kProfileFilter, this);
+  if (chooser.DoModal() == IDOK && !WriteCabToFile(chooser.GetPathName(), cab.get()))
     // A settings file that was not written must not look saved.
     AfxMessageBox("Merge settings could not be saved into the selected file.", MB_OK);
 }
@@ -573,7 +572,7 @@ void CDlgCombineDocuments::OnSaveProfile() {
 void CDlgCombineDocuments::OnLoadProfile() {
   CFileDialog chooser(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, kProfileFilter, this);
   if (chooser.DoModal() != IDOK) return;
-  HostCab cab(ReadCabFromFile(ToWide(chooser.GetPathName())));
+  HostCab cab(ReadCabFromFile(chooser.GetPathName()));
   if (!cab) {
     AVAlertNote("Can't load merge settings from a file. File is invalid.");
     return;

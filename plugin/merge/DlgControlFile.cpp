@@ -183,10 +183,10 @@ void CDlgEditControlFile::OnHelp() {
 void CDlgEditControlFile::OnOK() {
   const std::string content = m_editor.GetContent();
   m_text = CStringA(content.data(), static_cast<int>(content.size()));
-  CFileDialog save(FALSE, "mergefile", m_path.IsEmpty() ? "Merge Control File" : m_path.GetString(),
+  CFileDialog save(FALSE, "mergefile", m_path.IsEmpty() ? CStringW(u"Merge Control File") : ToWide(m_path),
                    OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_EXPLORER, kSaveControlFileFilter, this);
   if (save.DoModal() != IDOK) return;
-  m_path = save.GetPathName();
+  m_path = ToNarrow(save.GetPathName());
   if (!SaveControlFileText(m_path, m_text)) {
     AVAlertNote("Cannot save control file to selected location.");
     return;
@@ -241,9 +241,9 @@ void CDlgMergeFromControlFile::LoadControlFile() {
 }
 
 void CDlgMergeFromControlFile::OnSelectControlFile() {
-  CStringArray paths;
+  CStringArrayW paths;
   if (!OpenFilesDialog(paths, ".txt", kControlFileFilter, m_hWnd) || paths.GetSize() == 0) return;
-  m_controlFilePath = paths[0];
+  m_controlFilePath = ToNarrow(paths[0]);
   LoadControlFile();
   Refresh();
 }

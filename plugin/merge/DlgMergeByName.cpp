@@ -170,8 +170,8 @@ void CDlgMergeByName::SettingsToControls() {
   CStringW folder = Settings().FilenameSettings.OutputFolder;
   folder.Trim();
   m_outputFolder = folder;
-  CString documents;
-  if (m_outputFolder.IsEmpty() && GetDocumentsFolder(documents)) m_outputFolder = ToWide(documents) + kPathSeparator;
+  CStringW documents;
+  if (m_outputFolder.IsEmpty() && GetDocumentsFolder(documents)) m_outputFolder = documents + kPathSeparator;
   m_minMaxLength = Settings().MinMaxLength;
   UpdateData(FALSE);
 }
@@ -376,11 +376,11 @@ void CDlgMergeByName::OnSaveSettings() {
   ControlsToSettings();
   HostCab cab(ASCabNew());
   Settings().SaveToCab(cab.get());
-  CFileDialog save(FALSE, "mfmf", "Merge From Multiple Folders Settings", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+  CFileDialog save(FALSE, "mfmf", u"Merge From Multiple Folders Settings", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                    kFilterM, this);
   // A failed write is said: the user would otherwise believe the settings
   // were kept.
-  if (save.DoModal() == IDOK && !WriteCabToFile(ToWide(save.GetPathName()), cab.get()))
+  if (save.DoModal() == IDOK && !WriteCabToFile(save.GetPathName(), cab.get()))
     AVAlertNote("Can't save settings to a file.");
 }
 
@@ -390,7 +390,7 @@ void CDlgMergeByName::OnLoadSettings() {
   // Read into a record of its own first, so a damaged file leaves the
   // settings shown as they were.
   CMergeByNameSettings loaded;
-  if (!LoadMergeSettingsFile(loaded, ToWide(open.GetPathName()))) {
+  if (!LoadMergeSettingsFile(loaded, open.GetPathName())) {
     AVAlertNote(LoadFailedMessage());
     return;
   }
@@ -533,9 +533,9 @@ void CDlgMergeSimilar::OnAddFile() {
 bool CDlgMergeSimilar::IsFolderEntry(int index) { return IsFolder(m_settings.InputFolders[index]); }
 
 void CDlgMergeSimilar::EditFile(int index) {
-  const CStringA current(m_settings.InputFolders[index]);
-  CFileDialog open(TRUE, "*.pdf", current, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, kFilterPA, this);
-  if (open.DoModal() == IDOK) m_settings.InputFolders[index] = ToWide(open.GetPathName());
+  CFileDialog open(TRUE, "*.pdf", m_settings.InputFolders[index], OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, kFilterPA,
+                   this);
+  if (open.DoModal() == IDOK) m_settings.InputFolders[index] = open.GetPathName();
 }
 
 void CDlgMergeSimilar::EditFolder(int index) {

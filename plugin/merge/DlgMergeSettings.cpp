@@ -507,7 +507,7 @@ bool MergeLinkedFilesWithDialog(CAcrobatDoc& document) {
   info.addBookmarks = dialog.BookmarkInsertedFiles != 0;
   CStringW message;
   if (!MergeLinkedFiles(document, info, message)) {
-    AVAlertNote(ToNarrow(message));
+    AlertNote(message);
     return false;
   }
   CDlgPlainReport report;

@@ -44,7 +44,7 @@ BOOL CDlgMergeSubFolders::OnInitDialog() {
   CDialogEx::OnInitDialog();
   SetRichEditText(::GetDlgItem(m_hWnd, kInputFolder), m_inputFolder);
   SetRichEditText(::GetDlgItem(m_hWnd, kOutputFolder), m_outputFolder);
-  SetRichEditText(::GetDlgItem(m_hWnd, kReportFile), ToWide(m_reportFile));
+  SetRichEditText(::GetDlgItem(m_hWnd, kReportFile), m_reportFile);
   if (m_link.SubclassDlgItem(IDC_MSF_LEARN, this))
     SetUpHelpLink(m_link, "MergeSubfolders.htm", "Click to read help documentation...");
   UpdateData(FALSE);
@@ -76,11 +76,11 @@ void CDlgMergeSubFolders::OnSelectOutputFolder() {
 }
 
 void CDlgMergeSubFolders::OnSelectReportFile() {
-  CFileDialog save(FALSE, "htm", m_reportFile.IsEmpty() ? "ReportFile.htm" : m_reportFile.GetString(),
+  CFileDialog save(FALSE, "htm", m_reportFile.IsEmpty() ? u"ReportFile.htm" : m_reportFile.GetString(),
                    OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "Report File (*.htm)|*.htm||", this);
   if (save.DoModal() != IDOK) return;
   m_reportFile = save.GetPathName();
-  SetRichEditText(::GetDlgItem(m_hWnd, kReportFile), ToWide(m_reportFile));
+  SetRichEditText(::GetDlgItem(m_hWnd, kReportFile), m_reportFile);
 }
 
 void CDlgMergeSubFolders::OnOK() {

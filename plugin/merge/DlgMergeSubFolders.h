@@ -26,7 +26,7 @@ class CDlgMergeSubFolders : public CDialogEx {
   CStringW m_outputFolder;
   int m_saveInInputFolders = 0;
   int m_overwriteExistingFiles = 0;
-  CStringA m_reportFile;
+  CStringW m_reportFile;
   int m_createReport = 0;
 
  protected:

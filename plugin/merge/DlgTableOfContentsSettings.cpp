@@ -191,18 +191,18 @@ void CDlgTableOfContentsSettings::OnBrowseCover() {
 
 void CDlgTableOfContentsSettings::OnSaveStyle() {
   const CStringW initial = GetTocStyleFolder() + kPathSeparatorText + u"Custom TOC Settings.tocmerge";
-  CFileDialog chooser(FALSE, "tocmerge", ToNarrow(initial), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kStyleFilter, this);
+  CFileDialog chooser(FALSE, "tocmerge", initial, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kStyleFilter, this);
   if (chooser.DoModal() != IDOK) return;
   TakeTexts();
   GetRichEditText(::GetDlgItem(m_hWnd, IDC_TOC_COVER_FILE), m_coverFile);
-  if (!SaveTocSettings(ToWide(chooser.GetPathName()), m_css, m_header, m_footer, m_bookmark, m_coverFile))
+  if (!SaveTocSettings(chooser.GetPathName(), m_css, m_header, m_footer, m_bookmark, m_coverFile))
     AVAlertNote("Error saving settings into a file.");
 }
 
 void CDlgTableOfContentsSettings::OnLoadStyle() {
   CFileDialog chooser(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, kStyleFilter, this);
   if (chooser.DoModal() != IDOK) return;
-  if (!LoadStyle(ToWide(chooser.GetPathName()))) {
+  if (!LoadStyle(chooser.GetPathName())) {
     AVAlertNote("Error reading the settings file.");
     return;
   }

@@ -301,7 +301,7 @@ void CDlgUpdateDocuments::OnAddFiles() {
     AVAlertNote(WithNumber("Cannot add more files. The maximum allowed number of files is %d.", kMaxUpdateFiles));
     return;
   }
-  CStringArray paths;
+  CStringArrayW paths;
   if (!OpenPdfFilesDialog(paths, m_hWnd)) return;
   // The job file holds no more than the bound its reader accepts: files past
   // it are left out and counted, so that a saved job always loads back.
@@ -311,7 +311,7 @@ void CDlgUpdateDocuments::OnAddFiles() {
       ++notAdded;
       continue;
     }
-    AddFile(CStringA(), paths[i]);
+    AddFile(CStringA(), ToNarrow(paths[i]));
   }
   FillFileGrid();
   RefreshDocumentChoices();
@@ -402,10 +402,10 @@ void CDlgUpdateDocuments::OnDeleteAllInstructions() {
 
 void CDlgUpdateDocuments::OnSaveSettings() {
   GridToJob();
-  CFileDialog chooser(FALSE, "upd", ToNarrow(GetLangString("IDS_DEFAULT", u"")), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+  CFileDialog chooser(FALSE, "upd", GetLangString("IDS_DEFAULT", u""), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                       kUpdateFileFilter, this);
   if (chooser.DoModal() != IDOK) return;
-  if (!m_job.SaveToFile(ToWide(chooser.GetPathName())))
+  if (!m_job.SaveToFile(chooser.GetPathName()))
     AVAlertNote("An error occured while trying to save the settings file.");
 }
 
@@ -416,7 +416,7 @@ void CDlgUpdateDocuments::OnLoadSettings() {
   // the job first takes the rows typed so far, so that a file that cannot
   // be read loses none of them.
   GridToJob();
-  if (!m_job.LoadFromFile(ToWide(chooser.GetPathName())))
+  if (!m_job.LoadFromFile(chooser.GetPathName()))
     AVAlertNote("An error occured while trying to load the settings file.");
   ShowJob();
 }

@@ -203,9 +203,7 @@ bool ControlFileParser::Open(CCSVFileReader& reader, const CStringW& path) {
 }
 
 void ControlFileParser::StartFile() {
-  CString documents;
-  GetDocumentsFolder(documents);
-  m_documentsFolder = ToWide(documents);
+  GetDocumentsFolder(m_documentsFolder);
   AddTrailingSlash(m_documentsFolder);
   m_outputFolder = m_documentsFolder;
 }

@@ -111,9 +111,7 @@ void ControlFileRun::Start() {
   m_file.ReportFailure.Empty();
   if (m_file.CreateReport) {
     if (m_file.FirstOutputFolder.IsEmpty()) {
-      CString documents;
-      GetDocumentsFolder(documents);
-      m_file.FirstOutputFolder = ToWide(documents);
+      GetDocumentsFolder(m_file.FirstOutputFolder);
       AddTrailingSlash(m_file.FirstOutputFolder);
     }
     if (m_file.ReportFilePath.IsEmpty()) {

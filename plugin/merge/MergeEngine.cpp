@@ -160,7 +160,7 @@ struct HostCancel {
   // Leaves the merge through its frame when the user asked to stop.
   void StopWhenAsked(CAcrobatDoc& output) const {
     if (!proc || !proc(data)) return;
-    output.LogMessage("Processing canceled by the user");
+    output.LogMessage(u"Processing canceled by the user");
     output.SendToMessageCallback(u"---------------------Processing canceled by the user-------------------------");
     RaiseCancelled();
   }
@@ -198,7 +198,7 @@ void PrepareFormFields(CAcrobatDoc& output, CAcrobatDoc& input, int index, const
 bool InsertInputPages(CAcrobatDoc& output, CAcrobatDoc& input, const CCombineEntry& entry, int P, int O) {
   const int F = entry.StartPage;
   if (!output.InsertPages(input, P, F, entry.LastPage - F + 1)) {
-    output.AppendLogLine(Formatted(u"Cannot insert pages from %s", entry.InputDocument));
+    output.LogMessage(Formatted(u"Cannot insert pages from %s", entry.InputDocument));
     return false;
   }
   CPageSelection range;
@@ -287,7 +287,7 @@ int RepeatBlockPages(CAcrobatDoc& output, const CCombineEntry& entry, int P, int
   int64_t want = static_cast<int64_t>(largestCycles) * entry.NumPagesPerInsert - N;
   int64_t D = std::clamp<int64_t>(want, 0, kMaxRepeatedPages);
   if (D < want)
-    output.AppendLogLine(Formatted(u"Too many repeated pages; the repetition is cut for %s", entry.InputDocument));
+    output.LogMessage(Formatted(u"Too many repeated pages; the repetition is cut for %s", entry.InputDocument));
   for (int64_t k = 0; k < D; ++k) output.DuplicatePage(output.GetPageCount() - 1, P + 1 + static_cast<int>(k % N));
   return static_cast<int>(D);
 }
@@ -313,7 +313,7 @@ void LogInputError(CAcrobatDoc& output) {
   CStringW text;
   GetHostExceptionText(text);
   const CStringArrayW& log = output.GetMessageLog();
-  if (!log.GetSize() || log[log.GetSize() - 1] != text) output.AppendLogLine(text);
+  if (!log.GetSize() || log[log.GetSize() - 1] != text) output.LogMessage(text);
 }
 
 // The block of input i after the run's insertion point; answers its pages
@@ -410,13 +410,13 @@ bool PrepareMergeEntry(CAcrobatDoc& output, CAcrobatDoc& input, int index, CComb
     } else if (input.LastOpenError()) {
       entry.FailureReason = HostErrorText(input.LastOpenError());
     }
-    output.AppendLogLine(Formatted(u"Cannot open input file: %s", entry.InputDocument));
+    output.LogMessage(Formatted(u"Cannot open input file: %s", entry.InputDocument));
     return false;
   }
   if (input.RequestPagePermission(PDPermReqOprExtractPages) != 0) {
     entry.Failed = true;
     entry.FailureReason = u"its security settings do not allow page extraction";
-    output.AppendLogLine(Formatted(u"Security settings does not allow page extraction for %s", entry.InputDocument));
+    output.LogMessage(Formatted(u"Security settings does not allow page extraction for %s", entry.InputDocument));
     return false;
   }
   entry.TotalPages = input.GetPageCount();
@@ -434,7 +434,7 @@ bool PrepareMergeEntry(CAcrobatDoc& output, CAcrobatDoc& input, int index, CComb
       CStringW text;
       text.Format(u"Invalid page anchor reference in %s (%s)", entry.InputDocument.GetString(),
                   anchor.expression.GetString());
-      output.AppendLogLine(text);
+      output.LogMessage(text);
       return false;
     }
     anchor.page = std::min(page, entry.TotalPages - 1);

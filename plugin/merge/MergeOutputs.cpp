@@ -110,7 +110,7 @@ bool MergeCommand::MergeIntoPortfolio(bool interactive) {
             u"Acrobat.",
             Output.OutputFilePath);
         AddMessage(text);
-        if (interactive) AVAlertNote(ToNarrow(text));
+        if (interactive) AlertNote(text);
       }
     }
   }

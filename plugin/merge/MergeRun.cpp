@@ -24,7 +24,7 @@
 namespace {
 
 void Alert(bool interactive, const CStringW& text) {
-  if (interactive) AVAlertNote(ToNarrow(text));
+  if (interactive) AlertNote(text);
 }
 
 // A file known to be a PDF document: whether it opens and lets its pages

@@ -102,7 +102,7 @@ void OnAssignPageLabelsByTextSearch(void*) {
   CStringW failure;
   // The labels stay; the report asked for and not written fails the item.
   if (!WritePageLabelsReport(doc, stored, missing, report, failure)) {
-    ReportOperationFailed(ToNarrow(failure));
+    ReportOperationFailed(failure);
     return;
   }
   ShellExecuteQuoted(report, u"open", nullptr, SW_SHOW);

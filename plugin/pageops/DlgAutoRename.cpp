@@ -440,19 +440,19 @@ void CDlgAutoRename::OnSelectOutputFolder() {
 
 void CDlgAutoRename::OnSaveSettings() {
   if (!m_tree.GetRootItem()) return;
-  CFileDialog chooser(FALSE, "docren", "File Naming Settings", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kProfileFilter,
+  CFileDialog chooser(FALSE, "docren", u"File Naming Settings", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kProfileFilter,
                       this);
   if (chooser.DoModal() != IDOK) return;
   HostCab cab(ASCabNew());
   SaveToCab(cab.get());
-  const CStringW path = ToWide(chooser.GetPathName());
+  const CStringW path = chooser.GetPathName();
   if (!WriteCabToFile(path, cab.get())) ReportSettingsNotWritten(path);
 }
 
 void CDlgAutoRename::OnLoadSettings() {
   CFileDialog chooser(TRUE, "docren", nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, kProfileFilter, this);
   if (chooser.DoModal() != IDOK) return;
-  HostCab cab(ReadCabFromFile(ToWide(chooser.GetPathName())));
+  HostCab cab(ReadCabFromFile(chooser.GetPathName()));
   if (!cab) {
     AVAlertNote("An error occured while trying to read settings from selected file.");
     return;

@@ -160,18 +160,17 @@ void CDlgCreatePageLabels::OnRemoveAll() {
 void CDlgCreatePageLabels::OnPatternHelp() { OpenHelpTopic("RegularExpressions.htm"); }
 
 void CDlgCreatePageLabels::OnSaveSettings() {
-  CFileDialog chooser(FALSE, "plabels", "Page Label Settings", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kProfileFilter,
+  CFileDialog chooser(FALSE, "plabels", u"Page Label Settings", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kProfileFilter,
                       this);
   if (chooser.DoModal() != IDOK) return;
   ControlsToSettings();
-  if (!m_settings.SaveToFile(ToWide(chooser.GetPathName())))
-    AVAlertNote("An error occured while saving settings into a file");
+  if (!m_settings.SaveToFile(chooser.GetPathName())) AVAlertNote("An error occured while saving settings into a file");
 }
 
 void CDlgCreatePageLabels::OnLoadSettings() {
   CFileDialog chooser(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, kProfileFilter, this);
   if (chooser.DoModal() != IDOK) return;
-  if (!m_settings.LoadFromFile(ToWide(chooser.GetPathName()))) {
+  if (!m_settings.LoadFromFile(chooser.GetPathName())) {
     AVAlertNote("Error reading settings file.");
     return;
   }

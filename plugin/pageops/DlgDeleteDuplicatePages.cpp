@@ -180,7 +180,7 @@ void CDlgDeleteDuplicatePages::OnExtractPages() {
   CAcrobatDoc source(m_document, true);
   CStringW name;
   source.GetFileName(name, true);
-  CFileDialog chooser(FALSE, "*.pdf", ToNarrow(u"Duplicate Pages from " + name), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+  CFileDialog chooser(FALSE, "*.pdf", u"Duplicate Pages from " + name, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                       "Adobe Acrobat Files (*.pdf)|*.pdf||", this);
   if (chooser.DoModal() != IDOK) return;
   CAcrobatDoc output;
@@ -190,7 +190,7 @@ void CDlgDeleteDuplicatePages::OnExtractPages() {
   }
   if (!source.CopySelectedPagesTo(output, m_pages, nullptr)) {
     AVAlertNote("Could not copy the checked pages into the output document.");
-  } else if (!output.SaveAsPath(chooser.GetPathName())) {
+  } else if (!output.SaveAs(chooser.GetPathName())) {
     AVAlertNote("Could not save output document.");
   } else {
     CString done;
@@ -204,11 +204,11 @@ void CDlgDeleteDuplicatePages::OnSaveReport() {
   CAcrobatDoc doc(m_document, true);
   CStringW name;
   doc.GetFileName(name, false);
-  CFileDialog chooser(FALSE, "htm", ToNarrow(u"Duplicate Pages Report for " + name + u".htm"),
+  CFileDialog chooser(FALSE, "htm", u"Duplicate Pages Report for " + name + u".htm",
                       OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "HTML Report (*.htm)|*.htm||", this);
   if (chooser.DoModal() != IDOK) return;
   CHtmlReportFile report;
-  const CStringW path = ToWide(chooser.GetPathName());
+  const CStringW path = chooser.GetPathName();
   if (!report.Create(path, u"Duplicate Pages Report", u"Folinar Duplicate Pages Report")) {
     AfxMessageBox("Cannot create report file. Please select a different location.", MB_OK);
     return;

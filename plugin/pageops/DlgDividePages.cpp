@@ -258,15 +258,15 @@ void CDlgDividePages::OnSave() {
   if (!ControlsToSettings()) return;
   HostCab cab(ASCabNew());
   const bool stored = m_settings.SaveToSubCab(kDividePagesProfileKey, cab.get());
-  CFileDialog chooser(FALSE, "apd", "NewSettings", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kFilter, this);
-  if (chooser.DoModal() == IDOK && (!stored || !WriteCabToFile(ToWide(chooser.GetPathName()), cab.get())))
+  CFileDialog chooser(FALSE, "apd", u"NewSettings", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kFilter, this);
+  if (chooser.DoModal() == IDOK && (!stored || !WriteCabToFile(chooser.GetPathName(), cab.get())))
     AVAlertNote("Can't save settings to a file. System error.");
 }
 
 void CDlgDividePages::OnLoad() {
   CFileDialog chooser(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, kFilter, this);
   if (chooser.DoModal() != IDOK) return;
-  HostCab cab(ReadCabFromFile(ToWide(chooser.GetPathName())));
+  HostCab cab(ReadCabFromFile(chooser.GetPathName()));
   if (!cab) {
     AVAlertNote("Invalid file format. Can't read settings from file.");
     return;

@@ -114,12 +114,12 @@ void CDlgExtractBookmarkedPages::OnClear() {
 }
 
 void CDlgExtractBookmarkedPages::OnLoadFromFile() {
-  CStringArray paths;
+  CStringArrayW paths;
   if (!OpenFilesDialog(paths, ".txt", kFilter, m_hWnd) || paths.IsEmpty()) return;
   CStringW text;
   try {
     CTextFileRead file;
-    if (!file.Open(ToWide(paths[0]).GetString())) return;
+    if (!file.Open(paths[0].GetString())) return;
     if (!file.ReadAllText(text)) return;
   } catch (const CTextFileException&) {
     return;
@@ -133,12 +133,12 @@ void CDlgExtractBookmarkedPages::OnSaveToFile() {
     AVAlertNote("Please enter at least one bookmark title.");
     return;
   }
-  CFileDialog chooser(FALSE, "txt", "Bookmark List", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kFilter, this);
+  CFileDialog chooser(FALSE, "txt", u"Bookmark List", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kFilter, this);
   if (chooser.DoModal() != IDOK) return;
   bool written = false;
   try {
     CTextFileWrite file;
-    if (file.Open(ToWide(chooser.GetPathName()).GetString(), CTextFileBase::UTF_8)) {
+    if (file.Open(chooser.GetPathName().GetString(), CTextFileBase::UTF_8)) {
       // The editor ends its lines with a carriage return alone; the file
       // has CR LF.
       text.Replace(u"\r\n", u"\r");

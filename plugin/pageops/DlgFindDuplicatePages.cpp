@@ -141,12 +141,12 @@ void CDlgFindDuplicatePages::OnEdit() {
 }
 
 void CDlgFindDuplicatePages::OnBrowse() {
-  const CStringA initial =
-      m_settings.ReportFile.IsEmpty() ? CStringA("DuplicatePagesReport.htm") : ToNarrow(m_settings.ReportFile);
+  const CStringW initial =
+      m_settings.ReportFile.IsEmpty() ? CStringW(u"DuplicatePagesReport.htm") : m_settings.ReportFile;
   CFileDialog chooser(FALSE, "htm", initial, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "Report File (*.htm)|*.htm||",
                       this);
   if (chooser.DoModal() != IDOK) return;
-  m_settings.ReportFile = ToWide(chooser.GetPathName());
+  m_settings.ReportFile = chooser.GetPathName();
   SetDlgItemText(kReportFile, m_settings.ReportFile);
 }
 
@@ -155,7 +155,7 @@ void CDlgFindDuplicatePages::OnHelp() { OpenHelpTopic(kHelpTopic); }
 void CDlgFindDuplicatePages::OnLoadSettings() {
   CFileDialog chooser(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, kProfileFilter, this);
   if (chooser.DoModal() != IDOK) return;
-  if (!m_settings.LoadFromFile(ToWide(chooser.GetPathName()))) {
+  if (!m_settings.LoadFromFile(chooser.GetPathName())) {
     AVAlertNote("Can't load settings from a file.");
     return;
   }
@@ -165,11 +165,10 @@ void CDlgFindDuplicatePages::OnLoadSettings() {
 
 void CDlgFindDuplicatePages::OnSaveSettings() {
   ControlsToSettings();
-  CFileDialog chooser(FALSE, "duppages", "Find Duplicate Pages Settings", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+  CFileDialog chooser(FALSE, "duppages", u"Find Duplicate Pages Settings", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                       kProfileFilter, this);
   if (chooser.DoModal() != IDOK) return;
-  if (!m_settings.SaveToFile(ToWide(chooser.GetPathName())))
-    AVAlertNote("Can't save settings to a file. System error.");
+  if (!m_settings.SaveToFile(chooser.GetPathName())) AVAlertNote("Can't save settings to a file. System error.");
 }
 
 void CDlgFindDuplicatePages::OnOK() {

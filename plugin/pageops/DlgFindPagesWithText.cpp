@@ -140,10 +140,10 @@ void CDlgFindPagesWithText::OnClear() {
 
 void CDlgFindPagesWithText::OnSave() {
   ControlsToSettings();
-  CFileDialog chooser(FALSE, "textsearch", "SearchSettings", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kProfileFilter,
+  CFileDialog chooser(FALSE, "textsearch", u"SearchSettings", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kProfileFilter,
                       this);
   if (chooser.DoModal() != IDOK) return;
-  if (!m_settings.SaveToFile(ToWide(chooser.GetPathName()))) AVAlertNote("Error saving settings into a file.");
+  if (!m_settings.SaveToFile(chooser.GetPathName())) AVAlertNote("Error saving settings into a file.");
 }
 
 void CDlgFindPagesWithText::OnLoad() {

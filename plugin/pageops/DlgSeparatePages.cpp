@@ -50,10 +50,7 @@ void CDlgSeparatePages::CopyTo(CSplitCommand& command) const {
 
 BOOL CDlgSeparatePages::OnInitDialog() {
   CDialog::OnInitDialog();
-  if (m_outputFolder.IsEmpty()) {
-    CString documents;
-    if (GetDocumentsFolder(documents)) m_outputFolder = ToWide(documents);
-  }
+  if (m_outputFolder.IsEmpty()) GetDocumentsFolder(m_outputFolder);
   ShowValues();
   return TRUE;
 }
@@ -85,7 +82,7 @@ void CDlgSeparatePages::OnHelp() { OpenHelpTopic("SeparateByPageSize.htm"); }
 void CDlgSeparatePages::OnLoadSettings() {
   CFileDialog chooser(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, kFilter, this);
   if (chooser.DoModal() != IDOK) return;
-  HostCab cab(ReadCabFromFile(ToWide(chooser.GetPathName())));
+  HostCab cab(ReadCabFromFile(chooser.GetPathName()));
   if (!cab) {
     AVAlertNote("Error reading the settings file.");
     return;
@@ -98,13 +95,13 @@ void CDlgSeparatePages::OnLoadSettings() {
 
 void CDlgSeparatePages::OnSaveSettings() {
   ReadControls();
-  CFileDialog chooser(FALSE, "sps", "Separate Pages By Size Settings", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kFilter,
+  CFileDialog chooser(FALSE, "sps", u"Separate Pages By Size Settings", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kFilter,
                       this);
   if (chooser.DoModal() != IDOK) return;
   CSplitCommand command;
   CopyTo(command);
   HostCab cab(ASCabNew());
-  const bool written = command.SaveToCab(cab.get()) && WriteCabToFile(ToWide(chooser.GetPathName()), cab.get());
+  const bool written = command.SaveToCab(cab.get()) && WriteCabToFile(chooser.GetPathName(), cab.get());
   if (!written) ShowLangAlert("IDS_ERROR_SAVING_PROFILE", u"");
 }
 

@@ -25,9 +25,9 @@ CStringW BuildRenameReport(const CRenameJob& job) {
   int renamed = job.Total - (job.Skipped + job.Failed);
   CStringW text = u"FOLINAR - FILE PROCESSING REPORT\r\n\r\n";
   CStringW line;
-  line.Format(u"Software Build Date: %s\r\n", ToWide(CStringA(kFolinarBuildDate)).GetString());
+  line.Format(u"Software Build Date: %s\r\n", kFolinarBuildDateW);
   text += line;
-  line.Format(u"Processing Date: %s\r\n", ToWide(CTime::GetCurrentTime().Format("%c")).GetString());
+  line.Format(u"Processing Date: %s\r\n", CTime::GetCurrentTime().Format(u"%c").GetString());
   text += line;
   line.Format(u"Total number of input files selected: %d\r\n", job.Total);
   text += line;

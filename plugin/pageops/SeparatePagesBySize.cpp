@@ -30,12 +30,12 @@ void PrepareSeparateBySize(CSplitCommand& command, CAcrobatDoc& document) {
   command.OutputSettings.PreserveFileVersion = true;
   command.FilenameSettings.BaseFilename = u" -{space}";
   if (command.FilenameSettings.OutputFolder.IsEmpty()) {
-    CString documents;
+    CStringW documents;
     if (GetDocumentsFolder(documents) && !documents.IsEmpty()) {
       // A fresh account may not have the folder yet.
-      win::MakeFolders(FsPathFromWin(std::string(documents.GetString())));
-      if (documents.Right(1) != "\\" && documents.Right(1) != "/") documents += kPathSeparatorA;
-      command.FilenameSettings.OutputFolder = ToWide(documents);
+      win::MakeFolders(FsPathFromWin(documents));
+      if (documents.Right(1) != u"\\" && documents.Right(1) != u"/") documents += kPathSeparator;
+      command.FilenameSettings.OutputFolder = documents;
     }
   }
 }

@@ -215,9 +215,8 @@ void CExtractionLimits::MakeUniquePath(CStringW& path) {
 
 bool GetTemporaryFolder(CStringW& folder) {
   folder.Empty();
-  CString local;
-  if (!GetLocalAppDataFolder(local)) return false;
-  CStringW path = ToWide(local);
+  CStringW path;
+  if (!GetLocalAppDataFolder(path)) return false;
   AddTrailingSlash(path);
   path += CStringW(u"Corvantis") + kPathSeparator + u"QNTemp" + kPathSeparator;
   if (!win::MakeFolders(FsPathFromWin(path))) return false;

@@ -67,7 +67,7 @@ CStringW FormatReportDate(const CStringA& pdfDate) {
   if (now.GetTime() == lastNow && pdfDate == lastDate) return lastText;
   CTime time;
   PdfDateToTime(time, pdfDate, now);
-  lastText = ToWide(time.Format("%c"));
+  lastText = time.Format(u"%c");
   lastDate = pdfDate;
   lastNow = now.GetTime();
   return lastText;
@@ -119,7 +119,7 @@ void CPortfolioExtractor::OpenReports() {
   text.Format(u"Spreadsheet-ready (CSV text file) version of this report: <a href=\"%s\">%s</a></h2>\n",
               EscapeHtml(FileUriFromPath(twin)).GetString(), escapedTwin.GetString());
   Reports.HtmlReport.Write(text);
-  text.Format(u"Software build date: %s", ToWide(CStringA(kFolinarBuildDate)).GetString());
+  text.Format(u"Software build date: %s", kFolinarBuildDateW);
   Reports.HtmlReport.Write(text);
   if (Settings.CreateLoadFile) {
     CStringW escaped = EscapeHtml(Reports.LoadFilePath);

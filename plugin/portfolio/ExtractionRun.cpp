@@ -32,7 +32,7 @@
 
 namespace {
 
-CStringW Now(const char* pattern) { return ToWide(CTime::GetCurrentTime().Format(pattern)); }
+CStringW Now(const char16_t* pattern) { return CTime::GetCurrentTime().Format(pattern); }
 
 // The pattern given the path's file URI and the path, both escaped: a name
 // holding "<", "&" or "#" can neither add mark-up nor cut its link short.
@@ -614,9 +614,9 @@ void WriteSummaryHeader(const CPortfolioExtractor& x, CTextFileWrite& summary) {
       u"Processed: %d<br/>Output Folder: %s<br/>\n",
       static_cast<int>(x.Inputs.GetSize()), EscapeHtml(x.Settings.OutputFolder).GetString());
   summary.Write(text);
-  text.Format(u"Processing Date: %s<br />", EscapeHtml(Now("%c")).GetString());
+  text.Format(u"Processing Date: %s<br />", EscapeHtml(Now(u"%c")).GetString());
   summary.Write(text);
-  text.Format(u"User Name: %s</h2>", EscapeHtml(ToWide(GetUserNameString())).GetString());
+  text.Format(u"User Name: %s</h2>", EscapeHtml(GetUserNameString()).GetString());
   summary.Write(text);
   summary.Write(u"<dl>\n");
 }

@@ -52,8 +52,8 @@ CStringW TextToHtml(const CStringW& text) { return EscapeHtmlKeeping(text, u"?,!
 ReportFacts GetReportFacts() {
   ReportFacts facts;
   facts.m_date = CTime::GetCurrentTime().Format("%c");
-  facts.m_user = GetUserNameString();
-  facts.m_computer = GetComputerNameString();
+  facts.m_user = ToNarrow(GetUserNameString());
+  facts.m_computer = ToNarrow(GetComputerNameString());
   ASUns16 major = 0, minor = 0;
   AVAppGetVersion(&major, &minor);
   facts.m_hostVersion.Format("%d.%d", major, minor);

@@ -72,10 +72,10 @@ BOOL CDlgPlainReport::OnInitDialog() {
 }
 
 void CDlgPlainReport::OnSave() {
-  CFileDialog dialog(FALSE, "txt", "Folinar Merge Linked Files Report.txt", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+  CFileDialog dialog(FALSE, "txt", u"Folinar Merge Linked Files Report.txt", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                      "Text Document (*.txt)|*.txt; *.txt|All Files (*.*)|*.*||", this);
   if (dialog.DoModal() != IDOK) return;
-  CStringW path = ToWide(dialog.GetPathName());
+  CStringW path = dialog.GetPathName();
   CStringW text = m_text;
   // Written back with CR LF whatever the lines were given with.
   text.Replace(u"\r\n", u"\n");

@@ -69,10 +69,10 @@ void CPropPageFilename::OnChoiceClicked() { UpdateEnabling(); }
 
 void CPropPageFilename::OnBrowse() {
   if (!UpdateData(TRUE)) return;
-  CFileDialog save(FALSE, "pdf", ToNarrow(m_name), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST,
+  CFileDialog save(FALSE, "pdf", m_name, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST,
                    "Acrobat File (*.pdf)|*.pdf; *.pdf||", this);
   if (save.DoModal() != IDOK) return;
-  m_name = ToWide(save.GetPathName());
+  m_name = save.GetPathName();
   if (m_info) {
     m_info->Name = m_name;
     m_info->NameTypedInDialog = true;

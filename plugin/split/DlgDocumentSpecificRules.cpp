@@ -165,7 +165,7 @@ void CDlgDocumentSpecificRules::OnOK() {
       message.Format(u"File does not exist: %s", FileNameOf(rule.Description).GetString());
     else if (!IsValidRegularExpression(rule.RegExp)) message.Format(u"Invalid expression: %s", rule.RegExp.GetString());
     if (!message.IsEmpty()) {
-      AVAlertConfirm(ToNarrow(message));
+      AlertConfirm(message);
       return;
     }
   }

@@ -25,7 +25,7 @@ bool DocumentPathAccepted(const CStringW& path, const char* emptyMessage) {
   if (!FileExists(path)) {
     CStringW message;
     message.Format(u"File path is invalid: %s.\nPlease select a different file.", path.GetString());
-    AVAlertNote(ToNarrow(message));
+    AlertNote(message);
     return false;
   }
   return true;

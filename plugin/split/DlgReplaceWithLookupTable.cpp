@@ -85,7 +85,7 @@ void CDlgReplaceWithLookupTable::OnLoadFromFile() {
                       "Comma-delimited Text File (*.csv)|*.csv|Text File (*.txt)|*.txt|All Files (*.*)|*.*||", this);
   if (chooser.DoModal() != IDOK) return;
   CTextFileRead file;
-  if (!file.Open(ToWide(chooser.GetPathName()).GetString())) {
+  if (!file.Open(chooser.GetPathName().GetString())) {
     AVAlertNote("Cannot open input file.");
     return;
   }

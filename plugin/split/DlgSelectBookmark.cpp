@@ -40,8 +40,9 @@ bool AddBookmarkItem(PDBookmark bookmark, void* clientData) {
   auto found = fill->items.find(KeyOf(PDBookmarkGetParent(bookmark)));
   if (found != fill->items.end()) parent = found->second;
   int image = IsGoToBookmark(bookmark) ? CDlgSelectBookmark::ImageInside : CDlgSelectBookmark::ImageOutside;
-  // The tree takes narrow text.
-  HTREEITEM item = fill->tree->InsertItem(ToNarrow(BookmarkTitleLine(bookmark)), image, image, parent, TVI_LAST);
+  // The tree control takes narrow text.
+  const CStringA title = ToNarrow(GetBookmarkTitle(bookmark, true));
+  HTREEITEM item = fill->tree->InsertItem(title, image, image, parent, TVI_LAST);
   if (!item) return true;
   fill->bookmarks->push_back(bookmark);
   fill->tree->SetItemData(item, DWORD_PTR(fill->bookmarks->size()));
@@ -50,14 +51,6 @@ bool AddBookmarkItem(PDBookmark bookmark, void* clientData) {
 }
 
 }  // namespace
-
-CStringW BookmarkTitleLine(PDBookmark bookmark) {
-  CStringW title = GetBookmarkTitle(bookmark);
-  for (int i = 0; i < title.GetLength(); ++i)
-    if (title[i] < 32 || title[i] == 127) title.SetAt(i, u' ');
-  title.Trim(u' ');
-  return title;
-}
 
 BEGIN_MESSAGE_MAP(CDlgSelectBookmark, CDialog)
 ON_NOTIFY(NM_DBLCLK, kTree, &CDlgSelectBookmark::OnTreeDoubleClick)

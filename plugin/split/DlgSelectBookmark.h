@@ -12,11 +12,6 @@
 
 class CAcrobatDoc;
 
-// A bookmark's title as one line, as the picker shows it and a range taken
-// from it is labelled: each control character becomes a blank, and blanks
-// at either end go (other spaces, such as U+3000, stay).
-CStringW BookmarkTitleLine(PDBookmark bookmark);
-
 class CDlgSelectBookmark : public CDialog {
  public:
   enum { IDD = IDD_SELECT_BOOKMARK };

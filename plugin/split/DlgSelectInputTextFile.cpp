@@ -21,7 +21,7 @@ void CDlgSelectInputTextFile::OnBrowse() {
   CFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                      "ASCII text file (*.txt)|*.txt; *.txt|All Files (*.*)|*.*||", this);
   if (dialog.DoModal() != IDOK) return;
-  m_path = ToWide(dialog.GetPathName());
+  m_path = dialog.GetPathName();
   CImportFileLines lines;
   if (!lines.Open(m_path)) {
     UpdateData(FALSE);

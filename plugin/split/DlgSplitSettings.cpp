@@ -162,9 +162,8 @@ CStringW AutomaticDocumentName(int number) {
 }
 
 CStringW DefaultSplitOutputFolder() {
-  CString documents;
-  if (!GetDocumentsFolder(documents)) return CStringW();
-  CStringW folder = ToWide(documents);
+  CStringW folder;
+  if (!GetDocumentsFolder(folder)) return CStringW();
   win::MakeFolders(FsPathFromWin(folder));
   if (folder.Right(1) != u"\\" && folder.Right(1) != u"/") folder += kPathSeparator;
   return folder;
@@ -311,7 +310,7 @@ void CDlgSplitSettings::LoadFromProfile() {
   m_output.SeparatorType = ProfileInt("SeparatorType", kSeparatorBlank);
   m_output.BlankImageThreshold = ProfileInt("BlankPageThreshold", 10);
   CTextQuery& query = m_output.SeparatorQuery;
-  query.Pattern = ToWide(win::GetProfileString(kSection, "TextSeparatorPattern", ""));
+  query.Pattern = win::GetProfileStringW(kSection, "TextSeparatorPattern", u"");
   query.UseRegExp = ProfileBool("TextSeparatorUseRegExp", 0);
   query.WholeWords = ProfileBool("TextSeparatorMatchWholeWords", 0);
   query.MatchCase = ProfileBool("TextSeparatorMatchCase", 0);
@@ -331,8 +330,8 @@ void CDlgSplitSettings::LoadFromProfile() {
   m_output.OpenOutputDocumentsInViewer = ProfileBool("bOpenInViewer", 0);
   m_secureOutput = ProfileBool("bPaswordProtect", 0);
   m_naming.UseInputFolder = ProfileBool("UseInputFolder", 0);
-  m_naming.BaseFilename = ToWide(win::GetProfileString(kSection, "OutputBaseFilename", "Doc"));
-  m_naming.OutputFolder = ToWide(win::GetProfileString(kSection, "OutputFolder", nullptr));
+  m_naming.BaseFilename = win::GetProfileStringW(kSection, "OutputBaseFilename", u"Doc");
+  m_naming.OutputFolder = win::GetProfileStringW(kSection, "OutputFolder");
   if (m_naming.OutputFolder.IsEmpty()) m_naming.OutputFolder = DefaultSplitOutputFolder();
   m_naming.FileAutoPrefix = ProfileInt("FileNameAutoPrefix", AutoPrefixInputFilename);
   m_naming.CreateFolders = ProfileBool("CreateFoldersForBookmarks", 0);
@@ -354,7 +353,7 @@ void CDlgSplitSettings::SaveToProfile() {
   WriteInt("SeparatorType", m_output.SeparatorType);
   WriteInt("BlankPageThreshold", m_output.BlankImageThreshold);
   const CTextQuery& query = m_output.SeparatorQuery;
-  win::WriteProfileString(kSection, "TextSeparatorPattern", ToNarrow(query.Pattern));
+  win::WriteProfileStringW(kSection, "TextSeparatorPattern", query.Pattern);
   WriteBool("TextSeparatorUseRegExp", query.UseRegExp);
   WriteBool("TextSeparatorMatchWholeWords", query.WholeWords);
   WriteBool("TextSeparatorMatchCase", query.MatchCase);
@@ -373,9 +372,9 @@ void CDlgSplitSettings::SaveToProfile() {
   WriteBool("bCreateHTMLIndex", m_output.CreateHTMLIndex);
   WriteBool("bOpenInViewer", m_output.OpenOutputDocumentsInViewer);
   WriteBool("bPaswordProtect", m_secureOutput);
-  win::WriteProfileString(kSection, "OutputBaseFilename", ToNarrow(m_naming.BaseFilename));
+  win::WriteProfileStringW(kSection, "OutputBaseFilename", m_naming.BaseFilename);
   WriteBool("UseInputFolder", m_naming.UseInputFolder);
-  win::WriteProfileString(kSection, "OutputFolder", ToNarrow(m_naming.OutputFolder));
+  win::WriteProfileStringW(kSection, "OutputFolder", m_naming.OutputFolder);
   WriteInt("FileNameAutoPrefix", m_naming.FileAutoPrefix);
   WriteBool("CreateFoldersForBookmarks", m_naming.CreateFolders);
   WriteBool("UseBookmarkTitles", m_naming.UseParentBookmarkTitles);
@@ -1019,7 +1018,7 @@ void CDlgSplitSettings::OnImportFromTextFile() {
 void CDlgSplitSettings::OnLoadProfile() {
   CFileDialog chooser(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, kSplitProfileFilter, this);
   if (chooser.DoModal() != IDOK) return;
-  HostCab cab(ReadSplitProfile(ToWide(chooser.GetPathName())));
+  HostCab cab(ReadSplitProfile(chooser.GetPathName()));
   if (!cab) {
     ShowLangAlert("IDS_ERROR_READING_PROFILE");
     return;
@@ -1038,10 +1037,10 @@ void CDlgSplitSettings::OnSaveProfile() {
   // As OK stores them: security that is not asked for is the default, so
   // a profile and the settings OK keeps are the same.
   if (!m_secureOutput) command.SecuritySettings.SetDefaults();
-  CFileDialog chooser(FALSE, "apr", ToNarrow(GetDefaultSplitProfilePath()), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+  CFileDialog chooser(FALSE, "apr", GetDefaultSplitProfilePath(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                       kSplitProfileFilter, this);
   if (chooser.DoModal() != IDOK) return;
-  if (!SaveSplitProfile(ToWide(chooser.GetPathName()), command)) ShowLangAlert("IDS_ERROR_SAVING_PROFILE");
+  if (!SaveSplitProfile(chooser.GetPathName(), command)) ShowLangAlert("IDS_ERROR_SAVING_PROFILE");
 }
 
 void CDlgSplitSettings::OnClearSettings() {

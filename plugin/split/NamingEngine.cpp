@@ -162,8 +162,8 @@ CStringW GetPlaceholderValue(CAcrobatDoc* document, const CGroupOfPageRanges& gr
   if (key == u"<hour>") return TwoDigits(GetNamingTime().hour);
   if (key == u"<minute>") return TwoDigits(GetNamingTime().minute);
   if (key == u"<second>") return TwoDigits(GetNamingTime().second);
-  if (key == u"<user>") return ToWide(GetUserNameString());
-  if (key == u"<computer>") return ToWide(GetComputerNameString());
+  if (key == u"<user>") return GetUserNameString();
+  if (key == u"<computer>") return GetComputerNameString();
   return CStringW();
 }
 

@@ -349,7 +349,7 @@ void SendOutputsByMail(const CGroupOfPageRangesArray& outputs, CAcrobatDoc& docu
     auto fail = [&](const CStringA& why) {
       CStringW line;
       line.Format(u"E-mail of %s was not sent: %s", name.GetString(), ToWide(why).GetString());
-      document.LogMessage(ToNarrow(line));
+      document.LogMessage(line);
       failures.Add(line);
     };
     // A line break in an address list would start a header of its own; the
@@ -386,7 +386,7 @@ void PrepareNaming(CFileNamingSettings& naming, const CStringW& inputPath) {
 std::unique_ptr<CAcrobatDoc> MakeLinkedWorkingCopy(CAcrobatDoc& document, const CStringW& inputPath) {
   auto working = std::make_unique<CAcrobatDoc>();
   if (!working->CreateNew() || !working->InsertPages(document, PDBeforeFirstPage, 0, document.GetPageCount())) {
-    document.LogMessage("Links could not be updated: the document could not be copied.");
+    document.LogMessage(u"Links could not be updated: the document could not be copied.");
     return nullptr;
   }
   // Links to pages outside every output lead back to the user's file.
@@ -455,7 +455,7 @@ int LeaveOutExcludedPages(CSplitCommand& command, CAcrobatDoc& document) {
     CStringW line;
     if (name.IsEmpty()) line.Format(u"Output document %d is skipped: all of its pages are excluded.", i + 1);
     else line.Format(u"Output document %d (%s) is skipped: all of its pages are excluded.", i + 1, name.GetString());
-    document.LogMessage(ToNarrow(line));
+    document.LogMessage(line);
     outputs.RemoveAt(i);
     ++skipped;
   }
@@ -487,7 +487,7 @@ bool FinishWithoutOutputs(CSplitCommand& command, CAcrobatDoc& document, int ski
   } else {
     return true;
   }
-  document.LogMessage(ToNarrow(command.FailureReason));
+  document.LogMessage(command.FailureReason);
   return false;
 }
 

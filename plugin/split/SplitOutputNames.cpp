@@ -71,8 +71,8 @@ bool CSplitCommand::GetFilenamePrefixValue(CAcrobatDoc& document, int outputInde
       text.Format(u"%s-%d", MonthName(now.month).GetString(), now.year);
       break;
     case AutoPrefixDateYear: text.Format(u"%d", GetNamingTime().year); break;
-    case AutoPrefixUserName: text = ToWide(GetUserNameString()); break;
-    case AutoPrefixComputerName: text = ToWide(GetComputerNameString()); break;
+    case AutoPrefixUserName: text = GetUserNameString(); break;
+    case AutoPrefixComputerName: text = GetComputerNameString(); break;
     case AutoPrefixDateAndTime:
       now = GetNamingTime();
       text.Format(u"%d-%s-%d-%2dh-%2dm-%2ds", now.day, MonthName(now.month).GetString(), now.year, now.hour, now.minute,

@@ -21,8 +21,8 @@
 
 namespace {
 
-constexpr char kCancelledText[] = "Processing has been canceled by user.";
-constexpr char kSplitFailedText[] = "An error occured while splitting a document.\n";
+constexpr char16_t kCancelledText[] = u"Processing has been canceled by user.";
+constexpr char16_t kSplitFailedText[] = u"An error occured while splitting a document.\n";
 
 // The keys of an output's property map that are settings of the split
 // itself, never document information.
@@ -31,7 +31,7 @@ bool IsSplitSettingKey(const CStringA& key) {
 }
 
 void LogHostError(CAcrobatDoc& input) {
-  CStringA text;
+  CStringW text;
   GetHostExceptionText(text);
   input.LogMessage(text);
 }
@@ -163,7 +163,7 @@ void DeleteFirstAndLastPages(CAcrobatDoc& doc, CAcrobatDoc& input, const CSplitO
   }
   if (settings.DeleteLastPage && count > 1) {
     if (!doc.DeletePages(count - 1, count - 1))
-      input.LogMessage("An error occured while trying to delete pages from the document.");
+      input.LogMessage(u"An error occured while trying to delete pages from the document.");
     else origin.pop_back();
   }
 }
@@ -186,13 +186,13 @@ int InsertCoverAndAppendedDocuments(CAcrobatDoc& doc, CAcrobatDoc& input, const 
         origin.insert(origin.begin(), static_cast<size_t>(std::max(doc.GetPageCount() - count, 0)), -1);
         count = doc.GetPageCount();
       } else {
-        input.LogMessage("Cannot insert cover page document.");
+        input.LogMessage(u"Cannot insert cover page document.");
       }
     } else {
       CStringW message;
       message.Format(u"Cannot insert a cover document. File does not exist: %s.",
                      settings.CoverDocumentPath.GetString());
-      input.LogMessage(ToNarrow(message));
+      input.LogMessage(message);
     }
   }
   if (settings.AppendDocument) {
@@ -204,7 +204,7 @@ int InsertCoverAndAppendedDocuments(CAcrobatDoc& doc, CAcrobatDoc& input, const 
     } else {
       message.Format(u"Cannot append document %s.", settings.AppendDocumentPath.GetString());
     }
-    if (!message.IsEmpty()) input.LogMessage(ToNarrow(message));
+    if (!message.IsEmpty()) input.LogMessage(message);
   }
   return count;
 }
@@ -218,7 +218,7 @@ bool ApplyOutputSecurity(CAcrobatDoc& doc, CAcrobatDoc& input, const CSecuritySe
     CStringW message;
     message.Format(u"Security was not applied to %s: permissions cannot be restricted without a password.",
                    path.GetString());
-    input.LogMessage(ToNarrow(message));
+    input.LogMessage(message);
     return true;
   }
   if (ApplyPasswordSecurity(doc, security)) return true;
@@ -381,16 +381,16 @@ bool WriteSplitDocuments(CAcrobatDoc& input, CGroupOfPageRangesArray& outputs, c
       written = false;
     END_HANDLER
     if (!written) {
-      CStringA hostText;
+      CStringW hostText;
       GetHostExceptionText(hostText);
-      input.LogMessage(CStringA(kSplitFailedText) + hostText);
+      input.LogMessage(kSplitFailedText + hostText);
       ok = false;
       // A split that failed leaves no output: the parts written before
       // this one go too, so what is on disk never looks like a whole split.
       for (int k = 0; k < i; ++k)
         if (FileExists(outputs[k].FilenameW) && DeleteFileLongPath(outputs[k].FilenameW))
-          input.LogMessage(ToNarrow(u"Output removed because the split failed: " + outputs[k].FilenameW));
-      input.LogMessage(ToNarrow(u"Output that could not be written: " + outputs[i].FilenameW));
+          input.LogMessage(u"Output removed because the split failed: " + outputs[k].FilenameW);
+      input.LogMessage(u"Output that could not be written: " + outputs[i].FilenameW);
       break;
     }
   }

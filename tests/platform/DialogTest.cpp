@@ -208,16 +208,38 @@ TEST_F(Dialogs, SaveDialogAsksBeforeReplacing) {
   win::responder::AnswerFileDialog({existing});
   win::responder::AnswerMessageBox(IDNO, "already exists");
   win::responder::AnswerFileDialog({dir / "other"});
-  CFileDialog save(FALSE, "txt", "report.txt", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+  CFileDialog save(FALSE, "txt", u"report.txt", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                    "Text Document (*.txt)|*.txt|All Files (*.*)|*.*||");
   ASSERT_EQ(save.DoModal(), IDOK);
-  EXPECT_EQ(save.GetPathName(), CStringA((dir / "other.txt").c_str()));  // default extension added
-  EXPECT_EQ(save.GetFileExt(), "txt");
+  EXPECT_EQ(ToUtf8(save.GetPathName().GetString()), dir / "other.txt");  // default extension added
+  EXPECT_EQ(ToUtf8(save.GetFileExt().GetString()), "txt");
   EXPECT_TRUE(Logged("report.txt already exists."));
   EXPECT_EQ(testsupport::ReadFile(existing), "old");
 
   CFileDialog open(TRUE, nullptr, nullptr, OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST);
   EXPECT_EQ(open.DoModal(), IDCANCEL);  // no answer
+}
+
+// Names beyond ASCII keep every character from the answer to GetPathName
+// (wide) and to the caller's buffer (UTF-8), and the initial name reaches
+// the buffer whole; an existing such file is found for the replace prompt.
+TEST_F(Dialogs, FileDialogNamesBeyondAsciiRoundTrip) {
+  for (const std::u16string name : {u"r\u00e9sum\u00e9", u"\u65e5\u672c\u8a9e", u"launch \U0001F680"}) {
+    testsupport::TempDir dir;
+    const std::string path = dir / (ToUtf8(name) + ".txt");
+    testsupport::WriteFile(path, "old");
+    win::responder::AnswerFileDialog({dir / ToUtf8(name)});
+    win::responder::AnswerMessageBox(IDYES, "already exists");
+    const std::u16string initial = name + u".txt";
+    CFileDialog save(FALSE, "txt", initial.c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT);
+    EXPECT_STREQ(save.m_ofn.lpstrFile, ToUtf8(initial).c_str());
+    ASSERT_EQ(save.DoModal(), IDOK) << ToUtf8(name);
+    EXPECT_TRUE(Logged(ToUtf8(initial) + " already exists.")) << ToUtf8(name);
+    EXPECT_EQ(std::u16string(save.GetPathName().GetString()), FromUtf8(path));
+    EXPECT_EQ(std::u16string(save.GetFileName().GetString()), initial);
+    EXPECT_EQ(std::u16string(save.GetFileTitle().GetString()), name);
+    EXPECT_STREQ(save.m_ofn.lpstrFile, path.c_str());
+  }
 }
 
 TEST_F(Dialogs, AnswersFileQueuesEverythingOrNothing) {
@@ -245,8 +267,8 @@ TEST_F(Dialogs, AnswersFileQueuesEverythingOrNothing) {
   CFileDialog open(TRUE, nullptr, nullptr, OFN_ALLOWMULTISELECT);
   ASSERT_EQ(open.DoModal(), IDOK);
   POSITION pos = open.GetStartPosition();
-  EXPECT_EQ(open.GetNextPathName(pos), "/tmp/a.pdf");
-  EXPECT_EQ(open.GetNextPathName(pos), "/tmp/b.pdf");
+  EXPECT_EQ(ToUtf8(open.GetNextPathName(pos).GetString()), "/tmp/a.pdf");
+  EXPECT_EQ(ToUtf8(open.GetNextPathName(pos).GetString()), "/tmp/b.pdf");
   EXPECT_EQ(pos, nullptr);
   BROWSEINFOA bi;
   char display[MAX_PATH] = {};

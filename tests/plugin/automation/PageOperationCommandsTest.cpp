@@ -394,9 +394,9 @@ TEST_F(PageOperationCommandsTest, SeparatePagesBySizeWritesOneFilePerSize) {
   CabPtr params = Settings(R"("SplitMode": { "int": 0 }, "Settings": { "bool": true },
                               "NumOutputFiles": { "int": 500 })");
   EXPECT_EQ(Run(kSeparate, doc, params.get()).work, kAVCommandDone);
-  CString documents;
+  CStringW documents;
   ASSERT_TRUE(GetDocumentsFolder(documents));
-  std::string documentsPath(documents.GetString());
+  std::string documentsPath = ToUtf8(documents.GetString());
   for (char& c : documentsPath)
     if (c == '\\') c = '/';
   EXPECT_EQ(batchtest::PdfFiles(documentsPath).size(), 2u) << documentsPath;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/StringUtils.h"
+#include "frame/AnsiEntryPoints.h"
 #include "win/ShellString.h"
 
 namespace {

@@ -58,7 +58,7 @@ TEST_F(SystemUtils, UserNameIsWhole) {
   char name[UNLEN + 1];
   DWORD size = sizeof name;
   ASSERT_TRUE(GetUserNameA(name, &size));
-  EXPECT_EQ(GetUserNameString(), CString(name));
+  EXPECT_EQ(GetUserNameString(), ToWide(CString(name)));
   EXPECT_LE(GetComputerNameString().GetLength(), MAX_COMPUTERNAME_LENGTH);
 }
 

@@ -251,15 +251,15 @@ TEST_F(UiUtils, OpenFilesDialogListsChosenFiles) {
   testsupport::WriteFile(a, "%PDF");
   testsupport::WriteFile(b, "%PDF");
   win::responder::Clear();
-  CStringArray paths;
-  paths.Add("stale");
+  CStringArrayW paths;
+  paths.Add(u"stale");
   EXPECT_FALSE(OpenFilesDialog(paths, "*.pdf", nullptr, nullptr));  // no filter
   EXPECT_EQ(paths.GetSize(), 0);
   win::responder::AnswerFileDialog({b, a});
   ASSERT_TRUE(OpenPdfFilesDialog(paths, nullptr));
   ASSERT_EQ(paths.GetSize(), 2);
-  EXPECT_EQ(paths[0].GetStdString(), b);
-  EXPECT_EQ(paths[1].GetStdString(), a);
+  EXPECT_EQ(ToUtf8(paths[0].GetString()), b);
+  EXPECT_EQ(ToUtf8(paths[1].GetString()), a);
   // Files must exist: a missing one is refused, and then nothing is chosen.
   win::responder::AnswerFileDialog({dir / "missing.pdf"});
   EXPECT_FALSE(OpenPdfFilesDialog(paths, nullptr));

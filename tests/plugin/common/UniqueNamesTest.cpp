@@ -15,6 +15,7 @@
 #include "common/Filename.h"
 #include "common/TextFile.h"
 #include "common/UniqueNames.h"
+#include "frame/AnsiEntryPoints.h"
 #include "win/FsPath.h"
 
 using testsupport::ReadFile;

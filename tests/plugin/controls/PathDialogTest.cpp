@@ -28,7 +28,7 @@ class PathDialogTest : public ::testing::Test {
   }
   void TearDown() override { EXPECT_EQ(win::responder::PendingAnswers(), 0u); }
 
-  int Run(CString* chosen = nullptr) {
+  int Run(CStringW* chosen = nullptr) {
     CPathDialog dialog("Output Folder", "Choose the folder for the extracted files", nullptr);
     int result = dialog.DoModal();
     if (chosen) *chosen = dialog.GetPathName();
@@ -46,9 +46,9 @@ class PathDialogTest : public ::testing::Test {
 
 TEST_F(PathDialogTest, ExistingFolderAndCancel) {
   win::responder::AnswerFolderDialog(dir / "exists");
-  CString chosen;
+  CStringW chosen;
   EXPECT_EQ(Run(&chosen), 1);
-  EXPECT_EQ(chosen, CString((dir / "exists").c_str()));
+  EXPECT_EQ(ToUtf8(chosen.GetString()), std::string((dir / "exists").c_str()));
   EXPECT_EQ(Run(), -1) << "no answer: cancelled";
 }
 
@@ -56,9 +56,9 @@ TEST_F(PathDialogTest, MissingFolderIsMadeOnYesAndKeptOpenOnNo) {
   std::string missing = dir / "gone/deeper/still";
   win::responder::AnswerFolderDialog(missing);
   win::responder::AnswerMessageBox(IDYES, "does not exist");
-  CString chosen;
+  CStringW chosen;
   EXPECT_EQ(Run(&chosen), 1);
-  EXPECT_EQ(chosen, CString(missing.c_str()));
+  EXPECT_EQ(ToUtf8(chosen.GetString()), std::string(missing.c_str()));
   EXPECT_TRUE(IsFolder(missing)) << "made with its parents";
 
   win::responder::ClearLog();
@@ -66,7 +66,7 @@ TEST_F(PathDialogTest, MissingFolderIsMadeOnYesAndKeptOpenOnNo) {
   win::responder::AnswerMessageBox(IDNO, "does not exist");
   win::responder::AnswerFolderDialog(dir / "exists");
   EXPECT_EQ(Run(&chosen), 1) << "No keeps the browser open for the next choice";
-  EXPECT_EQ(chosen, CString((dir / "exists").c_str()));
+  EXPECT_EQ(ToUtf8(chosen.GetString()), std::string((dir / "exists").c_str()));
   EXPECT_FALSE(IsFolder(dir / "declined"));
   EXPECT_NE(
       Log().find("The folder:\n\n" + (dir / "declined") + "\n\ndoes not exist. Do you want the folder to be created?"),
@@ -74,17 +74,33 @@ TEST_F(PathDialogTest, MissingFolderIsMadeOnYesAndKeptOpenOnNo) {
       << Log();
 }
 
+// A folder named beyond ASCII is made under its own name and given back
+// whole, and the question names it.
+TEST_F(PathDialogTest, FolderNamesBeyondAsciiRoundTrip) {
+  for (const char* name : {"r\u00e9sum\u00e9", "\u65e5\u672c/\u8a9e", "launch \U0001F680"}) {
+    const std::string missing = dir / name;
+    win::responder::ClearLog();
+    win::responder::AnswerFolderDialog(missing);
+    win::responder::AnswerMessageBox(IDYES, "does not exist");
+    CStringW chosen;
+    EXPECT_EQ(Run(&chosen), 1) << name;
+    EXPECT_EQ(std::u16string(chosen.GetString()), FromUtf8(missing));
+    EXPECT_TRUE(IsFolder(missing)) << name;
+    EXPECT_NE(Log().find("The folder:\n\n" + missing + "\n\ndoes not exist."), std::string::npos) << Log();
+  }
+}
+
 TEST_F(PathDialogTest, RootLinkAndLongPath) {
-  CString chosen;
+  CStringW chosen;
   win::responder::AnswerFolderDialog("/");
   EXPECT_EQ(Run(&chosen), 1);
-  EXPECT_EQ(chosen, CString("/"));
+  EXPECT_EQ(ToUtf8(chosen.GetString()), std::string("/"));
 
   ASSERT_EQ(symlink((dir / "exists").c_str(), (dir / "link").c_str()), 0);
   win::responder::AnswerFolderDialog(dir / "link");
   EXPECT_EQ(Run(&chosen), 1);
   char* real = realpath((dir / "exists").c_str(), nullptr);
-  EXPECT_EQ(chosen, CString(real)) << "the link's target";
+  EXPECT_EQ(ToUtf8(chosen.GetString()), std::string(real)) << "the link's target";
   free(real);
 
   std::string deep = dir.path();
@@ -122,17 +138,17 @@ TEST_F(PathDialogTest, FolderChainRule) {
                {dir / "file/below", false, 2, false},
                {dir / "exists", false, 0, true}};
   for (const Case& c : cases) {
-    EXPECT_EQ(CPathDialog::MakeFolderChain(c.path.c_str(), c.checkOnly), c.result) << c.path;
+    EXPECT_EQ(CPathDialog::MakeFolderChain(CStringW(FromUtf8(c.path)), c.checkOnly), c.result) << c.path;
     if (!c.path.empty()) {
       EXPECT_EQ(IsFolder(c.path), c.made) << c.path;
     }
   }
   win::responder::ClearLog();
-  EXPECT_EQ(CPathDialog::ValidateFolderPath("relative"), 1);
+  EXPECT_EQ(CPathDialog::ValidateFolderPath(u"relative"), 1);
   EXPECT_NE(Log().find("The folder:\n\nrelative\n\nis invalid. Please reenter."), std::string::npos) << Log();
   win::responder::ClearLog();
   win::responder::AnswerMessageBox(IDYES, "does not exist");
-  EXPECT_EQ(CPathDialog::ValidateFolderPath((dir / "file/below").c_str()), 2);
+  EXPECT_EQ(CPathDialog::ValidateFolderPath(CStringW(FromUtf8(dir / "file/below"))), 2);
   EXPECT_NE(Log().find("can not be created. Please double check."), std::string::npos) << Log();
 }
 

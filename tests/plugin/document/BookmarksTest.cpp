@@ -13,6 +13,7 @@
 #include "document/AcrobatAction.h"
 #include "document/AcrobatDoc.h"
 #include "document/Bookmarks.h"
+#include "frame/AnsiEntryPoints.h"
 #include "merge/BookmarkTransfer.h"
 #include "merge/CombineEntry.h"
 
@@ -150,6 +151,30 @@ TEST_F(BookmarksTest, AddsPathsAndPositionsWithConsistentLinks) {
   EXPECT_EQ(o[0]["destpageposfrom1"], 2);
   EXPECT_EQ(o[8]["kids"][0]["kids"][0]["title"], "Three");
   EXPECT_EQ(o[8]["open"], false);
+}
+
+// A title beyond ASCII reads back whole: control characters become spaces
+// when asked, and only ASCII white space is trimmed (a no-break space at
+// the end is the title's own). The narrow entry point gives its UTF-8.
+TEST_F(BookmarksTest, TitlesBeyondAsciiReadBackWhole) {
+  CAcrobatDoc doc;
+  ASSERT_TRUE(doc.Open(W(Fixture("raw"))));
+  PDBookmark root;
+  doc.GetBookmarkRoot(root);
+  PDBookmark bookmark = FindOrAddBookmarkPath(root, u"Title", nullptr, nullptr);
+  struct Case {
+    std::u16string stored;
+    bool replace;
+    std::u16string shown;
+  } cases[] = {{u"  r\u00e9sum\u00e9\t ", true, u"r\u00e9sum\u00e9"},
+               {u"\u65e5\u672c\u0001\u8a9e", true, u"\u65e5\u672c \u8a9e"},
+               {u"\u65e5\u672c\u0001\u8a9e", false, u"\u65e5\u672c\u0001\u8a9e"},
+               {u"\U0001F680 launch\u00a0", true, u"\U0001F680 launch\u00a0"}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(SetBookmarkTitle(bookmark, CStringW(c.stored)));
+    EXPECT_EQ(std::u16string(GetBookmarkTitle(bookmark, c.replace).GetString()), c.shown) << ToUtf8(c.stored);
+    EXPECT_EQ(std::string(GetBookmarkTitleA(bookmark, c.replace).GetString()), ToUtf8(c.shown));
+  }
 }
 
 // A new last child goes after the parent's "Last" only when that agrees

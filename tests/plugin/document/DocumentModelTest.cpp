@@ -13,6 +13,7 @@
 #include "document/Geometry.h"
 #include "document/NamedDestinations.h"
 #include "document/TextConversion.h"
+#include "frame/AnsiEntryPoints.h"
 #include "selection/PageLabelsFromText.h"
 
 using testsupport::ReadFile;

@@ -286,13 +286,13 @@ TEST_F(PageReferencesTest, ExtractingTrimsBookmarksAndKeepsLinks) {
 
 TEST_F(PageReferencesTest, ExtractingBookmarkedPages) {
   CAcrobatDoc all;
-  EXPECT_TRUE(doc.ExtractBookmarkedPages(all, false, CStringArray()));
+  EXPECT_TRUE(doc.ExtractBookmarkedPages(all, false, CStringArrayW()));
   EXPECT_EQ(Order(Save(all, "all.pdf")), "1 3 4 6 9");
 
   CAcrobatDoc listed;
-  CStringArray titles;
-  titles.Add("  part b ");
-  titles.Add("APPENDIX");
+  CStringArrayW titles;
+  titles.Add(u"  part b ");
+  titles.Add(u"APPENDIX");
   EXPECT_TRUE(doc.ExtractBookmarkedPages(listed, true, titles));
   std::string out = Save(listed, "listed.pdf");
   EXPECT_EQ(Order(out), "6 9");

@@ -198,9 +198,9 @@ TEST_F(MergeControlFileTest, OutputNamesFollowTheOutputFolders) {
   EXPECT_EQ(N(file.Commands[1]->Output.OutputFilePath), dir.path() + "/two/B.pdf");
   // Without an output folder: the documents folder, not the working folder.
   ASSERT_TRUE(Parse("{in}/a.pdf\n", jobs));
-  CString documents;
+  CStringW documents;
   ASSERT_TRUE(GetDocumentsFolder(documents));
-  CStringW expected = ToWide(documents);
+  CStringW expected = documents;
   AddTrailingSlash(expected);
   EXPECT_EQ(N(file.Commands[0]->Output.OutputFilePath), N(expected) + "a.pdf");
   EXPECT_TRUE(file.FirstOutputFolder.IsEmpty());

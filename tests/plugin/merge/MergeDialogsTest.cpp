@@ -285,7 +285,7 @@ TEST_F(MergeDialogsTest, SubFolderDialogChecksFoldersAndReport) {
   ASSERT_EQ(dialog.DoModal(), IDOK);
   EXPECT_EQ(std::string(CStringA(dialog.m_inputFolder)), flat);
   EXPECT_TRUE(dialog.m_saveInInputFolders && dialog.m_overwriteExistingFiles && dialog.m_createReport);
-  EXPECT_EQ(std::string(dialog.m_reportFile), dir / "report.htm");
+  EXPECT_EQ(ToUtf8(dialog.m_reportFile.GetString()), dir / "report.htm");
 }
 
 TEST_F(MergeDialogsTest, ProcessingOptionsRangeAndRememberedFileList) {

@@ -11,6 +11,7 @@
 #include "common/HostOwners.h"
 #include "document/AcrobatDoc.h"
 #include "document/Bookmarks.h"
+#include "frame/AnsiEntryPoints.h"
 #include "split/DlgSelectBookmark.h"
 #include "split/DlgSelectInputType.h"
 #include "win/Responder.h"

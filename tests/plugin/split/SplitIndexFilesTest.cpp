@@ -312,7 +312,7 @@ TEST_F(PostProcessingTest, TheDocumentedScriptAndLoopAreWhatRuns) {
 TEST_F(PostProcessingTest, ErrorLogNumbersTheDocumentsMessages) {
   EXPECT_FALSE(WriteSplitErrorLog(command, doc)) << "no message, no log";
   EXPECT_TRUE(command.ErrorLogPath.IsEmpty());
-  doc.LogMessage("Cannot save output 1.");
+  doc.LogMessage(u"Cannot save output 1.");
   doc.AppendLogLine(u"Zweite Meldung: Größe");
   // A folder without its closing separator still gets one.
   command.FilenameSettings.OutputFolder = W(out);
