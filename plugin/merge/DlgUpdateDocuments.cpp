@@ -405,8 +405,7 @@ void CDlgUpdateDocuments::OnSaveSettings() {
   CFileDialog chooser(FALSE, "upd", GetLangString("IDS_DEFAULT", u""), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                       kUpdateFileFilter, this);
   if (chooser.DoModal() != IDOK) return;
-  if (!m_job.SaveToFile(chooser.GetPathName()))
-    AVAlertNote("An error occured while trying to save the settings file.");
+  if (!m_job.SaveToFile(chooser.GetPathName())) AVAlertNote("An error occured while trying to save the settings file.");
 }
 
 void CDlgUpdateDocuments::OnLoadSettings() {
