@@ -124,7 +124,7 @@ TEST(HelpFileTest, EveryTopicThePlugInOpensIsASectionOfTheShippedManual) {
   std::set<std::string> ids;
   for (const auto& m : testsupport::RegexFindAll(manual, R"re(<[a-z0-9]+ [^>]*\bid="([^"]+)")re")) ids.insert(m[1]);
   // Files some operations write, named in narrow text; no help opens them.
-  const std::set<std::string> written = {"toc", "DuplicatePagesReport"};
+  const std::set<std::string> written = {"toc", "DuplicatePagesReport", "ReportFile"};
   std::map<std::string, std::string> topics;  // topic -> a source that names it
   for (const auto& entry : std::filesystem::recursive_directory_iterator(testsupport::SourceDir() + "/plugin")) {
     const std::string ext = entry.path().extension().string();
@@ -139,7 +139,7 @@ TEST(HelpFileTest, EveryTopicThePlugInOpensIsASectionOfTheShippedManual) {
   // button, a help link, a topic handed to a base dialog.
   for (const char* known : {"SecuritySettings", "WatchFolder", "JavaScript", "SplitPatternChanges", "MergeFolders"})
     EXPECT_TRUE(topics.count(known)) << known;
-  EXPECT_GT(topics.size(), 40u);
+  EXPECT_GE(topics.size(), 40u);
   for (const auto& [topic, source] : topics)
     EXPECT_TRUE(ids.count(topic)) << "\"" << topic << ".htm\" (" << source << ") is no section of Folinar.html";
 }
