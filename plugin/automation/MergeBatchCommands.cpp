@@ -92,9 +92,9 @@ bool CBatchCommandMergeControlFile::ValidateParams(ASCab params) {
 
 int CBatchCommandMergeControlFile::ShowSettingsDialog(ASCab* params) {
   CDlgMergeFromControlFile dialog;
-  CabGetString(dialog.m_controlFilePath, kPathKey, *params);
+  CabGetText(dialog.m_controlFilePath, kPathKey, *params);
   INT_PTR answer = dialog.DoModal();
-  if (answer == IDOK) CabPutTextA(kPathKey, *params, dialog.m_controlFilePath);
+  if (answer == IDOK) CabPutText(kPathKey, *params, dialog.m_controlFilePath);
   return int(answer);
 }
 

@@ -15,6 +15,7 @@
 #include "document/NamedDestinations.h"
 #include "portfolio/EmbeddedFileInfo.h"
 #include "portfolio/EmbeddedFiles.h"
+#include "reports/HtmlReportFile.h"
 
 inline bool FileExistsA(const CStringA& path) { return FileExists(ToWide(path)); }
 inline bool IsFolderA(const CStringA& path) { return IsFolder(ToWide(path)); }
@@ -71,3 +72,25 @@ inline CStringA GetFieldValueA(const CEmbeddedFileInfo& info, const CStringA& ke
 }
 // A name or string entry of a dictionary as narrow text.
 inline CStringA GetCosDictTextA(CosObj dict, const char* key) { return ToNarrow(GetCosDictText(dict, key)); }
+
+// The report writer's narrow forms, the report first.
+inline CStringW TextToHtmlA(const CString& text) { return TextToHtml(ToWide(text)); }
+inline BOOL CreateA(CHtmlReportFile& report, const char* path, const char* title, const char* heading) {
+  return report.Create(ToWide(path), ToWide(title), ToWide(heading));
+}
+inline void WriteA(CHtmlReportFile& report, const char* text) { report.Write(ToWide(text)); }
+inline BOOL WriteSectionA(CHtmlReportFile& report, const char* text) { return report.WriteSection(ToWide(text)); }
+inline BOOL WriteMessageA(CHtmlReportFile& report, const char* text) { return report.WriteMessage(ToWide(text)); }
+inline BOOL WriteErrorA(CHtmlReportFile& report, const char* text) { return report.WriteError(ToWide(text)); }
+inline BOOL WriteParagraphA(CHtmlReportFile& report, const char* text) { return report.WriteParagraph(ToWide(text)); }
+inline BOOL WriteValueA(CHtmlReportFile& report, const char* label, const char* value) {
+  return report.WriteValue(ToWide(label), ToWide(value));
+}
+inline BOOL WriteNumberA(CHtmlReportFile& report, const char* label, int number) {
+  return report.WriteNumber(ToWide(label), number);
+}
+inline BOOL WriteBulletListA(CHtmlReportFile& report, const CStringArray& items) {
+  CStringArrayW wide;
+  for (INT_PTR i = 0; i < items.GetSize(); ++i) wide.Add(ToWide(items[i]));
+  return report.WriteBulletList(wide);
+}

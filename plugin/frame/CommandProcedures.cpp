@@ -395,19 +395,19 @@ void MergeSimilarProc(void*) { MergeByNameProc<CDlgMergeSimilar>(GetMergeSimilar
 void MergeControlFileProc(void*) {
   if (!CheckHostVersion()) return;
   CDlgMergeFromControlFile dialog;
-  dialog.m_controlFilePath = ToNarrow(GetLastUsedControlFile());
+  dialog.m_controlFilePath = GetLastUsedControlFile();
   if (dialog.DoModal() != IDOK) return;
   CMergeControlFile file;
   file.SetDefaults();
   CStringArrayW errors;
-  if (!CheckMergeControlFile(file, ToWide(dialog.m_controlFilePath), errors)) {
+  if (!CheckMergeControlFile(file, dialog.m_controlFilePath, errors)) {
     // A control file that fails its check runs no job: the item has failed.
     if (errors.GetSize() == 0)
       ReportOperationFailed(u"Error loading control file. Please check file format or path to the file.");
     else ReportOperationFailed(errors[0]);
     return;
   }
-  GetLastUsedControlFile() = ToWide(dialog.m_controlFilePath);
+  GetLastUsedControlFile() = dialog.m_controlFilePath;
   CCustomMonitor monitor;
   monitor.Create(nullptr);
   bool done = RunMergeControlFile(file, &monitor);

@@ -65,7 +65,7 @@ std::string WithCrLf(const CStringA& text) {
 
 }  // namespace
 
-bool SaveControlFileText(const CStringA& path, const CStringA& text) {
+bool SaveControlFileText(const CStringW& path, const CStringA& text) {
   namespace fs = std::filesystem;
   const fs::path target(FsPathFromWin(path));
   if (target.filename().empty()) return false;
@@ -183,10 +183,10 @@ void CDlgEditControlFile::OnHelp() {
 void CDlgEditControlFile::OnOK() {
   const std::string content = m_editor.GetContent();
   m_text = CStringA(content.data(), static_cast<int>(content.size()));
-  CFileDialog save(FALSE, "mergefile", m_path.IsEmpty() ? CStringW(u"Merge Control File") : ToWide(m_path),
+  CFileDialog save(FALSE, "mergefile", m_path.IsEmpty() ? CStringW(u"Merge Control File") : m_path,
                    OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_EXPLORER, kSaveControlFileFilter, this);
   if (save.DoModal() != IDOK) return;
-  m_path = ToNarrow(save.GetPathName());
+  m_path = save.GetPathName();
   if (!SaveControlFileText(m_path, m_text)) {
     AVAlertNote("Cannot save control file to selected location.");
     return;
@@ -217,7 +217,7 @@ BOOL CDlgMergeFromControlFile::OnInitDialog() {
 }
 
 void CDlgMergeFromControlFile::Refresh() {
-  SetDlgItemText(kPathText, m_controlFilePath.IsEmpty() ? "No file selected" : m_controlFilePath.GetString());
+  SetDlgItemText(kPathText, m_controlFilePath.IsEmpty() ? u"No file selected" : m_controlFilePath.GetString());
   SetRichEditText(::GetDlgItem(m_hWnd, kPreview), m_controlFileText);
   CStringA caption("Control File Preview");
   if (!m_controlFileText.IsEmpty())
@@ -229,7 +229,7 @@ void CDlgMergeFromControlFile::LoadControlFile() {
   if (m_controlFilePath.IsEmpty()) return;
   HCURSOR previous = ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
   m_controlFileText.Empty();
-  const CStringW path = ToWide(m_controlFilePath);
+  const CStringW& path = m_controlFilePath;
   if (FileExists(path)) {
     if (!ReadTextFile(path, m_controlFileText)) {
       m_controlFileText.Empty();
@@ -243,7 +243,7 @@ void CDlgMergeFromControlFile::LoadControlFile() {
 void CDlgMergeFromControlFile::OnSelectControlFile() {
   CStringArrayW paths;
   if (!OpenFilesDialog(paths, ".txt", kControlFileFilter, m_hWnd) || paths.GetSize() == 0) return;
-  m_controlFilePath = ToNarrow(paths[0]);
+  m_controlFilePath = paths[0];
   LoadControlFile();
   Refresh();
 }
@@ -267,7 +267,7 @@ void CDlgMergeFromControlFile::OnEditControlFile() {
     return;
   }
   CDlgEditControlFile editor(this);
-  editor.m_caption.Format("Edit Control File - %s", GetFileNameA(m_controlFilePath).GetString());
+  editor.m_caption = u"Edit Control File - " + GetFileName(m_controlFilePath);
   editor.m_path = m_controlFilePath;
   editor.m_text = ToNarrow(m_controlFileText);
   RunEditor(editor);

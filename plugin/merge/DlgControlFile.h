@@ -28,9 +28,9 @@ class CDlgEditControlFile : public CDialogEx {
   afx_msg void OnSize(UINT type, int cx, int cy);
   afx_msg void OnDestroy();
 
-  CStringA m_caption;  // the window title when not empty
+  CStringW m_caption;  // the window title when not empty
   CStringA m_text;     // the contents on entry, the edited contents after OK
-  CStringA m_path;     // where the text was saved (after OK)
+  CStringW m_path;     // where the text was saved (after OK)
   CUltraPadWnd m_editor;
 
  protected:
@@ -41,7 +41,7 @@ class CDlgEditControlFile : public CDialogEx {
 // Writes the text with CR LF line ends to a new file beside the target and
 // renames it into place, so a failed write leaves an existing file as it
 // was. False when the file could not be written.
-bool SaveControlFileText(const CStringA& path, const CStringA& text);
+bool SaveControlFileText(const CStringW& path, const CStringA& text);
 
 class CDlgMergeFromControlFile : public CDialog {
  public:
@@ -55,7 +55,7 @@ class CDlgMergeFromControlFile : public CDialog {
   void OnEditControlFile();
   void LoadControlFile();
 
-  CStringA m_controlFilePath;  // the result
+  CStringW m_controlFilePath;  // the result
   CStringW m_controlFileText;
 
  protected:

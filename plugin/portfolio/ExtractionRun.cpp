@@ -525,7 +525,7 @@ bool WriteCoverPage(CPortfolioExtractor& x) {
   page.Write(u"<h2>Tessaril Job Cover Page</h2>\n");
   page.Write(u"<p><ul>\n");
   ReportFacts facts = GetReportFacts();
-  const std::pair<const char16_t*, const CString*> lines[] = {
+  const std::pair<const char16_t*, const CStringW*> lines[] = {
       {u"<li>Processing Date: %s</li>", &facts.m_date},
       {u"<li>User Name: %s</li>", &facts.m_user},
       {u"<li>Computer Name: %s</hli>", &facts.m_computer},
@@ -534,7 +534,7 @@ bool WriteCoverPage(CPortfolioExtractor& x) {
   };
   for (const auto& [pattern, value] : lines) {
     CStringW text;
-    text.Format(pattern, EscapeHtml(ToWide(*value)).GetString());
+    text.Format(pattern, EscapeHtml(*value).GetString());
     page.Write(text);
   }
   page.Write(u"</ul></p>\n");

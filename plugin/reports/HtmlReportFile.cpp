@@ -51,13 +51,13 @@ CStringW TextToHtml(const CStringW& text) { return EscapeHtmlKeeping(text, u"?,!
 
 ReportFacts GetReportFacts() {
   ReportFacts facts;
-  facts.m_date = CTime::GetCurrentTime().Format("%c");
-  facts.m_user = ToNarrow(GetUserNameString());
-  facts.m_computer = ToNarrow(GetComputerNameString());
+  facts.m_date = CTime::GetCurrentTime().Format(u"%c");
+  facts.m_user = GetUserNameString();
+  facts.m_computer = GetComputerNameString();
   ASUns16 major = 0, minor = 0;
   AVAppGetVersion(&major, &minor);
-  facts.m_hostVersion.Format("%d.%d", major, minor);
-  facts.m_buildDate = kFolinarBuildDate;
+  facts.m_hostVersion.Format(u"%d.%d", major, minor);
+  facts.m_buildDate = kFolinarBuildDateW;
   return facts;
 }
 
@@ -75,10 +75,6 @@ BOOL CHtmlReportFile::Create(const char16_t* path, const char16_t* title, const 
   WriteHeadingBlock(heading);
   m_appending = false;
   return TRUE;
-}
-
-BOOL CHtmlReportFile::CreateA(const char* path, const char* title, const char* heading) {
-  return Create(ToWide(CString(path)), ToWide(CString(title)), ToWide(CString(heading)));
 }
 
 BOOL CHtmlReportFile::Reopen(const char16_t* path, const char16_t* heading) {
@@ -129,11 +125,11 @@ void CHtmlReportFile::WriteHeadingBlock(const char16_t* heading) {
   }
   ReportFacts facts = GetReportFacts();
   Write(u"<ul>");
-  WriteValueA("Processing Date", facts.m_date);
-  WriteValueA("User Name", facts.m_user);
-  WriteValueA("Computer Name", facts.m_computer);
-  WriteValueA("Adobe Acrobat Version", facts.m_hostVersion);
-  WriteValueA("Software Build Date", facts.m_buildDate);
+  WriteValue(u"Processing Date", facts.m_date);
+  WriteValue(u"User Name", facts.m_user);
+  WriteValue(u"Computer Name", facts.m_computer);
+  WriteValue(u"Adobe Acrobat Version", facts.m_hostVersion);
+  WriteValue(u"Software Build Date", facts.m_buildDate);
   Write(u"</ul>");
   Write(u"<hr />\n");
 }
@@ -161,26 +157,19 @@ BOOL CHtmlReportFile::WriteRule() { return WriteRaw(u"<hr />\n"); }
 BOOL CHtmlReportFile::WriteSection(const char16_t* text) {
   return WriteEscaped(u"<div class=\"section\">%s</div>\n", {text});
 }
-BOOL CHtmlReportFile::WriteSectionA(const char* text) { return WriteSection(ToWide(CString(text))); }
 
 BOOL CHtmlReportFile::WriteMessage(const char16_t* text) {
   return WriteEscaped(u"<div class=\"message\">%s</div>", {text});
 }
-BOOL CHtmlReportFile::WriteMessageA(const char* text) { return WriteMessage(ToWide(CString(text))); }
 
 BOOL CHtmlReportFile::WriteError(const char16_t* text) {
   return WriteEscaped(u"<div class=\"error\">ERROR: %s</div>", {text});
 }
-BOOL CHtmlReportFile::WriteErrorA(const char* text) { return WriteError(ToWide(CString(text))); }
 
 BOOL CHtmlReportFile::WriteParagraph(const char16_t* text) { return WriteEscaped(u"<p>%s</p>\n", {text}); }
-BOOL CHtmlReportFile::WriteParagraphA(const char* text) { return WriteParagraph(ToWide(CString(text))); }
 
 BOOL CHtmlReportFile::WriteValue(const char16_t* label, const char16_t* value) {
   return WriteEscaped(u"<li>%s : %s</li>\n", {label, value});
-}
-BOOL CHtmlReportFile::WriteValueA(const char* label, const char* value) {
-  return WriteValue(ToWide(CString(label)), ToWide(CString(value)));
 }
 
 BOOL CHtmlReportFile::WriteNumber(const char16_t* label, int number) {
@@ -190,9 +179,6 @@ BOOL CHtmlReportFile::WriteNumber(const char16_t* label, int number) {
   tail.Format(u"%d</li>\n", number);
   Write(tail);
   return TRUE;
-}
-BOOL CHtmlReportFile::WriteNumberA(const char* label, int number) {
-  return WriteNumber(ToWide(CString(label)), number);
 }
 
 BOOL CHtmlReportFile::WriteList(const char16_t* open, const CStringArrayW& items, const char16_t* close) {

@@ -18,11 +18,11 @@ CStringW TextToHtml(const CStringW& text);
 // current local time ("%c"), the user's and the computer's names, the
 // host's version and the plug-in's build date.
 struct ReportFacts {
-  CString m_date;
-  CString m_user;
-  CString m_computer;
-  CString m_hostVersion;  // "major.minor"
-  CString m_buildDate;
+  CStringW m_date;
+  CStringW m_user;
+  CStringW m_computer;
+  CStringW m_hostVersion;  // "major.minor"
+  CStringW m_buildDate;
 };
 ReportFacts GetReportFacts();
 
@@ -36,7 +36,6 @@ class CHtmlReportFile : public CTextFileWrite {
   ~CHtmlReportFile();
 
   BOOL Create(const char16_t* path, const char16_t* title, const char16_t* heading);
-  BOOL CreateA(const char* path, const char* title, const char* heading);
   BOOL Reopen(const char16_t* path, const char16_t* heading);
   int Close() override;
   void Flush();
@@ -46,17 +45,11 @@ class CHtmlReportFile : public CTextFileWrite {
 
   BOOL WriteRule();
   BOOL WriteSection(const char16_t* text);
-  BOOL WriteSectionA(const char* text);
   BOOL WriteMessage(const char16_t* text);
-  BOOL WriteMessageA(const char* text);
   BOOL WriteError(const char16_t* text);
-  BOOL WriteErrorA(const char* text);
   BOOL WriteParagraph(const char16_t* text);
-  BOOL WriteParagraphA(const char* text);
   BOOL WriteValue(const char16_t* label, const char16_t* value);
-  BOOL WriteValueA(const char* label, const char* value);
   BOOL WriteNumber(const char16_t* label, int number);
-  BOOL WriteNumberA(const char* label, int number);
   BOOL WriteNumberedList(const CStringArrayW& items);
   BOOL WriteBulletList(const CStringArrayW& items);
   BOOL WriteRaw(const char16_t* text);

@@ -55,13 +55,13 @@ BOOL WriteProcessingReport(const CStringW& reportPath, const CStringW& heading, 
     file.Write(u"<h1>" + TextToHtml(heading) + u"</h1>\n");
     file.Write(u"<p>\n");
     ReportFacts facts = GetReportFacts();
-    const std::pair<const char16_t*, const CString*> lines[] = {
+    const std::pair<const char16_t*, const CStringW*> lines[] = {
         {u"Processing Date", &facts.m_date},          {u"User Name", &facts.m_user},
         {u"Computer Name", &facts.m_computer},        {u"Adobe Acrobat Version", &facts.m_hostVersion},
         {u"Software Build Date", &facts.m_buildDate},
     };
     for (const auto& [label, value] : lines)
-      file.Write(CStringW(u"<h4>") + label + u": " + TextToHtml(ToWide(*value)) + u"</h4>");
+      file.Write(CStringW(u"<h4>") + label + u": " + TextToHtml(*value) + u"</h4>");
     file.Write(u"</p>\n");
     if (inputs.GetSize() > 0) {
       file.Write(u"<h4>Input File(s)/Folder(s):</h4>\n");

@@ -90,13 +90,13 @@ TEST_F(MergeDialogsTest, ControlFileMadeInTheEditorRuns) {
       })
       .Click(IDOK);
   ASSERT_EQ(chooser.DoModal(), IDOK);
-  EXPECT_EQ(std::string(chooser.m_controlFilePath), control);
+  EXPECT_EQ(ToUtf8(chooser.m_controlFilePath.GetStdString()), control);
   EXPECT_EQ(testsupport::ReadFile(control).substr(0, text.size()), text);
 
   CMergeControlFile file;
   file.SetDefaults();
   CStringArrayW errors;
-  ASSERT_TRUE(ParseMergeControlFile(file, ToWide(chooser.m_controlFilePath), errors));
+  ASSERT_TRUE(ParseMergeControlFile(file, chooser.m_controlFilePath, errors));
   ASSERT_TRUE(RunMergeControlFile(file));
   const std::string out = in + "/out/Both.pdf";
   EXPECT_EQ(testsupport::Run({"qpdf", "--check", out}).status, 0);
@@ -108,7 +108,7 @@ TEST_F(MergeDialogsTest, ControlFilePreviewAndEditorSaving) {
   const std::string unix = dir / "unix.txt";
   testsupport::WriteFile(unix, "a.pdf\nb.pdf\n");
   CDlgMergeFromControlFile chooser;
-  chooser.m_controlFilePath = unix.c_str();
+  chooser.m_controlFilePath = ToWide(unix.c_str());
   AnswerDialog(IDD_MERGE_CONTROL_FILE)
       .Call([](HWND h) {
         EXPECT_EQ(RichText(h, IDC_MCF_PREVIEW), "a.pdf\rb.pdf\r") << "the rich edit keeps CR for a line end";
@@ -125,9 +125,9 @@ TEST_F(MergeDialogsTest, ControlFilePreviewAndEditorSaving) {
   testsupport::WriteFile(existing, "a.pdf\r\n");
   ClearShown();
   CDlgEditControlFile editor;
-  editor.m_path = existing.c_str();
+  editor.m_path = ToWide(existing.c_str());
   editor.m_text = "a.pdf\nb.pdf";
-  editor.m_caption = "Edit Control File - keep.mergefile";
+  editor.m_caption = u"Edit Control File - keep.mergefile";
   AnswerFileDialog({dir / "no-such-folder/x.mergefile"});
   AnswerFileDialog({existing});
   AnswerMessageBox(IDYES, "already exists");
@@ -141,7 +141,7 @@ TEST_F(MergeDialogsTest, ControlFilePreviewAndEditorSaving) {
       .Click(IDOK);
   ASSERT_EQ(editor.DoModal(), IDOK);
   EXPECT_EQ(testsupport::ReadFile(existing), "a.pdf\r\nb.pdf") << "line ends become CR LF; no line is added at the end";
-  EXPECT_EQ(std::string(editor.m_path), existing);
+  EXPECT_EQ(ToUtf8(editor.m_path.GetStdString()), existing);
   // Opened and saved again, with or without a final line break, the file
   // stays as it was.
   for (const std::string text : {"a.pdf\r\nb.pdf", "a.pdf\r\nb.pdf\r\n"}) {

@@ -9,6 +9,7 @@
 
 #include "../PluginTestSupport.h"
 #include "TestSupport.h"
+#include "frame/AnsiEntryPoints.h"
 #include "reports/HtmlReportFile.h"
 #include "reports/ProcessingReport.h"
 #include "reports/XLSReportWriter.h"
@@ -98,6 +99,48 @@ class ReportFilesTest : public ::testing::Test {
   TempDir dir;
 };
 
+// The narrow forms take UTF-8 and write what the wide ones write.
+TEST_F(ReportFilesTest, TheNarrowFormsWriteTheirUtf8TextAsTheWideOnesDo) {
+  std::string path = dir / "narrow.htm";
+  CHtmlReportFile report;
+  ASSERT_TRUE(CreateA(report, path.c_str(), "T\xC3\xADtulo", "Heading & <b>"));
+  const std::u16string texts[] = {u"caf\u00E9", u"\u65E5\u672C <x> & y", u"\U0001F680 rocket"};
+  CStringArray bullets;
+  for (const auto& t : texts) {
+    const std::string utf8 = ToUtf8(t);
+    WriteSectionA(report, utf8.c_str());
+    WriteMessageA(report, utf8.c_str());
+    WriteErrorA(report, utf8.c_str());
+    WriteParagraphA(report, utf8.c_str());
+    WriteValueA(report, "Label", utf8.c_str());
+    bullets.Add(CStringA(utf8.c_str()));
+  }
+  WriteBulletListA(report, bullets);
+  WriteNumberA(report, "Files", 7);
+  report.Close();
+  EXPECT_EQ(TextToHtmlA("a < b \xC3\xA9"), TextToHtml(u"a < b \u00E9"));
+
+  std::vector<std::string> shown = HtmlTexts(path);
+  EXPECT_TRUE(Contains(shown, JsonOf(u"Heading & <b>")));
+  EXPECT_TRUE(Contains(shown, JsonOf(u"Files : 7")));
+  for (const auto& t : texts) {
+    EXPECT_TRUE(Contains(shown, JsonOf(t))) << ToUtf8(t);
+    EXPECT_TRUE(Contains(shown, JsonOf(u"ERROR: " + t))) << ToUtf8(t);
+    EXPECT_TRUE(Contains(shown, JsonOf(u"Label : " + t))) << ToUtf8(t);
+  }
+  // The title as the wide form writes it.
+  const std::string widePath = dir / "wide.htm";
+  CHtmlReportFile wide;
+  ASSERT_TRUE(wide.Create(FromUtf8(widePath).c_str(), u"T\u00EDtulo", u"Heading"));
+  wide.Close();
+  auto title = [](const std::string& html) {
+    const size_t at = html.find("<title>");
+    return at == std::string::npos ? std::string() : html.substr(at, html.find("</title>", at) - at);
+  };
+  EXPECT_EQ(title(ReadFile(path)), title(ReadFile(widePath)));
+  EXPECT_EQ(title(ReadFile(path)).find("\xEF\xBF\xBD"), std::string::npos) << "no replacement character";
+}
+
 TEST_F(ReportFilesTest, HtmlReportTextsComeBackExactly) {
   std::string path = dir / "report.htm";
   CHtmlReportFile report;
@@ -118,7 +161,7 @@ TEST_F(ReportFilesTest, HtmlReportTextsComeBackExactly) {
   for (const auto& t : kHardTexts) report.WriteCell(t.c_str());
   report.EndRow();
   report.EndTable();
-  report.WriteNumberA("Files", -42);
+  report.WriteNumber(u"Files", -42);
   report.Close();
 
   std::string html = ReadFile(path);
