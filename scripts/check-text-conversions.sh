@@ -11,8 +11,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-most=352
-most_ansi_calls=98
+most=349
+most_ansi_calls=97
 failed=0
 
 count=$(grep -rhoE '\bTo(Wide|Narrow)[[:space:]]*\(' plugin --include='*.cpp' --include='*.h' | wc -l)

@@ -227,7 +227,7 @@ bool CSequencePlayer::ProcessInputFiles(CAcrobatCab& sequence, int finalAction, 
     m_foundNoInput = true;
   } else {
     if (monitor) {
-      monitor->SetText("Start processing a batch sequence...");
+      monitor->SetText(u"Start processing a batch sequence...");
       monitor->SetPosition(1);
       monitor->SetRange(count);
     }
@@ -326,9 +326,9 @@ void CSequencePlayer::ShowFileProgress(FilePlay& play, int fileNumber, int fileC
   // window, which the headless host never shows anyway.
   if (m_hostMajor > 10 && play.doc.GetPDDoc() && !play.monitor) HideHostWindow();
   if (!play.monitor) return;
-  char title[512];
-  std::snprintf(title, sizeof title, "Processing file %d out %d (%s)", fileNumber, fileCount,
-                GetFileNameWithoutExtA(play.inputPath).GetString());
+  CStringW title;
+  title.Format(u"Processing file %d out %d (%s)", fileNumber, fileCount,
+               GetFileNameWithoutExt(ToWide(play.inputPath)).GetString());
   play.monitor->SetTitle(title);
   play.monitor->SetPosition(fileNumber);
 }
@@ -357,12 +357,12 @@ bool CSequencePlayer::PlayCommand(FilePlay& play, CPreparedCommand& slot, size_t
   if (play.monitor) {
     HostCab props(ASCabNew());
     AVCommandGetProps(slot.command, props.get());
-    char text[512];
-    std::snprintf(text, sizeof text, "Executing command: %s (%d out of %d). Please wait...",
-                  GetCommandTitle(props.get()).GetString(), static_cast<int>(index + 1), static_cast<int>(count));
+    CStringW text;
+    text.Format(u"Executing command: %s (%d out of %d). Please wait...",
+                ToWide(GetCommandTitle(props.get())).GetString(), static_cast<int>(index + 1), static_cast<int>(count));
     props.reset();
     play.monitor->SetText(text);
-    LogValue("Status", text, 2);
+    LogValue(u"Status", text, 2);
   }
   const bool fileFailed = ExecuteOnFile(play, slot);
   if (play.monitor && play.monitor->IsCancelled()) {
@@ -416,7 +416,7 @@ bool CSequencePlayer::SaveFileOutput(FilePlay& play, CAcrobatCab& output, CPrepa
   bool saved = false;
   bool raised = false;
   DURING
-    if (play.monitor) play.monitor->SetText("Saving document...");
+    if (play.monitor) play.monitor->SetText(u"Saving document...");
     saved = SaveOutputDocument(play.inputPath, play.doc, output);
     if (saved) {
       LogValue("Document has been saved successfully", "", 1);

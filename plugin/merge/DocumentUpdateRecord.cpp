@@ -319,7 +319,7 @@ bool CanceledAt(CProgressMonitorWrapper* monitor, INT_PTR i, const CDocumentUpda
                 CStringArrayW& errors, CHtmlReportFile& report) {
   if (!monitor) return false;
   monitor->SetPosition(static_cast<int>(i + 1));
-  monitor->SetText(CStringA("Processing ") + instruction.DestDocID);
+  monitor->SetText(u"Processing " + ToWide(instruction.DestDocID));
   if (!monitor->IsCancelled()) return false;
   errors.Add(CStringW(u"Processing has been canceled by the user."));
   report.WriteParagraph(u"Processing has been canceled by the user");
@@ -429,7 +429,7 @@ bool UpdateDocuments(CDocumentUpdateJob& job, const CStringW& reportPath, CStrin
   const INT_PTR count = job.Instructions.GetSize();
   if (monitor) {
     monitor->SetRange(static_cast<int>(count + 1));
-    monitor->SetTitle("Updating documents...");
+    monitor->SetTitle(u"Updating documents...");
     monitor->Show();
   }
   CHtmlReportFile report;
