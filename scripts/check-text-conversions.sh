@@ -11,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-most=349
+most=345
 most_ansi_calls=97
 failed=0
 

@@ -59,8 +59,10 @@ ASBool ToPDFConverterFilter(AVConversionToPDFHandler handler, AVConversionEnumPr
   } else {
     lists->allowedIds.Add(CStringA(handler->uniqueID));
   }
+  CStringArrayW found;
+  if (!GetFileFilterExtensions(&handler->convFilter, found)) return true;
   CStringArray extensions;
-  if (!GetFileFilterExtensions(&handler->convFilter, extensions)) return true;
+  for (INT_PTR i = 0; i < found.GetSize(); ++i) extensions.Add(ToNarrow(found[i]));
   if (lists->filter.GetSize() == 0) {
     lists->extensions.Append(extensions);
     return true;
@@ -85,9 +87,12 @@ ASBool ToPDFConverterCallback(AVConversionToPDFHandler handler, AVConversionEnum
   auto* request = static_cast<CConversionRequest*>(data);
   if (!handler || !request) return true;
   if (!handler->canDoSync || !ContainsNoCase(request->allowedIds, handler->uniqueID)) return true;
-  CStringArray extensions;
+  CStringArrayW extensions;
   GetFileFilterExtensions(&handler->convFilter, extensions);
-  if (!ContainsNoCase(extensions, request->extension)) return true;
+  const CStringW wanted = ToWide(request->extension);
+  bool matched = false;
+  for (INT_PTR i = 0; i < extensions.GetSize() && !matched; ++i) matched = extensions[i].CompareNoCase(wanted) == 0;
+  if (!matched) return true;
 
   LogValue("File extension has been matched", request->extension, 1);
   ASFileSys fs = ASGetDefaultFileSys();

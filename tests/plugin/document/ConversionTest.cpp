@@ -247,12 +247,12 @@ TEST_F(ConversionTest, HeaderTest) {
 }
 
 TEST_F(ConversionTest, ConverterExtensionsFollowWhatIsInstalled) {
-  CStringArray extensions;
-  extensions.Add("stale");
+  CStringArrayW extensions;
+  extensions.Add(u"stale");
   ASSERT_TRUE(GetToPdfConverterExtensions(extensions));
   auto has = [&](const char* e) {
     for (int i = 0; i < extensions.GetSize(); ++i)
-      if (extensions[i] == e) return true;
+      if (ToNarrow(extensions[i]) == e) return true;
     return false;
   };
   for (const char* e : {"jpg", "png", "tif", "bmp", "gif", "jp2", "pnm", "txt", "html"}) EXPECT_TRUE(has(e)) << e;
