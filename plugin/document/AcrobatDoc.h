@@ -251,11 +251,10 @@ class CAcrobatDoc {
   bool ApplyWatermarkCommand(WatermarkParams& params);
 
   // Page references.
-  bool ResolvePageAnchor(const CStringA& anchor, int& page);
-  bool FindNamedDestPage(const CStringA& name, int& page);
-  bool FindBookmarkPage(const char* title, int& page);
-  bool FindBookmarkPage(const CStringA& title, int& page);
-  bool FindPageByLabel(const CStringA& label, int& page);
+  bool ResolvePageAnchor(const CStringW& anchor, int& page);
+  bool FindNamedDestPage(const CStringW& name, int& page);
+  bool FindBookmarkPage(const CStringW& title, int& page);
+  bool FindPageByLabel(const CStringW& label, int& page);
 
   // Links to other files.
   bool CollectLinkAnnotations(CArray<CExternalReference, const CExternalReference&>& references);

@@ -374,8 +374,8 @@ void FillPageSelection(CPageSelection& p) {
   p.LastPage = 7;
   p.PageSelection = 2;
   p.PageSubset = 1;
-  p.FirstPageExpression = "first";
-  p.LastPageExpression = "last-1";
+  p.FirstPageExpression = u"first";
+  p.LastPageExpression = u"last-1";
 }
 
 void FillRule(CTextSearchRule& r, int n) {
