@@ -264,7 +264,7 @@ void FillRange(CRangeOfPages& r, int n) {
   r.NumPages = 5;
   r.Options = 0x15;
   r.Watermark = "DRAFT";
-  r.SubTitle = "Part";
+  r.SubTitle = u"Part";
   r.FirstPage = 1;
   r.LastPage = 9;
   r.NumActualPages = 4;

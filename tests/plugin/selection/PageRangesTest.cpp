@@ -94,7 +94,7 @@ TEST(PageRangesTest, CalculateAndMap) {
 
 TEST(PageRangesTest, GroupsMergeOverlapAndSort) {
   CGroupOfPageRanges g;
-  EXPECT_EQ(g.GetRangeName(), CStringA("NoPages"));
+  EXPECT_EQ(ToNarrow(g.GetRangeName()), CStringA("NoPages"));
   EXPECT_EQ(g.GetFirstPage(), 0);
   EXPECT_EQ(g.GetLastPage(), 0);
   EXPECT_FALSE(g.RemoveRange(0));
@@ -102,7 +102,7 @@ TEST(PageRangesTest, GroupsMergeOverlapAndSort) {
   AddPageRange(g.Ranges, 0, 10, kRangeOddPages);
   AddPageRange(g.Ranges, 11, 2, 0);
   EXPECT_EQ(g.GetPageCount(), 7);  // the pages taken, not twice the odd ones
-  EXPECT_EQ(g.GetRangeName(), CStringA("From_1_To_13"));
+  EXPECT_EQ(ToNarrow(g.GetRangeName()), CStringA("From_1_To_13"));
   EXPECT_EQ(g.GetOutputPageIndex(11, 20), 5);
   EXPECT_EQ(g.GetSourcePage(6, 20), 12);
   EXPECT_EQ(g.GetSourcePage(7, 20), -1);
@@ -244,7 +244,7 @@ TEST(PageRangesTest, PropertiesAndDescriptions) {
   for (const auto& c : cases) {
     CRangeOfPages r = Range(c.start, c.count, c.options);
     r.Watermark = c.watermark;
-    r.SubTitle = c.subtitle;
+    r.SubTitle = FromUtf8(c.subtitle);
     EXPECT_EQ(N(r.GetDescription()), N(c.text));
   }
   CRangeOfPages q;
@@ -298,7 +298,7 @@ TEST_F(PageRangesFileTest, GroupsRoundTripThroughSettingsFiles) {
   g.TitleW = u"Titre";
   AddPageRange(g.Ranges, 0, 10, kRangeOddPages | kRangeWatermark);
   g.Ranges[0].Watermark = "CONFIDENTIEL \xc3\xa9";
-  g.Ranges[0].SubTitle = "Sub";
+  g.Ranges[0].SubTitle = u"Sub";
   g.Ranges[0].TransparencyLevel = 20;
   g.Ranges[0].WatermarkBehindText = false;
   g.Ranges[0].PadToEvenNumberOfPages = true;
@@ -324,7 +324,7 @@ TEST_F(PageRangesFileTest, GroupsRoundTripThroughSettingsFiles) {
   const CRangeOfPages& r0 = back.Ranges[0];
   EXPECT_EQ(r0.Options, static_cast<unsigned>(kRangeOddPages | kRangeWatermark));
   EXPECT_EQ(r0.Watermark, g.Ranges[0].Watermark);
-  EXPECT_EQ(r0.SubTitle, CStringA("Sub"));
+  EXPECT_EQ(ToNarrow(r0.SubTitle), CStringA("Sub"));
   EXPECT_EQ(r0.TransparencyLevel, 20);
   EXPECT_FALSE(r0.WatermarkBehindText);
   EXPECT_TRUE(r0.PadToEvenNumberOfPages);
