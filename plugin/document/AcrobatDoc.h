@@ -212,7 +212,7 @@ class CAcrobatDoc {
   bool DividePage(int pageNumber, int afterPage, const CArray<ASFixedRect, const ASFixedRect&>& rects,
                   int divisionType);
   bool AppendPageWithText(const CStringArray& lines, const ASFixedRect& mediaBox, ASFixed unused, ASFixed y);
-  bool AddTextStamp(bool allPages, int pageNumber, const CStringA& text, int fontSize, int rotation, int colorMode,
+  bool AddTextStamp(bool allPages, int pageNumber, const CStringW& text, int fontSize, int rotation, int colorMode,
                     float opacity, bool behind);
 
   // Bookmarks: the outline, where a bookmark leads, bookmarks added, turned
@@ -279,7 +279,7 @@ class CAcrobatDoc {
 
   // Export through the host's from-PDF converters: the one with the unique
   // id, or (id null or empty) the first that claims the output's extension.
-  bool ExportByExtension(const CStringA& outputPath, const char* uniqueId);
+  bool ExportByExtension(const CStringW& outputPath, const char* uniqueId);
   bool ExportWithConverter(const CStringW& outputPath, const char* uniqueId);
 
   // What the callers set: the path a document being built will be saved

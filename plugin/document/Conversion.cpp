@@ -271,8 +271,8 @@ bool CAcrobatDoc::ExportWithConverter(const CStringW& outputPath, const char* un
   return done;
 }
 
-bool CAcrobatDoc::ExportByExtension(const CStringA& outputPath, const char* uniqueId) {
-  return ExportWithConverter(ToWide(outputPath), uniqueId);
+bool CAcrobatDoc::ExportByExtension(const CStringW& outputPath, const char* uniqueId) {
+  return ExportWithConverter(outputPath, uniqueId);
 }
 
 bool DetectFileTypeByHeader(const CStringW& path) {

@@ -23,7 +23,7 @@
 
 namespace {
 
-const char kAllPagesDeletedText[] = "All pages from this document have been deleted";
+const char16_t kAllPagesDeletedText[] = u"All pages from this document have been deleted";
 
 }  // namespace
 

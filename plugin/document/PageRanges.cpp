@@ -57,7 +57,7 @@ const auto kRangeFields = std::tuple{
     IntField("StartPage", &CRangeOfPages::StartPage, 0),
     IntField("NumPages", &CRangeOfPages::NumPages, 0),
     IntField("Options", &CRangeOfPages::Options, 0),
-    NarrowTextField("Watermark", &CRangeOfPages::Watermark, ""),
+    TextField("Watermark", &CRangeOfPages::Watermark, u""),
     TextField("SubTitle", &CRangeOfPages::SubTitle, u""),
     IntField("FirstPage", &CRangeOfPages::FirstPage, 0),
     IntField("LastPage", &CRangeOfPages::LastPage, 0),
@@ -222,7 +222,7 @@ CStringW CRangeOfPages::GetDescription() const {
     if (Options & kRangeReverse) text += CStringW(u", ") + GetLangString("IDS_REVERSE_ORDER", u"Reverse Order");
     if (Options & kRangeFromLast) text += u", From Last Page";
     if ((Options & kRangeWatermark) && !Watermark.IsEmpty())
-      text += CStringW(u", ") + GetLangString("IDS_WATERMARK", u"Watermark") + CStringW(u": ") + ToWide(Watermark);
+      text += CStringW(u", ") + GetLangString("IDS_WATERMARK", u"Watermark") + CStringW(u": ") + Watermark;
   }
   return SubTitle + text;
 }

@@ -51,7 +51,7 @@ class CRangeOfPages {
   int StartPage = 0;
   int NumPages = 0;
   unsigned int Options = 0;
-  CStringA Watermark;
+  CStringW Watermark;
   int TransparencyLevel = 50;
   bool WatermarkBehindText = true;
   int WatermarkFontSize = 45;

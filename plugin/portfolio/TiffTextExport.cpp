@@ -301,7 +301,7 @@ bool ExportMergedToTiff(CPortfolioExtractor& x, const CStringW& mergedPath, cons
       CStringW path = folder + x.Settings.TiffExportFileName;
       ReplaceFileExtension(path, u"tif");
       int pageCount = doc.GetPageCount();
-      ok = doc.ExportByExtension(ToNarrow(path), nullptr);
+      ok = doc.ExportByExtension(path, nullptr);
       doc.Close();
       if (ok) x.Run.RunOutputs.Add(path);
       if (ok) {

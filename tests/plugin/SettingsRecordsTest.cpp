@@ -263,7 +263,7 @@ void FillRange(CRangeOfPages& r, int n) {
   r.StartPage = 2 + n;
   r.NumPages = 5;
   r.Options = 0x15;
-  r.Watermark = "DRAFT";
+  r.Watermark = u"DRAFT";
   r.SubTitle = u"Part";
   r.FirstPage = 1;
   r.LastPage = 9;
@@ -457,7 +457,7 @@ void FillEntry(CCombineEntry& e, int n) {
   e.UseLastBookmarkParent = true;
   e.Indent = 1;
   e.InsertCoverPage = true;
-  e.CoverPageText = "Cover";
+  e.CoverPageText = u"Cover";
   e.AddBarcode = true;
   FillBarcode(e.Barcode);
   e.SortFilesInFolder = false;

@@ -280,7 +280,7 @@ TEST_F(ConversionTest, ExportToTiffAndText) {
 
   // By extension, no id: the first text converter.
   std::string text = dir / "pages.txt";
-  ASSERT_TRUE(doc.ExportByExtension(CStringA(text.c_str()), nullptr));
+  ASSERT_TRUE(doc.ExportByExtension(FromUtf8(text), nullptr));
   std::string words = ReadFile(text);
   EXPECT_NE(words.find("Page 1"), std::string::npos) << words;
   EXPECT_NE(words.find("Page 3"), std::string::npos);

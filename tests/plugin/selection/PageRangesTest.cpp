@@ -127,7 +127,7 @@ TEST(PageRangesTest, GroupsMergeOverlapAndSort) {
     CGroupOfPageRanges group;
     for (size_t i = 0; i < m.ranges.size(); ++i) {
       AddPageRange(group.Ranges, m.ranges[i][0], m.ranges[i][1], static_cast<unsigned>(m.ranges[i][2]));
-      group.Ranges[static_cast<INT_PTR>(i)].Watermark = m.watermarks[i < 2 ? i : 0];
+      group.Ranges[static_cast<INT_PTR>(i)].Watermark = FromUtf8(m.watermarks[i < 2 ? i : 0]);
       group.Ranges[static_cast<INT_PTR>(i)].PadToEvenNumberOfPages = m.padSecond && i == 1;
     }
     group.MergeAdjacentRanges();
@@ -162,11 +162,11 @@ TEST(PageRangesTest, GroupsMergeOverlapAndSort) {
     for (const Case& c : cases) {
       CGroupOfPageRanges o;
       AddPageRange(o.Ranges, c.start, c.count, c.options);
-      o.Ranges[0].Watermark = "Draft";
+      o.Ranges[0].Watermark = u"Draft";
       EXPECT_TRUE(o.RemoveExcludedPages(excluded, 12));
       std::vector<int> pages;
       for (int r = 0; r < o.Ranges.GetSize(); ++r) {
-        EXPECT_EQ(o.Ranges[r].Watermark, CStringA("Draft")) << "the range's watermark goes with its pages";
+        EXPECT_EQ(ToNarrow(o.Ranges[r].Watermark), CStringA("Draft")) << "the range's watermark goes with its pages";
         for (int i = 0; i < o.Ranges[r].GetPageCount(12); ++i) pages.push_back(o.Ranges[r].GetSourcePage(i, 12) + 1);
       }
       EXPECT_EQ(pages, c.pages) << c.start << " " << c.count << " " << c.options;
@@ -243,7 +243,7 @@ TEST(PageRangesTest, PropertiesAndDescriptions) {
   };
   for (const auto& c : cases) {
     CRangeOfPages r = Range(c.start, c.count, c.options);
-    r.Watermark = c.watermark;
+    r.Watermark = FromUtf8(c.watermark);
     r.SubTitle = FromUtf8(c.subtitle);
     EXPECT_EQ(N(r.GetDescription()), N(c.text));
   }
