@@ -11,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-most=332
+most=331
 most_ansi_calls=93
 failed=0
 

@@ -39,7 +39,7 @@ CStringW PageFileName(const CStringW& prefix, const CStringW& name, int page, co
 
 bool ExportDocumentPages(CPortfolioExtractor& extractor, const CStringW& source, const CStringW& outputFolder,
                          const CStringW& prefix, CStringArrayW& allPagePdfs, CStringArrayW& tiffFiles,
-                         CStringArrayW& textFiles, CStringArray& batesTexts) {
+                         CStringArrayW& textFiles, CStringArrayW& batesTexts) {
   CAcrobatDoc doc;
   if (!doc.OpenDocument(source)) return false;
   if (doc.RequestPagePermission(PDPermReqOprAccessible) != 0) return false;
@@ -61,7 +61,7 @@ bool ExportDocumentPages(CPortfolioExtractor& extractor, const CStringW& source,
       CStringW textPath = tiffFolder + PageFileName(prefix, name, i + 1, u".txt");
       CreateParentFolder(pdfPath);
       CreateParentFolder(tiffPath);
-      CStringA bates;
+      CStringW bates;
       {
         // Released before its document closes.
         CAcrobatPage first;
@@ -95,10 +95,10 @@ namespace {
 // The Opticon lines of one document: a line per page image, keyed by the
 // page's Bates number or else the image's name; the first line counts the
 // pages.
-void WriteOpticonLines(CTextFileWrite& opticon, const CStringArrayW& tiffs, const CStringArray& bates) {
+void WriteOpticonLines(CTextFileWrite& opticon, const CStringArrayW& tiffs, const CStringArrayW& bates) {
   int tiffCount = static_cast<int>(tiffs.GetSize());
   for (int p = 0; p < tiffCount; ++p) {
-    CStringW key = p < bates.GetSize() ? ToWide(bates[p]) : CStringW();
+    CStringW key = p < bates.GetSize() ? bates[p] : CStringW();
     if (key.IsEmpty()) key = GetFileNameWithoutExt(tiffs[p]);
     CStringW count;
     if (p == 0) count.Format(u"%d", tiffCount);
@@ -148,7 +148,7 @@ int ExportOneFile(CPortfolioExtractor& x, CExportListings& out, const CStringW& 
   CStringW prefix;
   prefix.Format(u"File_%d_", n);
   CStringArrayW tiffs, texts;
-  CStringArray bates;
+  CStringArrayW bates;
   CStringW line;
   if (!ExportDocumentPages(x, file, folder, prefix, allPdfs, tiffs, texts, bates)) {
     if (x.Settings.CopyUnconvertedAttachments && !x.Settings.CopyFolder.IsEmpty()) {

@@ -13,7 +13,7 @@ bool ExportToTiffAndText(CPortfolioExtractor& extractor, const CStringArrayW& fi
                          void* monitorData);
 bool ExportDocumentPages(CPortfolioExtractor& extractor, const CStringW& source, const CStringW& outputFolder,
                          const CStringW& prefix, CStringArrayW& allPagePdfs, CStringArrayW& tiffFiles,
-                         CStringArrayW& textFiles, CStringArray& batesTexts);
+                         CStringArrayW& textFiles, CStringArrayW& batesTexts);
 // The name of a page file: prefix + name + "_Page_P" + extension, without
 // commas (they separate load-file fields that cannot be quoted) and within
 // 255 bytes (the name part is cut).
