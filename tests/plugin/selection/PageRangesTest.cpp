@@ -297,7 +297,7 @@ TEST_F(PageRangesFileTest, GroupsRoundTripThroughSettingsFiles) {
   g.FilenameW = u"Rapport \u00e9t\u00e9 \U0001F600.pdf";
   g.TitleW = u"Titre";
   AddPageRange(g.Ranges, 0, 10, kRangeOddPages | kRangeWatermark);
-  g.Ranges[0].Watermark = "CONFIDENTIEL \xc3\xa9";
+  g.Ranges[0].Watermark = FromUtf8("CONFIDENTIEL \xc3\xa9");
   g.Ranges[0].SubTitle = u"Sub";
   g.Ranges[0].TransparencyLevel = 20;
   g.Ranges[0].WatermarkBehindText = false;
