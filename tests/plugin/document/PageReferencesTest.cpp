@@ -160,6 +160,29 @@ TEST_F(PageReferencesTest, AnchorListsParse) {
   EXPECT_TRUE(ParseAnchorOffset(u"d:Summary<<1", 2, name, offset));
   EXPECT_EQ(ToNarrow(name), "Summary");
   EXPECT_EQ(offset, -1);
+  // The offset is read as the C library reads a number: white space and a
+  // sign first, anything after the digits ignored, held within the int range.
+  const struct {
+    const char16_t* reference;
+    int offset;
+  } offsets[] = {
+      {u"b:A>> 3", 3},
+      {u"b:A>>+3", 3},
+      {u"b:A>>-3", -3},
+      {u"b:A<<-3", 3},
+      {u"b:A>>3x", 3},
+      {u"b:A>>x3", 0},
+      {u"b:A>>\t\n4", 4},
+      {u"b:A>>", 0},
+      {u"b:A>>- 3", 0},
+      {u"b:A<<99999999999", -2147483647},
+      {u"b:A>>-99999999999999999999", -2147483647},
+  };
+  for (const auto& c : offsets) {
+    EXPECT_TRUE(ParseAnchorOffset(c.reference, 2, name, offset)) << ToNarrow(c.reference);
+    EXPECT_EQ(ToNarrow(name), "A") << ToNarrow(c.reference);
+    EXPECT_EQ(offset, c.offset) << ToNarrow(c.reference);
+  }
 }
 
 TEST_F(PageReferencesTest, AnchorListDeletesPagesAndReportsBadOnes) {
