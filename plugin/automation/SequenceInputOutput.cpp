@@ -104,7 +104,7 @@ ASBool ToPDFConverterCallback(AVConversionToPDFHandler handler, AVConversionEnum
   END_HANDLER
   if (!path) return false;
 
-  LogValue("Converting to PDF from", extensions[0], 1);
+  LogValue(u"Converting to PDF from", extensions[0], 1);
   AVStatusMonitorProcsRec monitor;
   std::memset(&monitor, 0, sizeof monitor);
   monitor.size = sizeof monitor;
