@@ -22,15 +22,15 @@ void CBatchDeletePages::InitDefaultParams() { ResetDefaultParams(); }
 int CBatchDeletePages::ShowSettingsDialog(ASCab* params) {
   CDlgDeletePages dialog;
   dialog.m_anchorListOnly = true;
-  CabGetString(dialog.m_text, "Ranges", *params);
+  CabGetText(dialog.m_text, "Ranges", *params);
   const INT_PTR result = dialog.DoModal();
-  if (result == IDOK) CabPutTextA("Ranges", *params, dialog.m_text);
+  if (result == IDOK) CabPutText("Ranges", *params, dialog.m_text);
   return static_cast<int>(result);
 }
 
 bool CBatchDeletePages::ProcessDocument(AVCommand /*cmd*/, PDDoc doc, ASCab params, ProgressMonitor /*monitor*/) {
-  CStringA ranges;
-  CabGetString(ranges, "Ranges", params);
+  CStringW ranges;
+  CabGetText(ranges, "Ranges", params);
   ranges.Trim();
   if (ranges.IsEmpty()) {
     SetFailureReason(u"No pages are given to delete (\"Ranges\" is empty).");
@@ -38,12 +38,12 @@ bool CBatchDeletePages::ProcessDocument(AVCommand /*cmd*/, PDDoc doc, ASCab para
   }
   CAcrobatDoc document(doc, true);
   CPageRangeAnchorsArray anchors;
-  CStringA refused;
+  CStringW refused;
   if (!ParsePageRangeAnchors(0, ranges, anchors, &refused)) {
     // Said as the command's dialog says it.
     CStringW reason;
     reason.Format(u"One of the pages (or page ranges) is not correctly specified: item number %d (%s).",
-                  static_cast<int>(anchors.GetSize() + 1), ToWide(refused).GetString());
+                  static_cast<int>(anchors.GetSize() + 1), refused.GetString());
     SetFailureReason(reason);
     return false;
   }

@@ -51,13 +51,10 @@ bool ContainsNoCase(const CStringArrayW& list, const CStringW& text) {
   return false;
 }
 
-// The extensions a converter's filter names, as the host gives them
-// narrow (none when it names none).
+// The extensions a converter's filter names (none when it names none).
 CStringArrayW FilterExtensions(const AVFileFilterRec& filter) {
-  CStringArray narrow;
-  GetFileFilterExtensions(&filter, narrow);
   CStringArrayW extensions;
-  for (int i = 0; i < narrow.GetSize(); ++i) extensions.Add(ToWide(narrow[i]));
+  GetFileFilterExtensions(&filter, extensions);
   return extensions;
 }
 

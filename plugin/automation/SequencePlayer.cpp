@@ -213,7 +213,7 @@ bool CSequencePlayer::ProcessInputFiles(CAcrobatCab& sequence, int finalAction, 
     m_foundNoInput = true;
   } else {
     if (monitor) {
-      monitor->SetText("Start processing a batch sequence...");
+      monitor->SetText(u"Start processing a batch sequence...");
       monitor->SetPosition(1);
       monitor->SetRange(count);
     }
@@ -315,7 +315,7 @@ void CSequencePlayer::ShowFileProgress(FilePlay& play, int fileNumber, int fileC
   CStringW title;
   title.Format(u"Processing file %d out %d (%s)", fileNumber, fileCount,
                GetFileNameWithoutExt(play.inputPath).GetString());
-  play.monitor->SetTitle(ToNarrow(title));  // the host's monitor takes narrow text
+  play.monitor->SetTitle(title);
   play.monitor->SetPosition(fileNumber);
 }
 
@@ -347,7 +347,7 @@ bool CSequencePlayer::PlayCommand(FilePlay& play, CPreparedCommand& slot, size_t
     text.Format(u"Executing command: %s (%d out of %d). Please wait...", GetCommandTitle(props.get()).GetString(),
                 static_cast<int>(index + 1), static_cast<int>(count));
     props.reset();
-    play.monitor->SetText(ToNarrow(text));  // the host's monitor takes narrow text
+    play.monitor->SetText(text);
     LogValue(u"Status", text, 2);
   }
   const bool fileFailed = ExecuteOnFile(play, slot);
@@ -402,7 +402,7 @@ bool CSequencePlayer::SaveFileOutput(FilePlay& play, CAcrobatCab& output, CPrepa
   bool saved = false;
   bool raised = false;
   DURING
-    if (play.monitor) play.monitor->SetText("Saving document...");
+    if (play.monitor) play.monitor->SetText(u"Saving document...");
     saved = SaveOutputDocument(play.inputPath, play.doc, output);
     if (saved) {
       LogValue(u"Document has been saved successfully", u"", 1);

@@ -1207,11 +1207,11 @@ bool CWatchFolderConvertToPDF::SetOutputFolder(const CStringW& path) {
 }
 
 void CWatchFolderConvertToPDF::LoadConverterExtensions() {
-  CStringArray found;
+  CStringArrayW found;
   GetToPdfConverterExtensions(found);
   CStringArrayW list;
   for (INT_PTR i = 0; i < found.GetSize(); ++i)
-    if (!found[i].IsEmpty()) list.Add(ToWide(found[i]));
+    if (!found[i].IsEmpty()) list.Add(found[i]);
   list.Add(u"csv");
   SetExtensions(list);
 }

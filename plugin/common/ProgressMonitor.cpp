@@ -68,20 +68,21 @@ BOOL CDlgProgressMonitor::SetPosition(int value) {
   return TRUE;
 }
 
-void CDlgProgressMonitor::SetText(const char* text) {
+void CDlgProgressMonitor::SetText(LPCWSTR text) {
   if (!::IsWindow(m_hWnd)) return;
-  SetDlgItemText(kSecondLine, text ? text : "");
+  SetDlgItemText(kSecondLine, text ? text : u"");
   if (::IsWindowVisible(m_hWnd)) {
     CString counter;
     GetDlgItemText(kCounterLine, counter);
-    EchoToTerminal(counter, text ? text : "");
+    // The terminal takes UTF-8 bytes.
+    EchoToTerminal(counter, ToNarrow(text ? text : u""));
   }
   PumpProgressMessages();
 }
 
-void CDlgProgressMonitor::SetTitle(const char* text) {
+void CDlgProgressMonitor::SetTitle(LPCWSTR text) {
   if (!::IsWindow(m_hWnd)) return;
-  SetDlgItemText(kFirstLine, text ? text : "");
+  SetDlgItemText(kFirstLine, text ? text : u"");
   PumpProgressMessages();
 }
 
@@ -115,11 +116,11 @@ void CCustomMonitor::Hide() {
   if (HasWindow()) m_dialog->ShowWindow(SW_HIDE);
 }
 
-void CCustomMonitor::SetText(const char* text) {
+void CCustomMonitor::SetText(LPCWSTR text) {
   if (HasWindow()) m_dialog->SetText(text);
 }
 
-void CCustomMonitor::SetTitle(const char* text) {
+void CCustomMonitor::SetTitle(LPCWSTR text) {
   if (HasWindow()) m_dialog->SetTitle(text);
 }
 

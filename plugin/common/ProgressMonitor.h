@@ -14,8 +14,8 @@ class CProgressMonitorWrapper {
  public:
   virtual BOOL Show() = 0;
   virtual void Hide() = 0;
-  virtual void SetText(const char* text) = 0;
-  virtual void SetTitle(const char* text) = 0;
+  virtual void SetText(LPCWSTR text) = 0;
+  virtual void SetTitle(LPCWSTR text) = 0;
   virtual BOOL SetRange(int total) = 0;
   virtual BOOL SetPosition(int value) = 0;
   virtual bool IsCancelled() = 0;
@@ -40,8 +40,8 @@ class CDlgProgressMonitor : public CDialog {
   BOOL Create(CWnd* parent);
   BOOL SetRange(int total);
   BOOL SetPosition(int value);
-  void SetText(const char* text);
-  void SetTitle(const char* text);
+  void SetText(LPCWSTR text);
+  void SetTitle(LPCWSTR text);
 
   CString m_title;
   UINT m_templateId = IDD;
@@ -64,8 +64,8 @@ class CCustomMonitor final : public CProgressMonitorWrapper {
   BOOL Create(CWnd* parent);
   BOOL Show() override;
   void Hide() override;
-  void SetText(const char* text) override;
-  void SetTitle(const char* text) override;
+  void SetText(LPCWSTR text) override;
+  void SetTitle(LPCWSTR text) override;
   BOOL SetRange(int total) override;
   BOOL SetPosition(int value) override;
   // False without a dialog; otherwise, after pumping messages, true when

@@ -655,10 +655,7 @@ bool CAcrobatDoc::GetPageBatesNumber(int pageNumber, CStringW& text) {
   if (!m_doc) return false;
   CAcrobatPage page;
   if (!GetPage(page, pageNumber)) return false;
-  CStringA bates;
-  bool found = page.GetBatesNumberText(bates);
-  text = ToWide(bates);
-  return found;
+  return page.GetBatesNumberText(text);
 }
 
 PDDoc GetActivePDDoc() {

@@ -220,7 +220,7 @@ class CAcrobatDoc {
   bool DividePage(int pageNumber, int afterPage, const CArray<ASFixedRect, const ASFixedRect&>& rects,
                   int divisionType);
   bool AppendPageWithText(const CStringArray& lines, const ASFixedRect& mediaBox, ASFixed unused, ASFixed y);
-  bool AddTextStamp(bool allPages, int pageNumber, const CStringA& text, int fontSize, int rotation, int colorMode,
+  bool AddTextStamp(bool allPages, int pageNumber, const CStringW& text, int fontSize, int rotation, int colorMode,
                     float opacity, bool behind);
 
   // Bookmarks: the outline, where a bookmark leads, bookmarks added, turned
@@ -259,11 +259,10 @@ class CAcrobatDoc {
   bool ApplyWatermarkCommand(WatermarkParams& params);
 
   // Page references.
-  bool ResolvePageAnchor(const CStringA& anchor, int& page);
-  bool FindNamedDestPage(const CStringA& name, int& page);
-  bool FindBookmarkPage(const char* title, int& page);
-  bool FindBookmarkPage(const CStringA& title, int& page);
-  bool FindPageByLabel(const CStringA& label, int& page);
+  bool ResolvePageAnchor(const CStringW& anchor, int& page);
+  bool FindNamedDestPage(const CStringW& name, int& page);
+  bool FindBookmarkPage(const CStringW& title, int& page);
+  bool FindPageByLabel(const CStringW& label, int& page);
 
   // Links to other files.
   bool CollectLinkAnnotations(CArray<CExternalReference, const CExternalReference&>& references);
@@ -288,7 +287,7 @@ class CAcrobatDoc {
 
   // Export through the host's from-PDF converters: the one with the unique
   // id, or (id null or empty) the first that claims the output's extension.
-  bool ExportByExtension(const CStringA& outputPath, const char* uniqueId);
+  bool ExportByExtension(const CStringW& outputPath, const char* uniqueId);
   bool ExportWithConverter(const CStringW& outputPath, const char* uniqueId);
 
   // What the callers set: the path a document being built will be saved

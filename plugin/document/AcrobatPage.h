@@ -114,7 +114,7 @@ class CAcrobatPage {
                              const CArray<ASAtom, ASAtom>& subtypes);
 
   // Bates marks and the census.
-  bool GetBatesNumberText(CStringA& text);
+  bool GetBatesNumberText(CStringW& text);
   bool CountElementKinds(CDWordArray& census);
 
   // Drawing objects and text written into the page's content.

@@ -58,10 +58,10 @@ bool AppendPageOfText(CAcrobatDoc& doc, const CStringArray& lines, const ASFixed
 // one of its extensions.
 bool HandlerMatches(const ConverterSearch& search, const AVFileFilterRec& filter, const char* uniqueId) {
   if (!search.m_uniqueId.IsEmpty()) return search.m_uniqueId.CompareNoCase(uniqueId) == 0;
-  CStringArray extensions;
+  CStringArrayW extensions;
   GetFileFilterExtensions(&filter, extensions);
   for (int i = 0; i < extensions.GetSize(); ++i)
-    if (search.m_extension.CompareNoCase(ToWide(extensions[i])) == 0) return true;
+    if (search.m_extension.CompareNoCase(extensions[i]) == 0) return true;
   return false;
 }
 
@@ -80,9 +80,9 @@ bool ClaimsSearch(ConverterSearch* search, const AVFileFilterRec& filter, const 
 }
 
 ASBool CollectSyncExtensions(AVConversionToPDFHandler handler, AVConversionEnumProcData data) {
-  auto* all = static_cast<CStringArray*>(data);
+  auto* all = static_cast<CStringArrayW*>(data);
   if (handler && all && handler->canDoSync) {
-    CStringArray scratch;
+    CStringArrayW scratch;
     GetFileFilterExtensions(&handler->convFilter, scratch);
     all->Append(scratch);
   }
@@ -127,18 +127,19 @@ bool IsNeverConvertedExtension(const CStringW& extension) {
   return false;
 }
 
-bool GetFileFilterExtensions(const AVFileFilterRec* filter, CStringArray& extensions) {
+bool GetFileFilterExtensions(const AVFileFilterRec* filter, CStringArrayW& extensions) {
   if (filter && filter->fileDescs) {
     for (int i = 0; i < filter->numFileDescs; ++i) {
+      // The host's filter holds each extension as char text.
       char ext[33] = {0};
       std::memcpy(ext, filter->fileDescs[i].extension, 32);
-      if (ext[0]) extensions.Add(CStringA(ext));
+      if (ext[0]) extensions.Add(ToWide(CStringA(ext)));
     }
   }
   return extensions.GetSize() > 0;
 }
 
-bool GetToPdfConverterExtensions(CStringArray& extensions) {
+bool GetToPdfConverterExtensions(CStringArrayW& extensions) {
   extensions.RemoveAll();
   DURING
     AVConversionEnumToPDFConverters(CollectSyncExtensions, &extensions);
@@ -253,12 +254,6 @@ bool ConvertFileToPdfW(CAcrobatDoc& doc, const CStringW& path, const char16_t* f
   return doc.GetPDDoc() != nullptr;
 }
 
-bool ConvertFileToPdf(CAcrobatDoc& doc, const CStringA& path, const char* fallbackExtension,
-                      const CStringArray& excludedExtensions) {
-  CStringW fallback = fallbackExtension ? ToWide(CStringA(fallbackExtension)) : CStringW();
-  return ConvertFileToPdfW(doc, ToWide(path), fallbackExtension ? fallback.GetString() : nullptr, excludedExtensions);
-}
-
 bool CAcrobatDoc::ExportWithConverter(const CStringW& outputPath, const char* uniqueId) {
   if (!m_doc || outputPath.IsEmpty()) return false;
   bool done = false;
@@ -276,8 +271,8 @@ bool CAcrobatDoc::ExportWithConverter(const CStringW& outputPath, const char* un
   return done;
 }
 
-bool CAcrobatDoc::ExportByExtension(const CStringA& outputPath, const char* uniqueId) {
-  return ExportWithConverter(ToWide(outputPath), uniqueId);
+bool CAcrobatDoc::ExportByExtension(const CStringW& outputPath, const char* uniqueId) {
+  return ExportWithConverter(outputPath, uniqueId);
 }
 
 bool DetectFileTypeByHeader(const CStringW& path) {

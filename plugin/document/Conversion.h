@@ -24,15 +24,13 @@ struct ConverterSearch {
 // as an image) is no text either, and fails.
 bool ConvertFileToPdfW(CAcrobatDoc& doc, const CStringW& path, const char16_t* fallbackExtension,
                        const CStringArray& excludedExtensions);
-bool ConvertFileToPdf(CAcrobatDoc& doc, const CStringA& path, const char* fallbackExtension,
-                      const CStringArray& excludedExtensions);
 
 // The built-in route for plain text files: pages of at most 62 lines of at
 // most 80 characters. FALSE when the file cannot be opened or is not ANSI.
 bool ConvertTextFileToPdf(CAcrobatDoc& doc, const CStringW& path, const ASFixedRect& mediaBox);
 
-bool GetToPdfConverterExtensions(CStringArray& extensions);
-bool GetFileFilterExtensions(const AVFileFilterRec* filter, CStringArray& extensions);
+bool GetToPdfConverterExtensions(CStringArrayW& extensions);
+bool GetFileFilterExtensions(const AVFileFilterRec* filter, CStringArrayW& extensions);
 
 // Enumeration procedures: 1 goes on, 0 stops.
 ASBool ToPdfConverterProc(AVConversionToPDFHandler handler, AVConversionEnumProcData data);

@@ -20,17 +20,17 @@ ASFixed FromDouble(double v) { return FixedFromDouble(v); }
 // Every size is stored upright (short side first), as the nearest-size
 // search compares (short, long) against (width, height).
 const PaperSize kPaperSizes[] = {
-    {0, 2384, 3370, "A0 (841 x 1189 mm)"},   {1, 1684, 2384, "A1 (594 x 841 mm)"},
-    {2, 1191, 1684, "A2 (420 x 594 mm)"},    {3, 842, 1191, "A3 (297 x 420 mm)"},
-    {4, 595, 842, "A4 (210 x 297 mm)"},      {10, 420, 595, "A5 (148 x 210 mm)"},
-    {11, 298, 420, "A6 (105 x 148 mm)"},     {12, 210, 298, "A7 (74 x 105 mm)"},
-    {13, 147, 210, "A8 (52 x 74 mm)"},       {14, 1224, 1584, "ANSI C (17 x 22 in)"},
-    {15, 1584, 2448, "ANSI D (22 x 34 in)"}, {16, 2448, 3168, "ANSI E (34 x 44 in)"},
-    {17, 648, 864, "Arch A (12 x 9 in)"},    {18, 864, 1296, "Arch B (18 x 12 in)"},
-    {19, 1296, 1728, "Arch C (24 x 18 in)"}, {20, 1728, 2592, "Arch D (36 x 24 in)"},
-    {21, 2592, 3456, "Arch E (48 x 36 in)"}, {6, 612, 792, "Letter (8.5 x 11 in)"},
-    {5, 612, 1008, "Legal (8.5 x 14 in)"},   {7, 540, 720, "Executive (7.5 x 10 in)"},
-    {8, 792, 1224, "Ledger (11 x 17 in)"},   {9, 0, 0, "Custom Size"},
+    {0, 2384, 3370, u"A0 (841 x 1189 mm)"},   {1, 1684, 2384, u"A1 (594 x 841 mm)"},
+    {2, 1191, 1684, u"A2 (420 x 594 mm)"},    {3, 842, 1191, u"A3 (297 x 420 mm)"},
+    {4, 595, 842, u"A4 (210 x 297 mm)"},      {10, 420, 595, u"A5 (148 x 210 mm)"},
+    {11, 298, 420, u"A6 (105 x 148 mm)"},     {12, 210, 298, u"A7 (74 x 105 mm)"},
+    {13, 147, 210, u"A8 (52 x 74 mm)"},       {14, 1224, 1584, u"ANSI C (17 x 22 in)"},
+    {15, 1584, 2448, u"ANSI D (22 x 34 in)"}, {16, 2448, 3168, u"ANSI E (34 x 44 in)"},
+    {17, 648, 864, u"Arch A (12 x 9 in)"},    {18, 864, 1296, u"Arch B (18 x 12 in)"},
+    {19, 1296, 1728, u"Arch C (24 x 18 in)"}, {20, 1728, 2592, u"Arch D (36 x 24 in)"},
+    {21, 2592, 3456, u"Arch E (48 x 36 in)"}, {6, 612, 792, u"Letter (8.5 x 11 in)"},
+    {5, 612, 1008, u"Legal (8.5 x 14 in)"},   {7, 540, 720, u"Executive (7.5 x 10 in)"},
+    {8, 792, 1224, u"Ledger (11 x 17 in)"},   {9, 0, 0, u"Custom Size"},
 };
 constexpr int kPaperSizeCount = sizeof kPaperSizes / sizeof kPaperSizes[0];
 
@@ -222,13 +222,13 @@ bool GetPaperSizeRectByIndex(int index, ASFixedRect& r) {
 
 bool GetPaperSizeRect(int id, ASFixedRect& r) { return GetPaperSizeRectByIndex(FindPaperSizeIndex(id), r); }
 
-bool GetPaperSizeNameByIndex(int index, CStringA& name) {
+bool GetPaperSizeNameByIndex(int index, CStringW& name) {
   if (index < 0 || index >= kPaperSizeCount) return false;
   name = kPaperSizes[index].name;
   return true;
 }
 
-bool GetPaperSizeInfo(int index, int& id, int& width, int& height, CStringA& name) {
+bool GetPaperSizeInfo(int index, int& id, int& width, int& height, CStringW& name) {
   if (index < 0 || index >= kPaperSizeCount) return false;
   id = kPaperSizes[index].id;
   width = kPaperSizes[index].width;
@@ -249,13 +249,13 @@ int FindNearestPaperSize(int shortSide, int longSide, int tolerance) {
   return best <= tolerance ? bestId : kCustomPaperSizeId;
 }
 
-void GetPaperSizeName(const ASFixedRect& r, int tolerance, CStringA& name) {
+void GetPaperSizeName(const ASFixedRect& r, int tolerance, CStringW& name) {
   int W = FixedRoundToInt32(GetRectWidth(r)), H = FixedRoundToInt32(GetRectHeight(r));
   int id = FindNearestPaperSize(std::min(W, H), std::max(W, H), tolerance);
   int index = FindPaperSizeIndex(id);
-  name = index >= 0 ? kPaperSizes[index].name : "Unknown Size";
-  if (id == kCustomPaperSizeId) name.Format("Custom Size (%3.1f x %3.1f in)", W / 72.0, H / 72.0);
-  if (H < W) name += " Landscape";
+  name = index >= 0 ? kPaperSizes[index].name : u"Unknown Size";
+  if (id == kCustomPaperSizeId) name.Format(u"Custom Size (%3.1f x %3.1f in)", W / 72.0, H / 72.0);
+  if (H < W) name += u" Landscape";
 }
 
 double PointsToUnits(double points, int unit) {

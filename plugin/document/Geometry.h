@@ -33,17 +33,17 @@ struct PaperSize {
   int id;
   int width;
   int height;
-  const char* name;
+  const char16_t* name;
 };
 constexpr int kCustomPaperSizeId = 9;
 int GetPaperSizeCount();
 int FindPaperSizeIndex(int id);
 bool GetPaperSizeRectByIndex(int index, ASFixedRect& r);
 bool GetPaperSizeRect(int id, ASFixedRect& r);
-bool GetPaperSizeNameByIndex(int index, CStringA& name);
-bool GetPaperSizeInfo(int index, int& id, int& width, int& height, CStringA& name);
+bool GetPaperSizeNameByIndex(int index, CStringW& name);
+bool GetPaperSizeInfo(int index, int& id, int& width, int& height, CStringW& name);
 int FindNearestPaperSize(int shortSide, int longSide, int tolerance);
-void GetPaperSizeName(const ASFixedRect& r, int tolerance, CStringA& name);
+void GetPaperSizeName(const ASFixedRect& r, int tolerance, CStringW& name);
 
 // Units: 0 mm, 1 cm, 2 in, 3 pt.
 double PointsToUnits(double points, int unit);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 #include <set>
 
 #include "common/HostOwners.h"
@@ -15,14 +14,14 @@
 
 namespace {
 
-bool StartsWithDigit(const CStringA& text, int at) {
+bool StartsWithDigit(const CStringW& text, int at) {
   return at < text.GetLength() && text[at] >= '0' && text[at] <= '9';
 }
 
 // The page number at the start of a reference (the digits up to the first
 // other character), false when there is none or it leaves the int range: a
 // C library conversion would wrap it to another page (4294967297 to 1).
-bool ReadPageNumber(const CStringA& text, int& number) {
+bool ReadPageNumber(const CStringW& text, int& number) {
   long long value = 0;
   int i = 0;
   for (; i < text.GetLength() && text[i] >= '0' && text[i] <= '9'; ++i) {
@@ -33,43 +32,53 @@ bool ReadPageNumber(const CStringA& text, int& number) {
   return i > 0;
 }
 
+// The offset as the C library's strtoll reads it (white space, a sign,
+// digits, and nothing of what follows them), held within the int range.
+int ReadOffset(const CStringW& text, int at) {
+  const int n = text.GetLength();
+  while (at < n && (text[at] == ' ' || (text[at] >= '\t' && text[at] <= '\r'))) ++at;
+  bool negative = false;
+  if (at < n && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
+  long long value = 0;
+  for (; at < n && text[at] >= '0' && text[at] <= '9'; ++at)
+    value = std::min(value * 10 + (text[at] - '0'), static_cast<long long>(INT_MAX));
+  return static_cast<int>(negative ? -value : value);
+}
+
 }  // namespace
 
-bool ParseAnchorOffset(const CStringA& reference, int start, CStringA& text, int& offset) {
+bool ParseAnchorOffset(const CStringW& reference, int start, CStringW& text, int& offset) {
   offset = 0;
-  int marker = reference.Find("<<", start + 1);
+  int marker = reference.Find(u"<<", start + 1);
   int sign = -1;
   if (marker <= start) {
-    marker = reference.Find(">>", start + 1);
+    marker = reference.Find(u">>", start + 1);
     sign = 1;
   }
   if (marker > start) {
     text = reference.Mid(start, marker - start);
-    // The offset as the C library reads it, held within the int range.
-    long long value = std::strtoll(reference.Mid(marker + 2).GetString(), nullptr, 10);
-    value = std::clamp(value, static_cast<long long>(-INT_MAX), static_cast<long long>(INT_MAX));
-    offset = sign * static_cast<int>(value);
+    offset = sign * ReadOffset(reference, marker + 2);
   } else {
-    text = start < reference.GetLength() ? reference.Mid(start) : CStringA();
+    text = start < reference.GetLength() ? reference.Mid(start) : CStringW();
   }
   return !text.IsEmpty();
 }
 
-bool CAcrobatDoc::ResolvePageAnchor(const CStringA& anchor, int& page) {
+bool CAcrobatDoc::ResolvePageAnchor(const CStringW& anchor, int& page) {
   page = -1;
   if (!m_doc) return false;
   int count = GetPageCount();
-  CStringA lower = anchor;
+  CStringW lower = anchor;
   lower.MakeLower();
-  if (lower == "last") {
+  if (lower == u"last") {
     page = count - 1;
     return true;
   }
-  if (lower == "beforefirst" || lower == "before first" || lower == "asfirst" || lower == "before") {
+  if (lower == u"beforefirst" || lower == u"before first" || lower == u"asfirst" || lower == u"before") {
     page = -1;
     return true;
   }
-  if (lower.Left(2) == "r:" && StartsWithDigit(lower, 2)) {
+  if (lower.Left(2) == u"r:" && StartsWithDigit(lower, 2)) {
     int n = 0;
     if (!ReadPageNumber(lower.Mid(2), n)) return false;
     page = count - n;
@@ -77,8 +86,8 @@ bool CAcrobatDoc::ResolvePageAnchor(const CStringA& anchor, int& page) {
     page = -1;
     return false;
   }
-  if (lower.Left(2) == "d:" || lower.Left(2) == "b:" || lower.Left(2) == "l:") {
-    CStringA name;
+  if (lower.Left(2) == u"d:" || lower.Left(2) == u"b:" || lower.Left(2) == u"l:") {
+    CStringW name;
     int offset = 0;
     ParseAnchorOffset(anchor, 2, name, offset);
     bool found = false;
@@ -112,13 +121,14 @@ bool CAcrobatDoc::ResolvePageAnchor(const CStringA& anchor, int& page) {
   return false;
 }
 
-bool CAcrobatDoc::FindNamedDestPage(const CStringA& name, int& page) {
+bool CAcrobatDoc::FindNamedDestPage(const CStringW& name, int& page) {
   page = -1;
   if (!m_doc) return false;
   bool found = false;
   DURING
     PDViewDestination dest;
-    if (FindNamedDestination(m_doc, name, dest)) {
+    // The name tree is searched by the name's bytes, as a reference names it.
+    if (FindNamedDestination(m_doc, ToNarrow(name), dest)) {
       ASInt32 number = -1;
       ASAtom fit = ASAtomNull;
       ASFixedRect rect{};
@@ -133,16 +143,14 @@ bool CAcrobatDoc::FindNamedDestPage(const CStringA& name, int& page) {
   return found;
 }
 
-bool CAcrobatDoc::FindBookmarkPage(const char* title, int& page) { return FindBookmarkPage(CStringA(title), page); }
-
-bool CAcrobatDoc::FindBookmarkPage(const CStringA& title, int& page) {
+bool CAcrobatDoc::FindBookmarkPage(const CStringW& title, int& page) {
   page = -1;
   if (!m_doc) return false;
   bool found = false;
   DURING
     PDBookmark root = PDDocGetBookmarkRoot(m_doc);
     PDBookmark bookmark;
-    FindBookmarkByTitle(root, bookmark, ToWide(title), false, false);
+    FindBookmarkByTitle(root, bookmark, title, false, false);
     if (PDBookmarkIsValid(bookmark) && IsGoToBookmark(bookmark)) {
       CAcrobatAction action;
       action.m_action = PDBookmarkGetAction(bookmark);
@@ -155,10 +163,10 @@ bool CAcrobatDoc::FindBookmarkPage(const CStringA& title, int& page) {
   return found;
 }
 
-bool CAcrobatDoc::FindPageByLabel(const CStringA& label, int& page) {
+bool CAcrobatDoc::FindPageByLabel(const CStringW& label, int& page) {
   page = -1;
   if (!m_doc) return false;
-  HostTextOwner text(CreateASTextA(label));
+  HostTextOwner text(CreateASText(label));
   DURING
     page = PDDocFindPageNumForLabelWithASText(m_doc, text.get());
     HANDLER
@@ -167,29 +175,29 @@ bool CAcrobatDoc::FindPageByLabel(const CStringA& label, int& page) {
   return page >= 0;
 }
 
-bool IsValidAnchorItem(const CStringA& text) {
+bool IsValidAnchorItem(const CStringW& text) {
   // "last" is a word of its own ("lastfoo" names no page); a bookmark,
   // destination or label reference names something after its prefix.
-  if (text == "last") return true;
-  const CStringA prefix = text.Left(2);
-  if (prefix == "b:" || prefix == "d:" || prefix == "l:") return text.GetLength() > 2;
+  if (text == u"last") return true;
+  const CStringW prefix = text.Left(2);
+  if (prefix == u"b:" || prefix == u"d:" || prefix == u"l:") return text.GetLength() > 2;
   int number = 0;
   for (int i = 0; i < text.GetLength(); ++i)
     if (text[i] < '0' || text[i] > '9') return false;
   return ReadPageNumber(text, number);
 }
 
-bool ParseAnchorItem(const CStringA& item, CPageRangeAnchors& out, bool (*isValid)(const CStringA&)) {
+bool ParseAnchorItem(const CStringW& item, CPageRangeAnchors& out, bool (*isValid)(const CStringW&)) {
   if (!isValid) isValid = IsValidAnchorItem;
-  CStringA trimmed = item;
+  CStringW trimmed = item;
   trimmed.Trim();
   if (trimmed.IsEmpty()) return false;
-  CStringArray pieces;
-  SplitStringA(trimmed, "-", pieces);
+  CStringArrayW pieces;
+  SplitString(trimmed, u"-", pieces);
   // "1-2-3" is no range: a third piece would be dropped unseen.
   if (pieces.GetSize() > 2) return false;
   if (pieces.GetSize() == 2) {
-    CStringA first = pieces[0], second = pieces[1];
+    CStringW first = pieces[0], second = pieces[1];
     first.Trim();
     second.Trim();
     if (!isValid(first) || !isValid(second)) return false;
@@ -203,13 +211,13 @@ bool ParseAnchorItem(const CStringA& item, CPageRangeAnchors& out, bool (*isVali
   return true;
 }
 
-bool ParsePageRangeAnchors(int /*unused*/, const CStringA& list, CPageRangeAnchorsArray& out, CStringA* refused) {
-  CStringA text = list;
+bool ParsePageRangeAnchors(int /*unused*/, const CStringW& list, CPageRangeAnchorsArray& out, CStringW* refused) {
+  CStringW text = list;
   text.Trim();
   out.RemoveAll();
   if (text.IsEmpty()) return true;
-  CStringArray pieces;
-  SplitStringA(text, ",", pieces);
+  CStringArrayW pieces;
+  SplitString(text, u",", pieces);
   for (INT_PTR i = 0; i < pieces.GetSize(); ++i) {
     CPageRangeAnchors item;
     if (!ParseAnchorItem(pieces[i], item)) {
@@ -227,9 +235,9 @@ bool CollectPageReferences(CAcrobatDoc& doc, const CPageRangeAnchorsArray& ancho
   pages.RemoveAll();
   if (!doc.GetPDDoc()) return false;
   int n = doc.GetPageCount();
-  auto invalid = [&](const CStringA& anchor) {
+  auto invalid = [&](const CStringW& anchor) {
     CStringW text;
-    text.Format(u"Invalid page reference: %s", ToWide(anchor).GetString());
+    text.Format(u"Invalid page reference: %s", anchor.GetString());
     messages.Add(text);
   };
   bool result = true;

@@ -11,22 +11,22 @@ class CAcrobatDoc;
 
 class CPageRangeAnchors {
  public:
-  CStringA m_first;
-  CStringA m_second;  // empty for a single page
+  CStringW m_first;
+  CStringW m_second;  // empty for a single page
 };
 
 typedef CArray<CPageRangeAnchors, const CPageRangeAnchors&> CPageRangeAnchorsArray;
 
-bool ParseAnchorOffset(const CStringA& reference, int start, CStringA& text, int& offset);
+bool ParseAnchorOffset(const CStringW& reference, int start, CStringW& text, int& offset);
 // A list of items separated by commas; false at the first item refused,
 // which `refused` receives when given (the items before it stay in `out`).
-bool ParsePageRangeAnchors(int unused, const CStringA& list, CPageRangeAnchorsArray& out, CStringA* refused = nullptr);
+bool ParsePageRangeAnchors(int unused, const CStringW& list, CPageRangeAnchorsArray& out, CStringW* refused = nullptr);
 // One item: a range of two references joined by "-" (further pieces
 // ignored) or one reference, each accepted by `isValid`.
-bool ParseAnchorItem(const CStringA& item, CPageRangeAnchors& out, bool (*isValid)(const CStringA&) = nullptr);
+bool ParseAnchorItem(const CStringW& item, CPageRangeAnchors& out, bool (*isValid)(const CStringW&) = nullptr);
 // A page number counted from 1, "last", or "b:", "d:" or "l:" followed by
 // a name.
-bool IsValidAnchorItem(const CStringA& text);
+bool IsValidAnchorItem(const CStringW& text);
 // The pages the anchors designate, without deleting them; a reference
 // that does not resolve adds a message. False without a document.
 bool CollectPageReferences(CAcrobatDoc& doc, const CPageRangeAnchorsArray& anchors, CMap<int, int, int, int>& pages,

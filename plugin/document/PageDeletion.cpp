@@ -23,7 +23,7 @@
 
 namespace {
 
-const char kAllPagesDeletedText[] = "All pages from this document have been deleted";
+const char16_t kAllPagesDeletedText[] = u"All pages from this document have been deleted";
 
 }  // namespace
 
@@ -89,7 +89,7 @@ bool CAcrobatDoc::DeletePagesWithStub(const CDWordArray& pages, bool withProgres
   if (!leaveStub && !RetargetBookmarksOfDeletedPages(*this, order)) return false;
 
   ScopedMonitor monitor(*this, withProgress);
-  monitor.Begin(static_cast<int>(order.size()), "Deleting pages...");
+  monitor.Begin(static_cast<int>(order.size()), u"Deleting pages...");
   bool ok = true;
   DURING
     int m = 0;
@@ -206,8 +206,8 @@ namespace {
 // when the target could not be made.
 int CopyForExtraction(CAcrobatDoc& source, CAcrobatDoc& target, int listed, int steps, bool withProgress,
                       const std::function<int(int)>& pageAt, bool once, CPageSet& firstPositions) {
-  CStringA text;
-  text.Format("Extracting %d pages...", listed);
+  CStringW text;
+  text.Format(u"Extracting %d pages...", listed);
   int sourceCount = source.GetPageCount();
   ScopedMonitor monitor(source, withProgress);
   monitor.Begin(sourceCount, text);

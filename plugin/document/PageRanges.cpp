@@ -57,8 +57,8 @@ const auto kRangeFields = std::tuple{
     IntField("StartPage", &CRangeOfPages::StartPage, 0),
     IntField("NumPages", &CRangeOfPages::NumPages, 0),
     IntField("Options", &CRangeOfPages::Options, 0),
-    NarrowTextField("Watermark", &CRangeOfPages::Watermark, ""),
-    NarrowTextField("SubTitle", &CRangeOfPages::SubTitle, ""),
+    TextField("Watermark", &CRangeOfPages::Watermark, u""),
+    TextField("SubTitle", &CRangeOfPages::SubTitle, u""),
     IntField("FirstPage", &CRangeOfPages::FirstPage, 0),
     IntField("LastPage", &CRangeOfPages::LastPage, 0),
     IntField("NumActualPages", &CRangeOfPages::NumActualPages, 0),
@@ -222,9 +222,9 @@ CStringW CRangeOfPages::GetDescription() const {
     if (Options & kRangeReverse) text += CStringW(u", ") + GetLangString("IDS_REVERSE_ORDER", u"Reverse Order");
     if (Options & kRangeFromLast) text += u", From Last Page";
     if ((Options & kRangeWatermark) && !Watermark.IsEmpty())
-      text += CStringW(u", ") + GetLangString("IDS_WATERMARK", u"Watermark") + CStringW(u": ") + ToWide(Watermark);
+      text += CStringW(u", ") + GetLangString("IDS_WATERMARK", u"Watermark") + CStringW(u": ") + Watermark;
   }
-  return ToWide(SubTitle) + text;
+  return SubTitle + text;
 }
 
 bool CRangeOfPages::SaveToCab(ASCab cab) const {
@@ -279,10 +279,10 @@ int CGroupOfPageRanges::GetPageCount() const {
   return sum;
 }
 
-CStringA CGroupOfPageRanges::GetRangeName() const {
-  if (Ranges.GetSize() == 0) return "NoPages";
-  CStringA name;
-  name.Format("From_%d_To_%d", GetFirstPage() + 1, GetLastPage() + 1);
+CStringW CGroupOfPageRanges::GetRangeName() const {
+  if (Ranges.GetSize() == 0) return u"NoPages";
+  CStringW name;
+  name.Format(u"From_%d_To_%d", GetFirstPage() + 1, GetLastPage() + 1);
   return name;
 }
 

@@ -51,11 +51,11 @@ class CRangeOfPages {
   int StartPage = 0;
   int NumPages = 0;
   unsigned int Options = 0;
-  CStringA Watermark;
+  CStringW Watermark;
   int TransparencyLevel = 50;
   bool WatermarkBehindText = true;
   int WatermarkFontSize = 45;
-  CStringA SubTitle;
+  CStringW SubTitle;
   CPageRangeQuery Query;
   bool PadToEvenNumberOfPages = false;
   int FirstPage = 0;
@@ -84,7 +84,7 @@ class CGroupOfPageRanges {
   // The pages the ranges yield (each range's NumActualPages), so that an
   // odd- or even-pages range counts the pages it takes.
   int GetPageCount() const;
-  CStringA GetRangeName() const;
+  CStringW GetRangeName() const;
   int GetOutputPageIndex(int page, int pageCount) const;
   int GetSourcePage(int index, int pageCount) const;
   void MergeAdjacentRanges();

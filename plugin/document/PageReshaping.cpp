@@ -116,13 +116,12 @@ void ShowPart(CAcrobatPage& part, const ASFixedRect& area, const ASFixedRect* tr
   if (art) part.SetArtBox(cut(*art));
 }
 
-void BeginProgress(ProgressMonitor monitor, void* data, int duration, const char* text) {
+void BeginProgress(ProgressMonitor monitor, void* data, int duration, LPCWSTR text) {
   if (!monitor) return;
   if (monitor->beginOperation) monitor->beginOperation(data);
   if (monitor->setDuration) monitor->setDuration(duration, data);
   if (monitor->setText) {
-    HostTextOwner t(
-        ASTextFromUnicode(reinterpret_cast<const ASUTF16Val*>(ToWide(CStringA(text)).GetString()), kUTF16HostEndian));
+    HostTextOwner t(ASTextFromUnicode(reinterpret_cast<const ASUTF16Val*>(text), kUTF16HostEndian));
     monitor->setText(t.get(), data);
   }
 }
@@ -153,7 +152,7 @@ bool CAcrobatDoc::DuplicatePages(int copies, bool inPlace, int firstPage, int la
   if (firstPage < 0 || firstPage >= count) return false;
 
   ProgressMonitor monitor = GetProgressMonitor();
-  BeginProgress(monitor, m_progressClientData, (lastPage - firstPage + 1) * copies, "Duplicating pages...");
+  BeginProgress(monitor, m_progressClientData, (lastPage - firstPage + 1) * copies, u"Duplicating pages...");
   int done = 0;
   auto duplicate = [&](int after, int source) {
     DuplicatePage(after, source);
@@ -245,7 +244,7 @@ void MeasureStampTextOffset(const CStringA& text, PDEFont font, int fontSize, do
 
 // Always true: the callers stamp as a courtesy and go on whatever happens;
 // a host error is shown to the user instead.
-bool CAcrobatDoc::AddTextStamp(bool allPages, int pageNumber, const CStringA& text, int fontSize, int rotation,
+bool CAcrobatDoc::AddTextStamp(bool allPages, int pageNumber, const CStringW& text, int fontSize, int rotation,
                                int colorMode, float opacity, bool behind) {
   if (text.IsEmpty()) return true;
   if (opacity < 0) opacity = 0;
@@ -261,8 +260,8 @@ bool CAcrobatDoc::AddTextStamp(bool allPages, int pageNumber, const CStringA& te
     ASFixedRect crop;
     PDPageGetCropBox(HostPage(PDDocAcquirePage(m_doc, pageNumber)).get(), &crop);
 
-    // Narrow text is UTF-8 here: the font reads Windows Latin-1 bytes, so
-    // the text goes in as those and the font says so.
+    // The font reads Windows Latin-1 bytes, so the text goes in as those
+    // and the font says so.
     PDEFontAttrs attrs;
     std::memset(&attrs, 0, sizeof attrs);
     attrs.name = ASAtomFromString("Times-Roman");
@@ -288,7 +287,7 @@ bool CAcrobatDoc::AddTextStamp(bool allPages, int pageNumber, const CStringA& te
     state.extGState = ext.get();
 
     double angle = rotation * 3.14 / 180.0;
-    CStringA bytes = ToWinAnsi(ToWide(text));
+    CStringA bytes = ToWinAnsi(text);
     int dx = 0, dy = 0;
     MeasureStampTextOffset(bytes, font.get(), fontSize, angle, state, dx, dy);
     ASFixed h = (crop.right - crop.left) / 2 + crop.left - dx * fixedOne;

@@ -16,8 +16,8 @@ const auto kPageSelectionFields = std::tuple{
     IntField("LastPage", &CPageSelection::LastPage, -1),
     IntField("PageSelection", &CPageSelection::PageSelection, 0),
     IntField("PageSubset", &CPageSelection::PageSubset, 0),
-    NarrowTextFromWideField("FirstPageExpression", &CPageSelection::FirstPageExpression, u""),
-    NarrowTextFromWideField("LastPageExpression", &CPageSelection::LastPageExpression, u""),
+    TextField("FirstPageExpression", &CPageSelection::FirstPageExpression, u""),
+    TextField("LastPageExpression", &CPageSelection::LastPageExpression, u""),
 };
 
 }  // namespace
@@ -51,9 +51,9 @@ bool CabGetPageSelection(CPageSelection& selection, const char* key, ASConstCab 
 
 namespace {
 
-bool ResolveBound(const CStringA& expression, int number, int& page, PDDoc doc) {
+bool ResolveBound(const CStringW& expression, int number, int& page, PDDoc doc) {
   page = -1;
-  CStringA anchor = expression;
+  CStringW anchor = expression;
   anchor.Trim();
   if (anchor.IsEmpty()) {
     page = number;

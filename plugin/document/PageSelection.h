@@ -23,8 +23,8 @@ class CPageSelection {
 
   int FirstPage = 0;
   int LastPage = -1;
-  CStringA FirstPageExpression;
-  CStringA LastPageExpression;
+  CStringW FirstPageExpression;
+  CStringW LastPageExpression;
   int PageSubset = 0;     // 0 all, 1 odd page numbers, 2 even page numbers
   int PageSelection = 0;  // 0 every page; 1 or 2 FirstPage..LastPage
 

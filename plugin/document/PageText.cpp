@@ -235,9 +235,11 @@ bool CAcrobatPage::GetAnnotTextBySubtype(CStringA& text, const ASFixedRect& view
   return !text.IsEmpty();
 }
 
-bool CAcrobatPage::GetBatesNumberText(CStringA& text) {
-  text.Empty();
+bool CAcrobatPage::GetBatesNumberText(CStringW& wide) {
+  wide.Empty();
   if (!m_page) return false;
+  // The mark's text elements give their text as host char text.
+  CStringA text;
   DURING
     WalkContent(BatesProc, &text);
     if (text.IsEmpty()) {
@@ -261,7 +263,8 @@ bool CAcrobatPage::GetBatesNumberText(CStringA& text) {
     HANDLER
     // The text read so far is answered: a mark whose form cannot be read adds none.
   END_HANDLER
-  return !text.IsEmpty();
+  wide = ToWide(text);
+  return !wide.IsEmpty();
 }
 
 bool IsBatesForm(PDEElement element) {

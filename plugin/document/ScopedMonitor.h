@@ -17,16 +17,16 @@ class ScopedMonitor {
   ScopedMonitor& operator=(const ScopedMonitor&) = delete;
 
   bool Has() const { return m_monitor != nullptr; }
-  void Begin(int duration, const CStringA& text) {
+  void Begin(int duration, const CStringW& text) {
     if (!m_monitor) return;
     if (m_monitor->beginOperation) m_monitor->beginOperation(m_data);
     m_begun = true;
     if (m_monitor->setDuration) m_monitor->setDuration(duration, m_data);
     SetText(text);
   }
-  void SetText(const CStringA& text) {
+  void SetText(const CStringW& text) {
     if (!m_monitor || !m_monitor->setText) return;
-    HostTextOwner t(ASTextFromUnicode(reinterpret_cast<const ASUTF16Val*>(ToWide(text).GetString()), kUTF16HostEndian));
+    HostTextOwner t(ASTextFromUnicode(reinterpret_cast<const ASUTF16Val*>(text.GetString()), kUTF16HostEndian));
     m_monitor->setText(t.get(), m_data);
   }
   // With the message pump, as deleting pages does.

@@ -32,7 +32,7 @@ const auto kCombineEntryFields = std::tuple{
     BoolField("AddBarcode", &CCombineEntry::AddBarcode, false),
     TextField("InputDocument", &CCombineEntry::InputDocument),
     TextField("BookmarkTitle", &CCombineEntry::BookmarkTitle),
-    NarrowTextField("CoverPageText", &CCombineEntry::CoverPageText),
+    TextField("CoverPageText", &CCombineEntry::CoverPageText),
     TextField("StartPageExpression", &CCombineEntry::StartPageExpression),
     TextField("LastPageExpression", &CCombineEntry::LastPageExpression),
 };

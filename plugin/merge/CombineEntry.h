@@ -50,7 +50,7 @@ class CCombineEntry {
   bool UseLastBookmarkParent = false;
   int Indent = 0;
   bool InsertCoverPage = false;
-  CStringA CoverPageText;
+  CStringW CoverPageText;
   bool AddBarcode = false;
   CBarcode Barcode;  // drawn on the cover page with AddBarcode
   bool SortFilesInFolder = true;

@@ -356,7 +356,7 @@ void CDlgCombineDocuments::OnFlattenClicked() {
 
 void CDlgCombineDocuments::OnAddDocuments() {
   CStringW filter(u"Supported Formats|*.pdf");
-  for (INT_PTR i = 0; i < m_converterExtensions.GetSize(); ++i) filter += u";*." + ToWide(m_converterExtensions[i]);
+  for (INT_PTR i = 0; i < m_converterExtensions.GetSize(); ++i) filter += u";*." + m_converterExtensions[i];
   filter += u"|Adobe Acrobat Files (*.pdf)|*.pdf|Image files (*.tif;*.jpg)|*.tif;*.jpg||";
   CStringArrayW paths;
   if (!HostOpenFilesDialog(u"Select Input Files", paths, filter.GetString(), nullptr, true)) return;

@@ -75,7 +75,7 @@ class CDlgCombineDocuments : public CDialog {
   bool InterleaveSelected() const;
 
   MergeCommand& m_job;
-  CStringArray m_converterExtensions;
+  CStringArrayW m_converterExtensions;
   CImageList m_images;
   CFont m_boldFont;
   CListCtrl m_list;

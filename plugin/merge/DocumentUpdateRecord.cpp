@@ -215,7 +215,7 @@ bool ResolveSourcePage(CDocumentUpdateInstruction& instruction, CDocumentUpdateR
   }
   instruction.SourceStartPage.Trim();
   anchor = ToWide(instruction.SourceStartPage);
-  if (!source.ResolvePageAnchor(instruction.SourceStartPage, record.SourcePage)) {
+  if (!source.ResolvePageAnchor(anchor, record.SourcePage)) {
     text.Format(u"Page number or anchor \"%s\" does not exists in %s", anchor.GetString(),
                 instruction.SourceDocPath.GetString());
     return false;
@@ -258,13 +258,13 @@ bool ApplyDocumentUpdateRecord(CAcrobatDoc& doc, CDocumentUpdateInstruction& ins
   CStringW operationName;
   record.GetOperationName(operationName);
   report.WriteValue(u"Update operation", operationName);
-  // Page texts are narrow, as the grid gives them and anchors take them.
+  // Page texts are narrow, as the grid gives them.
   const CStringW destPage = ToWide(instruction.DestStartPage);
   report.WriteValue(u"First page", destPage);
 
   // Only a page of the document is a place to update: an anchor before
   // the first page or after the last names none of its initial pages.
-  if (!doc.ResolvePageAnchor(instruction.DestStartPage, record.DestPage) || record.DestPage < 0 ||
+  if (!doc.ResolvePageAnchor(destPage, record.DestPage) || record.DestPage < 0 ||
       record.DestPage >= doc.GetPageCount()) {
     CStringW text;
     text.Format(u"Page label \"%s\" does not exists in %s", destPage.GetString(), destName.GetString());
@@ -319,7 +319,7 @@ bool CanceledAt(CProgressMonitorWrapper* monitor, INT_PTR i, const CDocumentUpda
                 CStringArrayW& errors, CHtmlReportFile& report) {
   if (!monitor) return false;
   monitor->SetPosition(static_cast<int>(i + 1));
-  monitor->SetText(CStringA("Processing ") + instruction.DestDocID);
+  monitor->SetText(u"Processing " + ToWide(instruction.DestDocID));
   if (!monitor->IsCancelled()) return false;
   errors.Add(CStringW(u"Processing has been canceled by the user."));
   report.WriteParagraph(u"Processing has been canceled by the user");
@@ -429,7 +429,7 @@ bool UpdateDocuments(CDocumentUpdateJob& job, const CStringW& reportPath, CStrin
   const INT_PTR count = job.Instructions.GetSize();
   if (monitor) {
     monitor->SetRange(static_cast<int>(count + 1));
-    monitor->SetTitle("Updating documents...");
+    monitor->SetTitle(u"Updating documents...");
     monitor->Show();
   }
   CHtmlReportFile report;

@@ -154,11 +154,11 @@ void InsertPagesIntoTargets(const CStringArrayW& targets, const CStringArrayW& s
     monitor->Show();
     monitor->SetRange(result.targets);
     monitor->SetPosition(1);
-    monitor->SetTitle("Inserting Pages... Please wait...");
+    monitor->SetTitle(u"Inserting Pages... Please wait...");
   }
   for (INT_PTR i = 0; i < targets.GetSize(); ++i) {
     if (monitor) {
-      monitor->SetText(ToNarrow(u"Processing " + GetFileName(targets[i])));
+      monitor->SetText(u"Processing " + GetFileName(targets[i]));
       monitor->SetPosition(static_cast<int>(i + 1));
     }
     PumpPendingMessages(nullptr);

@@ -393,7 +393,7 @@ bool MergeSimilarFiles(CMergeSimilarSettings& settings, CStringArrayW& problems,
 
   CAcrobatDoc monitorOwner;
   ScopedMonitor progress(monitorOwner, true);
-  progress.Begin(static_cast<int>(settings.InputFolders.GetSize()), "Merging documents...");
+  progress.Begin(static_cast<int>(settings.InputFolders.GetSize()), u"Merging documents...");
   progress.SetValue(0);
 
   for (INT_PTR n = 0; n < candidates.GetSize(); ++n) {
@@ -401,7 +401,7 @@ bool MergeSimilarFiles(CMergeSimilarSettings& settings, CStringArrayW& problems,
     if (!IsAcceptedInput(settings, file)) continue;
     CStringW key = Lower(GetFileNameWithoutExt(file));
     progress.SetValue(static_cast<int>(n + 1));
-    progress.SetText(ToNarrow(u"Merging " + GetFileName(file)));
+    progress.SetText(u"Merging " + GetFileName(file));
     if (IsCancelled()) {
       problems.Add(kCanceled);
       break;
@@ -491,7 +491,7 @@ bool MergeFromFolders(CMergeByNameSettings& settings, CStringArrayW& problems, i
 
   CAcrobatDoc monitorOwner;
   ScopedMonitor progress(monitorOwner, true);
-  progress.Begin(static_cast<int>(count), "Merging documents...");
+  progress.Begin(static_cast<int>(count), u"Merging documents...");
   progress.SetValue(0);
 
   bool result = true;
@@ -504,7 +504,7 @@ bool MergeFromFolders(CMergeByNameSettings& settings, CStringArrayW& problems, i
     }
     const CStringW file = lists[0][k];
     progress.SetValue(static_cast<int>(k + 1));
-    progress.SetText(ToNarrow(u"Merging " + GetFileName(file)));
+    progress.SetText(u"Merging " + GetFileName(file));
     if (IsCancelled()) {
       problems.Add(kCanceled);
       break;

@@ -142,13 +142,13 @@ class MergeCommand {
  private:
   // listed receives every user's file the inputs name or the folder scans
   // find, merged or not.
-  bool ExpandInputs(bool interactive, const CStringArray& extensions, CCombineEntryArray& expanded,
+  bool ExpandInputs(bool interactive, const CStringArrayW& extensions, CCombineEntryArray& expanded,
                     CStringArrayW& converted, CMergeInputSet& listed);
   struct InputExpansion;
   void AddExpanded(InputExpansion& expansion, CCombineEntry entry) const;
   void ExpandFolderInput(InputExpansion& expansion, const CCombineEntry& input);
   void ExpandFileInput(InputExpansion& expansion, CCombineEntry& input);
-  bool ConvertInput(const CStringW& path, CStringW& pdfPath, int& pageCount, const CStringArray& extensions);
+  bool ConvertInput(const CStringW& path, CStringW& pdfPath, int& pageCount, const CStringArrayW& extensions);
   void ShowResult(CAcrobatDoc& output, bool saved);
 };
 
@@ -158,7 +158,7 @@ constexpr int kMaxRepeatedPages = 100000;
 
 // True for a PDF that opens and may be changed, or for a file whose
 // extension is one of the convertible ones (compared without case).
-bool IsMergeableInputFile(const CStringW& path, const CStringArray& extensions);
+bool IsMergeableInputFile(const CStringW& path, const CStringArrayW& extensions);
 
 // "<folder>ReportFile.htm", made unique, created as the control-file
 // report; false for an empty folder.

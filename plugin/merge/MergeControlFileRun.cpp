@@ -129,7 +129,7 @@ void ControlFileRun::Start() {
   }
   if (m_monitor) {
     m_monitor->SetRange(m_count);
-    m_monitor->SetTitle("Processing merging instructions...");
+    m_monitor->SetTitle(u"Processing merging instructions...");
     m_monitor->Show();
   }
 }
@@ -138,7 +138,7 @@ bool ControlFileRun::Job(MergeCommand& job) {
   const int k = ++m_number;
   if (m_monitor) {
     m_monitor->SetPosition(k);
-    m_monitor->SetText(ToNarrow(u"Merging " + GetFileName(job.Output.OutputFilePath)));
+    m_monitor->SetText(u"Merging " + GetFileName(job.Output.OutputFilePath));
   }
   // The dialog's Cancel, or SIGINT/SIGTERM through the host's check.
   if (Stopped()) {

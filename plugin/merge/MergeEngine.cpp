@@ -429,7 +429,7 @@ bool PrepareMergeEntry(CAcrobatDoc& output, CAcrobatDoc& input, int index, CComb
        {Anchor{entry.StartPageExpression, entry.StartPage}, Anchor{entry.LastPageExpression, entry.LastPage}}) {
     if (anchor.expression.IsEmpty()) continue;
     int page = -1;
-    if (!input.ResolvePageAnchor(ToNarrow(anchor.expression), page)) {
+    if (!input.ResolvePageAnchor(anchor.expression, page)) {
       entry.Failed = true;
       CStringW text;
       text.Format(u"Invalid page anchor reference in %s (%s)", entry.InputDocument.GetString(),

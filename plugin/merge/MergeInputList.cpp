@@ -171,7 +171,7 @@ class ListReader {
   CProblemDescriptionArray& m_problems;
   CStringW m_folder;
   bool m_transferBookmarks = true;
-  CStringArray m_extensions;
+  CStringArrayW m_extensions;
   bool m_haveExtensions = false;
 };
 
@@ -398,7 +398,7 @@ PdfInputFacts FactsOfPdfInput(const CStringW& path) {
   return facts;
 }
 
-bool CanMergeInputFile(const CStringW& path, int& pageCount, const CStringArray& converterExtensions) {
+bool CanMergeInputFile(const CStringW& path, int& pageCount, const CStringArrayW& converterExtensions) {
   pageCount = -1;
   if (IsFolder(path) || !FileExists(path)) return false;
   if (IsPdfFile(path)) {
@@ -409,7 +409,7 @@ bool CanMergeInputFile(const CStringW& path, int& pageCount, const CStringArray&
   }
   CStringW extension = GetFileExtension(path);
   for (INT_PTR i = 0; i < converterExtensions.GetSize(); ++i)
-    if (extension.CompareNoCase(ToWide(converterExtensions[i])) == 0) return true;
+    if (extension.CompareNoCase(converterExtensions[i]) == 0) return true;
   return false;
 }
 

@@ -40,7 +40,7 @@ bool ReadMergeInputListFile(const CStringW& path, CCombineEntryArray& inputs, CP
 CStringW GetListKeyValue(const CStringW& line, const CStringW& key);
 // A PDF that opens with copying and access granted (its page count given),
 // or a file of a convertible type (page count -1).
-bool CanMergeInputFile(const CStringW& path, int& pageCount, const CStringArray& converterExtensions);
+bool CanMergeInputFile(const CStringW& path, int& pageCount, const CStringArrayW& converterExtensions);
 
 // What opening an input PDF told: whether it opens, its pages, and whether
 // its document and its pages let it be copied.

@@ -42,11 +42,11 @@ CStringW FormattedWithPath(const char16_t* format, const CStringW& path) {
   return text;
 }
 
-bool IsMergeableInputFile(const CStringW& path, const CStringArray& extensions) {
+bool IsMergeableInputFile(const CStringW& path, const CStringArrayW& extensions) {
   if (IsPdfFile(path)) return IsMergeablePdf(path);
   CStringW extension = GetFileExtension(path);
   for (INT_PTR i = 0; i < extensions.GetSize(); ++i)
-    if (extension.CompareNoCase(ToWide(extensions[i])) == 0) return true;
+    if (extension.CompareNoCase(extensions[i]) == 0) return true;
   return false;
 }
 
@@ -80,7 +80,7 @@ void MergeCommand::DropInput(const CStringW& path, const CStringW& reason) {
 
 // The converted document saved beside its source under a free name.
 bool MergeCommand::ConvertInput(const CStringW& path, CStringW& pdfPath, int& pageCount,
-                                const CStringArray& /*extensions*/) {
+                                const CStringArrayW& /*extensions*/) {
   CAcrobatDoc converted;
   CStringArray noExclusions;
   if (!ConvertFileToPdfW(converted, path, nullptr, noExclusions)) return false;
@@ -99,7 +99,7 @@ bool MergeCommand::ConvertInput(const CStringW& path, CStringW& pdfPath, int& pa
 // What expanding a job's inputs gathers.
 struct MergeCommand::InputExpansion {
   bool interactive;
-  const CStringArray& extensions;
+  const CStringArrayW& extensions;
   CCombineEntryArray& expanded;
   CStringArrayW& converted;
   CMergeInputSet& listed;
@@ -192,7 +192,7 @@ void MergeCommand::ExpandFileInput(InputExpansion& expansion, CCombineEntry& inp
   AddExpanded(expansion, entry);
 }
 
-bool MergeCommand::ExpandInputs(bool interactive, const CStringArray& extensions, CCombineEntryArray& expanded,
+bool MergeCommand::ExpandInputs(bool interactive, const CStringArrayW& extensions, CCombineEntryArray& expanded,
                                 CStringArrayW& converted, CMergeInputSet& listed) {
   InputExpansion expansion{interactive, extensions, expanded, converted, listed};
   for (INT_PTR i = 0; i < Inputs.GetSize(); ++i) {
@@ -446,7 +446,7 @@ bool MergeCommand::Run(bool interactive) {
   if (!StartOutput(output)) return false;
   if (Inputs.GetSize() == 0) return false;
 
-  CStringArray extensions;
+  CStringArrayW extensions;
   GetToPdfConverterExtensions(extensions);
   CStringArrayW converted;
   CCombineEntryArray expanded;

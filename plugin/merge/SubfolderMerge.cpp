@@ -142,7 +142,7 @@ int MergeSubfolders(MergeCommand& job, CProgressMonitorWrapper* monitor, const C
     monitor->Show();
     monitor->SetRange(static_cast<int>(subfolders.GetSize()));
     monitor->SetPosition(0);
-    monitor->SetTitle("Merging Files... Please wait...");
+    monitor->SetTitle(u"Merging Files... Please wait...");
   }
   for (INT_PTR i = 0; i < subfolders.GetSize(); ++i) {
     if (monitor) {

@@ -29,18 +29,18 @@ BOOL CDlgDeletePages::OnInitDialog() {
 
 void CDlgDeletePages::OnHelp() { OpenHelpTopic(kHelpTopic); }
 
-bool CDlgDeletePages::IsValidPageReference(const CStringA& reference) {
+bool CDlgDeletePages::IsValidPageReference(const CStringW& reference) {
   // The menu item's own form, a page counted from the end, besides the list's.
-  return reference.Left(2) == "r:" || IsValidAnchorItem(reference);
+  return reference.Left(2) == u"r:" || IsValidAnchorItem(reference);
 }
 
-bool CDlgDeletePages::AddPageRangeItem(const CStringA& text) {
-  CStringA item = text;
+bool CDlgDeletePages::AddPageRangeItem(const CStringW& text) {
+  CStringW item = text;
   item.Trim();
   if (item.IsEmpty()) return false;
   CPageRangeAnchors anchors;
-  const CStringA prefix = item.Left(2);
-  if (item.Find('-') >= 0 && m_document && (prefix == "l:" || prefix == "b:" || prefix == "d:")) {
+  const CStringW prefix = item.Left(2);
+  if (item.Find(u'-') >= 0 && m_document && (prefix == u"l:" || prefix == u"b:" || prefix == u"d:")) {
     // The dialog's own example, l:A-156, is one label: when the document
     // knows the whole reference it is not cut at its hyphen.
     int page = -1;
@@ -57,25 +57,25 @@ bool CDlgDeletePages::AddPageRangeItem(const CStringA& text) {
 
 void CDlgDeletePages::OnOK() {
   if (!UpdateData(TRUE)) return;
-  CStringA text = m_text;
+  CStringW text = m_text;
   text.Trim();
   m_items.RemoveAll();
   m_anchors.RemoveAll();
-  // The items stay narrow: the page anchors they name are read in that form.
   for (int position = 0;;) {
-    CStringA item = text.Tokenize(",", position);
+    CStringW item = text.Tokenize(u",", position);
     if (position < 0) break;
     m_items.Add(item);
   }
   if (m_items.IsEmpty()) {
-    AfxMessageBox("Please enter at least one valid page number or page range.", MB_OK);
+    AfxMessageBox(u"Please enter at least one valid page number or page range.", MB_OK);
     return;
   }
   for (INT_PTR i = 0; i < m_items.GetSize(); ++i) {
     if (!AddPageRangeItem(m_items[i])) {
-      CStringA message;
-      message.Format("One of the pages (or page ranges) is not correctly specified.\nPlease check item number %d (%s).",
-                     static_cast<int>(i + 1), m_items[i].GetString());
+      CStringW message;
+      message.Format(
+          u"One of the pages (or page ranges) is not correctly specified.\nPlease check item number %d (%s).",
+          static_cast<int>(i + 1), m_items[i].GetString());
       AfxMessageBox(message, MB_OK);
       return;
     }

@@ -22,15 +22,15 @@ class CDlgDeletePages : public CDialog {
 
   // Checks one item and appends its anchors; false when it is not
   // correctly specified.
-  bool AddPageRangeItem(const CStringA& item);
+  bool AddPageRangeItem(const CStringW& item);
   // What the anchor list accepts (IsValidAnchorItem), or "r:" at the
   // start (letter case as written).
-  static bool IsValidPageReference(const CStringA& reference);
+  static bool IsValidPageReference(const CStringW& reference);
 
   // The typed text (preset by the caller, read back after OK).
-  CStringA m_text;
+  CStringW m_text;
   // The comma-separated items and their anchors after OK.
-  CStringArray m_items;
+  CStringArrayW m_items;
   CPageRangeAnchorsArray m_anchors;
   // The document the pages are deleted from, when there is one: a
   // reference holding "-" after "l:", "b:" or "d:" that names a label,

@@ -166,10 +166,10 @@ void CDlgDividePages::UpdatePreview() {
   SetDlgItemText(kDimensions, text);
 
   int id = 0, w = 0, h = 0;
-  CStringA name;
+  CStringW name;
   const int nearest =
       FindNearestPaperSize(std::min(unrotatedWidth, unrotatedHeight), std::max(unrotatedWidth, unrotatedHeight), 5);
-  if (!GetPaperSizeInfo(FindPaperSizeIndex(nearest), id, w, h, name)) name = "Custom Size";
+  if (!GetPaperSizeInfo(FindPaperSizeIndex(nearest), id, w, h, name)) name = u"Custom Size";
   SetDlgItemText(kPaperSize, name);
 
   m_preview.m_nPageIndex = pages > 0 ? m_samplePage - 1 : -1;

@@ -55,8 +55,8 @@ void CDlgSpreadsheet::FillRows() {
   monitor.Show();
   CSpreadsheetColumnArray cells;
   for (int i = 1; i <= RowCount; ++i) {
-    CStringA text;
-    text.Format("Processing file %d out of %d...", i, RowCount);
+    CStringW text;
+    text.Format(u"Processing file %d out of %d...", i, RowCount);
     monitor.SetText(text);
     monitor.SetPosition(i);
     // Rows not yet filled stay empty.

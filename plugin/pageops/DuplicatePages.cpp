@@ -25,10 +25,10 @@ void RaiseCancel() { ASRaise(UserCancelError()); }
 
 bool Cancelled(CancelProc cancel, void* data) { return cancel && cancel(data); }
 
-void Progress(ScopedMonitor& monitor, int value, const char* format, int page, int count) {
+void Progress(ScopedMonitor& monitor, int value, LPCWSTR format, int page, int count) {
   if (!monitor.Has()) return;
   monitor.Report(value);
-  CStringA text;
+  CStringW text;
   text.Format(format, page, count);
   monitor.SetText(text);
 }
@@ -308,7 +308,7 @@ bool FindDuplicatePages(CAcrobatDoc& doc, CDuplicatePagesSettings settings, Dupl
   if (settings.Mode == 1) return ComparePagesBySimilarity(doc, settings, result);
 
   ScopedMonitor monitor(doc, true);
-  monitor.Begin(n + 1, "Comparing pages...");
+  monitor.Begin(n + 1, u"Comparing pages...");
   void* cancelData = nullptr;
   CancelProc cancel = AVAppGetCancelProc(&cancelData);
   HostWordFinder finder(PDDocCreateWordFinder(pdDoc, nullptr, nullptr, nullptr, 0, 4, nullptr));
@@ -316,7 +316,7 @@ bool FindDuplicatePages(CAcrobatDoc& doc, CDuplicatePagesSettings settings, Dupl
   auto dictionary = std::make_shared<CWordDictionary>();
   std::vector<PageInfo> pages(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
-    if (i % 20 == 0) Progress(monitor, i + 1, "Loading pages: %d out of %d pages ", i + 1, n);
+    if (i % 20 == 0) Progress(monitor, i + 1, u"Loading pages: %d out of %d pages ", i + 1, n);
     PageInfo& p = pages[i];
     doc.GetPageLabel(i, p.label);
     CStringW text;
@@ -334,7 +334,7 @@ bool FindDuplicatePages(CAcrobatDoc& doc, CDuplicatePagesSettings settings, Dupl
   DURING
     for (int j = 0; j < n; ++j) {
       if (j % 20 == 0) {
-        Progress(monitor, j + 1, "Comparing pages: %d out of %d pages ", j + 1, n);
+        Progress(monitor, j + 1, u"Comparing pages: %d out of %d pages ", j + 1, n);
         if (Cancelled(cancel, cancelData)) RaiseCancel();
       }
       search.ComparePage(j);
@@ -351,7 +351,7 @@ bool ComparePagesBySimilarity(CAcrobatDoc& doc, CDuplicatePagesSettings settings
   const int n = doc.GetPageCount();
   if (n < 2) return true;
   ScopedMonitor monitor(doc, true);
-  monitor.Begin(n, "Comparing pages...");
+  monitor.Begin(n, u"Comparing pages...");
   void* cancelData = nullptr;
   CancelProc cancel = AVAppGetCancelProc(&cancelData);
   const int cell = ImageCellSize(settings.ImageSimilarity);
@@ -365,7 +365,7 @@ bool ComparePagesBySimilarity(CAcrobatDoc& doc, CDuplicatePagesSettings settings
   int sinceLast = 0;
   for (int t = 0; t < n; ++t) {
     if (t % step == 0) {
-      Progress(monitor, t + 1, "Loading pages: %d out of %d pages ", t + 1, n);
+      Progress(monitor, t + 1, u"Loading pages: %d out of %d pages ", t + 1, n);
       // A cancel while rendering ends the search as a cancel: the monitor
       // is closed and the lists freed on the way out.
       if (Cancelled(cancel, cancelData)) return false;
@@ -393,7 +393,7 @@ bool ComparePagesBySimilarity(CAcrobatDoc& doc, CDuplicatePagesSettings settings
   bool ok = true;
   DURING
     for (int j = 0; j < n; ++j) {
-      if (j % 50 == 0) Progress(monitor, j + 1, "Comparing pages: %d out of %d page(s) ", j + 1, n);
+      if (j % 50 == 0) Progress(monitor, j + 1, u"Comparing pages: %d out of %d page(s) ", j + 1, n);
       if (Cancelled(cancel, cancelData)) RaiseCancel();
       if (processed[j] || groupOf[j] < 0) continue;
       for (int p : groups[groupOf[j]]) {

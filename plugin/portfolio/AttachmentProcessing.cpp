@@ -239,11 +239,11 @@ CStringW MakeDocumentId(const CCombineEntryArray& mergeInputs) {
   return id;
 }
 
-CStringA GetSeparatorPageText(CPortfolioExtractor& x, const CCombineEntry& entry) {
+CStringW GetSeparatorPageText(CPortfolioExtractor& x, const CCombineEntry& entry) {
   ++x.Counters.SeparatorCounter;
-  CStringA text;
-  if (x.Settings.SeparatorPageText == 1) text = ToNarrow(GetFileName(entry.InputDocument));
-  else if (x.Settings.SeparatorPageText == 2) text.Format("DOCUMENT %d", x.Counters.SeparatorCounter);
+  CStringW text;
+  if (x.Settings.SeparatorPageText == 1) text = GetFileName(entry.InputDocument);
+  else if (x.Settings.SeparatorPageText == 2) text.Format(u"DOCUMENT %d", x.Counters.SeparatorCounter);
   return text;
 }
 

@@ -42,7 +42,7 @@ bool ProcessAttachment(CExtractionWalk& walk, CEmbeddedFileInfo& attachment, int
 bool AppendAttachmentsToParentDocument(CPortfolioExtractor& extractor, const CCombineEntry& parentEntry,
                                        const CCombineEntryArray& attachmentEntries, CTextFileWrite& report,
                                        bool deleteFiles);
-CStringA GetSeparatorPageText(CPortfolioExtractor& extractor, const CCombineEntry& entry);
+CStringW GetSeparatorPageText(CPortfolioExtractor& extractor, const CCombineEntry& entry);
 // "DOC" and the number the next entry of the merge job will get.
 CStringW MakeDocumentId(const CCombineEntryArray& mergeInputs);
 void CollectFieldNames(const CEmbeddedFileList& records, CStringArrayW& names);

@@ -59,7 +59,7 @@ bool ExportDocumentPages(CPortfolioExtractor& extractor, const CStringW& source,
       CStringW textPath = tiffFolder + PageFileName(prefix, name, i + 1, u".txt");
       CreateParentFolder(pdfPath);
       CreateParentFolder(tiffPath);
-      CStringA bates;
+      CStringW bates;
       {
         // Released before its document closes.
         CAcrobatPage first;
@@ -299,7 +299,7 @@ bool ExportMergedToTiff(CPortfolioExtractor& x, const CStringW& mergedPath, cons
       CStringW path = folder + x.Settings.TiffExportFileName;
       ReplaceFileExtension(path, u"tif");
       int pageCount = doc.GetPageCount();
-      ok = doc.ExportByExtension(ToNarrow(path), nullptr);
+      ok = doc.ExportByExtension(path, nullptr);
       doc.Close();
       if (ok) x.Run.RunOutputs.Add(path);
       if (ok) {

@@ -151,7 +151,7 @@ bool SearchDocumentText(CAcrobatDoc& doc, const CPageLabelSearchSettings& settin
   CRegularExpression regex;
   if (!CompileLabelPattern(regex, settings)) return false;
   ScopedMonitor monitor(doc, true);
-  monitor.Begin(count, "Searching document text...");
+  monitor.Begin(count, u"Searching document text...");
   monitor.SetValue(0);
   void* cancelData = nullptr;
   CancelProc cancel = AVAppGetCancelProc(&cancelData);

@@ -196,7 +196,7 @@ bool ResolvePageRangeQueries(CAcrobatDoc& doc, CGroupOfPageRangesArray& outputs,
   int last = std::min(lastPage, count - 1);
   ScopedMonitor monitor(doc, true);
   // The monitor takes narrow text.
-  monitor.Begin(count, ToNarrow(GetLangString("IDS_SEARCHING_PAGES_", u"")));
+  monitor.Begin(count, GetLangString("IDS_SEARCHING_PAGES_", u""));
   CWordFinderHolder words(doc.GetPDDoc());
   ASErrorCode error = 0;
   DURING

@@ -61,8 +61,8 @@ void PrepareRules(PDDoc pd, CTextSearchRuleArray& rules) {
 void ShowPageProgress(ScopedMonitor& monitor, int i, int count) {
   if (i % 4 != 0) return;
   monitor.Report(i + 1);
-  CStringA text;
-  text.Format("Processing page %d out of %d", i + 1, count);
+  CStringW text;
+  text.Format(u"Processing page %d out of %d", i + 1, count);
   monitor.SetText(text);
 }
 
@@ -111,7 +111,7 @@ bool SearchPagesByTextRules(CAcrobatDoc& doc, CTextSearchRuleArray& rules, bool 
   int count = doc.GetPageCount();
   CTextFinder finder;
   ScopedMonitor monitor(doc, true);
-  monitor.Begin(count, "Searching text...");
+  monitor.Begin(count, u"Searching text...");
   finder.MatchCase = true;
   finder.WholeWords = false;
   finder.CountLineEnds = countLineEnds;

@@ -219,7 +219,7 @@ bool FindSeparatorPages(CAcrobatDoc& doc, CDWordArray& pages, CStringArray& text
   int count = doc.GetPageCount();
   ScopedMonitor monitor(doc, true);
   // The monitor takes narrow text.
-  monitor.Begin(count, ToNarrow(GetLangString("IDS_SEARCHING_PAGES_", u"")));
+  monitor.Begin(count, GetLangString("IDS_SEARCHING_PAGES_", u""));
   search.OpenFinders();
   bool failed = false;
   for (int i = 0; i < count && !failed; ++i) {

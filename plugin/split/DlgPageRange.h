@@ -36,7 +36,7 @@ class CDlgPageRange : public CDialog {
   UINT m_numPages = 1;
   UINT m_firstPage = 1;
   // Starts as the last watermark text confirmed in this process.
-  CStringA m_watermarkText;
+  CStringW m_watermarkText;
   CStringW m_pageCountText;
   // The document's page count; 0 when the caller gives none.
   int m_documentPageCount = 0;

@@ -82,9 +82,7 @@ void SeparatePagesBySize(CSplitCommand&, CAcrobatDoc& input, CGroupOfPageRangesA
     if (match < 0) {
       match = known.Add(shown);
       CGroupOfPageRanges output;
-      CStringA name;
-      GetPaperSizeName(shown, tolerance, name);
-      output.FilenameW = ToWide(name);
+      GetPaperSizeName(shown, tolerance, output.FilenameW);
       outputs.Add(output);
     }
     outputs[match].Ranges.Add(OnePage(static_cast<int>(page)));

@@ -115,7 +115,7 @@ struct CSplitFeatureState {
   // made for.
   CGroupOfPageRangesArray ManualOutputDocuments;
   CStringW ManualOutputDocumentsSource;
-  CStringA LastWatermarkText;
+  CStringW LastWatermarkText;
   CStringW LastSplitProfilePath;
   void Clear();
 };

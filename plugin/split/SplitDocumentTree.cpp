@@ -153,7 +153,7 @@ void CDlgSplitSettings::OnRangeFromBookmark() {
   if (!collected || found.Ranges.GetSize() == 0) return;
   // Only the subtree's first range is taken.
   CRangeOfPages range = found.Ranges[0];
-  range.SubTitle = ToNarrow(BookmarkRangeSubtitle(GetBookmarkTitle(bookmark, true)));
+  range.SubTitle = BookmarkRangeSubtitle(GetBookmarkTitle(bookmark, true));
   AddPageRangeItem(target, range);
 }
 

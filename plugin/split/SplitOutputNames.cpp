@@ -114,7 +114,7 @@ void BuildSplitOutputName(CSplitCommand& command, CAcrobatDoc& document, int out
       case NamePartNumber: text = GetNumberPartText(part, c); break;
       case NamePartLetter: text = GetLetterPartText(c); break;
       case NamePartPageRange:
-        if (group) text = ToWide(group->GetRangeName());
+        if (group) text = group->GetRangeName();
         break;
       case NamePartPageLabel:
         if (hasRanges && !document.GetPageLabel(group->GetFirstPage(), text)) text.Format(u"%d", c + 1);

@@ -27,9 +27,9 @@ void CheckRanges(const CRangeOfPagesList& ranges) {
 
 // A page number is refused when it does not fit an int: read by a C
 // library conversion it would wrap to another page.
-void CheckAnchor(const CStringA& anchor) {
+void CheckAnchor(const CStringW& anchor) {
   if (anchor.IsEmpty() || anchor[0] < '0' || anchor[0] > '9') return;
-  if (anchor.GetLength() > 10 || std::stoll(anchor.GetString()) > INT_MAX) std::abort();
+  if (anchor.GetLength() > 10 || std::stoll(ToNarrow(anchor).GetString()) > INT_MAX) std::abort();
 }
 
 }  // namespace
@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::abort();
     CheckRanges(ranges);
     CPageRangeAnchorsArray anchors;
-    if (!ParsePageRangeAnchors(0, line, anchors)) continue;
+    if (!ParsePageRangeAnchors(0, ToWide(line), anchors)) continue;
     for (INT_PTR k = 0; k < anchors.GetSize(); ++k) {
       CheckAnchor(anchors[k].m_first);
       CheckAnchor(anchors[k].m_second);

@@ -263,8 +263,8 @@ void FillRange(CRangeOfPages& r, int n) {
   r.StartPage = 2 + n;
   r.NumPages = 5;
   r.Options = 0x15;
-  r.Watermark = "DRAFT";
-  r.SubTitle = "Part";
+  r.Watermark = u"DRAFT";
+  r.SubTitle = u"Part";
   r.FirstPage = 1;
   r.LastPage = 9;
   r.NumActualPages = 4;
@@ -374,8 +374,8 @@ void FillPageSelection(CPageSelection& p) {
   p.LastPage = 7;
   p.PageSelection = 2;
   p.PageSubset = 1;
-  p.FirstPageExpression = "first";
-  p.LastPageExpression = "last-1";
+  p.FirstPageExpression = u"first";
+  p.LastPageExpression = u"last-1";
 }
 
 void FillRule(CTextSearchRule& r, int n) {
@@ -457,7 +457,7 @@ void FillEntry(CCombineEntry& e, int n) {
   e.UseLastBookmarkParent = true;
   e.Indent = 1;
   e.InsertCoverPage = true;
-  e.CoverPageText = "Cover";
+  e.CoverPageText = u"Cover";
   e.AddBarcode = true;
   FillBarcode(e.Barcode);
   e.SortFilesInFolder = false;

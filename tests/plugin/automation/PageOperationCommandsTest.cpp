@@ -525,7 +525,7 @@ TEST_F(PageOperationDialogsTest, DeleteRangesDialogRefusesWhatTheRunRefuses) {
       EXPECT_EQ(stored, c.text);
       // What the dialog stored, the run takes.
       CPageRangeAnchorsArray anchors;
-      EXPECT_TRUE(ParsePageRangeAnchors(0, CStringA(c.text), anchors));
+      EXPECT_TRUE(ParsePageRangeAnchors(0, FromUtf8(c.text), anchors));
       continue;
     }
     EXPECT_EQ(status, kAVCommandCanceled);
@@ -533,7 +533,7 @@ TEST_F(PageOperationDialogsTest, DeleteRangesDialogRefusesWhatTheRunRefuses) {
     EXPECT_TRUE(Shown(c.message));
     EXPECT_EQ(stored, "4") << "nothing refused is stored";
     CPageRangeAnchorsArray anchors;
-    EXPECT_FALSE(ParsePageRangeAnchors(0, CStringA(c.text), anchors)) << "the run refuses it too";
+    EXPECT_FALSE(ParsePageRangeAnchors(0, FromUtf8(c.text), anchors)) << "the run refuses it too";
   }
 }
 

@@ -592,8 +592,8 @@ class CancellingMonitor final : public CProgressMonitorWrapper {
  public:
   BOOL Show() override { return TRUE; }
   void Hide() override {}
-  void SetText(const char* text) override { texts.push_back(text); }
-  void SetTitle(const char* text) override { titles.push_back(text); }
+  void SetText(LPCWSTR text) override { texts.push_back(ToNarrow(text).GetString()); }
+  void SetTitle(LPCWSTR text) override { titles.push_back(ToNarrow(text).GetString()); }
   BOOL SetRange(int) override { return TRUE; }
   BOOL SetPosition(int) override { return TRUE; }
   bool IsCancelled() override { return true; }

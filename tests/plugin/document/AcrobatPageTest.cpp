@@ -289,9 +289,9 @@ TEST_F(AcrobatPageTest, PageTextWithAreasAndAnnotations) {
 TEST_F(AcrobatPageTest, BatesMarkAndCensus) {
   CAcrobatPage page;
   Attach(page, raw, 0);
-  CStringA bates;
+  CStringW bates;
   ASSERT_TRUE(page.GetBatesNumberText(bates));
-  EXPECT_EQ(bates, "ABC 000123");  // both text elements of the mark
+  EXPECT_EQ(ToNarrow(bates), "ABC 000123");  // both text elements of the mark
 
   CDWordArray census;
   ASSERT_TRUE(page.CountElementKinds(census));

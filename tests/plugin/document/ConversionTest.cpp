@@ -247,12 +247,12 @@ TEST_F(ConversionTest, HeaderTest) {
 }
 
 TEST_F(ConversionTest, ConverterExtensionsFollowWhatIsInstalled) {
-  CStringArray extensions;
-  extensions.Add("stale");
+  CStringArrayW extensions;
+  extensions.Add(u"stale");
   ASSERT_TRUE(GetToPdfConverterExtensions(extensions));
   auto has = [&](const char* e) {
     for (int i = 0; i < extensions.GetSize(); ++i)
-      if (extensions[i] == e) return true;
+      if (ToNarrow(extensions[i]) == e) return true;
     return false;
   };
   for (const char* e : {"jpg", "png", "tif", "bmp", "gif", "jp2", "pnm", "txt", "html"}) EXPECT_TRUE(has(e)) << e;
@@ -280,7 +280,7 @@ TEST_F(ConversionTest, ExportToTiffAndText) {
 
   // By extension, no id: the first text converter.
   std::string text = dir / "pages.txt";
-  ASSERT_TRUE(doc.ExportByExtension(CStringA(text.c_str()), nullptr));
+  ASSERT_TRUE(doc.ExportByExtension(FromUtf8(text), nullptr));
   std::string words = ReadFile(text);
   EXPECT_NE(words.find("Page 1"), std::string::npos) << words;
   EXPECT_NE(words.find("Page 3"), std::string::npos);

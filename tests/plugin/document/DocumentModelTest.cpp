@@ -331,16 +331,16 @@ TEST(GeometryTest, PaperSizeNames) {
   };
   for (const Case& c : cases) {
     ASFixedRect r{0, static_cast<ASFixed>(c.h * 65536), static_cast<ASFixed>(c.w * 65536), 0};
-    CStringA name;
+    CStringW name;
     GetPaperSizeName(r, c.tolerance, name);
-    EXPECT_EQ(name, CStringA(c.name)) << c.w << "x" << c.h;
+    EXPECT_EQ(ToNarrow(name), CStringA(c.name)) << c.w << "x" << c.h;
   }
   // The largest box a file can give rounds up to 32768 points, not past the
   // top of the range into a negative width.
   ASFixedRect largest{0, kASMAXFixed, kASMAXFixed, 0};
-  CStringA name;
+  CStringW name;
   GetPaperSizeName(largest, 0, name);
-  EXPECT_EQ(name, CStringA("Custom Size (455.1 x 455.1 in)"));
+  EXPECT_EQ(ToNarrow(name), CStringA("Custom Size (455.1 x 455.1 in)"));
   EXPECT_EQ(FindNearestPaperSize(0, 0, 0), 9);
   EXPECT_EQ(GetPaperSizeCount(), 22);
 }

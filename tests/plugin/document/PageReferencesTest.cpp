@@ -127,7 +127,7 @@ TEST_F(PageReferencesTest, AnchorsResolveToPages) {
   };
   for (const auto& c : cases) {
     int page = 99;
-    EXPECT_EQ(doc.ResolvePageAnchor(c.anchor, page), c.valid) << c.anchor;
+    EXPECT_EQ(doc.ResolvePageAnchor(FromUtf8(c.anchor), page), c.valid) << c.anchor;
     if (c.valid) {
       EXPECT_EQ(page, c.page) << c.anchor;
     }
@@ -136,35 +136,58 @@ TEST_F(PageReferencesTest, AnchorsResolveToPages) {
 
 TEST_F(PageReferencesTest, AnchorListsParse) {
   CPageRangeAnchorsArray items;
-  ASSERT_TRUE(ParsePageRangeAnchors(0, " 1-3, last ", items));
+  ASSERT_TRUE(ParsePageRangeAnchors(0, u" 1-3, last ", items));
   ASSERT_EQ(items.GetSize(), 2);
-  EXPECT_EQ(items[0].m_first, "1");
-  EXPECT_EQ(items[0].m_second, "3");
-  EXPECT_EQ(items[1].m_first, "last");
+  EXPECT_EQ(ToNarrow(items[0].m_first), "1");
+  EXPECT_EQ(ToNarrow(items[0].m_second), "3");
+  EXPECT_EQ(ToNarrow(items[1].m_first), "last");
   EXPECT_TRUE(items[1].m_second.IsEmpty());
-  EXPECT_TRUE(ParsePageRangeAnchors(0, "  ", items));
+  EXPECT_TRUE(ParsePageRangeAnchors(0, u"  ", items));
   EXPECT_EQ(items.GetSize(), 0);
-  EXPECT_FALSE(ParsePageRangeAnchors(0, "2, 1-x", items));
+  EXPECT_FALSE(ParsePageRangeAnchors(0, u"2, 1-x", items));
   EXPECT_EQ(items.GetSize(), 1);  // the items before the bad one stay
-  EXPECT_FALSE(ParsePageRangeAnchors(0, "d:a-b", items));
+  EXPECT_FALSE(ParsePageRangeAnchors(0, u"d:a-b", items));
   // Refused whole, not read as another page or a shorter range.
   for (const char* list : {"4294967297", "2147483648-2147483650", "1-2-3", "2, 3-4-5", "99999999999999999999",
                            "lastfoo", "2-lastly", "last2", "b:", "1-l:", "d: "}) {
-    EXPECT_FALSE(ParsePageRangeAnchors(0, list, items)) << list;
+    EXPECT_FALSE(ParsePageRangeAnchors(0, FromUtf8(list), items)) << list;
   }
   int offset = 0;
-  CStringA name;
-  EXPECT_TRUE(ParseAnchorOffset("b:Chapter 3>>2", 2, name, offset));
-  EXPECT_EQ(name, "Chapter 3");
+  CStringW name;
+  EXPECT_TRUE(ParseAnchorOffset(u"b:Chapter 3>>2", 2, name, offset));
+  EXPECT_EQ(ToNarrow(name), "Chapter 3");
   EXPECT_EQ(offset, 2);
-  EXPECT_TRUE(ParseAnchorOffset("d:Summary<<1", 2, name, offset));
-  EXPECT_EQ(name, "Summary");
+  EXPECT_TRUE(ParseAnchorOffset(u"d:Summary<<1", 2, name, offset));
+  EXPECT_EQ(ToNarrow(name), "Summary");
   EXPECT_EQ(offset, -1);
+  // The offset is read as the C library reads a number: white space and a
+  // sign first, anything after the digits ignored, held within the int range.
+  const struct {
+    const char16_t* reference;
+    int offset;
+  } offsets[] = {
+      {u"b:A>> 3", 3},
+      {u"b:A>>+3", 3},
+      {u"b:A>>-3", -3},
+      {u"b:A<<-3", 3},
+      {u"b:A>>3x", 3},
+      {u"b:A>>x3", 0},
+      {u"b:A>>\t\n4", 4},
+      {u"b:A>>", 0},
+      {u"b:A>>- 3", 0},
+      {u"b:A<<99999999999", -2147483647},
+      {u"b:A>>-99999999999999999999", -2147483647},
+  };
+  for (const auto& c : offsets) {
+    EXPECT_TRUE(ParseAnchorOffset(c.reference, 2, name, offset)) << ToNarrow(c.reference);
+    EXPECT_EQ(ToNarrow(name), "A") << ToNarrow(c.reference);
+    EXPECT_EQ(offset, c.offset) << ToNarrow(c.reference);
+  }
 }
 
 TEST_F(PageReferencesTest, AnchorListDeletesPagesAndReportsBadOnes) {
   CPageRangeAnchorsArray items;
-  ASSERT_TRUE(ParsePageRangeAnchors(0, "2-4,12,b:Appendix", items));
+  ASSERT_TRUE(ParsePageRangeAnchors(0, u"2-4,12,b:Appendix", items));
   unsigned deleted = 0;
   CStringArrayW messages;
   EXPECT_TRUE(ResolvePageReferences(doc, items, deleted, messages));
@@ -342,15 +365,15 @@ TEST_F(PageReferencesTest, PageSelections) {
 
   CPageSelection anchored;
   anchored.PageSelection = 2;
-  anchored.FirstPageExpression = "b:Part A";
-  anchored.LastPageExpression = "d:Summary>>1";
+  anchored.FirstPageExpression = u"b:Part A";
+  anchored.LastPageExpression = u"d:Summary>>1";
   EXPECT_TRUE(anchored.Resolve(doc.GetPDDoc()));
   EXPECT_EQ(anchored.FirstPage, 2);
   EXPECT_EQ(anchored.LastPage, 7);
 
   CPageSelection broken;
   broken.PageSelection = 1;
-  broken.FirstPageExpression = "b:Missing";
+  broken.FirstPageExpression = u"b:Missing";
   broken.LastPage = 4;
   EXPECT_FALSE(broken.Resolve(doc.GetPDDoc()));
   EXPECT_EQ(broken.FirstPage, 4);

@@ -346,8 +346,8 @@ std::string StampState(const std::string& pdf, int page) {
 
 TEST_F(PageReshapingTest, StampedTextIsCentredInFrontOrBehind) {
   Open("linked.pdf");
-  ASSERT_TRUE(doc.AddTextStamp(false, 0, "Front words", 16, 0, 0, 1.5f, false));
-  ASSERT_TRUE(doc.AddTextStamp(true, 0, "Everywhere", 20, 0, 1, 0.4f, true));
+  ASSERT_TRUE(doc.AddTextStamp(false, 0, u"Front words", 16, 0, 0, 1.5f, false));
+  ASSERT_TRUE(doc.AddTextStamp(true, 0, u"Everywhere", 20, 0, 1, 0.4f, true));
   ASSERT_TRUE(doc.AddTextStamp(false, 1, "", 16, 0, 0, 1.0f, false)) << "empty text: nothing to do";
   ASSERT_TRUE(doc.AddTextStamp(false, 9, "Nowhere", 16, 0, 0, 1.0f, false)) << "errors are shown, not returned";
   std::string out = Saved();

@@ -102,7 +102,7 @@ TEST_F(FrameDialogs, ProgressMonitorLinesAndBar) {
   EXPECT_FALSE(idle.Show());
   EXPECT_FALSE(idle.SetRange(5));
   EXPECT_FALSE(idle.SetPosition(1));
-  idle.SetText("ignored");
+  idle.SetText(u"ignored");
 
   CCustomMonitor monitor;
   ASSERT_TRUE(monitor.Create(nullptr));
@@ -120,8 +120,8 @@ TEST_F(FrameDialogs, ProgressMonitorLinesAndBar) {
   EXPECT_EQ(Text(dialog, IDC_PROGRESS_COUNTER), "Number of documents processed: 0 out of 10.");
   EXPECT_EQ(SendMessageW(bar, PBM_GETPOS, 0, 0), 1);  // value + 1
   EXPECT_EQ(SendMessageW(bar, PBM_GETRANGE, FALSE, 0), 10);
-  monitor.SetTitle("Splitting documents");
-  monitor.SetText("Quarterly report.pdf");
+  monitor.SetTitle(u"Splitting documents");
+  monitor.SetText(u"Quarterly report.pdf");
   EXPECT_EQ(Text(dialog, IDC_PROGRESS_LINE1), "Splitting documents");
   EXPECT_EQ(Text(dialog, IDC_PROGRESS_LINE2), "Quarterly report.pdf");
 
@@ -135,10 +135,10 @@ TEST_F(FrameDialogs, ProgressDialogImage) {
   CCustomMonitor monitor;
   ASSERT_TRUE(monitor.Create(nullptr));
   monitor.Show();
-  monitor.SetTitle("Splitting documents");
+  monitor.SetTitle(u"Splitting documents");
   monitor.SetRange(10);
   monitor.SetPosition(4);
-  monitor.SetText("Quarterly report.pdf");
+  monitor.SetText(u"Quarterly report.pdf");
   testsupport::TempDir dir;
   std::string png = PngPath(dir, "progress-dialog.png");
   ASSERT_TRUE(win::RenderWindowToPng(monitor.GetDialog()->m_hWnd, png.c_str()));

@@ -32,7 +32,7 @@ TEST_F(MergeCommandTest, EntryLoadsStoredDefaultsAndRoundTripsWithoutItsRunField
 
   CCombineEntry entry;
   entry.BookmarkTitle = u"Heading";
-  entry.CoverPageText = "Cover";
+  entry.CoverPageText = u"Cover";
   entry.StartPageExpression = u"b:Intro";
   entry.PageSubset = 2;
   entry.SourceFolder = u"/in";

@@ -135,7 +135,7 @@ TEST_F(MergeEngineTest, PagesComeOutInTheOrderTheJobAsks) {
        {{"A", 2,
          [](CCombineEntry& e) {
            e.InsertCoverPage = true;
-           e.CoverPageText = "Cover";
+           e.CoverPageText = u"Cover";
          }}},
        NoJob,
        "Cover A1 A2"},
@@ -328,7 +328,7 @@ TEST_F(MergeEngineTest, CoverPageCarriesItsTextAndBarcode) {
   job.Output.OutputFilePath = ToWide(CStringA(out.c_str()));
   CCombineEntry entry = Input(Labelled("A", 1));
   entry.InsertCoverPage = true;
-  entry.CoverPageText = "Exhibit";
+  entry.CoverPageText = u"Exhibit";
   entry.AddBarcode = true;
   entry.Barcode.Type = CBarcode::Code128;
   entry.Barcode.BarcodeText = "EXHIBIT-7";

@@ -190,7 +190,7 @@ TEST_F(MergeInputListTest, InputsCheckedAgainAnswerTheFileAsItIsNow) {
   testsupport::MakePdf(three, 3);
   ASSERT_EQ(testsupport::Run({"qpdf", "--encrypt", "", "owner", "256", "--extract=n", "--", three, locked}).status, 0);
   auto put = [&](const std::string& from) { testsupport::WriteFile(input, testsupport::ReadFile(from)); };
-  const CStringArray noConverters;
+  const CStringArrayW noConverters;
   struct Case {
     const char* what;
     std::function<void()> change;  // done after the first check

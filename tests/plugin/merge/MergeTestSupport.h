@@ -48,8 +48,8 @@ class CancelAtSecond final : public CProgressMonitorWrapper {
  public:
   BOOL Show() override { return TRUE; }
   void Hide() override { hidden = true; }
-  void SetText(const char*) override {}
-  void SetTitle(const char*) override {}
+  void SetText(LPCWSTR) override {}
+  void SetTitle(LPCWSTR) override {}
   BOOL SetRange(int) override { return TRUE; }
   BOOL SetPosition(int value) override {
     position = value;

@@ -262,8 +262,8 @@ TEST_F(PageRemovalDialogsTest, DeletePagesReadsItemsAndRefusesBadOnes) {
     ASSERT_EQ(result, IDOK);
     std::string got;
     for (INT_PTR i = 0; i < dialog.m_anchors.GetSize(); ++i)
-      got += (i ? "|" : "") + std::string(dialog.m_anchors[i].m_first.GetString()) + ":" +
-             std::string(dialog.m_anchors[i].m_second.GetString());
+      got += (i ? "|" : "") + std::string(ToNarrow(dialog.m_anchors[i].m_first).GetString()) + ":" +
+             std::string(ToNarrow(dialog.m_anchors[i].m_second).GetString());
     EXPECT_EQ(got, c.anchors);
   }
 }

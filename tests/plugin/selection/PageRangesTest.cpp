@@ -94,7 +94,7 @@ TEST(PageRangesTest, CalculateAndMap) {
 
 TEST(PageRangesTest, GroupsMergeOverlapAndSort) {
   CGroupOfPageRanges g;
-  EXPECT_EQ(g.GetRangeName(), CStringA("NoPages"));
+  EXPECT_EQ(ToNarrow(g.GetRangeName()), CStringA("NoPages"));
   EXPECT_EQ(g.GetFirstPage(), 0);
   EXPECT_EQ(g.GetLastPage(), 0);
   EXPECT_FALSE(g.RemoveRange(0));
@@ -102,7 +102,7 @@ TEST(PageRangesTest, GroupsMergeOverlapAndSort) {
   AddPageRange(g.Ranges, 0, 10, kRangeOddPages);
   AddPageRange(g.Ranges, 11, 2, 0);
   EXPECT_EQ(g.GetPageCount(), 7);  // the pages taken, not twice the odd ones
-  EXPECT_EQ(g.GetRangeName(), CStringA("From_1_To_13"));
+  EXPECT_EQ(ToNarrow(g.GetRangeName()), CStringA("From_1_To_13"));
   EXPECT_EQ(g.GetOutputPageIndex(11, 20), 5);
   EXPECT_EQ(g.GetSourcePage(6, 20), 12);
   EXPECT_EQ(g.GetSourcePage(7, 20), -1);
@@ -127,7 +127,7 @@ TEST(PageRangesTest, GroupsMergeOverlapAndSort) {
     CGroupOfPageRanges group;
     for (size_t i = 0; i < m.ranges.size(); ++i) {
       AddPageRange(group.Ranges, m.ranges[i][0], m.ranges[i][1], static_cast<unsigned>(m.ranges[i][2]));
-      group.Ranges[static_cast<INT_PTR>(i)].Watermark = m.watermarks[i < 2 ? i : 0];
+      group.Ranges[static_cast<INT_PTR>(i)].Watermark = FromUtf8(m.watermarks[i < 2 ? i : 0]);
       group.Ranges[static_cast<INT_PTR>(i)].PadToEvenNumberOfPages = m.padSecond && i == 1;
     }
     group.MergeAdjacentRanges();
@@ -162,11 +162,11 @@ TEST(PageRangesTest, GroupsMergeOverlapAndSort) {
     for (const Case& c : cases) {
       CGroupOfPageRanges o;
       AddPageRange(o.Ranges, c.start, c.count, c.options);
-      o.Ranges[0].Watermark = "Draft";
+      o.Ranges[0].Watermark = u"Draft";
       EXPECT_TRUE(o.RemoveExcludedPages(excluded, 12));
       std::vector<int> pages;
       for (int r = 0; r < o.Ranges.GetSize(); ++r) {
-        EXPECT_EQ(o.Ranges[r].Watermark, CStringA("Draft")) << "the range's watermark goes with its pages";
+        EXPECT_EQ(ToNarrow(o.Ranges[r].Watermark), CStringA("Draft")) << "the range's watermark goes with its pages";
         for (int i = 0; i < o.Ranges[r].GetPageCount(12); ++i) pages.push_back(o.Ranges[r].GetSourcePage(i, 12) + 1);
       }
       EXPECT_EQ(pages, c.pages) << c.start << " " << c.count << " " << c.options;
@@ -243,8 +243,8 @@ TEST(PageRangesTest, PropertiesAndDescriptions) {
   };
   for (const auto& c : cases) {
     CRangeOfPages r = Range(c.start, c.count, c.options);
-    r.Watermark = c.watermark;
-    r.SubTitle = c.subtitle;
+    r.Watermark = FromUtf8(c.watermark);
+    r.SubTitle = FromUtf8(c.subtitle);
     EXPECT_EQ(N(r.GetDescription()), N(c.text));
   }
   CRangeOfPages q;
@@ -297,8 +297,8 @@ TEST_F(PageRangesFileTest, GroupsRoundTripThroughSettingsFiles) {
   g.FilenameW = u"Rapport \u00e9t\u00e9 \U0001F600.pdf";
   g.TitleW = u"Titre";
   AddPageRange(g.Ranges, 0, 10, kRangeOddPages | kRangeWatermark);
-  g.Ranges[0].Watermark = "CONFIDENTIEL \xc3\xa9";
-  g.Ranges[0].SubTitle = "Sub";
+  g.Ranges[0].Watermark = FromUtf8("CONFIDENTIEL \xc3\xa9");
+  g.Ranges[0].SubTitle = u"Sub";
   g.Ranges[0].TransparencyLevel = 20;
   g.Ranges[0].WatermarkBehindText = false;
   g.Ranges[0].PadToEvenNumberOfPages = true;
@@ -324,7 +324,7 @@ TEST_F(PageRangesFileTest, GroupsRoundTripThroughSettingsFiles) {
   const CRangeOfPages& r0 = back.Ranges[0];
   EXPECT_EQ(r0.Options, static_cast<unsigned>(kRangeOddPages | kRangeWatermark));
   EXPECT_EQ(r0.Watermark, g.Ranges[0].Watermark);
-  EXPECT_EQ(r0.SubTitle, CStringA("Sub"));
+  EXPECT_EQ(ToNarrow(r0.SubTitle), CStringA("Sub"));
   EXPECT_EQ(r0.TransparencyLevel, 20);
   EXPECT_FALSE(r0.WatermarkBehindText);
   EXPECT_TRUE(r0.PadToEvenNumberOfPages);

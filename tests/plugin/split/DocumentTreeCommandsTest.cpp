@@ -203,7 +203,7 @@ TEST_F(DocumentTreeTest, RangeFromBookmarkAndDocumentProperties) {
         HTREEITEM added = dialog.m_tree.GetSelectedItem();
         CRangeOfPages range;
         ASSERT_TRUE(dialog.m_rangeItems.Lookup(added, range));
-        EXPECT_EQ(std::string(range.SubTitle), "From Bookmark \"Part Two\", ");
+        EXPECT_EQ(std::string(ToNarrow(range.SubTitle)), "From Bookmark \"Part Two\", ");
         EXPECT_EQ(TreeText(dialog), "Document 1[1-1,From Bookmark \"Part Two\", 6-9]");
         // Cancel in the picker adds nothing.
         AnswerDialog(IDD_SELECT_BOOKMARK).Click(IDCANCEL);
@@ -235,7 +235,7 @@ TEST_F(DocumentTreeTest, RangeFromBookmarkAndDocumentProperties) {
   ASSERT_EQ(manual.GetSize(), 1);
   EXPECT_TRUE(manual[0].FilenameW.IsEmpty()) << "the custom name was switched off";
   ASSERT_EQ(manual[0].Ranges.GetSize(), 2);
-  EXPECT_EQ(std::string(manual[0].Ranges[1].SubTitle), "From Bookmark \"Part Two\", ");
+  EXPECT_EQ(std::string(ToNarrow(manual[0].Ranges[1].SubTitle)), "From Bookmark \"Part Two\", ");
   PDDocClose(pd);
 }
 

@@ -179,9 +179,9 @@ TEST_F(PageRangeDialogsTest, WatermarkTextIsOfferedAgainAfterOk) {
   CRangeOfPages range;
   ASSERT_TRUE(first.GetRange(range));
   EXPECT_EQ(range.Options, unsigned(kRangeWatermark));
-  EXPECT_EQ(std::string(range.Watermark), "VERTRAULICH");
+  EXPECT_EQ(std::string(ToNarrow(range.Watermark)), "VERTRAULICH");
   EXPECT_EQ(range.TransparencyLevel, 53);
-  EXPECT_EQ(std::string(GetSplitFeatureState().LastWatermarkText), "VERTRAULICH");
+  EXPECT_EQ(std::string(ToNarrow(GetSplitFeatureState().LastWatermarkText)), "VERTRAULICH");
 
   CDlgPageRange cancelled;
   AnswerDialog(IDD_PAGE_RANGE)
@@ -189,7 +189,7 @@ TEST_F(PageRangeDialogsTest, WatermarkTextIsOfferedAgainAfterOk) {
       .SetText(IDC_PR_WATERMARK_TEXT, "NOT KEPT")
       .Click(IDCANCEL);
   cancelled.DoModal();
-  EXPECT_EQ(std::string(GetSplitFeatureState().LastWatermarkText), "VERTRAULICH");
+  EXPECT_EQ(std::string(ToNarrow(GetSplitFeatureState().LastWatermarkText)), "VERTRAULICH");
 }
 
 TEST_F(PageRangeDialogsTest, PagesComeFromBookmarks) {

@@ -318,7 +318,7 @@ TEST_F(SplitCommandTest, TheProfileOfTheDocumentationLoads) {
   EXPECT_FALSE(c.SecuritySettings.HasSecurity());
   ASSERT_EQ(c.OutputDocuments.GetSize(), 2);
   EXPECT_EQ(c.OutputDocuments[0].TitleW, CStringW(u"Cover letter"));
-  EXPECT_EQ(c.OutputDocuments[1].GetRangeName(), CStringA("From_4_To_6"));
+  EXPECT_EQ(ToNarrow(c.OutputDocuments[1].GetRangeName()), CStringA("From_4_To_6"));
 }
 
 TEST_F(SplitCommandTest, PreSplitScriptRunsOnTheDocumentAndLeavesTheFile) {
