@@ -213,21 +213,21 @@ bool ParseDateTime(LPCWSTR text, CTime& out) {
   return true;
 }
 
-bool FormatDateText(LPCWSTR text, LPCSTR pattern, CString& out) {
+bool FormatDateText(LPCWSTR text, LPCWSTR pattern, CStringW& out) {
   out.Empty();
   CTime time;
   if (ParseDateTime(text, time)) out = time.Format(pattern);
   return !out.IsEmpty();
 }
 
-bool ReformatDateText(LPCWSTR text, int type, CString& out) {
-  static const char* const patterns[] = {
-      "%Y%m%d %H%M%S",     "%Y%m%d",   "%m-%d-%Y",          "%m-%d-%Y %H:%M:%S", "%d-%m-%Y",
-      "%d-%m-%Y %H:%M:%S", "%Y-%m-%d", "%Y-%m-%d %H:%M:%S", "%Y-%d-%m",          "%Y-%d-%m %H:%M:%S",
-      "%Y%m%d %H%M",
+bool ReformatDateText(LPCWSTR text, int type, CStringW& out) {
+  static const char16_t* const patterns[] = {
+      u"%Y%m%d %H%M%S",     u"%Y%m%d",   u"%m-%d-%Y",          u"%m-%d-%Y %H:%M:%S", u"%d-%m-%Y",
+      u"%d-%m-%Y %H:%M:%S", u"%Y-%m-%d", u"%Y-%m-%d %H:%M:%S", u"%Y-%d-%m",          u"%Y-%d-%m %H:%M:%S",
+      u"%Y%m%d %H%M",
   };
   if (type < 1 || type > 11) {
-    out = ToNarrow(CStringW(text));
+    out = text;
     return false;
   }
   return FormatDateText(text, patterns[type - 1], out);

@@ -29,9 +29,9 @@ bool FormatPDFDate(int year, int month, int day, int hour, int minute, int secon
 
 // "a/b/c h:m:s" with the date parts in the user's order (see the source).
 bool ParseDateTime(LPCWSTR text, CTime& out);
-bool FormatDateText(LPCWSTR text, LPCSTR pattern, CString& out);
+bool FormatDateText(LPCWSTR text, LPCWSTR pattern, CStringW& out);
 // Types 1 to 11 pick a pattern; any other copies the text and is false.
-bool ReformatDateText(LPCWSTR text, int type, CString& out);
+bool ReformatDateText(LPCWSTR text, int type, CStringW& out);
 
 // Creation (the birth time where the file system keeps one, otherwise the
 // status-change time), last access and last write.

@@ -87,16 +87,6 @@ struct NarrowText {
   }
 };
 
-// A narrow text kept as text and read through its wide form.
-struct NarrowTextFromWide {
-  using Default = const char16_t*;
-  static void Put(ASCab cab, const char* key, const CStringA& value) { CabPutTextA(key, cab, value); }
-  static void Get(ASConstCab cab, const char* key, CStringA& value, const char16_t* def) {
-    CStringW text;
-    CabGetText(text, key, cab, def);
-    value = ToNarrow(text);
-  }
-};
 
 // A narrow text kept as a host string (bytes); missing reads as empty.
 struct HostString {
@@ -205,7 +195,6 @@ inline constexpr settingsfield::Maker<settingsfield::Double> DoubleField{};
 inline constexpr settingsfield::Maker<settingsfield::Fixed> FixedField{};
 inline constexpr settingsfield::Maker<settingsfield::Text> TextField{};
 inline constexpr settingsfield::Maker<settingsfield::NarrowText> NarrowTextField{};
-inline constexpr settingsfield::Maker<settingsfield::NarrowTextFromWide> NarrowTextFromWideField{};
 inline constexpr settingsfield::Maker<settingsfield::HostString> HostStringField{};
 inline constexpr settingsfield::Maker<settingsfield::Rect> RectField{};
 inline constexpr settingsfield::Maker<settingsfield::TextList> TextListField{};

@@ -134,11 +134,10 @@ bool ShellExecuteQuotedA(const char* path, const char* verb, const char* paramet
 
 bool ShellExecuteQuoted(const char16_t* path, const char16_t* verb, const char16_t* parameters, int showCommand) {
   if (!path || !*path) return false;
-  CStringA narrowPath = ToNarrow(CStringW(path));
-  CStringA narrowVerb = verb ? ToNarrow(CStringW(verb)) : CStringA();
-  CStringA narrowParams = parameters ? ToNarrow(CStringW(parameters)) : CStringA();
-  return Shell(narrowPath, verb ? static_cast<const char*>(narrowVerb) : nullptr,
-               parameters ? static_cast<const char*>(narrowParams) : nullptr, showCommand);
+  CStringW quoted;
+  quoted.Format(u"\"%s\"", path);
+  HINSTANCE result = ShellExecuteW(nullptr, verb, quoted, parameters, u"", showCommand);
+  return reinterpret_cast<intptr_t>(result) > 32;
 }
 
 bool PDTextToCStringA(const char* pdText, CString& text) {

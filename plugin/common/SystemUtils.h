@@ -116,6 +116,7 @@ void SetToolButtonLabel(AVToolButton button, ASText label);
 // objects convert to theirs).
 void PasteClipboardTextToRichEdit(HWND richEdit);
 void AddComboBoxItem(HWND combo, const char* text, DWORD_PTR value);
+void AddComboBoxItem(HWND combo, const char16_t* text, DWORD_PTR value);
 DWORD_PTR GetComboSelItemData(HWND combo, DWORD_PTR defaultValue);
 bool SelectComboItemByData(HWND combo, DWORD_PTR value);
 void SetListItemText(HWND list, int item, int subItem, const char16_t* text);

@@ -87,6 +87,11 @@ void AddComboBoxItem(HWND combo, const char* text, DWORD_PTR value) {
   if (index >= 0) SendMessageA(combo, CB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(value));
 }
 
+void AddComboBoxItem(HWND combo, const char16_t* text, DWORD_PTR value) {
+  LRESULT index = SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text ? text : u""));
+  if (index >= 0) SendMessageA(combo, CB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(value));
+}
+
 DWORD_PTR GetComboSelItemData(HWND combo, DWORD_PTR defaultValue) {
   LRESULT index = SendMessageA(combo, CB_GETCURSEL, 0, 0);
   if (index < 0) return defaultValue;

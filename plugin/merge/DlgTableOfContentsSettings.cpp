@@ -100,7 +100,7 @@ void CDlgTableOfContentsSettings::BuildStyleList() {
   if (!folder.IsEmpty()) FindFilesByPattern(folder, u"*.tocmerge", m_styleFiles, true);
   AddComboBoxItem(m_styles, "Default TOC with Page Numbers and Leaders", kDefaultStyle);
   for (INT_PTR i = 0; i < m_styleFiles.GetSize(); ++i)
-    AddComboBoxItem(m_styles, ToNarrow(GetFileNameWithoutExt(m_styleFiles[i])), DWORD_PTR(i));
+    AddComboBoxItem(m_styles, GetFileNameWithoutExt(m_styleFiles[i]), DWORD_PTR(i));
   AddComboBoxItem(m_styles, kCustomLabel, kCustomStyle);
   DWORD_PTR chosen = kCustomStyle;
   if (m_styleName.IsEmpty()) {

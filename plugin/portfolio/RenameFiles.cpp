@@ -36,8 +36,8 @@ CStringW GetNameTokenValue(const CStringW& text, const CEmbeddedFileInfo& record
   CStringW value;
   if (!record.Fields.Lookup(key, value) && inherit) parent.Fields.Lookup(key, value);
   if (!value.IsEmpty()) {
-    CString date;
-    if (ReformatDateText(value, dateFormat, date)) value = ToWide(date);
+    CStringW date;
+    if (ReformatDateText(value, dateFormat, date)) value = date;
   }
   return value;
 }

@@ -38,8 +38,7 @@ void AddTextCaseItems(HWND combo) {
     const char* key;
     int value;
   } cases[] = {{"IDS_TEXT_CASE_ORIGINAL", 0}, {"IDS_TEXT_CASE_LOWERCASE", 1}, {"IDS_TEXT_CASE_UPPERCASE", 2}};
-  // The combo box takes narrow text.
-  for (const auto& c : cases) AddComboBoxItem(combo, ToNarrow(GetLangString(c.key, u"")), DWORD_PTR(c.value));
+  for (const auto& c : cases) AddComboBoxItem(combo, GetLangString(c.key, u""), DWORD_PTR(c.value));
 }
 
 BEGIN_MESSAGE_MAP(CDlgOutputOptions, CDialog)

@@ -145,13 +145,13 @@ TEST_F(DateTimeTest, ReformatDateText) {
       {11, "20201225 0705"},
   };
   for (const auto& c : cases) {
-    CString out;
+    CStringW out;
     EXPECT_TRUE(ReformatDateText(u"12/25/2020 7:05:09", c.type, out)) << c.type;
-    EXPECT_EQ(out, CString(c.out)) << c.type;
+    EXPECT_EQ(ToNarrow(out), CString(c.out)) << c.type;
   }
-  CString out;
+  CStringW out;
   EXPECT_FALSE(ReformatDateText(u"12/25/2020 7:05:09 \u6587", 12, out));
-  EXPECT_EQ(out, ToNarrow(CStringW(u"12/25/2020 7:05:09 \u6587")));
+  EXPECT_EQ(out, CStringW(u"12/25/2020 7:05:09 \u6587"));
   EXPECT_FALSE(ReformatDateText(u"not a date", 8, out));
   EXPECT_TRUE(out.IsEmpty());
 }
