@@ -87,7 +87,6 @@ struct NarrowText {
   }
 };
 
-
 // A narrow text kept as a host string (bytes); missing reads as empty.
 struct HostString {
   struct Default {};
