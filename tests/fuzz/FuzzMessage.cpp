@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string out = fuzz::EmptyFolder("message", "a/b/out");
   for (bool preferRtf : {true, false}) {
     CMSGFile message(true);
-    CStringA error;
-    if (!message.Open(path.c_str(), error)) return 0;
+    CStringW error;
+    if (!message.Open(ToWide(path.c_str()), error)) return 0;
     message.PreferRtf = preferRtf;
     CMSGOutputFileEntry root;
     CStringArrayW errors;
