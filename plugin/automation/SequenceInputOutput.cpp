@@ -14,6 +14,7 @@
 #include "common/Filename.h"
 #include "common/HostOwners.h"
 #include "common/PIMain.h"
+#include "common/StringUtils.h"
 #include "common/UniqueNames.h"
 #include "document/Conversion.h"
 #include "document/TextConversion.h"
@@ -44,12 +45,6 @@ struct CInputTypeLists {
   CStringArrayW filter;  // the player's input formats, when it has any
   bool allowAll = false;
 };
-
-bool ContainsNoCase(const CStringArrayW& list, const CStringW& text) {
-  for (int i = 0; i < list.GetSize(); ++i)
-    if (list[i].CompareNoCase(text) == 0) return true;
-  return false;
-}
 
 // The extensions a converter's filter names (none when it names none).
 CStringArrayW FilterExtensions(const AVFileFilterRec& filter) {

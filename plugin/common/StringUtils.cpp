@@ -418,6 +418,12 @@ void RemoveInvalidXmlChars(const CStringW& text, CStringW& out) {
   out = CStringW(std::move(kept));
 }
 
+bool ContainsNoCase(const CStringArrayW& list, const CStringW& text) {
+  for (INT_PTR i = 0; i < list.GetSize(); ++i)
+    if (list[i].CompareNoCase(text) == 0) return true;
+  return false;
+}
+
 bool RemoveNonAlphanumericChars(CStringW& text) {
   const std::u16string& s = text.GetStdString();
   std::u16string kept;

@@ -78,3 +78,5 @@ int CompareNaturalAscending(const void* a, const void* b);
 int CompareNaturalDescending(const void* a, const void* b);
 void SortStringArray(CStringArrayW& array, int order);
 void SortStringArrayNatural(CStringArrayW& array, int order);
+// Whether the list holds the text, letters compared without case.
+bool ContainsNoCase(const CStringArrayW& list, const CStringW& text);

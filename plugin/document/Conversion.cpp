@@ -11,6 +11,7 @@
 #include "common/FileOps.h"
 #include "common/Filename.h"
 #include "common/HostOwners.h"
+#include "common/StringUtils.h"
 #include "common/TextFile.h"
 #include "document/AcrobatPage.h"
 #include "win/FsPath.h"
@@ -60,9 +61,7 @@ bool HandlerMatches(const ConverterSearch& search, const AVFileFilterRec& filter
   if (!search.m_uniqueId.IsEmpty()) return search.m_uniqueId.CompareNoCase(uniqueId) == 0;
   CStringArrayW extensions;
   GetFileFilterExtensions(&filter, extensions);
-  for (int i = 0; i < extensions.GetSize(); ++i)
-    if (search.m_extension.CompareNoCase(extensions[i]) == 0) return true;
-  return false;
+  return ContainsNoCase(extensions, search.m_extension);
 }
 
 // The first steps of both enumeration procedures: a handler that cannot

@@ -407,10 +407,7 @@ bool CanMergeInputFile(const CStringW& path, int& pageCount, const CStringArrayW
     pageCount = facts.pages;
     return facts.pagesCopyable;
   }
-  CStringW extension = GetFileExtension(path);
-  for (INT_PTR i = 0; i < converterExtensions.GetSize(); ++i)
-    if (extension.CompareNoCase(converterExtensions[i]) == 0) return true;
-  return false;
+  return ContainsNoCase(converterExtensions, GetFileExtension(path));
 }
 
 CStringW GetListKeyValue(const CStringW& line, const CStringW& key) {

@@ -44,10 +44,7 @@ CStringW FormattedWithPath(const char16_t* format, const CStringW& path) {
 
 bool IsMergeableInputFile(const CStringW& path, const CStringArrayW& extensions) {
   if (IsPdfFile(path)) return IsMergeablePdf(path);
-  CStringW extension = GetFileExtension(path);
-  for (INT_PTR i = 0; i < extensions.GetSize(); ++i)
-    if (extension.CompareNoCase(extensions[i]) == 0) return true;
-  return false;
+  return ContainsNoCase(extensions, GetFileExtension(path));
 }
 
 namespace {
