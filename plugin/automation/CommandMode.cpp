@@ -102,11 +102,6 @@ void CallFileHook(const CStringW& input) {
   if (gFileHook) gFileHook(input);
 }
 
-// The split, rename and merge settings are read by the narrow reader, which
-// keeps the last file's parse for a later write of the same file to compare
-// with.
-ASCab ReadSettingsCab(const CStringW& settings) { return ReadCabFromFile(settings); }
-
 // The settings-file steps shared by the four file runners with a settings
 // cabinet. Answers the cabinet or none with the outcome set.
 HostCab OpenSettingsForFile(const CStringW& input, const CStringW& settings, CStringArrayW& log, RunOutcome& outcome) {
@@ -326,7 +321,7 @@ RunOutcome CommandModeSplit(const CStringW& input, const CStringW& settings, CSt
     if (!OpenInputDocument(document, input, log, u"Failed to open input PDF file:")) return RunOutcome::Failed;
     CSplitCommand command;
     bool loaded = false;
-    if (HostCab cab{ReadSettingsCab(settings)}) loaded = command.LoadFromCab(cab.get());
+    if (HostCab cab{ReadCabFromFile(settings)}) loaded = command.LoadFromCab(cab.get());
     RunOutcome outcome = RunOutcome::Done;
     if (!loaded) {
       // A half-read split command would write outputs nobody asked for.
@@ -378,7 +373,7 @@ RunOutcome CommandModeRenameFile(const CStringW& input, const CStringW& settings
     if (!inputExists) return RunOutcome::Failed;
     AddLogLine(log, u"Using settings file:", settings);
     AddLogLine(log, u"Input PDF file:", input);
-    HostCab cab(ReadSettingsCab(settings));
+    HostCab cab(ReadCabFromFile(settings));
     if (!cab) {
       AddLogLine(log, u"Failed to open input settings file:", settings);
       return RunOutcome::NothingRan;
@@ -401,7 +396,7 @@ RunOutcome CommandModeMerge(const CStringW& settings, CStringArrayW& log) {
       return RunOutcome::NothingRan;
     }
     AddLogLine(log, u"Using settings file:", settings);
-    HostCab cab(ReadSettingsCab(settings));
+    HostCab cab(ReadCabFromFile(settings));
     if (!cab) {
       AddLogLine(log, u"Failed to load a settings file:", settings);
       return RunOutcome::NothingRan;
