@@ -19,33 +19,33 @@ constexpr long long kMaxPageNumber = INT_MAX - 1;
 
 enum class Reader { Import, Dialog };
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool IsBlank(char16_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
-// Trimmed of blanks at both ends; a zero byte inside is kept, to be
+// Trimmed of blanks at both ends; a zero character inside is kept, to be
 // refused as the character it is.
-CStringA Trimmed(const CStringA& text) {
-  const std::string& s = text.GetStdString();
+CStringW Trimmed(const CStringW& text) {
+  const std::u16string& s = text.GetStdString();
   size_t b = 0, e = s.size();
   while (b < e && IsBlank(s[b])) ++b;
   while (e > b && IsBlank(s[e - 1])) --e;
-  return CStringA(s.substr(b, e - b));
+  return CStringW(s.substr(b, e - b));
 }
 
-// The wide form of narrow text: UTF-8, its invalid bytes and zero bytes
-// turned into U+FFFD so that nothing after them is lost or misread.
-std::u16string WideOf(const CStringA& text) {
-  std::u16string wide = FromUtf8(text.GetStdString());
-  for (char16_t& c : wide)
+// The text with its zero characters turned into U+FFFD, so that nothing
+// after them is lost or misread by what reads up to a terminator.
+CStringW WithoutZeros(const CStringW& text) {
+  std::u16string s = text.GetStdString();
+  for (char16_t& c : s)
     if (c == 0) c = 0xFFFD;
-  return wide;
+  return CStringW(s);
 }
 
 // A range whose pages a text query finds when the split runs.
-void AppendQueryRange(CRangeOfPagesList& ranges, const CStringA& text, bool regex, bool matchCase, bool wholeWords) {
+void AppendQueryRange(CRangeOfPagesList& ranges, const CStringW& text, bool regex, bool matchCase, bool wholeWords) {
   CRangeOfPages range;
   range.Query.Enable = true;
   range.Query.Target = kQueryTargetSetOfPages;
-  range.Query.FirstPageQuery.Pattern = CStringW(WideOf(text));
+  range.Query.FirstPageQuery.Pattern = WithoutZeros(text);
   range.Query.FirstPageQuery.UseRegExp = regex;
   range.Query.FirstPageQuery.UseAreaFilter = false;
   range.Query.FirstPageQuery.MatchCase = matchCase;
@@ -56,7 +56,7 @@ void AppendQueryRange(CRangeOfPagesList& ranges, const CStringA& text, bool rege
 // Reads an unsigned decimal number at pos: digits only, no sign, no wrap.
 // Answers 0 when there are no digits, -1 when the number is too large,
 // 1 when read.
-int ReadNumber(const std::string& s, size_t& pos, long long& value) {
+int ReadNumber(const std::u16string& s, size_t& pos, long long& value) {
   if (pos >= s.size() || s[pos] < '0' || s[pos] > '9') return 0;
   value = 0;
   bool tooLarge = false;
@@ -68,15 +68,15 @@ int ReadNumber(const std::string& s, size_t& pos, long long& value) {
 }
 
 // A numeric item ("5", "1-5", "8-4", "1-10E", "1-10D", "2-1L", "5L").
-bool ParseNumericItem(Reader reader, const CStringA& trimmed, CRangeOfPagesList& ranges, CStringArray* errors,
+bool ParseNumericItem(Reader reader, const CStringW& trimmed, CRangeOfPagesList& ranges, CStringArrayW* errors,
                       int pageCount) {
-  std::string s;
+  std::u16string s;
   for (int i = 0; i < trimmed.GetLength(); ++i)
     if (!IsBlank(trimmed[i])) s += trimmed[i];
-  for (char c : s) {
+  for (char16_t c : s) {
     bool allowed = (c >= '0' && c <= '9') || c == 'E' || c == 'D' || c == 'L' || c == '-' || c == '"';
     if (!allowed) {
-      if (errors) errors->Add("Invalid character encountered in the page range description.");
+      if (errors) errors->Add(u"Invalid character encountered in the page range description.");
       return false;
     }
   }
@@ -93,7 +93,7 @@ bool ParseNumericItem(Reader reader, const CStringA& trimmed, CRangeOfPagesList&
   // What follows the numbers is at most one option letter: "1-2-3" is not
   // the range 1-2, and a number after the range must not be dropped unseen.
   if (s.size() - pos > 1 || (pos < s.size() && s[pos] != 'E' && s[pos] != 'D' && s[pos] != 'L')) return false;
-  const char last = s.empty() ? '\0' : s.back();
+  const char16_t last = s.empty() ? u'\0' : s.back();
   unsigned options = kRangeAllPages;
   if (read == 1) {
     second = first;
@@ -119,7 +119,7 @@ bool ParseNumericItem(Reader reader, const CStringA& trimmed, CRangeOfPagesList&
   if (reader == Reader::Dialog && pageCount > 0) {
     long long checked = (options & kRangeFromLast) ? lo : hi;
     if (checked > pageCount) {
-      AfxMessageBox("Page number exceeds a total page count for the current document.\nPlease enter a smaller number.",
+      AfxMessageBox(u"Page number exceeds a total page count for the current document.\nPlease enter a smaller number.",
                     MB_OK);
       return false;
     }
@@ -137,50 +137,49 @@ void SetPageRangeImportDefaults(bool matchCase, bool wholeWords) {
 bool GetPageRangeImportMatchCase() { return g_importMatchCase; }
 bool GetPageRangeImportWholeWords() { return g_importWholeWords; }
 
-bool ParsePageRangeItem(CRangeOfPagesList& ranges, const CStringA& item, CStringArray& errors) {
-  CStringA t = Trimmed(item);
+bool ParsePageRangeItem(CRangeOfPagesList& ranges, const CStringW& item, CStringArrayW& errors) {
+  CStringW t = Trimmed(item);
   if (t.IsEmpty()) {
-    errors.Add("Empty page range description string.");
+    errors.Add(u"Empty page range description string.");
     return false;
   }
-  const char mark = t[0];
+  const char16_t mark = t[0];
   if (mark == '"' || mark == '\'') {
     if (t.GetLength() < 2 || t[t.GetLength() - 1] != mark) return false;
-    CStringA text = t.Mid(1, t.GetLength() - 2);
+    CStringW text = t.Mid(1, t.GetLength() - 2);
     if (text.IsEmpty()) return false;
     AppendQueryRange(ranges, text, false, g_importMatchCase, g_importWholeWords);
     return true;
   }
-  if (t.Left(6) == "Regex=") {
-    CStringA pattern = t.Mid(6);
+  if (t.Left(6) == u"Regex=") {
+    CStringW pattern = t.Mid(6);
     // A pattern that does not compile would find nothing without a word
     // when the split runs: it fails here, where the user sees the item.
-    if (pattern.IsEmpty() || !IsValidRegularExpression(CStringW(WideOf(pattern)))) return false;
+    if (pattern.IsEmpty() || !IsValidRegularExpression(WithoutZeros(pattern))) return false;
     AppendQueryRange(ranges, pattern, true, g_importMatchCase, g_importWholeWords);
     return true;
   }
   return ParseNumericItem(Reader::Import, t, ranges, &errors, -1);
 }
 
-bool ParsePageRanges(CRangeOfPagesList& ranges, const CStringA& text, LPCSTR separators, CStringArray& errors) {
-  CStringA line = Trimmed(text);
+bool ParsePageRanges(CRangeOfPagesList& ranges, const CStringW& text, LPCWSTR separators, CStringArrayW& errors) {
+  CStringW line = Trimmed(text);
   if (line.IsEmpty()) return false;
   StringParserOptions options = DefaultStringParserOptions;
-  options.Separator = separators && *separators ? static_cast<unsigned char>(*separators) : u',';
+  options.Separator = separators && *separators ? *separators : u',';
   options.Quote = u'"';
   options.Escape = 0;
   options.CollapseSeparators = 0;
   options.SkipEmptyLastToken = 1;
   options.KeepQuotes = 1;
   CStringParser parser;
-  CStringW wide(WideOf(line));
-  int count = parser.Parse(wide, options);
+  int count = parser.Parse(WithoutZeros(line), options);
   if (count <= 0) return false;
   for (int i = 0; i < count; ++i) {
-    CStringA item = ToNarrow(CStringW(parser.GetToken(i)));
+    CStringW item(parser.GetToken(i));
     if (!ParsePageRangeItem(ranges, item, errors)) {
-      CStringA message;
-      message.Format("One of the pages (or page ranges) is not correctly specified. Please check item number %d (%s).",
+      CStringW message;
+      message.Format(u"One of the pages (or page ranges) is not correctly specified. Please check item number %d (%s).",
                      i + 1, item.GetString());
       errors.Add(message);
       return false;
@@ -189,14 +188,14 @@ bool ParsePageRanges(CRangeOfPagesList& ranges, const CStringA& text, LPCSTR sep
   return true;
 }
 
-bool ParsePageRangeEntry(CDialogEnterPageRanges& dialog, const CStringA& item) {
-  CStringA t = Trimmed(item);
+bool ParsePageRangeEntry(CDialogEnterPageRanges& dialog, const CStringW& item) {
+  CStringW t = Trimmed(item);
   if (t.IsEmpty()) return false;
   if (t[0] == '"' || t[0] == '\'') {
-    CStringA rest = t.Mid(1);
+    CStringW rest = t.Mid(1);
     int end = 0;
     while (end < rest.GetLength() && rest[end] != '"' && rest[end] != '\'') ++end;
-    CStringA text = rest.Left(end);
+    CStringW text = rest.Left(end);
     if (text.IsEmpty()) return false;
     AppendQueryRange(dialog.OutputDocument.Ranges, text, false, false, false);
     return true;
@@ -229,24 +228,25 @@ void CDialogEnterPageRanges::OnOK() {
   Items.RemoveAll();
   OutputDocument.Clear();
   // Cut at every comma; quotation marks protect nothing here.
-  const std::string& text = PageText.GetStdString();
+  const std::u16string& text = PageText.GetStdString();
   size_t from = 0;
   while (from <= text.size()) {
-    size_t comma = text.find(',', from);
-    if (comma == std::string::npos) comma = text.size();
-    std::string item = text.substr(from, comma - from);
-    if (!item.empty()) Items.Add(CStringA(std::move(item)));
+    size_t comma = text.find(u',', from);
+    if (comma == std::u16string::npos) comma = text.size();
+    std::u16string item = text.substr(from, comma - from);
+    if (!item.empty()) Items.Add(CStringW(std::move(item)));
     from = comma + 1;
   }
   if (Items.GetSize() == 0) {
-    AfxMessageBox("Please enter at least one valid page number or page range.", MB_OK);
+    AfxMessageBox(u"Please enter at least one valid page number or page range.", MB_OK);
     return;
   }
   for (INT_PTR i = 0; i < Items.GetSize(); ++i) {
     if (!ParsePageRangeEntry(*this, Items[i])) {
-      CStringA message;
-      message.Format("One of the pages (or page ranges) is not correctly specified.\nPlease check item number %d (%s).",
-                     static_cast<int>(i + 1), Items[i].GetString());
+      CStringW message;
+      message.Format(
+          u"One of the pages (or page ranges) is not correctly specified.\nPlease check item number %d (%s).",
+          static_cast<int>(i + 1), Items[i].GetString());
       AfxMessageBox(message, MB_OK);
       return;
     }

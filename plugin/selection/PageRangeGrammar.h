@@ -23,8 +23,8 @@ bool GetPageRangeImportWholeWords();
 // One import line, cut at the first character of separators (quotation
 // marks protect it); false at the first item that fails, with its messages
 // added to errors; the ranges of the items before it stay.
-bool ParsePageRanges(CRangeOfPagesList& ranges, const CStringA& text, LPCSTR separators, CStringArray& errors);
-bool ParsePageRangeItem(CRangeOfPagesList& ranges, const CStringA& item, CStringArray& errors);
+bool ParsePageRanges(CRangeOfPagesList& ranges, const CStringW& text, LPCWSTR separators, CStringArrayW& errors);
+bool ParsePageRangeItem(CRangeOfPagesList& ranges, const CStringW& item, CStringArrayW& errors);
 
 class CDialogEnterPageRanges : public CDialog {
  public:
@@ -33,8 +33,8 @@ class CDialogEnterPageRanges : public CDialog {
 
   BOOL OnInitDialog() override;
 
-  CStringArray Items;                 // the item texts of the last OK
-  CStringA PageText;                  // edit 1210
+  CStringArrayW Items;                // the item texts of the last OK
+  CStringW PageText;                  // edit 1210
   CGroupOfPageRanges OutputDocument;  // rebuilt on every OK
   int PageCount = -1;                 // of the current document; -1 unknown
   bool EnableSeparateDocuments = false;
@@ -48,4 +48,4 @@ class CDialogEnterPageRanges : public CDialog {
 };
 
 // One item of the dialog, appended to its output document.
-bool ParsePageRangeEntry(CDialogEnterPageRanges& dialog, const CStringA& item);
+bool ParsePageRangeEntry(CDialogEnterPageRanges& dialog, const CStringW& item);

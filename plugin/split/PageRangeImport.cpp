@@ -129,8 +129,9 @@ bool ReadPageRangeImportFile(const CStringW& path, CImportedOutputDocumentArray&
         break;
       case ImportLinePageRanges: {
         CRangeOfPagesList ranges;
-        CStringArray errors;
-        if (!ParsePageRanges(ranges, line, ",", errors)) break;
+        CStringArrayW errors;
+        // The line's bytes are the file's UTF-8 text.
+        if (!ParsePageRanges(ranges, ToWide(line), u",", errors)) break;
         if (current < 0) {
           // A document the caller names automatically.
           pending.Name.Empty();

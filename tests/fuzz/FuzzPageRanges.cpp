@@ -52,17 +52,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   while (from <= text.size()) {
     size_t end = text.find('\n', from);
     if (end == std::string::npos) end = text.size();
-    CStringA line(text.substr(from, end - from).c_str());
+    const CStringW line = ToWide(CStringA(text.substr(from, end - from).c_str()));
     from = end + 1;
     CRangeOfPagesList ranges;
-    CStringArray errors;
+    CStringArrayW errors;
     // A refused item is named with the grammar's message.
-    if (!ParsePageRanges(ranges, line, ",", errors) && errors.GetSize() > 0 &&
-        errors[errors.GetSize() - 1].Find("is not correctly specified") < 0)
+    if (!ParsePageRanges(ranges, line, u",", errors) && errors.GetSize() > 0 &&
+        errors[errors.GetSize() - 1].Find(u"is not correctly specified") < 0)
       std::abort();
     CheckRanges(ranges);
     CPageRangeAnchorsArray anchors;
-    if (!ParsePageRangeAnchors(0, ToWide(line), anchors)) continue;
+    if (!ParsePageRangeAnchors(0, line, anchors)) continue;
     for (INT_PTR k = 0; k < anchors.GetSize(); ++k) {
       CheckAnchor(anchors[k].m_first);
       CheckAnchor(anchors[k].m_second);

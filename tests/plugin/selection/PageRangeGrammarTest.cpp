@@ -38,10 +38,10 @@ std::string Pages(const CRangeOfPagesList& ranges, int n) {
   return out;
 }
 
-std::string Import(const std::string& line, bool* ok = nullptr, CStringArray* errorsOut = nullptr) {
+std::string Import(const std::string& line, bool* ok = nullptr, CStringArrayW* errorsOut = nullptr) {
   CRangeOfPagesList ranges;
-  CStringArray errors;
-  bool result = ParsePageRanges(ranges, CStringA(std::string(line)), ",", errors);
+  CStringArrayW errors;
+  bool result = ParsePageRanges(ranges, ToWide(CStringA(std::string(line))), u",", errors);
   if (ok) *ok = result;
   if (errorsOut) errorsOut->Copy(errors);
   return Pages(ranges, 10);
@@ -98,7 +98,7 @@ TEST_F(PageRangeGrammarTest, ItemsOfBothReaders) {
     while (all && from <= items.size()) {
       size_t comma = items.find(',', from);
       if (comma == std::string::npos) comma = items.size();
-      all = ParsePageRangeEntry(dialog, CStringA(items.substr(from, comma - from)));
+      all = ParsePageRangeEntry(dialog, ToWide(CStringA(items.substr(from, comma - from))));
       from = comma + 1;
     }
     EXPECT_EQ(all, c.entered != nullptr) << c.text;
@@ -112,17 +112,17 @@ TEST_F(PageRangeGrammarTest, ItemsOfBothReaders) {
   EXPECT_EQ(Import("1, \"a,b\", 3", &ok), "1,[a,b],3");
   EXPECT_TRUE(ok);
   CDialogEnterPageRanges dialog;
-  EXPECT_TRUE(ParsePageRangeEntry(dialog, "\"a"));
-  EXPECT_FALSE(ParsePageRangeEntry(dialog, "b\""));
+  EXPECT_TRUE(ParsePageRangeEntry(dialog, u"\"a"));
+  EXPECT_FALSE(ParsePageRangeEntry(dialog, u"b\""));
   EXPECT_EQ(Pages(dialog.OutputDocument.Ranges, 10), "[a]");
 
-  CStringArray errors;
+  CStringArrayW errors;
   EXPECT_EQ(Import("1,-5x", &ok, &errors), "1");
   EXPECT_FALSE(ok);
   ASSERT_EQ(errors.GetSize(), 2);
-  EXPECT_EQ(errors[0], CStringA("Invalid character encountered in the page range description."));
-  EXPECT_EQ(errors[1], CStringA("One of the pages (or page ranges) is not correctly specified. Please check item "
-                                "number 2 (-5x)."));
+  EXPECT_EQ(errors[0], CStringW(u"Invalid character encountered in the page range description."));
+  EXPECT_EQ(errors[1], CStringW(u"One of the pages (or page ranges) is not correctly specified. Please check item "
+                                u"number 2 (-5x)."));
   EXPECT_EQ(Import("   ", &ok, &errors), "");
   EXPECT_FALSE(ok);
   EXPECT_EQ(errors.GetSize(), 0);
@@ -130,7 +130,7 @@ TEST_F(PageRangeGrammarTest, ItemsOfBothReaders) {
   // The import's defaults for quoted and pattern items.
   SetPageRangeImportDefaults(true, true);
   CRangeOfPagesList ranges;
-  ASSERT_TRUE(ParsePageRanges(ranges, "\"Total\";Regex=a+", ";", errors));
+  ASSERT_TRUE(ParsePageRanges(ranges, u"\"Total\";Regex=a+", u";", errors));
   ASSERT_EQ(ranges.GetSize(), 2);
   for (INT_PTR i = 0; i < 2; ++i) {
     EXPECT_TRUE(ranges[i].Query.Enable);
@@ -176,23 +176,23 @@ TEST_F(PageRangeGrammarTest, BadInputFailsTheItem) {
   for (const auto& c : cases) {
     std::string label = c.item.substr(0, 20);
     bool ok = true;
-    CStringArray errors;
+    CStringArrayW errors;
     std::string pages = Import("3, " + c.item + ", 4", &ok, &errors);
     EXPECT_FALSE(ok) << label;
     EXPECT_EQ(pages, "3") << label;
     ASSERT_GE(errors.GetSize(), 1) << label;
     EXPECT_EQ(
-        std::string(errors[errors.GetSize() - 1].GetString())
+        std::string(ToNarrow(errors[errors.GetSize() - 1]).GetString())
             .rfind("One of the pages (or page ranges) is not correctly specified. Please check item number 2 (", 0),
         0u)
         << label;
     if (c.item.empty() || c.item == ",,") {
-      EXPECT_EQ(errors[0], CStringA("Empty page range description string."));
+      EXPECT_EQ(errors[0], CStringW(u"Empty page range description string."));
     }
 
     CDialogEnterPageRanges dialog;
-    EXPECT_TRUE(ParsePageRangeEntry(dialog, "3"));
-    EXPECT_EQ(ParsePageRangeEntry(dialog, CStringA(std::string(c.item))), c.dialogAccepts) << label;
+    EXPECT_TRUE(ParsePageRangeEntry(dialog, u"3"));
+    EXPECT_EQ(ParsePageRangeEntry(dialog, ToWide(CStringA(std::string(c.item)))), c.dialogAccepts) << label;
     EXPECT_EQ(dialog.OutputDocument.Ranges[0].StartPage, 2);
   }
 }
@@ -206,10 +206,10 @@ TEST_F(PageRangeGrammarTest, RandomItemsNeverYieldABadRange) {
     for (int i = 0; i < length; ++i) line += alphabet[random() % alphabet.size()];
     if (random() % 4 == 0) line += std::to_string(random());
     CRangeOfPagesList ranges;
-    CStringArray errors;
-    ParsePageRanges(ranges, CStringA(std::string(line)), ",", errors);
+    CStringArrayW errors;
+    ParsePageRanges(ranges, ToWide(CStringA(std::string(line))), u",", errors);
     CDialogEnterPageRanges dialog;
-    ParsePageRangeEntry(dialog, CStringA(std::string(line)));
+    ParsePageRangeEntry(dialog, ToWide(CStringA(std::string(line))));
     for (const CRangeOfPagesList* list : {&ranges, &dialog.OutputDocument.Ranges})
       for (INT_PTR k = 0; k < list->GetSize(); ++k) {
         const CRangeOfPages& r = (*list)[k];
@@ -249,7 +249,7 @@ TEST_F(PageRangeGrammarTest, DialogEndsWithOkOrStaysOpenWithTheMessage) {
   EXPECT_FALSE(checkEnabled);  // not allowed by the caller
   EXPECT_EQ(Pages(good.OutputDocument.Ranges, 10), "1,4 5 6 7 8,10");
   EXPECT_EQ(good.Items.GetSize(), 3);
-  EXPECT_EQ(good.PageText, CStringA("1, 4-8, 10"));
+  EXPECT_EQ(good.PageText, CStringW(u"1, 4-8, 10"));
   EXPECT_EQ(good.SeparateDocuments, 0);
 
   struct Bad {

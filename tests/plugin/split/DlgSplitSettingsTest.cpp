@@ -639,8 +639,8 @@ TEST_F(DlgSplitSettingsTest, AWholeSetupSplitsAsItSays) {
     info.Title = "Quarterly Report";
     info.Author = "Finance Team";
     CRangeOfPagesList ranges;
-    CStringArray errors;
-    ASSERT_TRUE(ParsePageRanges(ranges, *name == 'A' ? "1-3, 7" : "4-6, 8-10", ",", errors));
+    CStringArrayW errors;
+    ASSERT_TRUE(ParsePageRanges(ranges, *name == 'A' ? u"1-3, 7" : u"4-6, 8-10", u",", errors));
     GroupFromOutputDocumentInfo(info, ranges, group);
     expected.OutputDocuments.Add(group);
   }
