@@ -74,10 +74,10 @@ void CDocumentProperties::Clear() {
 namespace {
 
 const auto kDocumentPropertiesFields = std::tuple{
-    NarrowTextField("Title", &CDocumentProperties::m_title, ""),
-    NarrowTextField("Author", &CDocumentProperties::m_author, ""),
-    NarrowTextField("Subject", &CDocumentProperties::m_subject, ""),
-    NarrowTextField("Keywords", &CDocumentProperties::m_keywords, ""),
+    TextField("Title", &CDocumentProperties::m_title, u""),
+    TextField("Author", &CDocumentProperties::m_author, u""),
+    TextField("Subject", &CDocumentProperties::m_subject, u""),
+    TextField("Keywords", &CDocumentProperties::m_keywords, u""),
 };
 
 }  // namespace
@@ -577,12 +577,12 @@ bool CAcrobatDoc::SetInfoString(const CStringA& key, const CStringA& value) {
 // and gets no empty entry it never had.
 void CAcrobatDoc::SetDocumentProperties(const CDocumentProperties& properties) {
   if (!m_doc) return;
-  const std::pair<const char*, const CStringA*> entries[] = {{"Title", &properties.m_title},
+  const std::pair<const char*, const CStringW*> entries[] = {{"Title", &properties.m_title},
                                                              {"Author", &properties.m_author},
                                                              {"Subject", &properties.m_subject},
                                                              {"Keywords", &properties.m_keywords}};
   for (const auto& [key, value] : entries)
-    if (!value->IsEmpty()) SetInfoString(key, *value);
+    if (!value->IsEmpty()) SetInfoString(key, ToNarrow(*value));
 }
 
 // The entries go over byte for byte, so text in any encoding stays whole.

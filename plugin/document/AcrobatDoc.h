@@ -44,7 +44,7 @@ class CDocumentProperties {
   void Clear();
   bool SaveToCab(ASCab cab) const;
   bool LoadFromCab(ASConstCab cab);
-  CStringA m_title, m_author, m_subject, m_keywords;
+  CStringW m_title, m_author, m_subject, m_keywords;
 };
 
 // One terminal form field.
