@@ -78,7 +78,7 @@ bool CKVLMD5::GetDataMD5(const BYTE* data, DWORD count, CStringA& out) {
   return Digest(data, count, out);
 }
 
-bool CKVLMD5::GetFileMD5(const CStringW& path, CStringA& out, bool sideFile, ULONGLONG* byteCount) {
+bool CKVLMD5::GetFileMD5(const CStringW& path, CStringW& out, bool sideFile, ULONGLONG* byteCount) {
   out.Empty();
   if (byteCount) *byteCount = 0;
   if (path.IsEmpty()) return false;
@@ -110,17 +110,21 @@ bool CKVLMD5::GetFileMD5(const CStringW& path, CStringA& out, bool sideFile, ULO
     if (m_provider) m_provider->Reset();
     return true;  // read, but no digest
   }
-  FormatMD5Hash(digest, out, false);
+  for (BYTE b : digest) out.AppendFormat(u"%02x", b);
   if (sideFile) {
     // Written beside and renamed into place: a symbolic link standing under
     // the side file's name is replaced, not written through.
     FileReplacement side(FsOf(path + u".md5"));
-    if (!side.error() && WriteAllToFd(side.fd(), out.GetString(), static_cast<size_t>(out.GetLength())))
+    const CStringA digits = ToNarrow(out);
+    if (!side.error() && WriteAllToFd(side.fd(), digits.GetString(), static_cast<size_t>(digits.GetLength())))
       side.Commit(false);
   }
   return true;
 }
 
 bool CKVLMD5::GetFileMD5A(const CStringA& path, CStringA& out, bool sideFile, ULONGLONG* byteCount) {
-  return GetFileMD5(ToWide(path), out, sideFile, byteCount);
+  CStringW digits;
+  const bool read = GetFileMD5(ToWide(path), digits, sideFile, byteCount);
+  out = ToNarrow(digits);
+  return read;
 }

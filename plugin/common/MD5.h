@@ -24,9 +24,11 @@ class CKVLMD5 {
   bool GetDataMD5(const BYTE* data, DWORD count, CStringA& out);
   // The digest of a file's bytes (of no bytes for an empty file). With
   // sideFile the digits also go into "<path>.md5" beside it (a.pdf gives
-  // a.pdf.md5, so a.pdf and a.txt never share one). False, with an empty
-  // text, when the file cannot be opened or read.
-  bool GetFileMD5(const CStringW& path, CStringA& out, bool sideFile, ULONGLONG* byteCount = nullptr);
+  // a.pdf.md5, so a.pdf and a.txt never share one; it holds the digits as
+  // ASCII bytes). False, with an empty text, when the file cannot be
+  // opened or read.
+  bool GetFileMD5(const CStringW& path, CStringW& out, bool sideFile, ULONGLONG* byteCount = nullptr);
+  // The narrow entry point: a UTF-8 path, the digits as ASCII.
   bool GetFileMD5A(const CStringA& path, CStringA& out, bool sideFile, ULONGLONG* byteCount = nullptr);
 
  private:

@@ -74,10 +74,10 @@ void CDocumentProperties::Clear() {
 namespace {
 
 const auto kDocumentPropertiesFields = std::tuple{
-    NarrowTextField("Title", &CDocumentProperties::m_title, ""),
-    NarrowTextField("Author", &CDocumentProperties::m_author, ""),
-    NarrowTextField("Subject", &CDocumentProperties::m_subject, ""),
-    NarrowTextField("Keywords", &CDocumentProperties::m_keywords, ""),
+    TextField("Title", &CDocumentProperties::m_title, u""),
+    TextField("Author", &CDocumentProperties::m_author, u""),
+    TextField("Subject", &CDocumentProperties::m_subject, u""),
+    TextField("Keywords", &CDocumentProperties::m_keywords, u""),
 };
 
 }  // namespace
@@ -544,26 +544,44 @@ bool IsNonAsciiUtf8(const std::string& bytes) {
 // string would read as PDFDocEncoding, so text beyond ASCII is written as
 // UTF-16BE with its byte-order mark. Bytes that are already UTF-16BE, or
 // that are not UTF-8 at all, are written as they are.
-std::string InfoStringBytes(const CStringA& value) {
-  const std::string& bytes = value.GetStdString();
-  bool marked =
-      bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE && static_cast<unsigned char>(bytes[1]) == 0xFF;
-  if (marked || !IsNonAsciiUtf8(bytes)) return bytes;
-  CStringW wide = ToWide(value);
-  std::string out = "\xFE\xFF";
-  for (char16_t unit : wide.GetStdString()) {
+// ASCII text as it is; any other text as marked UTF-16BE.
+std::string InfoTextBytes(const CStringW& value) {
+  const std::u16string& units = value.GetStdString();
+  std::string out;
+  if (std::all_of(units.begin(), units.end(), [](char16_t unit) { return unit < 0x80; })) {
+    for (char16_t unit : units) out.push_back(char(unit));
+    return out;
+  }
+  out = "\xFE\xFF";
+  for (char16_t unit : units) {
     out.push_back(char(unit >> 8));
     out.push_back(char(unit & 0xFF));
   }
   return out;
 }
 
+// Bytes already marked, or plain ASCII, go over as they are.
+std::string InfoStringBytes(const CStringA& value) {
+  const std::string& bytes = value.GetStdString();
+  bool marked =
+      bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE && static_cast<unsigned char>(bytes[1]) == 0xFF;
+  if (marked || !IsNonAsciiUtf8(bytes)) return bytes;
+  return InfoTextBytes(ToWide(value));
+}
+
 }  // namespace
 
 bool CAcrobatDoc::SetInfoString(const CStringA& key, const CStringA& value) {
+  return SetInfoBytes(key, InfoStringBytes(value));
+}
+
+bool CAcrobatDoc::SetInfoText(const CStringA& key, const CStringW& value) {
+  return SetInfoBytes(key, InfoTextBytes(value));
+}
+
+bool CAcrobatDoc::SetInfoBytes(const CStringA& key, const std::string& bytes) {
   if (!m_doc) return false;
   bool ok = false;
-  std::string bytes = InfoStringBytes(value);
   DURING
     PDDocSetInfo(m_doc, key.GetString(), bytes.data(), ASInt32(bytes.size()));
     ok = true;
@@ -577,12 +595,12 @@ bool CAcrobatDoc::SetInfoString(const CStringA& key, const CStringA& value) {
 // and gets no empty entry it never had.
 void CAcrobatDoc::SetDocumentProperties(const CDocumentProperties& properties) {
   if (!m_doc) return;
-  const std::pair<const char*, const CStringA*> entries[] = {{"Title", &properties.m_title},
+  const std::pair<const char*, const CStringW*> entries[] = {{"Title", &properties.m_title},
                                                              {"Author", &properties.m_author},
                                                              {"Subject", &properties.m_subject},
                                                              {"Keywords", &properties.m_keywords}};
   for (const auto& [key, value] : entries)
-    if (!value->IsEmpty()) SetInfoString(key, *value);
+    if (!value->IsEmpty()) SetInfoText(key, *value);
 }
 
 // The entries go over byte for byte, so text in any encoding stays whole.

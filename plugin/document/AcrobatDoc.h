@@ -44,7 +44,7 @@ class CDocumentProperties {
   void Clear();
   bool SaveToCab(ASCab cab) const;
   bool LoadFromCab(ASConstCab cab);
-  CStringA m_title, m_author, m_subject, m_keywords;
+  CStringW m_title, m_author, m_subject, m_keywords;
 };
 
 // One terminal form field.
@@ -180,7 +180,9 @@ class CAcrobatDoc {
   // Information, catalog, labels, forms.
   bool GetInfoString(const CStringA& key, CStringA& value);
   bool GetInfoText(const CStringA& key, CStringW& value);
+  // Narrow values are UTF-8, or bytes already marked as UTF-16BE.
   bool SetInfoString(const CStringA& key, const CStringA& value);
+  bool SetInfoText(const CStringA& key, const CStringW& value);
   void SetDocumentProperties(const CDocumentProperties& properties);
   bool CopyInfoAndCatalogFrom(CAcrobatDoc& source);
   bool GetPageLabel(int page, CStringW& label);
@@ -313,6 +315,7 @@ class CAcrobatDoc {
 
  private:
   bool ReadInfoBytes(const CStringA& key, std::string& bytes);
+  bool SetInfoBytes(const CStringA& key, const std::string& bytes);
   // Writes the document to the host path, making its folder only when the
   // save finds it missing.
   void WriteTo(ASPathName hostPath, ASFileSys fileSys, const SaveOptions& options);

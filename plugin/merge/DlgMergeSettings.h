@@ -109,7 +109,7 @@ class CDlgMergeDocumentProperties : public CDialog {
   BOOL OnInitDialog() override;
   void OnOK() override;
 
-  CStringA m_title, m_author, m_subject, m_keywords;
+  CStringW m_title, m_author, m_subject, m_keywords;
   int m_zoom = 0;  // the job's BookmarksFitType
 
  protected:

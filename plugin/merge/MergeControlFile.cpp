@@ -359,13 +359,11 @@ bool ControlFileParser::TextKeyword(const CStringW& key, const CStringW& raw, co
   } else if (key == u"author" || key == u"subject" || key == u"title" || key == u"keywords") {
     CStringW text = raw;
     ChangeCase(text, 3);
-    // The document's properties are held narrow, as the host's info
-    // dictionary takes them.
-    CStringA& property = key == u"author"    ? m_settings.Author
+    CStringW& property = key == u"author"    ? m_settings.Author
                          : key == u"subject" ? m_settings.Subject
                          : key == u"title"   ? m_settings.Title
                                              : m_settings.Keywords;
-    property = ToNarrow(text);
+    property = text;
     then = Then::EndRecord;
   } else if (key == u"script") {
     m_settings.Script = stripped;

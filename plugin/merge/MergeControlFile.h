@@ -27,7 +27,7 @@ class CProgressMonitorWrapper;
 // from job to job until a record changes it.
 struct ControlFileJobSettings {
   MergeMode Mode = MergeMode::Append;
-  CStringA Title, Author, Subject, Keywords;
+  CStringW Title, Author, Subject, Keywords;
   CStringW Script;
   int PageMode = 3;
   bool CreateToc = false;

@@ -74,9 +74,7 @@ CEmbeddedFileInfo RecordForFile(const CStringW& path, int depth) {
   record.ContainerDepth = depth;
   CKVLMD5 md5;
   ULONGLONG bytes = 0;
-  CStringA digest;
-  md5.GetFileMD5(path, digest, false, &bytes);
-  record.MD5 = ToWide(digest);
+  md5.GetFileMD5(path, record.MD5, false, &bytes);
   record.Size = bytes;
   return record;
 }

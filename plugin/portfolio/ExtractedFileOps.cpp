@@ -67,8 +67,8 @@ bool FillEmbeddedFileInfoFromFile(const CStringW& path, CEmbeddedFileInfo& recor
   if (!FileExists(path)) return true;
   CKVLMD5 md5;
   ULONGLONG bytes = 0;
-  CStringA digest;
-  if (md5.GetFileMD5(path, digest, false, &bytes)) record.MD5 = ToWide(digest);
+  CStringW digest;
+  if (md5.GetFileMD5(path, digest, false, &bytes)) record.MD5 = digest;
   // The whole size: files past 4 GiB keep every bit of it.
   ASFileSysItemPropsRec props{};
   props.size = sizeof(props);

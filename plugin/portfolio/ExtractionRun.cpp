@@ -123,9 +123,7 @@ void SaveInputAsFirstLevelFile(CPortfolioExtractor& x, CAcrobatDoc& doc, const C
   doc.GetInfoText("Title", self.Description);
   if (self.Description.IsEmpty()) doc.GetInfoText("Subject", self.Description);
   CKVLMD5 md5;
-  CStringA digest;
-  md5.GetFileMD5(copy, digest, false, nullptr);
-  self.MD5 = ToWide(digest);
+  md5.GetFileMD5(copy, self.MD5, false, nullptr);
   self.Attachments.Copy(records);
   records.RemoveAll();
   records.Add(self);

@@ -473,10 +473,10 @@ void FillEntry(CCombineEntry& e, int n) {
 }
 
 void FillProperties(CDocumentProperties& p) {
-  p.m_title = "Title \xc3\xa4";
-  p.m_author = "Ann";
-  p.m_subject = "Sums";
-  p.m_keywords = "a, b";
+  p.m_title = u"Title \u00e4";
+  p.m_author = u"Ann";
+  p.m_subject = u"Sums";
+  p.m_keywords = u"a, b";
 }
 
 std::vector<Kind> Kinds() {

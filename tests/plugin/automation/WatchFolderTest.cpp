@@ -92,8 +92,8 @@ TEST_F(WatchFolderJobTest, SettingsRecordRoundTripAndReaderDefaults) {
   job.Run = job.RenameFiles = job.ReduceFileSize = job.RunTextRecognition = job.SetProperties = job.RunScript = true;
   job.TimeInterval = 15;
   job.SettleTime = 4;
-  job.DocProperties.m_title = "Title";
-  job.DocProperties.m_keywords = "a, b";
+  job.DocProperties.m_title = u"Title";
+  job.DocProperties.m_keywords = u"a, b";
   job.Script = u"this.title = 'Zoë';";
   job.InputFolder = u"/in";
   job.SuccessFolder = u"/ok";
@@ -118,8 +118,8 @@ TEST_F(WatchFolderJobTest, SettingsRecordRoundTripAndReaderDefaults) {
               loaded.SetProperties && loaded.RunScript);
   EXPECT_EQ(loaded.TimeInterval, 15);
   EXPECT_EQ(loaded.SettleTime, 4);
-  EXPECT_EQ(loaded.DocProperties.m_title, "Title");
-  EXPECT_EQ(loaded.DocProperties.m_keywords, "a, b");
+  EXPECT_EQ(loaded.DocProperties.m_title, u"Title");
+  EXPECT_EQ(loaded.DocProperties.m_keywords, u"a, b");
   EXPECT_EQ(loaded.Script, job.Script);
   for (auto [a, b] : {std::pair{&loaded.InputFolder, &job.InputFolder},
                       {&loaded.SuccessFolder, &job.SuccessFolder},
@@ -573,8 +573,8 @@ TEST_F(WatchFolderJobTest, PropertiesAreSetAlsoOnADocumentWithoutInformation) {
   CWatchFolderConvertAndRename job;
   Configure(job);
   job.SetProperties = true;
-  job.DocProperties.m_title = "Set title";
-  job.DocProperties.m_author = "Set author";
+  job.DocProperties.m_title = u"Set title";
+  job.DocProperties.m_author = u"Set author";
   PollUntilIdle(job);
   std::string info = testsupport::Run({"pdfinfo", dir / "out/bare.pdf"}).out;
   EXPECT_TRUE(testsupport::RegexSearch(info, "Title: +Set title\n")) << info;

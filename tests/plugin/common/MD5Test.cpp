@@ -77,18 +77,18 @@ TEST(MD5, Files) {
   WriteFile(folder + "/empty.bin", "");
 
   CKVLMD5 md5;
-  CStringA out;
+  CStringW out;
   ULONGLONG count = 0;
   CStringW pdf = W(folder + "\\a.pdf");  // the plug-in's form of the path
   ASSERT_TRUE(md5.GetFileMD5(pdf, out, true, &count));
   EXPECT_EQ(count, 10000u);
-  EXPECT_EQ(out.GetStdString(), Md5sum(folder + "/a.pdf"));
+  EXPECT_EQ(ToNarrow(out).GetStdString(), Md5sum(folder + "/a.pdf"));
   CStringA narrowOut;
   ASSERT_TRUE(md5.GetFileMD5A(CStringA(folder + "/a.txt"), narrowOut, true));
   EXPECT_EQ(narrowOut.GetStdString(), Md5sum(folder + "/a.txt"));
 
   // Each file has a side file of its own, holding just the digits.
-  EXPECT_EQ(ReadFile(folder + "/a.pdf.md5"), out.GetStdString());
+  EXPECT_EQ(ReadFile(folder + "/a.pdf.md5"), ToNarrow(out).GetStdString());
   EXPECT_EQ(ReadFile(folder + "/a.txt.md5"), narrowOut.GetStdString());
   EXPECT_EQ(ReadFile(folder + "/a.pdf"), big);  // the input is only read
 
@@ -96,7 +96,7 @@ TEST(MD5, Files) {
   // the previous file's digest.
   ASSERT_TRUE(md5.GetFileMD5(W(folder + "/empty.bin"), out, false, &count));
   EXPECT_EQ(count, 0u);
-  EXPECT_EQ(out, CStringA("d41d8cd98f00b204e9800998ecf8427e"));
+  EXPECT_EQ(out, CStringW(u"d41d8cd98f00b204e9800998ecf8427e"));
   EXPECT_FALSE(std::filesystem::exists(folder + "/empty.bin.md5"));
 
   // Nothing to read: false and no digest.
@@ -105,12 +105,13 @@ TEST(MD5, Files) {
   EXPECT_TRUE(out.IsEmpty());
   EXPECT_EQ(count, 0u);
   EXPECT_FALSE(std::filesystem::exists(folder + "/missing.pdf.md5"));
-  out = "stale";
+  out = u"stale";
   EXPECT_FALSE(md5.GetFileMD5(W(folder), out, false));
   EXPECT_TRUE(out.IsEmpty());
   // A failed read leaves nothing behind for the next digest.
-  ASSERT_TRUE(md5.GetDataMD5(reinterpret_cast<const BYTE*>("abc"), 3, out));
-  EXPECT_EQ(out, CStringA("900150983cd24fb0d6963f7d28e17f72"));
+  CStringA data;
+  ASSERT_TRUE(md5.GetDataMD5(reinterpret_cast<const BYTE*>("abc"), 3, data));
+  EXPECT_EQ(data, CStringA("900150983cd24fb0d6963f7d28e17f72"));
 }
 
 }  // namespace

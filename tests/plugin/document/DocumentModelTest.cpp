@@ -124,8 +124,8 @@ TEST_F(DocumentModelTest, UnicodeInfoSurvivesACopyIntoANewDocument) {
 
 TEST_F(DocumentModelTest, SavedDocumentPassesQpdfAndKeepsInfo) {
   CDocumentProperties props;
-  props.m_title = "Report \xC3\xA9t\xC3\xA9";  // UTF-8 host text
-  props.m_author = "Bo";
+  props.m_title = u"Report \u00e9t\u00e9";
+  props.m_author = u"Bo";
   doc.SetDocumentProperties(props);
   ASSERT_TRUE(SetPageLabelPrefix(doc, 1, u"App-"));
   std::string target = dir / "deep/er/out.pdf";

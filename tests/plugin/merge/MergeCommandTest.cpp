@@ -68,7 +68,7 @@ TEST_F(MergeCommandTest, JobRoundTripsAndLoadsItsDefaults) {
   job.Pages.Mode = MergeMode::Interleave;
   job.Output.JavaScript = u"app.alert(1)";
   job.Contents.TOCProfile = "Style";
-  job.Output.Properties.m_title = "Title";
+  job.Output.Properties.m_title = u"Title";
   job.Output.Security.m_passwordProtect = true;
   job.Output.Security.m_password = "secret";
   job.AddInput(Input("/in/a.pdf", "A"));

@@ -244,7 +244,7 @@ TEST_F(MergeDocumentsDialogTest, ProfilesAndSettingsLoadBackEqual) {
   std::string output = dir / "merged.pdf";
   job.AddInput(Input(a, "First"));
   job.AddInput(Input(b, "Second"));
-  job.Output.Properties.m_title = "Joined";
+  job.Output.Properties.m_title = u"Joined";
   CDlgCombineDocuments first(nullptr, &job);
   AnswerDialog(IDD_MERGE_DOCUMENTS)
       .Select(IDC_MD_OPERATION, "Interleave Pages")
@@ -406,7 +406,7 @@ TEST_F(MergeDocumentsDialogTest, EachInputKindOpensItsOwnSettings) {
   job.AddInput(Input(dir / "letter.docx"));
   job.AddInput(Input(dir / "scans"));
   job.AddInput(Input(a));
-  job.Output.Properties.m_author = "Ann";
+  job.Output.Properties.m_author = u"Ann";
   job.Bookmarks.BookmarksFitType = 1;
   CDlgCombineDocuments dialog(nullptr, &job);
   AnswerDialog(IDD_MERGE_DOCUMENTS)
@@ -457,7 +457,7 @@ TEST_F(MergeDocumentsDialogTest, EachInputKindOpensItsOwnSettings) {
   ASSERT_EQ(job.Inputs.GetSize(), 3);
   EXPECT_TRUE(job.Inputs[1].IncludeSubfolders);
   EXPECT_EQ(job.Inputs[2].NumPagesPerInsert, 2);
-  EXPECT_EQ(job.Output.Properties.m_title, CStringA("Book"));
+  EXPECT_EQ(job.Output.Properties.m_title, CStringW(u"Book"));
   EXPECT_EQ(job.Bookmarks.BookmarksFitType, 4);
   EXPECT_EQ(win::responder::PendingAnswers(), 0u);
 }

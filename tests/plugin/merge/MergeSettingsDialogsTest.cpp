@@ -268,7 +268,7 @@ TEST_F(MergeSettingsDialogsTest, FolderSettingsExchangeAndPageRange) {
 
 TEST_F(MergeSettingsDialogsTest, OutputPropertiesAndLinkedFileOptions) {
   CDlgMergeDocumentProperties properties;
-  properties.m_title = "Old";
+  properties.m_title = u"Old";
   properties.m_zoom = 3;
   AnswerDialog(IDD_OUTPUT_DOCUMENT_PROPERTIES)
       .Call([&](HWND h) {
@@ -282,8 +282,8 @@ TEST_F(MergeSettingsDialogsTest, OutputPropertiesAndLinkedFileOptions) {
       .Select(IDC_ODP_ZOOM, "Fit Width")
       .Click(IDOK);
   ASSERT_EQ(properties.DoModal(), IDOK);
-  EXPECT_EQ(properties.m_title, CStringA("Report"));
-  EXPECT_EQ(properties.m_author, CStringA("Ann"));
+  EXPECT_EQ(properties.m_title, CStringW(u"Report"));
+  EXPECT_EQ(properties.m_author, CStringW(u"Ann"));
   EXPECT_EQ(properties.m_zoom, 2);
 }
 
