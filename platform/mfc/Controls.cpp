@@ -103,6 +103,14 @@ int CListCtrl::InsertItem(int index, LPCSTR text) { return InsertItem(LVIF_TEXT,
 int CListCtrl::InsertItem(int index, LPCSTR text, int image) {
   return InsertItem(LVIF_TEXT | LVIF_IMAGE, index, text, 0, 0, image, 0);
 }
+int CListCtrl::InsertItem(int index, LPCWSTR text, int image) {
+  LVITEMW it;
+  it.mask = LVIF_TEXT | LVIF_IMAGE;
+  it.iItem = index;
+  it.pszText = const_cast<char16_t*>(text);
+  it.iImage = image;
+  return int(::SendMessageW(m_hWnd, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&it)));
+}
 int CListCtrl::InsertItem(UINT mask, int index, LPCSTR text, UINT state, UINT stateMask, int image, LPARAM param) {
   LVITEMA it;
   it.mask = mask;
@@ -247,6 +255,17 @@ HTREEITEM CTreeCtrl::InsertItem(LPCWSTR text, HTREEITEM parent, HTREEITEM after)
   ins.hInsertAfter = after;
   ins.item.mask = TVIF_TEXT;
   ins.item.pszText = const_cast<char16_t*>(text);
+  return reinterpret_cast<HTREEITEM>(::SendMessageW(m_hWnd, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&ins)));
+}
+
+HTREEITEM CTreeCtrl::InsertItem(LPCWSTR text, int image, int selectedImage, HTREEITEM parent, HTREEITEM after) {
+  TVINSERTSTRUCTW ins;
+  ins.hParent = parent;
+  ins.hInsertAfter = after;
+  ins.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+  ins.item.pszText = const_cast<char16_t*>(text);
+  ins.item.iImage = image;
+  ins.item.iSelectedImage = selectedImage;
   return reinterpret_cast<HTREEITEM>(::SendMessageW(m_hWnd, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&ins)));
 }
 

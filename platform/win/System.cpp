@@ -425,7 +425,10 @@ DWORD GetTempPathA(DWORD size, LPSTR buffer) {
   return static_cast<DWORD>(path.size());
 }
 
-static BOOL CopyName(const std::string& name, LPSTR buffer, LPDWORD size, DWORD tooSmall) {
+namespace {
+
+template <typename Char>
+BOOL CopyName(const std::basic_string<Char>& name, Char* buffer, LPDWORD size, DWORD tooSmall) {
   if (!size) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -435,29 +438,30 @@ static BOOL CopyName(const std::string& name, LPSTR buffer, LPDWORD size, DWORD 
     SetLastError(tooSmall);
     return FALSE;
   }
-  std::memcpy(buffer, name.c_str(), name.size() + 1);
+  std::memcpy(buffer, name.c_str(), (name.size() + 1) * sizeof(Char));
   *size = static_cast<DWORD>(name.size());
   return TRUE;
 }
 
-BOOL GetComputerNameA(LPSTR buffer, LPDWORD size) {
+// The names in UTF-8; false (with the error set) when there is none.
+bool ComputerName(std::string& name) {
   char host[HOST_NAME_MAX + 1] = {};
   if (gethostname(host, sizeof host - 1) != 0) {
     SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
+    return false;
   }
   // The platform gives the NetBIOS form: the first label, upper case, at
   // most 15 characters.
-  std::string name(host);
+  name = host;
   name = name.substr(0, name.find('.'));
   if (name.size() > MAX_COMPUTERNAME_LENGTH) name.resize(MAX_COMPUTERNAME_LENGTH);
   std::transform(name.begin(), name.end(), name.begin(),
                  [](unsigned char ch) { return static_cast<char>(std::toupper(ch)); });
-  return CopyName(name, buffer, size, ERROR_BUFFER_OVERFLOW);
+  return true;
 }
 
-BOOL GetUserNameA(LPSTR buffer, LPDWORD size) {
-  std::string name;
+bool UserName(std::string& name) {
+  name.clear();
   if (struct passwd* pw = getpwuid(geteuid())) {
     if (pw->pw_name) name = pw->pw_name;
   }
@@ -467,9 +471,31 @@ BOOL GetUserNameA(LPSTR buffer, LPDWORD size) {
   }
   if (name.empty()) {
     SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
+    return false;
   }
-  return CopyName(name, buffer, size, ERROR_INSUFFICIENT_BUFFER);
+  return true;
+}
+
+}  // namespace
+
+BOOL GetComputerNameA(LPSTR buffer, LPDWORD size) {
+  std::string name;
+  return ComputerName(name) && CopyName(name, buffer, size, ERROR_BUFFER_OVERFLOW);
+}
+
+BOOL GetComputerNameW(LPWSTR buffer, LPDWORD size) {
+  std::string name;
+  return ComputerName(name) && CopyName(win::unicode::Utf8ToUtf16(name), buffer, size, ERROR_BUFFER_OVERFLOW);
+}
+
+BOOL GetUserNameA(LPSTR buffer, LPDWORD size) {
+  std::string name;
+  return UserName(name) && CopyName(name, buffer, size, ERROR_INSUFFICIENT_BUFFER);
+}
+
+BOOL GetUserNameW(LPWSTR buffer, LPDWORD size) {
+  std::string name;
+  return UserName(name) && CopyName(win::unicode::Utf8ToUtf16(name), buffer, size, ERROR_INSUFFICIENT_BUFFER);
 }
 
 // ---------------------------------------------------------------------------
@@ -511,12 +537,12 @@ int FindLoadedObject(dl_phdr_info* info, size_t, void* data) {
 
 }  // namespace
 
-DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
-  if (!buffer || size == 0) {
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return 0;
-  }
-  std::string path;
+namespace {
+
+// The module's path in UTF-8; false (with the error set) when the handle
+// names no module.
+bool ModulePath(HMODULE module, std::string& path) {
+  path.clear();
   LoadedObject object{module, false, {}};
   if (module) dl_iterate_phdr(FindLoadedObject, &object);
   if (object.found && !object.name.empty()) {
@@ -528,26 +554,51 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
     ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
     if (n <= 0) {
       SetLastError(ERROR_FILE_NOT_FOUND);
-      return 0;
+      return false;
     }
     // The program's own name is empty; a handle that is no loaded
     // object's start is an error, as on the platform.
     if (module && !object.found) {
       SetLastError(ERROR_INVALID_HANDLE);
-      return 0;
+      return false;
     }
     path.assign(exe, static_cast<size_t>(n));
   }
+  return true;
+}
+
+template <typename Char>
+DWORD CopyModulePath(const std::basic_string<Char>& path, Char* buffer, DWORD size) {
   // Too long: cut and terminated, with the platform's error.
   if (path.size() >= size) {
-    std::memcpy(buffer, path.data(), size - 1);
+    std::memcpy(buffer, path.data(), (size - 1) * sizeof(Char));
     buffer[size - 1] = 0;
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return size;
   }
-  std::memcpy(buffer, path.c_str(), path.size() + 1);
+  std::memcpy(buffer, path.c_str(), (path.size() + 1) * sizeof(Char));
   SetLastError(ERROR_SUCCESS);
   return static_cast<DWORD>(path.size());
+}
+
+}  // namespace
+
+DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
+  if (!buffer || size == 0) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  std::string path;
+  return ModulePath(module, path) ? CopyModulePath(path, buffer, size) : 0;
+}
+
+DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size) {
+  if (!buffer || size == 0) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  std::string path;
+  return ModulePath(module, path) ? CopyModulePath(win::unicode::Utf8ToUtf16(path), buffer, size) : 0;
 }
 
 // ---------------------------------------------------------------------------

@@ -112,11 +112,15 @@ DWORD GetTempPathA(DWORD size, LPSTR buffer);
 // back the length without it; when the buffer is too small they fail with
 // ERROR_BUFFER_OVERFLOW (computer) or ERROR_INSUFFICIENT_BUFFER (user) and
 // report the size needed.
+// The wide forms count UTF-16 units where the narrow ones count bytes.
 BOOL GetComputerNameA(LPSTR buffer, LPDWORD size);
+BOOL GetComputerNameW(LPWSTR buffer, LPDWORD size);
 BOOL GetUserNameA(LPSTR buffer, LPDWORD size);
+BOOL GetUserNameW(LPWSTR buffer, LPDWORD size);
 
 // Modules. A null module means the program itself.
 DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
+DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size);
 
 // Shell execution. (The show commands are the window layer's too.)
 #ifndef SW_HIDE

@@ -48,12 +48,11 @@ CStringW GetModuleFilePath() {
   // The platform cuts a path that does not fit and says so: the buffer
   // grows until the whole path fits, so a module in a deep folder still
   // finds its files.
-  std::vector<char> buffer(256);
+  std::vector<char16_t> buffer(256);
   for (;;) {
-    DWORD n = GetModuleFileNameA(GetModuleInstance(), buffer.data(), DWORD(buffer.size()));
+    DWORD n = GetModuleFileNameW(GetModuleInstance(), buffer.data(), DWORD(buffer.size()));
     if (n == 0) return CStringW();
-    // The platform names its modules in narrow text.
-    if (n < buffer.size() - 1 || GetLastError() != ERROR_INSUFFICIENT_BUFFER) return ToWide(CStringA(buffer.data()));
+    if (n < buffer.size() - 1 || GetLastError() != ERROR_INSUFFICIENT_BUFFER) return CStringW(buffer.data());
     if (buffer.size() >= (1u << 20)) return CStringW();
     buffer.resize(buffer.size() * 2);
   }
@@ -68,47 +67,32 @@ CStringW GetModuleFolder() {
   return folder;
 }
 
-// The platform gives the names in narrow text only.
 CStringW GetComputerNameString() {
-  char name[MAX_COMPUTERNAME_LENGTH + 1] = {};
-  DWORD size = sizeof name;
-  return GetComputerNameA(name, &size) ? ToWide(CStringA(name)) : CStringW();
+  char16_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+  DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+  return GetComputerNameW(name, &size) ? CStringW(name) : CStringW();
 }
 
 CStringW GetUserNameString() {
-  char name[UNLEN + 1] = {};
-  DWORD size = sizeof name;
-  return GetUserNameA(name, &size) ? ToWide(CStringA(name)) : CStringW();
+  char16_t name[UNLEN + 1] = {};
+  DWORD size = UNLEN + 1;
+  return GetUserNameW(name, &size) ? CStringW(name) : CStringW();
 }
 
 bool GetClipboardText(CStringW& text) {
   text.Empty();
-  bool unicode = IsClipboardFormatAvailable(CF_UNICODETEXT);
-  if (!unicode && !IsClipboardFormatAvailable(CF_TEXT)) return false;
+  // The platform offers narrow clipboard text as unicode text too.
+  if (!IsClipboardFormatAvailable(CF_UNICODETEXT)) return false;
   if (!OpenClipboard(nullptr)) return false;
   bool taken = false;
-  if (unicode) {
-    if (HANDLE block = GetClipboardData(CF_UNICODETEXT)) {
-      const auto* chars = static_cast<const char16_t*>(GlobalLock(block));
-      size_t units = GlobalSize(block) / 2;
-      if (chars) {
-        text = CStringW(std::u16string(chars, std::find(chars, chars + units, u'\0')));
-        taken = true;
-      }
-      GlobalUnlock(block);
+  if (HANDLE block = GetClipboardData(CF_UNICODETEXT)) {
+    const auto* chars = static_cast<const char16_t*>(GlobalLock(block));
+    size_t units = GlobalSize(block) / 2;
+    if (chars) {
+      text = CStringW(std::u16string(chars, std::find(chars, chars + units, u'\0')));
+      taken = true;
     }
-  } else {
-    HANDLE block = GetClipboardData(CF_TEXT);
-    if (!block) block = GetClipboardData(CF_OEMTEXT);
-    if (block) {
-      const auto* chars = static_cast<const char*>(GlobalLock(block));
-      size_t bytes = GlobalSize(block);
-      if (chars) {
-        text = ToWide(CStringA(std::string(chars, std::find(chars, chars + bytes, '\0'))));
-        taken = true;
-      }
-      GlobalUnlock(block);
-    }
+    GlobalUnlock(block);
   }
   CloseClipboard();
   return taken;

@@ -183,7 +183,7 @@ void CDlgMergeByName::ControlsToSettings() {
 }
 
 void CDlgMergeByName::AddListItem(int entry, const CStringW& text, int image, const CStringA& count) {
-  const int item = m_list.InsertItem(m_list.GetItemCount(), ToNarrow(text), image);
+  const int item = m_list.InsertItem(m_list.GetItemCount(), text, image);
   m_list.SetItemData(item, DWORD_PTR(entry));
   m_list.SetItemText(item, 1, count);
 }

@@ -40,8 +40,7 @@ bool AddBookmarkItem(PDBookmark bookmark, void* clientData) {
   auto found = fill->items.find(KeyOf(PDBookmarkGetParent(bookmark)));
   if (found != fill->items.end()) parent = found->second;
   int image = IsGoToBookmark(bookmark) ? CDlgSelectBookmark::ImageInside : CDlgSelectBookmark::ImageOutside;
-  // The tree control takes narrow text.
-  const CStringA title = ToNarrow(GetBookmarkTitle(bookmark, true));
+  const CStringW title = GetBookmarkTitle(bookmark, true);
   HTREEITEM item = fill->tree->InsertItem(title, image, image, parent, TVI_LAST);
   if (!item) return true;
   fill->bookmarks->push_back(bookmark);

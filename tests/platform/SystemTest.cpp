@@ -1,5 +1,6 @@
 #include "win/System.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "TestSupport.h"
+#include "base/CString.h"
 #include "win/Profile.h"
 
 namespace {
@@ -187,6 +189,75 @@ TEST(Modules, FileNameOfTheLibraryHoldingAnAddress) {
     EXPECT_EQ(GetModuleFileNameA(inside, path, sizeof path), 0u);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
   }
+}
+
+// The wide forms give the narrow forms' UTF-8 text as UTF-16, counting
+// UTF-16 units in their buffer sizes.
+TEST(Names, WideFormsGiveTheNarrowNames) {
+  struct Case {
+    const char* name;
+    BOOL (*narrow)(LPSTR, LPDWORD);
+    BOOL (*wide)(LPWSTR, LPDWORD);
+    DWORD tooSmall;
+  } cases[] = {{"user", GetUserNameA, GetUserNameW, ERROR_INSUFFICIENT_BUFFER},
+               {"computer", GetComputerNameA, GetComputerNameW, ERROR_BUFFER_OVERFLOW}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    char narrow[UNLEN + 1];
+    DWORD narrowSize = sizeof narrow;
+    ASSERT_TRUE(c.narrow(narrow, &narrowSize));
+    char16_t wide[UNLEN + 1];
+    DWORD wideSize = UNLEN + 1;
+    ASSERT_TRUE(c.wide(wide, &wideSize));
+    EXPECT_EQ(std::u16string(wide), FromUtf8(narrow));
+    EXPECT_EQ(wideSize, FromUtf8(narrow).size());
+    DWORD small = 1;
+    if (wideSize > 0) {
+      EXPECT_FALSE(c.wide(wide, &small));
+      EXPECT_EQ(GetLastError(), c.tooSmall);
+      EXPECT_EQ(small, wideSize + 1);
+    }
+    EXPECT_FALSE(c.wide(wide, nullptr));
+  }
+}
+
+// A module in a folder named beyond ASCII: the wide path is the narrow
+// (UTF-8) path, and a short buffer cuts it in UTF-16 units.
+TEST(Modules, WideFileNameOfAModuleInAFolderBeyondAscii) {
+  std::string library;
+  for (const char* candidate : {"/usr/lib/x86_64-linux-gnu/libz.so.1", "/lib/x86_64-linux-gnu/libz.so.1",
+                                "/usr/lib/aarch64-linux-gnu/libz.so.1", "/lib/libz.so.1"})
+    if (access(candidate, R_OK) == 0) library = candidate;
+  if (library.empty()) GTEST_SKIP() << "no zlib to load";
+  testsupport::TempDir temp;
+  for (const char* folder : {"caf\u00e9", "\u65e5\u672c", "\U0001F600"}) {
+    SCOPED_TRACE(folder);
+    std::string dir = temp.path() + "/" + folder;
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    std::string copy = dir + "/libcopy.so";
+    testsupport::WriteFile(copy, testsupport::ReadFile(library));
+    void* handle = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_TRUE(handle) << dlerror();
+    void* symbol = dlsym(handle, "zlibVersion");
+    ASSERT_TRUE(symbol);
+    HMODULE module = win::ModuleOfAddress(symbol);
+    ASSERT_TRUE(module);
+    char narrow[4096];
+    DWORD narrowLength = GetModuleFileNameA(module, narrow, sizeof narrow);
+    ASSERT_GT(narrowLength, 0u);
+    char16_t wide[4096];
+    DWORD wideLength = GetModuleFileNameW(module, wide, 4096);
+    EXPECT_EQ(std::u16string(wide), FromUtf8(narrow));
+    EXPECT_EQ(wideLength, FromUtf8(narrow).size());
+    EXPECT_NE(std::u16string(wide).find(FromUtf8(std::string("/") + folder + "/libcopy.so")), std::u16string::npos);
+    char16_t tiny[5];
+    EXPECT_EQ(GetModuleFileNameW(module, tiny, 5), 5u);  // cut and terminated
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_EQ(std::u16string(tiny), std::u16string(wide).substr(0, 4));
+    dlclose(handle);
+  }
+  char16_t path[16];
+  EXPECT_EQ(GetModuleFileNameW(nullptr, path, 0), 0u);
 }
 
 TEST(Shell, OpensThroughXdgOpenWithoutAShell) {

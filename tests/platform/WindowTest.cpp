@@ -790,6 +790,55 @@ TEST_F(WindowLayer, TreeViewExpandSelectAndDeleteMovesTheSelection) {
   EXPECT_EQ(SendMessageW(tv, TVM_GETCOUNT, 0, 0), 2);
 }
 
+// The wide item forms store what the narrow ones store for the same text
+// in UTF-8: text, image and place.
+TEST_F(WindowLayer, WideListAndTreeItemsMatchTheNarrowOnes) {
+  CListCtrl list;
+  CTreeCtrl tree;
+  ASSERT_TRUE(list.Attach(Child(u"SysListView32", LVS_REPORT, 85)));
+  ASSERT_TRUE(tree.Attach(Child(u"SysTreeView32", 0, 86)));
+  list.InsertColumn(0, "Name", LVCFMT_LEFT, 100);
+  HTREEITEM root = tree.InsertItem(u"root");
+  const char16_t* texts[] = {u"caf\u00e9", u"\u65e5\u672c", u"\U0001F600 smile"};
+  int image = 1;
+  for (const char16_t* text : texts) {
+    SCOPED_TRACE(ToUtf8(text));
+    const std::string narrow = ToUtf8(text);
+    int wide = list.InsertItem(0, text, image);
+    int ansi = list.InsertItem(1, narrow.c_str(), image);
+    ASSERT_EQ(wide, 0);
+    ASSERT_EQ(ansi, 1);
+    for (int row : {wide, ansi}) {
+      EXPECT_EQ(std::u16string(list.GetItemTextW(row, 0).GetString()), text) << row;
+      EXPECT_EQ(std::string(list.GetItemText(row, 0).GetString()), narrow) << row;
+      LVITEMA it;
+      it.mask = LVIF_IMAGE;
+      it.iItem = row;
+      ASSERT_TRUE(list.GetItem(&it));
+      EXPECT_EQ(it.iImage, image) << row;
+    }
+    list.DeleteAllItems();
+
+    HTREEITEM wideItem = tree.InsertItem(text, image, image + 1, root, TVI_LAST);
+    HTREEITEM ansiItem = tree.InsertItem(narrow.c_str(), image, image + 1, root, TVI_LAST);
+    ASSERT_TRUE(wideItem);
+    ASSERT_TRUE(ansiItem);
+    EXPECT_EQ(tree.GetParentItem(wideItem), root);
+    EXPECT_EQ(tree.GetNextSiblingItem(wideItem), ansiItem);
+    for (HTREEITEM item : {wideItem, ansiItem}) {
+      EXPECT_EQ(std::u16string(tree.GetItemTextW(item).GetString()), text);
+      EXPECT_EQ(std::string(tree.GetItemText(item).GetString()), narrow);
+      int shown = -1, selected = -1;
+      ASSERT_TRUE(tree.GetItemImage(item, shown, selected));
+      EXPECT_EQ(shown, image);
+      EXPECT_EQ(selected, image + 1);
+    }
+    ++image;
+  }
+  list.Detach();
+  tree.Detach();
+}
+
 // ---------------------------------------------------------------------------
 // Spin, progress, slider, tab, rich edit, tooltip
 
