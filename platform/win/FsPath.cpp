@@ -72,6 +72,8 @@ std::string FsPathFromWin(const std::string& utf8) {
 
 CStringA WinPathFromFs(const std::string& path) { return CStringA(path); }
 
+CStringW WinPathFromFsW(const std::string& path) { return ToWide(CStringA(path)); }
+
 int OpenRegularFile(const std::string& fsPath, int flags, unsigned mode) {
   int fd;
   do fd = ::open(fsPath.c_str(), flags | O_NONBLOCK | O_CLOEXEC, static_cast<mode_t>(mode));

@@ -282,3 +282,4 @@ bool SameFile(int fd, const std::string& fsPath);
 // A file-system path as a path text for the plug-in. "/" stays as it is: the
 // plug-in's path parsing accepts both separators.
 CStringA WinPathFromFs(const std::string& path);
+CStringW WinPathFromFsW(const std::string& path);

@@ -1,6 +1,7 @@
 #include "automation/AcrobatCab.h"
 
 #include "common/HostOwners.h"
+#include "common/PIMain.h"
 #include "document/TextConversion.h"
 
 void CAcrobatCab::Release() {
@@ -51,15 +52,13 @@ bool CAcrobatCab::GetString(const char* key, CStringW& value) const {
   return true;
 }
 
-CStringW AtomName(ASAtom atom) { return atom == ASAtomNull ? CStringW() : ToWide(ASAtomGetString(atom)); }
-
 CStringW CabEntryText(ASConstCab cab, const char* key) {
   switch (ASCabGetType(cab, key)) {
     case kASValueString: {
       const char* bytes = ASCabGetString(cab, key);
       return bytes ? ToWide(bytes) : CStringW();
     }
-    case kASValueAtom: return AtomName(ASCabGetAtom(cab, key, ASAtomNull));
+    case kASValueAtom: return AtomText(ASCabGetAtom(cab, key, ASAtomNull));
     case kASValueText: return ASTextToCString(ASCabGetText(cab, key));
     default: return CStringW();
   }

@@ -43,9 +43,6 @@ class CAcrobatCab {
   ASCab m_cab = nullptr;
 };
 
-// The name of an atom as wide text ("" for the null atom): atom names are
-// the host's bytes, taken as UTF-8, and cross into wide text here.
-CStringW AtomName(ASAtom atom);
 // A string, atom or text entry of a cabinet as wide text; "" for any other
 // type or no entry.
 CStringW CabEntryText(ASConstCab cab, const char* key);

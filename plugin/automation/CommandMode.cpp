@@ -862,7 +862,7 @@ RunOutcome RunWithinTimeLimit(const Environment& env, CStringArrayW& log) {
 void EndRun(const CStringArrayW& log, const CStringW& logFile, RunOutcome outcome) {
   PrintLogLines(log);
   if (!logFile.IsEmpty() && !WriteBatchModeLog(logFile, log)) {
-    std::fprintf(stderr, "Failed to write the log file: %s\n", ToNarrow(ShownLogLine(logFile)).GetString());
+    PrintToStandardError(u"Failed to write the log file: " + ShownLogLine(logFile));
     LogValue(u"Failed to write the log file:", logFile, 0);
     outcome = Worse(outcome, RunOutcome::Failed);
   }

@@ -9,6 +9,7 @@
 
 #include "common/FileOps.h"
 #include "common/StringUtils.h"
+#include "common/SystemUtils.h"
 #include "common/TextFile.h"
 #include "win/FsPath.h"
 #include "win/Unicode.h"
@@ -75,7 +76,7 @@ CStringW ShownLogLine(const CStringW& text) {
 }
 
 void PrintLogLines(const CStringArrayW& log) {
-  for (INT_PTR i = 0; i < log.GetCount(); ++i) std::fprintf(stderr, "%s\n", ToNarrow(ShownLogLine(log[i])).GetString());
+  for (INT_PTR i = 0; i < log.GetCount(); ++i) PrintToStandardError(ShownLogLine(log[i]));
 }
 
 void WriteTimeStampedLine(CTextFileWrite& file, const CStringW& text) {

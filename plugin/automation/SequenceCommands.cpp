@@ -59,14 +59,14 @@ typedef ASBool (*FileProc)(AVCommand, PDDoc);
 HostCommand CreateCommand(const CSequencePlayer& player, ASAtom& name) {
   HostCommand held(AVCommandNew(name));
   if (held) return held;
-  LogValue(u"Batch command does not exists", AtomName(name), 1);
+  LogValue(u"Batch command does not exists", AtomText(name), 1);
   ASAtom alternative = player.FindAlternativeCommand(name);
   if (alternative != ASAtomNull) {
     held.reset(AVCommandNew(alternative));
-    LogValue(u"Trying to load alternative command", AtomName(alternative), 1);
+    LogValue(u"Trying to load alternative command", AtomText(alternative), 1);
     name = alternative;
   }
-  if (!held) LogValue(u"Error creating a batch command", AtomName(name), 1);
+  if (!held) LogValue(u"Error creating a batch command", AtomText(name), 1);
   return held;
 }
 
@@ -135,15 +135,15 @@ void CSequencePlayer::PreflightPreparedCommand(const CPreparedCommand& slot) con
   if (slot.needsAnswer) {
     // It never runs, so it is not prepared either.
   } else if (!handler) {
-    LogValue(u"\tCommand handler is not available", AtomName(slot.name), 0);
+    LogValue(u"\tCommand handler is not available", AtomText(slot.name), 0);
   } else if (handler->PreflightSequence && ShouldPreflightCommand(slot.command, slot.name)) {
-    LogValue(u"Preflighting the sequence", AtomName(slot.name), 1);
+    LogValue(u"Preflighting the sequence", AtomText(slot.name), 1);
     ASBool status = handler->PreflightSequence(slot.command);
     LogValue(status == kAVCommandInError ? u"Preflighting the sequence returned an error"
                                          : u"Preflighting the sequence is completed",
              u"", 1);
   } else {
-    LogValue(u"No Sequence preflighting callback", AtomName(slot.name), 1);
+    LogValue(u"No Sequence preflighting callback", AtomText(slot.name), 1);
   }
 }
 
@@ -214,9 +214,9 @@ void CSequencePlayer::PreflightInputFile(CAcrobatDoc& doc, CPreparedCommands& pr
       LogNumber(u"ERROR: Cannot assign input file to a command handler", 2137, 1);
     AVCommandHandler handler = AVAppFindCommandHandlerByName(slot.name);
     if (!handler) {
-      LogValue(u"No command handler found", AtomName(slot.name), 1);
+      LogValue(u"No command handler found", AtomText(slot.name), 1);
     } else if (handler->PreflightFile) {
-      LogValue(u"Preflighting input file", AtomName(slot.name), 1);
+      LogValue(u"Preflighting input file", AtomText(slot.name), 1);
       if (handler->PreflightFile(slot.command, doc.GetPDDoc()) == kAVCommandInError)
         LogValue(u"Preflighting input file returned an error", u"", 1);
     } else {
@@ -297,7 +297,7 @@ void CSequencePlayer::PostflightInputFile(CAcrobatDoc& doc, CPreparedCommands& p
       AVCommandHandler handler = AVAppFindCommandHandlerByName(slot.name);
       if (!handler) continue;
       if (handler->PostflightFile) {
-        LogValue(u"Postflighting input file", AtomName(slot.name), 1);
+        LogValue(u"Postflighting input file", AtomText(slot.name), 1);
         if (handler->PostflightFile(slot.command, doc.GetPDDoc()) == kAVCommandInError)
           LogValue(u"Postflighting input file returned an error", u"", 1);
       } else {
@@ -321,7 +321,7 @@ bool CSequencePlayer::PostflightSequence(CPreparedCommands& prepared) {
       AVCommandHandler handler = AVAppFindCommandHandlerByName(slot.name);
       if (handler && !slot.needsAnswer && handler->PostflightSequence &&
           ShouldPostflightCommand(slot.command, slot.name)) {
-        LogValue(u"Postflighting the sequence", AtomName(slot.name), 1);
+        LogValue(u"Postflighting the sequence", AtomText(slot.name), 1);
         handler->PostflightSequence(slot.command);
       } else {
         LogValue(u"No sequence postflighting callback", u"", 1);

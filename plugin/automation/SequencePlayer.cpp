@@ -241,7 +241,7 @@ struct CSequencePlayer::FilePlay {
 
   // Names the command among the file's failures, with its error text.
   void CommandFailed(ASAtom name, const CStringW& text) const {
-    CStringW what = AtomName(name);
+    CStringW what = AtomText(name);
     outcome.failures.push_back(text.IsEmpty() ? what : what + u": " + text);
   }
 };
@@ -330,7 +330,7 @@ bool CSequencePlayer::PlayCommands(FilePlay& play, CPreparedCommands& prepared, 
 bool CSequencePlayer::PlayCommand(FilePlay& play, CPreparedCommand& slot, size_t index, size_t count) {
   LogNumber(u"Processing command", static_cast<int>(index + 1), 1);
   if (slot.needsAnswer) {
-    LogValue(u"ERROR: Command needs an answer that an unattended run cannot give", AtomName(slot.name), 2);
+    LogValue(u"ERROR: Command needs an answer that an unattended run cannot give", AtomText(slot.name), 2);
     play.CommandFailed(slot.name, u"it needs an answer that an unattended run cannot give");
     return true;
   }
@@ -338,7 +338,7 @@ bool CSequencePlayer::PlayCommand(FilePlay& play, CPreparedCommand& slot, size_t
     LogValue(u"Skipping command because it is not available", u"", 2);
     return false;
   }
-  LogValue(u"Command handler name", AtomName(slot.name), 2);
+  LogValue(u"Command handler name", AtomText(slot.name), 2);
   if (AVCommandGetStatus(slot.command) != kAVCommandReady) LogNumber(u"Command is not ready. ", 1951, 2);
   if (play.monitor) {
     HostCab props(ASCabNew());

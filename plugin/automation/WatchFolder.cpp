@@ -290,8 +290,6 @@ std::string FileIdentity(const std::string& path) {
          std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
 }
 
-CStringW ErrnoText(int error) { return FromUtf8Text(std::strerror(error)); }
-
 }  // namespace
 
 // ---------------------------------------------------------------- Engine

@@ -161,6 +161,8 @@ CStringA HostErrorString(ASErrorCode code) {
 
 CStringW HostErrorText(ASErrorCode code) { return ToWide(HostErrorString(code)); }
 
+CStringW AtomText(ASAtom atom) { return atom == ASAtomNull ? CStringW() : ToWide(CStringA(ASAtomGetString(atom))); }
+
 void GetHostExceptionText(CStringW& text) { text = HostErrorText(ASGetExceptionErrorCode()); }
 
 void GetHostExceptionText(CStringA& text) { text = HostErrorString(ASGetExceptionErrorCode()); }

@@ -33,6 +33,9 @@ void OnAppDidInitialize(void* clientData);
 
 // The host's text for an error code (at most 255 bytes).
 CStringW HostErrorText(ASErrorCode code);
+// The name a host atom stands for, as wide text; empty for ASAtomNull. Atom
+// names are the host's narrow UTF-8 text: this is where they turn wide.
+CStringW AtomText(ASAtom atom);
 // The text of the current host exception, at most 255 characters.
 void GetHostExceptionText(CStringW& text);
 // The same in the host's own narrow text, for the callers that keep it so.

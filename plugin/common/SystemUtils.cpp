@@ -1,5 +1,6 @@
 #include "common/SystemUtils.h"
 
+#include <cstdio>
 #include <cstring>
 #include <type_traits>
 #include <vector>
@@ -26,6 +27,10 @@ bool KnownFolder(int csidl, CStringW& folder) {
 void AlertNote(const CStringW& text) { AVAlertNote(ToNarrow(text)); }
 
 bool AlertConfirm(const CStringW& text) { return AVAlertConfirm(ToNarrow(text)); }
+
+CStringW ErrnoText(int error) { return ToWide(CStringA(std::strerror(error))); }
+
+void PrintToStandardError(const CStringW& line) { std::fprintf(stderr, "%s\n", ToNarrow(line).GetString()); }
 
 bool HostCancelRequested() {
   void* data = nullptr;

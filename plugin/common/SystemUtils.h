@@ -36,6 +36,11 @@ CStringW GetUserNameString();
 void AlertNote(const CStringW& text);
 bool AlertConfirm(const CStringW& text);
 
+// The C library's text for an errno value, wide.
+CStringW ErrnoText(int error);
+// One line of wide text on standard error, as UTF-8, with a line end.
+void PrintToStandardError(const CStringW& line);
+
 // Clipboard.
 bool GetClipboardText(CStringW& text);
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "Filename.h"
+#include "SystemUtils.h"
 #include "win/FsPath.h"
 #include "win/Unicode.h"
 #include "win/WinError.h"
@@ -617,9 +618,7 @@ int CTextFileWrite::Close() {
   return error == 0 ? 1 : 0;
 }
 
-CStringW CTextFileWrite::LastErrorText() const {
-  return m_error ? ToWide(CStringA(std::strerror(m_error))) : CStringW();
-}
+CStringW CTextFileWrite::LastErrorText() const { return m_error ? ErrnoText(m_error) : CStringW(); }
 
 CStringW NotWrittenText(const char16_t* kind, const CStringW& path, const CTextFileWrite& file) {
   CStringW text;

@@ -123,7 +123,7 @@ constexpr size_t kHeadBytes = 1024;
 // A file that could not be written, with the system's words for why;
 // always false.
 bool RecordWriteFailure(CExtractionLimits& limits, const CStringW& path, int error) {
-  limits.Record(path, CExtractionLimits::WriteFailure, ToWide(CStringA(strerror(error))));
+  limits.Record(path, CExtractionLimits::WriteFailure, ErrnoText(error));
   return false;
 }
 
