@@ -16,6 +16,7 @@
 #include "common/FileOps.h"
 #include "common/Filename.h"
 #include "common/HostOwners.h"
+#include "common/PIMain.h"
 #include "common/SystemUtils.h"
 #include "common/UniqueNames.h"
 #include "document/AcrobatDoc.h"
@@ -210,7 +211,7 @@ CosObj FileSpecName(CosObj spec) {
 CStringW GetCosDictText(CosObj dict, const char* key) { return CosNameOrStringText(DictGet(dict, key)); }
 
 CStringW CosNameOrStringText(CosObj obj) {
-  if (CosObjGetType(obj) == CosName) return ToWide(CStringA(ASAtomGetString(CosNameValue(obj))));
+  if (CosObjGetType(obj) == CosName) return AtomText(CosNameValue(obj));
   CStringW text;
   if (CosObjGetType(obj) == CosString) CosStringToCString(obj, text);
   return text;

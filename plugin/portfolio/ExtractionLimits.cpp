@@ -271,7 +271,7 @@ bool CRunTempFolder::Acquire(CStringW& folder) {
     return false;
   }
   m_fd = fd;
-  m_path = ToWide(WinPathFromFs(name.data()));
+  m_path = WinPathFromFsW(name.data());
   m_path += kPathSeparator;
   folder = m_path;
   return true;
@@ -317,7 +317,7 @@ bool CleanTempFolder() {
   }
   closedir(dir);
   for (const std::string& path : free)
-    if (!DeleteTempFolder(ToWide(WinPathFromFs(path)))) all = false;
+    if (!DeleteTempFolder(WinPathFromFsW(path))) all = false;
   return all;
 }
 

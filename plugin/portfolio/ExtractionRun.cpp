@@ -10,6 +10,7 @@
 #include "common/Filename.h"
 #include "common/HostOwners.h"
 #include "common/MD5.h"
+#include "common/PIMain.h"
 #include "common/StringUtils.h"
 #include "common/SystemUtils.h"
 #include "common/UniqueNames.h"
@@ -40,13 +41,6 @@ CStringW FormatLink(const char16_t* pattern, const CStringW& path) {
   CStringW text;
   text.Format(pattern, EscapeHtml(FileUriFromPath(path)).GetString(), EscapeHtml(path).GetString());
   return text;
-}
-
-// The text of a host error.
-CStringA CurrentErrorText(ASErrorCode code) {
-  char buffer[512] = {0};
-  ASGetErrorString(code, buffer, sizeof buffer);
-  return CStringA(buffer);
 }
 
 void WriteMergeMessage(const CStringW& message, intptr_t report) {
@@ -299,9 +293,9 @@ bool MergeRunOutputs(CPortfolioExtractor& x, MergeCommand& job, ProgressMonitor 
     claims.Release(x.Settings.MergedDocumentPath);
   }
   if (!merged && x.Settings.ShowMergeErrors) {
-    CStringA text;
-    text.Format("An error occured while merging documents: %s", failure ? CurrentErrorText(failure).GetString() : "");
-    AVAlertNote(text);
+    CStringW text;
+    text.Format(u"An error occured while merging documents: %s", failure ? HostErrorText(failure).GetString() : u"");
+    AlertNote(text);
   }
   x.Reports.HtmlReport.Write(u"</ul>");
   if (job.Report.Messages.GetSize() > 0) {

@@ -67,7 +67,7 @@ bool ExportDocumentPages(CPortfolioExtractor& extractor, const CStringW& source,
       }
       if (page.SaveAs(pdfPath)) {
         allPagePdfs.Add(pdfPath);
-        batesTexts.Add(ToWide(bates));
+        batesTexts.Add(bates);
         extractor.Run.RunOutputs.Add(pdfPath);
       }
       if (page.ExportWithConverter(textPath, "com.adobe.acrobat.text") ||
@@ -318,7 +318,7 @@ bool ExportMergedToTiff(CPortfolioExtractor& x, const CStringW& mergedPath, cons
         ok = SplitTiffPages(path, pages) == pageCount;
         if (ok && x.Settings.CreateTiffLoadFile) WriteTiffLinkedFileList(x, folder, pageCount);
       }
-      if (!ok && x.Settings.ShowMergeErrors) AVAlertNote("Conversion to TIFF format did not complete successefully.");
+      if (!ok && x.Settings.ShowMergeErrors) AlertNote(u"Conversion to TIFF format did not complete successefully.");
     }
     HANDLER
     ok = false;
@@ -343,7 +343,7 @@ bool ExportMergedToText(CPortfolioExtractor& x, const CStringW& mergedPath, cons
       ok = doc.ExportWithConverter(path, "com.adobe.acrobat.plain-text");
       doc.Close();
       if (ok) x.Run.RunOutputs.Add(path);
-      if (!ok && x.Settings.ShowMergeErrors) AVAlertNote("Conversion to text format did not complete successefully.");
+      if (!ok && x.Settings.ShowMergeErrors) AlertNote(u"Conversion to text format did not complete successefully.");
     }
     HANDLER
     ok = false;
