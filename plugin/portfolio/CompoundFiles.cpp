@@ -14,6 +14,7 @@
 #include "win/FsPath.h"
 #include "win/ZipKit.h"
 
+#include <array>
 #include <unordered_map>
 #include <vector>
 
@@ -41,28 +42,58 @@ CStringA EscapeForLog(const std::string& name) {
   return out;
 }
 
+// What the zip library refused or wrote under another name, with the
+// names, paths and reasons it gives (UTF-8 bytes) made wide here, the one
+// place they are taken from it. A record is either a refusal or a renaming.
+struct ZipNote {
+  const CkZip::Refusal* Refusal = nullptr;
+  const CkZip::Renaming* Renaming = nullptr;
+  CStringW Name;
+  CStringW Path;  // a renaming's: the file that holds the entry
+  CStringW Reason;
+};
+
+std::vector<ZipNote> ZipNotes(const CkZip& zip) {
+  static const std::string none;
+  std::vector<ZipNote> notes;
+  std::vector<std::array<const std::string*, 3>> texts;
+  for (const CkZip::Renaming& renaming : zip.Renamings()) {
+    notes.push_back({nullptr, &renaming});
+    texts.push_back({&renaming.Name, &renaming.Path, &renaming.Reason});
+  }
+  for (const CkZip::Refusal& refusal : zip.Refusals()) {
+    notes.push_back({&refusal, nullptr});
+    texts.push_back({&refusal.Name, &none, &refusal.Reason});
+  }
+  for (size_t i = 0; i < notes.size(); ++i) {
+    CStringW* wide[] = {&notes[i].Name, &notes[i].Path, &notes[i].Reason};
+    for (size_t k = 0; k < 3; ++k) *wide[k] = ToWide(CStringA(texts[i][k]->c_str()));
+  }
+  return notes;
+}
+
 // In the log with its odd bytes shown as escapes, in the report as HTML.
-void ReportRefusal(CPortfolioExtractor& extractor, const CStringW& archive, const CkZip::Refusal& refusal,
-                   const CStringW& name, const CStringW& reason) {
+void ReportRefusal(CPortfolioExtractor& extractor, const CStringW& archive, const ZipNote& note) {
+  const CkZip::Refusal& refusal = *note.Refusal;
   LogValueBytes(u"ZIP entry refused", EscapeForLog(refusal.Name) + ": " + refusal.Reason.c_str(), 1);
   if (!extractor.Reports.HtmlReport.IsOpen()) return;
   CStringW html;
   html.Format(u"<ul><li>Not unpacked from %s: %s (%s)</li></ul>\n", EscapeHtml(archive).GetString(),
-              EscapeHtml(name).GetString(), EscapeHtml(reason).GetString());
+              EscapeHtml(note.Name).GetString(), EscapeHtml(note.Reason).GetString());
   extractor.Reports.HtmlReport.Write(html);
 }
 
 // An entry written under another name than its own (a name taken, a name
 // too long): the log and the report say which file holds it.
-void ReportRenaming(CPortfolioExtractor& extractor, const CStringW& archive, const CkZip::Renaming& renaming) {
-  CStringA name(renaming.Name.c_str()), path(renaming.Path.c_str()), reason(renaming.Reason.c_str());
+void ReportRenaming(CPortfolioExtractor& extractor, const CStringW& archive, const ZipNote& note) {
+  const CkZip::Renaming& renaming = *note.Renaming;
   LogValueBytes(u"ZIP entry renamed",
-                EscapeForLog(renaming.Name) + " -> " + EscapeForLog(renaming.Path) + ": " + reason, 1);
+                EscapeForLog(renaming.Name) + " -> " + EscapeForLog(renaming.Path) + ": " + renaming.Reason.c_str(), 1);
   if (!extractor.Reports.HtmlReport.IsOpen()) return;
   CStringW html;
   html.Format(u"<ul><li>Unpacked from %s under another name: %s as %s (%s)</li></ul>\n",
-              EscapeHtml(archive).GetString(), EscapeHtml(ToWide(name)).GetString(),
-              EscapeHtml(ToWide(path)).GetString(), EscapeHtml(ToWide(reason)).GetString());
+              EscapeHtml(archive).GetString(), EscapeHtml(note.Name).GetString(), EscapeHtml(note.Path).GetString(),
+              EscapeHtml(note.Reason).GetString());
   extractor.Reports.HtmlReport.Write(html);
 }
 
@@ -145,7 +176,7 @@ bool Unzip(CPortfolioExtractor& extractor, CkZip& zip, const CStringW& archive, 
   auto pathOf = [&](const std::string& path) -> const CStringW& {
     if (entryPath.IsEmpty() || path != entryFsPath) {
       entryFsPath = path;
-      entryPath = ToWide(WinPathFromFs(path));
+      entryPath = WinPathFromFsW(path);
     }
     return entryPath;
   };
@@ -159,13 +190,16 @@ bool Unzip(CPortfolioExtractor& extractor, CkZip& zip, const CStringW& archive, 
   };
   bool ok = zip.OpenZip(FsPathFromWin(archive).c_str());
   if (ok) ok = zip.Unzip(FsPathFromWin(folder).c_str()) >= 0;
-  for (const CkZip::Renaming& renaming : zip.Renamings()) ReportRenaming(extractor, archive, renaming);
   bool overlapping = false;
-  for (const CkZip::Refusal& refusal : zip.Refusals()) {
-    // The archive's names and reasons are UTF-8, as the zip library gives them.
-    const CStringW name = ToWide(CStringA(refusal.Name.c_str()));
-    const CStringW reason = ToWide(CStringA(refusal.Reason.c_str()));
-    ReportRefusal(extractor, archive, refusal, name, reason);
+  for (const ZipNote& note : ZipNotes(zip)) {
+    if (note.Renaming) {
+      ReportRenaming(extractor, archive, note);
+      continue;
+    }
+    ReportRefusal(extractor, archive, note);
+    const CkZip::Refusal& refusal = *note.Refusal;
+    const CStringW& name = note.Name;
+    const CStringW& reason = note.Reason;
     // Entries that share their data, entries beyond the count an archive
     // may hold and files that could not be written leave the extraction
     // incomplete: the run names them as limits.
