@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "common/RegularExpression.h"
+#include "mfc/CTime.h"
 #include "win/FsPath.h"
 #include "win/IcuLibrary.h"
 #include "win/StructuredStorage.h"
@@ -199,13 +200,9 @@ HRESULT EnumerateStorage(IStorage* storage, Visit visit) {
   return FAILED(hr) ? hr : S_OK;
 }
 
-bool FormatLocal(const std::tm& local, CStringW& out) {
-  char buffer[128];
-  size_t n = std::strftime(buffer, sizeof buffer, "%A, %B %d, %Y %H:%M:%S", &local);
-  // The C library's words, narrow.
-  out = n ? ToWide(CStringA(buffer)) : CStringW();
-  return n != 0;
-}
+// A time as the message's header shows it: the local time in the C
+// library's words.
+CStringW LocalDateText(std::time_t time) { return CTime(time).Format(u"%A, %B %d, %Y %H:%M:%S"); }
 
 }  // namespace
 
@@ -385,14 +382,13 @@ void CMSGFile::SetDateFromFileTime(int64_t fileTime) {
   }
   int year = local.tm_year + 1900;
   if (year < 1900) {
-    std::time_t origin = 0;
-    localtime_r(&origin, &local);
+    seconds = 0;
   } else if (year < 1970) {
     // No date before 1970 is shown: the text stays empty.
     DateText.Empty();
     return;
   }
-  FormatLocal(local, DateText);
+  DateText = LocalDateText(seconds);
 }
 
 void CMSGFile::SetDateFromSubmissionId(const std::vector<BYTE>& bytes, const CStringW& text) {
@@ -423,8 +419,9 @@ void CMSGFile::SetDateFromSubmissionId(const std::vector<BYTE>& bytes, const CSt
   local.tm_min = v[4];
   local.tm_sec = v[5];
   local.tm_isdst = -1;
-  if (std::mktime(&local) == std::time_t(-1)) return;  // normalises 24:00 and :60
-  FormatLocal(local, DateText);
+  std::time_t time = std::mktime(&local);  // normalises 24:00 and :60
+  if (time == std::time_t(-1)) return;
+  DateText = LocalDateText(time);
 }
 
 void CMSGFile::SetDateFromHeaders() {

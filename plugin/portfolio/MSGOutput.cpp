@@ -52,6 +52,12 @@ bool WriteNewFile(const CStringW& path, const std::string& bytes) {
   return ok;
 }
 
+// A wide text written as UTF-8 between the bytes given: where a message's
+// texts become file bytes.
+bool WriteNewFile(const CStringW& path, const std::string& before, const CStringW& text, const std::string& after) {
+  return WriteNewFile(path, before + ToNarrow(text).GetString() + after);
+}
+
 bool Exists(const CStringW& path) {
   struct stat st;
   return ::lstat(FsPathFromWin(path).c_str(), &st) == 0 || errno != ENOENT;
@@ -177,18 +183,15 @@ bool CMSGFile::ExtractContent(const CStringW& folder, CMSGOutputFileEntry& entry
   // A body whose RTF does not decode is written as text instead, so that
   // neither the text nor the attachments are lost.
   if (message.PreferRtf && !message.CompressedRtfBody.empty() && DecompressRTF(message.CompressedRtfBody, rtf)) {
+    // The header goes before the body's first group after its own opening.
     std::string text(rtf.begin(), rtf.end());
-    if (text.size() >= 3) {
-      size_t brace = text.find('{', 3);
-      if (brace != std::string::npos) {
-        CStringW header;
-        BuildHeader(header, true);
-        text.insert(brace, std::string(ToNarrow(header).GetString()));
-      }
-    }
+    size_t brace = text.size() >= 3 ? text.find('{', 3) : std::string::npos;
+    CStringW header;
+    if (brace == std::string::npos) brace = text.size();
+    else BuildHeader(header, true);
     CStringW path = folder + base + u".rtf";
     MakeNumberedUniquePath(path);
-    written = WriteNewFile(path, text);
+    written = WriteNewFile(path, text.substr(0, brace), header, text.substr(brace));
     if (written) Record(entry, path);
     else errors.Add(u"An error occured while saving body of the message " + path + u" to a file.");
   } else {
@@ -240,5 +243,5 @@ bool WriteBytesToFile(const CStringW& path, const CStringA& text) {
 }
 
 bool WriteUnicodeTextFile(const CStringW& path, const CStringW& text) {
-  return WriteNewFile(path, "\xEF\xBB\xBF" + std::string(ToNarrow(text).GetString()));
+  return WriteNewFile(path, "\xEF\xBB\xBF", text, std::string());
 }
