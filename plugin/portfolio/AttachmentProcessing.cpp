@@ -73,8 +73,11 @@ void CopyUnused(CPortfolioExtractor& x, const CStringW& source) {
 
 // Converts a file to PDF and saves it beside it under a free name.
 bool ConvertBeside(CAcrobatDoc& doc, const CStringW& path, const char16_t* fallbackExtension,
-                   const CStringArray& exclusions, CStringW& pdfPath) {
-  if (!ConvertFileToPdfW(doc, path, fallbackExtension, exclusions)) return false;
+                   const CStringArrayW& exclusions, CStringW& pdfPath) {
+  // The converter still takes its excluded extensions narrow.
+  CStringArray narrowExclusions;
+  for (INT_PTR i = 0; i < exclusions.GetSize(); ++i) narrowExclusions.Add(ToNarrow(exclusions[i]));
+  if (!ConvertFileToPdfW(doc, path, fallbackExtension, narrowExclusions)) return false;
   pdfPath = path;
   ReplaceFileExtension(pdfPath, u"pdf");
   COutputNameClaims claims;
@@ -268,10 +271,10 @@ bool IsCompoundFile(const CStringW& path) {
   return ext.CompareNoCase(u"zip") == 0 || ext.CompareNoCase(u"msg") == 0;
 }
 
-bool HasListedExtension(const CStringW& path, const CStringArray& extensions) {
+bool HasListedExtension(const CStringW& path, const CStringArrayW& extensions) {
   CStringW ext = GetFileExtension(path);
   for (INT_PTR i = 0; i < extensions.GetSize(); ++i)
-    if (ext.CompareNoCase(ToWide(extensions[i])) == 0) return true;
+    if (ext.CompareNoCase(extensions[i]) == 0) return true;
   return false;
 }
 
@@ -349,7 +352,7 @@ CStringW ConvertForMerge(CPortfolioExtractor& x, const CEmbeddedFileInfo& record
   FlushReports(x);
   CAcrobatDoc doc;
   CStringW pdfPath;
-  if (ConvertBeside(doc, record.Path, nullptr, CStringArray(), pdfPath)) {
+  if (ConvertBeside(doc, record.Path, nullptr, CStringArrayW(), pdfPath)) {
     x.Run.ExtractedFiles.Add(pdfPath);
     mergedPath = pdfPath;
     ++x.Counters.ConvertedCount;

@@ -47,4 +47,4 @@ CStringW GetSeparatorPageText(CPortfolioExtractor& extractor, const CCombineEntr
 CStringW MakeDocumentId(const CCombineEntryArray& mergeInputs);
 void CollectFieldNames(const CEmbeddedFileList& records, CStringArrayW& names);
 bool IsCompoundFile(const CStringW& path);
-bool HasListedExtension(const CStringW& path, const CStringArray& extensions);
+bool HasListedExtension(const CStringW& path, const CStringArrayW& extensions);

@@ -70,7 +70,7 @@ struct CExtractionSettings {
   bool ConvertMergedToText = true;
   bool RemoveLinksAndAttachments = false;
   bool ExportFilesToTiffAndText = false;
-  CStringArray NoConvertExtensions;
+  CStringArrayW NoConvertExtensions;
   // Nothing is converted as text, skipped and deleted, or run unless asked.
   bool ConvertUnknownAsText = false;
   bool ExpandArchivesAndMessages = true;

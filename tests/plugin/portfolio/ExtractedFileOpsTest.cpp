@@ -56,14 +56,14 @@ TEST(PortfolioSettingsTest, DefaultsCopiesAndHeaderNames) {
   input.FilePath = u"in.pdf";
   input.SelectedItems.Add(7);
   x.Inputs.Add(input);
-  x.Settings.NoConvertExtensions.Add("dwg");
+  x.Settings.NoConvertExtensions.Add(u"dwg");
   CPortfolioExtractor copy(x);
   EXPECT_TRUE(copy.ListingFile.IsEmpty());
   EXPECT_EQ(copy.Counters.FileCount, 0);
   EXPECT_TRUE(copy.Run.ExtractedFiles.IsEmpty());
   ASSERT_EQ(copy.Inputs.GetSize(), 1);
   EXPECT_EQ(copy.Inputs[0].SelectedItems[0], 7u);
-  EXPECT_EQ(S(CStringA(copy.Settings.NoConvertExtensions[0])), "dwg");
+  EXPECT_EQ(S(copy.Settings.NoConvertExtensions[0]), "dwg");
 
   CStringW field;
   EXPECT_TRUE(LookupHeaderFieldName(u"FOLDER Location", field));
