@@ -24,23 +24,29 @@ F Export(HMODULE library, const char* name) {
   return reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(library, name)));
 }
 
+// An attachment's path and name as the mail interface's record points to
+// them: narrow, kept for as long as the record is.
+struct MailFile {
+  CString Path;
+  CString Name;
+};
+
 // The attachments' paths and names, trimmed of ASCII white space, as the
 // mail interface reads them. Every attachment is sent or nothing is: a
 // file that is not there (its path taken as it is, "?" and "*" included)
 // stops the message, so that nobody believes a document went out that did
 // not; false then, with the path in missing.
-bool GatherAttachments(const CFileAttachmentArray& attachments, std::vector<CString>& paths,
-                       std::vector<CString>& names, CString& missing) {
+bool GatherAttachments(const CFileAttachmentArray& attachments, std::vector<MailFile>& files, CString& missing) {
   for (INT_PTR i = 0; i < attachments.GetSize(); ++i) {
     CStringW path = attachments[i].m_path;
     CStringW name = attachments[i].m_name;
     path.Trim(u" \t\n\v\f\r");
     name.Trim(u" \t\n\v\f\r");
+    MailFile& file = files.emplace_back();
     // Where they leave for the mail interface, whose records are narrow.
-    paths.push_back(ToNarrow(path));
-    names.push_back(ToNarrow(name));
+    for (auto [text, narrow] : {std::pair{&path, &file.Path}, std::pair{&name, &file.Name}}) *narrow = ToNarrow(*text);
     if (!IsExistingFile(path)) {
-      missing = paths.back();
+      missing = file.Path;
       return false;
     }
   }
@@ -49,11 +55,11 @@ bool GatherAttachments(const CFileAttachmentArray& attachments, std::vector<CStr
 
 // The interface's records of the files and recipients, pointing into the
 // texts given (which must outlive them).
-std::vector<MapiFileDesc> FileRecords(const std::vector<CString>& paths, const std::vector<CString>& names) {
-  std::vector<MapiFileDesc> files(paths.size());
-  for (size_t i = 0; i < paths.size(); ++i) {
-    files[i].lpszPathName = const_cast<LPSTR>(paths[i].GetString());
-    files[i].lpszFileName = names[i].IsEmpty() ? nullptr : const_cast<LPSTR>(names[i].GetString());
+std::vector<MapiFileDesc> FileRecords(const std::vector<MailFile>& texts) {
+  std::vector<MapiFileDesc> files(texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) {
+    files[i].lpszPathName = const_cast<LPSTR>(texts[i].Path.GetString());
+    files[i].lpszFileName = texts[i].Name.IsEmpty() ? nullptr : const_cast<LPSTR>(texts[i].Name.GetString());
     files[i].nPosition = static_cast<ULONG>(-1);
   }
   return files;
@@ -136,14 +142,14 @@ BOOL CMessenger::SendMail(const CString& to, const CString& subject, const CStri
   if (!m_cc.IsEmpty()) SplitAddressList(m_cc, ccList);
   if (!m_bcc.IsEmpty()) SplitAddressList(m_bcc, bccList);
 
-  std::vector<CString> paths, names;
+  std::vector<MailFile> texts;
   CString missing;
-  if (!GatherAttachments(attachments, paths, names, missing)) {
+  if (!GatherAttachments(attachments, texts, missing)) {
     m_lastResult = MAPI_E_ATTACHMENT_NOT_FOUND;
     m_lastError = "the attachment " + missing + " is not there";
     return FALSE;
   }
-  std::vector<MapiFileDesc> files = FileRecords(paths, names);
+  std::vector<MapiFileDesc> files = FileRecords(texts);
 
   std::vector<CMapiRecipient> recipients;
   const std::pair<CStringArray*, ULONG> lists[] = {{&toList, MAPI_TO}, {&ccList, MAPI_CC}, {&bccList, MAPI_BCC}};
