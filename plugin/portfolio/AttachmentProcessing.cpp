@@ -272,10 +272,7 @@ bool IsCompoundFile(const CStringW& path) {
 }
 
 bool HasListedExtension(const CStringW& path, const CStringArrayW& extensions) {
-  CStringW ext = GetFileExtension(path);
-  for (INT_PTR i = 0; i < extensions.GetSize(); ++i)
-    if (ext.CompareNoCase(extensions[i]) == 0) return true;
-  return false;
+  return ContainsNoCase(extensions, GetFileExtension(path));
 }
 
 bool ProcessAttachment(CExtractionWalk& walk, CEmbeddedFileInfo& attachment, int index, const CEmbeddedFileInfo& parent,
