@@ -84,6 +84,20 @@ TEST(MSGOutput, RtfBodyGetsAnEscapedHeaderThatUnrtfShowsAsText) {
     EXPECT_NE(text.out.find(shown), std::string::npos) << shown << "\n" << text.out;
 }
 
+// The header goes into the first group after the body's opening; a body
+// with none keeps its bytes exactly.
+TEST(MSGOutput, RtfBodyWithoutAGroupIsWrittenAsItIs) {
+  for (const std::string& rtf : {std::string("{\\rtf1 plain\\par}"), std::string("{}"), std::string("{\\")}) {
+    TempDir dir;
+    CMSGFile m = Message("Plain");
+    m.CompressedRtfBody = Stored(rtf);
+    CMSGOutputFileEntry entry;
+    CStringArrayW errors;
+    ASSERT_TRUE(m.ExtractContent(W(Folder(dir)), entry, errors)) << rtf;
+    EXPECT_EQ(ReadFile(Folder(dir) + "Plain.rtf"), rtf);
+  }
+}
+
 TEST(MSGOutput, TextBodiesNamesAndNumbering) {
   TempDir dir;
   CMSGFile report = Message("Report");
