@@ -14,7 +14,6 @@
 #include "win/FsPath.h"
 #include "win/ZipKit.h"
 
-#include <array>
 #include <unordered_map>
 #include <vector>
 
@@ -54,20 +53,14 @@ struct ZipNote {
 };
 
 std::vector<ZipNote> ZipNotes(const CkZip& zip) {
-  static const std::string none;
   std::vector<ZipNote> notes;
-  std::vector<std::array<const std::string*, 3>> texts;
   for (const CkZip::Renaming& renaming : zip.Renamings()) {
-    notes.push_back({nullptr, &renaming});
-    texts.push_back({&renaming.Name, &renaming.Path, &renaming.Reason});
+    notes.push_back({nullptr, &renaming, ToWide(CStringA(renaming.Name.c_str())),
+                     ToWide(CStringA(renaming.Path.c_str())), ToWide(CStringA(renaming.Reason.c_str()))});
   }
   for (const CkZip::Refusal& refusal : zip.Refusals()) {
-    notes.push_back({&refusal, nullptr});
-    texts.push_back({&refusal.Name, &none, &refusal.Reason});
-  }
-  for (size_t i = 0; i < notes.size(); ++i) {
-    CStringW* wide[] = {&notes[i].Name, &notes[i].Path, &notes[i].Reason};
-    for (size_t k = 0; k < 3; ++k) *wide[k] = ToWide(CStringA(texts[i][k]->c_str()));
+    notes.push_back({&refusal, nullptr, ToWide(CStringA(refusal.Name.c_str())), CStringW(),
+                     ToWide(CStringA(refusal.Reason.c_str()))});
   }
   return notes;
 }

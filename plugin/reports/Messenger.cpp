@@ -44,7 +44,8 @@ bool GatherAttachments(const CFileAttachmentArray& attachments, std::vector<Mail
     name.Trim(u" \t\n\v\f\r");
     MailFile& file = files.emplace_back();
     // Where they leave for the mail interface, whose records are narrow.
-    for (auto [text, narrow] : {std::pair{&path, &file.Path}, std::pair{&name, &file.Name}}) *narrow = ToNarrow(*text);
+    file.Path = ToNarrow(path);
+    file.Name = ToNarrow(name);
     if (!IsExistingFile(path)) {
       missing = file.Path;
       return false;
