@@ -42,6 +42,7 @@
 #include "common/UniqueNames.h"
 #include "document/Conversion.h"
 #include "document/HostBatchCommands.h"
+#include "mfc/CTime.h"
 #include "pageops/RenameFile.h"
 #include "win/FsPath.h"
 #include "win/Unicode.h"
@@ -117,9 +118,6 @@ WatchFolderSavedHook gSavedHook = nullptr;
 bool gWatchFlag = false;
 
 std::string Fs(const CStringW& path) { return FsPathFromWin(path); }
-CStringW FromFs(const std::string& path) { return ToWide(WinPathFromFs(path)); }
-// UTF-8 text from the C library or a file (build date, times, error texts).
-CStringW FromUtf8Text(const std::string& text) { return ToWide(CStringA(text.c_str())); }
 
 std::string Trimmed(std::string s) {
   while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
@@ -177,7 +175,8 @@ const std::string& OwnStartTime() {
 // The fields of a lock file, one "key: value" per line after the first.
 struct LockInfo {
   bool ours = false;  // written by this program
-  std::string host, boot, pid, start, input, output, result, reason, moveFailed;
+  std::string host, boot, pid, start, input, output, result, moveFailed;
+  CStringW reason;  // a message this program wrote, as the lock's UTF-8 holds it
 };
 
 LockInfo ParseLock(const std::string& text) {
@@ -202,7 +201,7 @@ LockInfo ParseLock(const std::string& text) {
     else if (key == "output") info.output = value;
     else if (key == "input") info.input = value;
     else if (key == "result") info.result = value;
-    else if (key == "reason") info.reason = value;
+    else if (key == "reason") info.reason = ToWide(CStringA(value.c_str()));
     else if (key == "move failed") info.moveFailed = value;
   }
   return info;
@@ -261,14 +260,7 @@ bool IsSameOrInside(const std::string& inner, const std::string& outer) {
 CStringW BuildDate() { return kFolinarBuildDateW; }
 
 // The local time in the locale's short forms.
-CStringW LocalTimeText() {
-  time_t now = time(nullptr);
-  struct tm local {};
-  localtime_r(&now, &local);
-  char buffer[128] = {};
-  strftime(buffer, sizeof buffer, "%x %X", &local);
-  return FromUtf8Text(buffer);
-}
+CStringW LocalTimeText() { return CTime(time(nullptr)).Format(u"%x %X"); }
 
 // Where a process writes an output before renaming it into place: a hidden
 // folder of its own in the output folder, so two processes never write one
@@ -277,7 +269,8 @@ CStringW LocalTimeText() {
 // Named by process id and start time: a process that reuses a dead one's id
 // never shares its folder.
 CStringW TempOutputFolder(const CStringW& output, const std::string& pid, const std::string& start) {
-  return GetFolderPath(output) + u".folinar-part-" + FromFs(pid) + u"-" + FromFs(start) + kPathSeparator;
+  return GetFolderPath(output) + u".folinar-part-" + WinPathFromFsW(pid) + u"-" + WinPathFromFsW(start) +
+         kPathSeparator;
 }
 
 // Which file a path names now (device, inode, size, modification time);
@@ -672,7 +665,7 @@ void CWatchFolderJobItem::SweepOrphanLocks() {
     if (remove && stems.count(Stem(name))) remove = false;
     if (remove && ::unlink(lp.c_str()) == 0) {
       CStringW line;
-      line.Format(u"Stale lock %s removed: its file has gone.", FromFs(lp).GetString());
+      line.Format(u"Stale lock %s removed: its file has gone.", WinPathFromFsW(lp).GetString());
       Log(line);
     }
     ::close(fd);
@@ -696,7 +689,7 @@ bool CWatchFolderJobItem::FindNext(CStringW& path) {
     engine.ready.pop_front();
     auto look = engine.looks.find(name);
     if (look == engine.looks.end()) continue;
-    CStringW candidate = PathInFolder(InputFolder, FromFs(name));
+    CStringW candidate = PathInFolder(InputFolder, WinPathFromFsW(name));
     CStringW unused;
     if (GivenUpFiles.m_Map.Lookup(candidate, unused)) continue;
     if (GetFileExtension(candidate).CompareNoCase(u"lock") == 0) continue;
@@ -766,7 +759,7 @@ void NoteLockLeftAlone(CWatchFolderJobItem& job, CWatchFolderJobItem::Engine& en
   if (!engine.loggedOnce.insert("foreign:" + lp).second) return;
   CStringW line;
   line.Format(u"File %s is locked by %s; it is left alone.", path.GetString(),
-              info.host.empty() ? u"another program" : FromFs(info.host).GetString());
+              info.host.empty() ? u"another program" : WinPathFromFsW(info.host).GetString());
   job.Log(line);
 }
 
@@ -792,12 +785,12 @@ DeadOwnersWork JudgeDeadOwnersWork(const LockInfo& info, const std::string& iden
   DeadOwnersWork work;
   // Its work concerned this file, not one dropped later under its name.
   bool sameInput = info.input.empty() || info.input == identity;
-  work.output = info.output.empty() ? CStringW() : FromFs(info.output);
+  work.output = info.output.empty() ? CStringW() : WinPathFromFsW(info.output);
   bool outputExists = sameInput && !work.output.IsEmpty() && FileExists(work.output);
   work.onlyMove = (sameInput && !info.result.empty()) || outputExists;
   if (!work.onlyMove) return work;
   work.succeeded = info.result.empty() ? true : info.result == "success";
-  work.reason = FromUtf8Text(info.reason);
+  work.reason = info.reason;
   return work;
 }
 
@@ -817,18 +810,18 @@ void AdoptDeadOwnersLock(CWatchFolderJobItem& job, CWatchFolderJobItem::Engine& 
     engine.plannedOutput = work.output;
     job.Succeeded = work.succeeded;
     engine.failReason = work.reason;
-    if (!info.reason.empty()) LockFile::Append(fd, "reason", engine.failReason);
+    if (!info.reason.IsEmpty()) LockFile::Append(fd, "reason", engine.failReason);
     if (!info.output.empty()) LockFile::Append(fd, "output", work.output);
     LockFile::Append(fd, "result", job.Succeeded ? CStringW(u"success") : CStringW(u"failed"));
     line.Format(u"Stale lock of %s taken over (process %s on %s is gone): only the move is left.", path.GetString(),
-                FromFs(info.pid).GetString(), FromFs(info.host).GetString());
+                WinPathFromFsW(info.pid).GetString(), WinPathFromFsW(info.host).GetString());
   } else {
     // The dead owner's half-written output, if any, goes.
     if (!work.output.IsEmpty() && !info.pid.empty())
       DeleteFolderTree(TempOutputFolder(work.output, info.pid, info.start));
     line.Format(u"Stale lock of %s taken over (process %s on %s is gone): the file is processed again.",
-                path.GetString(), FromFs(info.pid).GetString(),
-                FromFs(info.host.empty() ? "?" : info.host).GetString());
+                path.GetString(), WinPathFromFsW(info.pid).GetString(),
+                WinPathFromFsW(info.host.empty() ? "?" : info.host).GetString());
   }
   job.Log(line);
   LogLine(line.GetString());
