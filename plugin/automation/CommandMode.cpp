@@ -278,8 +278,7 @@ RunOutcome RunSequenceFile(const CStringW& path, CStringArrayW& log) {
     if (!LoadSequenceXML(workflow, path)) {
       LogValue(u"Sequence file failed to load from XML format", u"", 1);
       AddLogLine(log, u"Sequence file failed to load:", path);
-      // The parser's description is narrow text.
-      if (!workflow.m_errorText.IsEmpty()) AddLogLine(log, u"Reason:", ToWide(workflow.m_errorText));
+      if (!workflow.m_errorText.IsEmpty()) AddLogLine(log, u"Reason:", workflow.m_errorText);
       return RunOutcome::NothingRan;
     }
     ConvertSequenceToCab(workflow, sequence);
