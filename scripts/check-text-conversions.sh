@@ -11,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-most=180
+most=177
 most_ansi_calls=31
 failed=0
 
