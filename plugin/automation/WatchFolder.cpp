@@ -117,8 +117,6 @@ constexpr auto kRelistPause = std::chrono::milliseconds(250);
 WatchFolderSavedHook gSavedHook = nullptr;
 bool gWatchFlag = false;
 
-std::string Fs(const CStringW& path) { return FsPathFromWin(path); }
-
 std::string Trimmed(std::string s) {
   while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
   return s;
@@ -224,7 +222,7 @@ std::string ReadFd(int fd) {
 // A path with its links resolved: the longest existing head goes through
 // realpath, the rest is appended as written, "." and ".." folded.
 std::string ResolvedPath(const CStringW& path) {
-  std::string p = Fs(path);
+  std::string p = FsPathFromWin(path);
   if (p.empty()) return p;
   std::error_code ec;
   fs::path absolute = fs::absolute(fs::path(p), ec);
@@ -328,7 +326,7 @@ class LockFile {
   // Creates the lock exclusively, with the owner's lines; -1 when it exists
   // or cannot be made.
   static int Create(const CStringW& lockPath, int& error) {
-    std::string path = Fs(lockPath);
+    std::string path = FsPathFromWin(lockPath);
     int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0644);
     if (fd < 0) {
       error = errno;
@@ -349,7 +347,8 @@ class LockFile {
   }
   static void Append(int fd, const std::string& key, const CStringW& value) {
     // Paths as the file system names them, for the people and programs who read locks.
-    Append(fd, key, key == "output" ? Fs(value) : ToUtf8(std::u16string_view(value.GetString(), value.GetLength())));
+    Append(fd, key,
+           key == "output" ? FsPathFromWin(value) : ToUtf8(std::u16string_view(value.GetString(), value.GetLength())));
   }
   static void Append(int fd, const std::string& key, std::string value) {
     if (fd < 0) return;
@@ -450,7 +449,7 @@ void CWatchFolderJobItem::Stop() {
 bool CWatchFolderJobItem::Log(const CStringW& message) {
   if (m_engine && !CurrentFile.IsEmpty()) m_engine->lastMessage = message;
   if (ReportFile.IsEmpty()) return false;
-  std::string path = Fs(ReportFile);
+  std::string path = FsPathFromWin(ReportFile);
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0 && st.st_size > 1000000) {
     time_t now = time(nullptr);
@@ -675,7 +674,7 @@ void CWatchFolderJobItem::SweepOrphanLocks() {
 bool CWatchFolderJobItem::FindNext(CStringW& path) {
   Engine& engine = *m_engine;
   path.Empty();
-  std::string folder = Fs(InputFolder);
+  std::string folder = FsPathFromWin(InputFolder);
   while (!folder.empty() && folder.size() > 1 && folder.back() == '/') folder.pop_back();
   if (engine.listedFolder != folder) engine.ready.clear();
   if (engine.ready.empty()) {
@@ -765,7 +764,7 @@ void NoteLockLeftAlone(CWatchFolderJobItem& job, CWatchFolderJobItem::Engine& en
 
 void NoteLockNotMade(CWatchFolderJobItem& job, CWatchFolderJobItem::Engine& engine, const CStringW& lockPath,
                      int error) {
-  if (!engine.loggedOnce.insert("lockfail:" + Fs(lockPath)).second) return;
+  if (!engine.loggedOnce.insert("lockfail:" + FsPathFromWin(lockPath)).second) return;
   CStringW line;
   line.Format(u"Error: cannot create lock file %s: %s", lockPath.GetString(), ErrnoText(error).GetString());
   job.Log(line);
@@ -831,7 +830,7 @@ void AdoptDeadOwnersLock(CWatchFolderJobItem& job, CWatchFolderJobItem::Engine& 
 // waiting for its move), or a process that died left it.
 LockClaim ClaimExistingLock(CWatchFolderJobItem& job, CWatchFolderJobItem::Engine& engine, const CStringW& path,
                             const CStringW& lockPath, int& fd) {
-  std::string lp = Fs(lockPath);
+  std::string lp = FsPathFromWin(lockPath);
   struct stat held {};
   int existing = HoldAbandonedLock(lp, held);
   if (existing < 0) return LockClaim::Skipped;
@@ -841,7 +840,7 @@ LockClaim ClaimExistingLock(CWatchFolderJobItem& job, CWatchFolderJobItem::Engin
     ::close(existing);
     return LockClaim::Skipped;
   }
-  std::string identity = FileIdentity(Fs(path));
+  std::string identity = FileIdentity(FsPathFromWin(path));
   if (identity.empty()) {
     // The owner died after the move: only its lock was left.
     ::unlink(lp.c_str());
@@ -897,7 +896,7 @@ bool CWatchFolderJobItem::PickNext() {
       continue;
     }
     if (!engine.onlyMove) {
-      engine.inputIdentity = FileIdentity(Fs(path));
+      engine.inputIdentity = FileIdentity(FsPathFromWin(path));
       LockFile::Append(fd, "input", engine.inputIdentity);
     }
     engine.lockFd = fd;
@@ -927,7 +926,7 @@ void ForgetFinishedFile(CWatchFolderJobItem& job, Engine& engine) {
 // file that was processed: it is not moved as done, its output of the old
 // content goes, and the next poll takes it as a new file.
 bool ChangedSinceLocked(CWatchFolderJobItem& job, const Engine& engine) {
-  const std::string identity = FileIdentity(Fs(job.CurrentFile));
+  const std::string identity = FileIdentity(FsPathFromWin(job.CurrentFile));
   return !identity.empty() && !engine.inputIdentity.empty() && identity != engine.inputIdentity;
 }
 
@@ -967,7 +966,7 @@ void WriteFailReason(const Engine& engine, const CStringW& target) {
   claims.ClaimCopyName(reasonPath);
   std::string reason = ToUtf8(std::u16string_view(engine.failReason.GetString(), engine.failReason.GetLength()));
   if (reason.empty()) reason = "The file could not be processed.";
-  if (ReplaceFileContents(Fs(reasonPath), reason + "\r\n") != 0) claims.Release(reasonPath);
+  if (ReplaceFileContents(FsPathFromWin(reasonPath), reason + "\r\n") != 0) claims.Release(reasonPath);
 }
 
 void UnlockMovedFile(CWatchFolderJobItem& job, Engine& engine, const CStringW& target) {
@@ -1126,7 +1125,7 @@ bool SaveIntoPlace(CAcrobatDoc& document, const CStringW& asked, CStringW& outpu
     });
   }
   // Empty after the rename; what a failed save left goes with it.
-  if (!saved || ::rmdir(Fs(tempFolder).c_str()) != 0) DeleteFolderTree(tempFolder);
+  if (!saved || ::rmdir(FsPathFromWin(tempFolder).c_str()) != 0) DeleteFolderTree(tempFolder);
   return saved;
 }
 
@@ -1154,7 +1153,7 @@ bool CWatchFolderConvertToPDF::ProcessFile() {
   // What runs killed while saving here left goes, once per output folder
   // in this process.
   static std::set<std::string> cleared;
-  if (cleared.insert(Fs(OutputFolder)).second) RemoveStalePartFiles(Fs(OutputFolder));
+  if (cleared.insert(FsPathFromWin(OutputFolder)).second) RemoveStalePartFiles(FsPathFromWin(OutputFolder));
   CStringW name;
   if (!NameOutput(*this, document, input, name)) {
     CStringW message;
