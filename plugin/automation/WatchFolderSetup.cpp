@@ -192,9 +192,9 @@ BOOL CPropPageWatchFolder::OnInitDialog() {
     SetUpHelpLink(m_helpLink, "WatchFolder.htm", "Click to read help information about this operation...");
   HWND interval = ::GetDlgItem(m_hWnd, kInterval);
   for (int seconds : kIntervals) {
-    CStringA text;
-    text.Format(seconds == 1 ? "%d second" : "%d seconds", seconds);
-    AddComboBoxItem(interval, text, DWORD_PTR(seconds));
+    CStringW text;
+    text.Format(seconds == 1 ? u"%d second" : u"%d seconds", seconds);
+    AddComboBoxItem(interval, text.GetString(), DWORD_PTR(seconds));
   }
   CheckDlgButton(kRun, m_job.Run ? BST_CHECKED : BST_UNCHECKED);
   ShowInterval();
