@@ -38,7 +38,7 @@ def array(source, name):
 
 
 def program_modes(source):
-    rows = re.findall(r'\{"(\w+)",\s*ModeNeeds::\w+,\s*\{([^}]*)\}', array(source, "kModes"))
+    rows = re.findall(r'\{u"(\w+)",\s*ModeNeeds::\w+,\s*\{([^}]*)\}', array(source, "kModes"))
     if not rows:
         sys.exit(f"{SOURCE}: kModes has no rows")
     return [(name, set(re.findall(r'"(FOLINAR[A-Z_]*)"', reads))) for name, reads in rows]

@@ -11,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-most=173
+most=170
 most_ansi_calls=31
 failed=0
 

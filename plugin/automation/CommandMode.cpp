@@ -278,8 +278,7 @@ RunOutcome RunSequenceFile(const CStringW& path, CStringArrayW& log) {
     if (!LoadSequenceXML(workflow, path)) {
       LogValue(u"Sequence file failed to load from XML format", u"", 1);
       AddLogLine(log, u"Sequence file failed to load:", path);
-      // The parser's description is narrow text.
-      if (!workflow.m_errorText.IsEmpty()) AddLogLine(log, u"Reason:", ToWide(workflow.m_errorText));
+      if (!workflow.m_errorText.IsEmpty()) AddLogLine(log, u"Reason:", workflow.m_errorText);
       return RunOutcome::NothingRan;
     }
     ConvertSequenceToCab(workflow, sequence);
@@ -294,7 +293,7 @@ RunOutcome RunSequenceFile(const CStringW& path, CStringArrayW& log) {
     // A file saved after a command's error is processed, with each failed
     // command and its error named after it (and the run counts as failed).
     AddLogLine(log, outcome.saved ? u"Sequence processed file:" : u"Sequence failed on file:",
-               ToWide(CStringA(FsPathFromWin(outcome.path).c_str())));
+               WinPathFromFsW(FsPathFromWin(outcome.path)));
     if (!outcome.notOpened.IsEmpty()) AddLogLine(log, u"Reason:", outcome.notOpened);
     for (const CStringW& failure : outcome.failures) AddLogLine(log, u"Sequence command failed:", failure);
   }
@@ -673,7 +672,7 @@ using ModeRunner = RunOutcome (*)(const Environment& env, CStringArrayW& log);
 // runs. docs/command-line.md lists the same modes with the same variables;
 // scripts/check-command-modes.py fails CI when the two differ.
 struct CommandModeRow {
-  const char* name;
+  const char16_t* name;
   ModeNeeds needs;
   const char* reads[3];
   ModeRunner run;
@@ -701,31 +700,31 @@ RunOutcome RunOnInputIntoFolder(const Environment& env, CStringArrayW& log) {
 }
 
 constexpr CommandModeRow kModes[] = {
-    {"Split",
+    {u"Split",
      ModeNeeds::Input,
      {"FOLINAR_INPUT_FILE", "FOLINAR_INPUT_FOLDER"},
      RunOnInput<CommandModeSplit, CommandModeSplitFolder>},
-    {"MergeControlFile", ModeNeeds::Nothing, {}, RunWithSettings<CommandModeMergeControlFile>},
-    {"MergeSimilar", ModeNeeds::Nothing, {}, RunWithSettings<CommandModeMergeSimilar>},
-    {"MergeFolders", ModeNeeds::Nothing, {}, RunWithSettings<CommandModeMergeFolders>},
-    {"Merge", ModeNeeds::Nothing, {}, RunWithSettings<CommandModeMerge>},
-    {"DeletePages",
+    {u"MergeControlFile", ModeNeeds::Nothing, {}, RunWithSettings<CommandModeMergeControlFile>},
+    {u"MergeSimilar", ModeNeeds::Nothing, {}, RunWithSettings<CommandModeMergeSimilar>},
+    {u"MergeFolders", ModeNeeds::Nothing, {}, RunWithSettings<CommandModeMergeFolders>},
+    {u"Merge", ModeNeeds::Nothing, {}, RunWithSettings<CommandModeMerge>},
+    {u"DeletePages",
      ModeNeeds::OutputFolder,
      {"FOLINAR_INPUT_FILE", "FOLINAR_INPUT_FOLDER", "FOLINAR_OUTPUT_FOLDER"},
      RunOnInputIntoFolder<CommandModeDeletePages, CommandModeDeletePagesInFolder>},
-    {"ExtractPages",
+    {u"ExtractPages",
      ModeNeeds::OutputFolder,
      {"FOLINAR_INPUT_FILE", "FOLINAR_INPUT_FOLDER", "FOLINAR_OUTPUT_FOLDER"},
      RunOnInputIntoFolder<CommandModeExtractPages, CommandModeExtractPagesInFolder>},
-    {"RenameFile",
+    {u"RenameFile",
      ModeNeeds::Input,
      {"FOLINAR_INPUT_FILE", "FOLINAR_INPUT_FOLDER"},
      RunOnInput<CommandModeRenameFile, CommandModeRenameFilesInFolder>},
-    {"SeparateByPageSize",
+    {u"SeparateByPageSize",
      ModeNeeds::Input,
      {"FOLINAR_INPUT_FILE", "FOLINAR_INPUT_FOLDER"},
      RunOnInput<CommandModeSeparateByPageSize, CommandModeSeparateByPageSizeInFolder>},
-    {"FindDuplicatePages",
+    {u"FindDuplicatePages",
      ModeNeeds::Input,
      {"FOLINAR_INPUT_FILE", "FOLINAR_INPUT_FOLDER"},
      RunOnInput<CommandModeFindDuplicatePages, CommandModeFindDuplicatePagesInFolder>},
@@ -763,11 +762,10 @@ constexpr bool ModesMatchTheirVariables() {
 }
 static_assert(ModesMatchTheirVariables(), "a mode reads a variable the command mode does not read");
 
-// The table's names are ASCII keys, matched as bytes.
+// A mode is named in any case.
 const CommandModeRow* FindMode(const CStringW& name) {
-  const CStringA key = ToNarrow(name);
   for (const CommandModeRow& mode : kModes)
-    if (key.CompareNoCase(mode.name) == 0) return &mode;
+    if (name.CompareNoCase(mode.name) == 0) return &mode;
   return nullptr;
 }
 

@@ -267,9 +267,10 @@ AVCommandStatus ExecuteCommand(AVCommand command) {
         // Reported as the command's error, so the run log can name it.
         void* reportData = nullptr;
         if (ASReportProc report = AVCommandGetReportProc(command, &reportData)) {
-          char text[128];
-          std::snprintf(text, sizeof text, "The command was still working after %ld steps and was cancelled.", steps);
-          HostTextOwner message(ASTextFromScriptText(text, kASRomanScript));
+          CStringW text;
+          text.Format(u"The command was still working after %lld steps and was cancelled.",
+                      static_cast<long long>(steps));
+          HostTextOwner message(CreateASText(text));
           report(kASReportError, genErrGeneral, message.get(), nullptr, nullptr, reportData);
         }
         break;

@@ -15,7 +15,6 @@
 #include "common/FileOps.h"
 #include "common/HostOwners.h"
 #include "common/PIMain.h"
-#include "common/RegularExpression.h"
 #include "win/FsPath.h"
 #include "win/Unicode.h"
 
@@ -109,14 +108,13 @@ std::string CutUtf8(const char* value, size_t limit) {
   return std::string(value, limit);
 }
 
-bool ParseSequenceItems(const TiXmlElement* element, CSEQUItemW& item, CStringA& error, int depth);
+bool ParseSequenceItems(const TiXmlElement* element, CSEQUItemW& item, CStringW& error, int depth);
 
-bool ParseSequenceItem(const TiXmlElement* element, CSEQUItemW& item, CStringA& error) {
+bool ParseSequenceItem(const TiXmlElement* element, CSEQUItemW& item, CStringW& error) {
   item.m_name = AttributeBytes(element, "name");
   const char* value = element->Attribute("value");
   std::string bytes = CutUtf8(value ? value : "", kMaxItemValueBytes);
-  item.m_value.Empty();
-  if (!bytes.empty()) Utf8ToWide(bytes.c_str(), static_cast<int>(bytes.size()), item.m_value);
+  item.m_value = bytes.c_str();
   item.m_type = ItemTypeCode(element->Attribute("type"));
   const char* text = bytes.c_str();
   bool inRange = true;
@@ -128,8 +126,9 @@ bool ParseSequenceItem(const TiXmlElement* element, CSEQUItemW& item, CStringA& 
     inRange = ParseSequenceDouble(text, unused);
   }
   if (!inRange) {
-    error.Format("The value \"%s\" of item \"%s\" is out of range.", CutUtf8(text, 64).c_str(),
-                 item.m_name.GetString());
+    // The value and the key are the file's bytes, said in the message.
+    error.Format(u"The value \"%s\" of item \"%s\" is out of range.",
+                 ToWide(CStringA(CutUtf8(text, 64).c_str())).GetString(), ToWide(item.m_name).GetString());
     return false;
   }
   return true;
@@ -141,7 +140,7 @@ void StoreChild(CSEQUItemW& parent, std::unique_ptr<CSEQUItemW> child) {
 }
 
 // Depth is bounded by the nesting check made before parsing.
-bool ParseSequenceItems(const TiXmlElement* element, CSEQUItemW& item, CStringA& error, int depth) {
+bool ParseSequenceItems(const TiXmlElement* element, CSEQUItemW& item, CStringW& error, int depth) {
   if (depth > kMaxSequenceNesting) return false;
   item.m_name = AttributeBytes(element, "name");
   item.m_type = kSequItemContainer;
@@ -159,7 +158,7 @@ bool ParseSequenceItems(const TiXmlElement* element, CSEQUItemW& item, CStringA&
   return true;
 }
 
-bool ParseSequenceCommand(const TiXmlElement* element, CSEQUCommand& command, CStringA& error) {
+bool ParseSequenceCommand(const TiXmlElement* element, CSEQUCommand& command, CStringW& error) {
   command.m_name = AttributeBytes(element, "name");
   command.m_name.TrimRight(" \t");
   const char* pause = element->Attribute("pauseBefore");
@@ -174,7 +173,7 @@ bool ParseSequenceCommand(const TiXmlElement* element, CSEQUCommand& command, CS
   return true;
 }
 
-bool ParseSequenceGroup(const TiXmlElement* element, CSEQUWorkflow& workflow, CStringA& error) {
+bool ParseSequenceGroup(const TiXmlElement* element, CSEQUWorkflow& workflow, CStringW& error) {
   auto group = std::make_unique<CSEQUGroup>();
   group->m_label = AttributeBytes(element, "label");
   for (const TiXmlElement* child = element->FirstChildElement("Command"); child;
@@ -200,12 +199,12 @@ void ParseSequenceSources(const TiXmlElement* element, CSEQUWorkflow& workflow) 
 
 void WriteItemToCab(const CSEQUItemW& item, ASCab cab) {
   const char* key = item.m_name.GetString();
-  // Host strings, atoms, numbers and base64 data are read from the value's
-  // UTF-8 bytes, as the file holds them.
-  const CStringA bytes = ToNarrow(item.m_value);
+  // Host strings, atoms, numbers and base64 data go on as the file holds
+  // them; only a text value is the host's wide text.
+  const CStringA& bytes = item.m_value;
   switch (item.m_type) {
-    case kSequItemBoolean: ASCabPutBool(cab, key, item.m_value.CompareNoCase(u"true") == 0); break;
-    case kSequItemText: CabPutText(key, cab, item.m_value.GetString()); break;
+    case kSequItemBoolean: ASCabPutBool(cab, key, bytes.CompareNoCase("true") == 0); break;
+    case kSequItemText: CabPutText(key, cab, ToWide(bytes).GetString()); break;
     case kSequItemInteger: {
       ASInt32 value = 0;
       if (!bytes.IsEmpty() && ParseSequenceInt(bytes.GetString(), value)) ASCabPutInt(cab, key, value);
@@ -244,18 +243,19 @@ void WriteItemsToCab(const CSEQUItemW& container, ASCab cab) {
 
 void WriteCommandParams(const CSEQUCommand& command, ASCab params) { WriteItemsToCab(command.m_root, params); }
 
-bool ReadWholeFile(const CStringW& path, std::string& text, CStringA& error) {
+bool ReadWholeFile(const CStringW& path, std::string& text, CStringW& error) {
   // A FIFO or a device is refused with its reason, never waited on, and a
   // file past the limit is not read.
   std::string why;
   switch (ReadSmallFile(FsPathFromWin(path), static_cast<size_t>(kMaxSequenceFileBytes), text, &why)) {
     case SmallFileRead::Read: return true;
-    case SmallFileRead::NotRegular: error = CStringA(("The file " + why).c_str()); return false;
-    case SmallFileRead::TooLarge: error = "The file is too large for a sequence."; return false;
+    // The reason is the platform's text.
+    case SmallFileRead::NotRegular: error = u"The file " + ToWide(CStringA(why.c_str())); return false;
+    case SmallFileRead::TooLarge: error = u"The file is too large for a sequence."; return false;
     case SmallFileRead::Missing:
     case SmallFileRead::Failed: break;
   }
-  error = "Failed to open file";
+  error = u"Failed to open file";
   return false;
 }
 
@@ -352,7 +352,7 @@ bool LoadSequenceXMLText(CSEQUWorkflow& workflow, const std::string& text) {
   // The parser recurses once per level: a deeply nested file would exhaust
   // the stack before it could say anything.
   if (XmlNestingDepth(text, kMaxSequenceNesting) > kMaxSequenceNesting) {
-    workflow.m_errorText.Format("Elements are nested deeper than %d levels.", kMaxSequenceNesting);
+    workflow.m_errorText.Format(u"Elements are nested deeper than %d levels.", kMaxSequenceNesting);
     return false;
   }
   // The parser steps over a whole UTF-8 sequence once it has seen its
@@ -363,9 +363,9 @@ bool LoadSequenceXMLText(CSEQUWorkflow& workflow, const std::string& text) {
   for (size_t i = 0; i < text.size();) {
     const win::unicode::Decoded c = win::unicode::DecodeUtf8(text, i);
     if (!c.valid || c.cp == 0) {
-      workflow.m_errorText.Format("The file is not UTF-8 text: byte %llu is %s.",
+      workflow.m_errorText.Format(u"The file is not UTF-8 text: byte %llu is %s.",
                                   static_cast<unsigned long long>(i) + 1,
-                                  c.cp == 0 ? "zero" : "not part of a valid UTF-8 character");
+                                  c.cp == 0 ? u"zero" : u"not part of a valid UTF-8 character");
       return false;
     }
     i += c.units;
@@ -381,14 +381,15 @@ bool LoadSequenceXMLText(CSEQUWorkflow& workflow, const std::string& text) {
   TiXmlDocument doc;
   doc.Parse(padded.c_str(), nullptr, TIXML_ENCODING_UTF8);
   if (doc.Error()) {
-    workflow.m_errorText = doc.ErrorDesc();
+    // The parser's description, narrow.
+    workflow.m_errorText = ToWide(doc.ErrorDesc());
     return false;
   }
   const TiXmlElement* root = doc.FirstChildElement();
   if (!root || std::strcmp(root->Value(), "Workflow") != 0) return false;
   workflow.m_title = AttributeBytes(root, "title");
   workflow.m_description = AttributeBytes(root, "description");
-  CStringA error;
+  CStringW error;
   for (const TiXmlElement* child = root->FirstChildElement(); child; child = child->NextSiblingElement()) {
     if (std::strcmp(child->Value(), "Sources") == 0) {
       ParseSequenceSources(child, workflow);
@@ -422,8 +423,9 @@ bool ConvertSequenceToCab(const CSEQUWorkflow& workflow, CAcrobatCab& target) {
       ASCab params = ASCabNew();
       WriteCommandParams(*command, params);
       ASCabPutCab(entry, "Params", params);
-      ASCabPutAtom(entry, "HandlerName", ASAtomFromString(command->m_name.GetString()));
-      CabPutText("Title", entry, ToWide(command->m_name));
+      const ASAtom handler = ASAtomFromString(command->m_name.GetString());
+      ASCabPutAtom(entry, "HandlerName", handler);
+      CabPutText("Title", entry, AtomText(handler));
       ASCab config = ASCabNew();
       ASCabPutInt(config, "UIPolicy", 3);
       ASCabPutCab(entry, "Config", config);
@@ -458,7 +460,7 @@ bool ConvertSequenceToCab(const CSEQUWorkflow& workflow, CAcrobatCab& target) {
   return true;
 }
 
-bool LoadSequenceFile(CAcrobatCab& target, const CStringW& path, CStringA* errorText) {
+bool LoadSequenceFile(CAcrobatCab& target, const CStringW& path, CStringW* errorText) {
   if (errorText) errorText->Empty();
   if (LoadSequenceCab(target, path)) return true;
   CSEQUWorkflow workflow;

@@ -61,7 +61,7 @@ class CSEQUItemW {
   CSEQUItemW& operator=(const CSEQUItemW&) = delete;
 
   CStringA m_name;
-  CStringW m_value;
+  CStringA m_value;  // UTF-8, as the file holds it
   int m_type = kSequItemNone;
   // By name (a cabinet key); a later child of the same name replaces an
   // earlier one.
@@ -105,7 +105,7 @@ class CSEQUWorkflow {
   OCArray<std::unique_ptr<CSEQUGroup>> m_groups;
   // Why the last load failed, when the parser (or the checks before and
   // after it) could say; empty otherwise.
-  CStringA m_errorText;
+  CStringW m_errorText;
 };
 
 // The cabinet form: true when the file was read as a cabinet, which the
@@ -123,7 +123,7 @@ bool ConvertSequenceToCab(const CSEQUWorkflow& workflow, CAcrobatCab& target);
 // then the XML form converted. False when the file is in neither; the
 // parser's description of an XML failure (when it gave one) is left in
 // errorText.
-bool LoadSequenceFile(CAcrobatCab& target, const CStringW& path, CStringA* errorText = nullptr);
+bool LoadSequenceFile(CAcrobatCab& target, const CStringW& path, CStringW* errorText = nullptr);
 
 // The deepest element nesting of XML text, counted without building a tree
 // (comments, processing instructions, declarations, CDATA sections and

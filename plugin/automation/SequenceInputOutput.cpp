@@ -53,10 +53,17 @@ CStringArrayW FilterExtensions(const AVFileFilterRec& filter) {
   return extensions;
 }
 
+// A converter's unique id, the host's char text, as wide text: read here
+// for the converters to PDF and from PDF alike.
+template <class Handler>
+CStringW ConverterId(Handler handler) {
+  return ToWide(handler->uniqueID);
+}
+
 ASBool ToPDFConverterFilter(AVConversionToPDFHandler handler, AVConversionEnumProcData data) {
   auto* lists = static_cast<CInputTypeLists*>(data);
   if (!handler || !lists) return true;
-  const CStringW id = ToWide(handler->uniqueID);
+  const CStringW id = ConverterId(handler);
   if (!lists->allowAll) {
     if (!ContainsNoCase(lists->allowedIds, id)) return true;
   } else {
@@ -88,7 +95,7 @@ void ConversionStatusReport(ASReportType reportType, ASErrorCode, ASText message
 ASBool ToPDFConverterCallback(AVConversionToPDFHandler handler, AVConversionEnumProcData data) {
   auto* request = static_cast<CConversionRequest*>(data);
   if (!handler || !request) return true;
-  if (!handler->canDoSync || !ContainsNoCase(request->allowedIds, ToWide(handler->uniqueID))) return true;
+  if (!handler->canDoSync || !ContainsNoCase(request->allowedIds, ConverterId(handler))) return true;
   const CStringArrayW extensions = FilterExtensions(handler->convFilter);
   if (!ContainsNoCase(extensions, request->extension)) return true;
 
@@ -158,7 +165,7 @@ ASBool FromPDFConverterCallback(AVConversionFromPDFHandler handler, AVConversion
   ASBool goOn = false;
   ASFileSys fs = nullptr;
   HostPath path;
-  const CStringW id = ToWide(handler->uniqueID);
+  const CStringW id = ConverterId(handler);
   DURING
     request->result = false;
     LogValue(u"Checking conversion handler", id, 2);

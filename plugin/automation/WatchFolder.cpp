@@ -42,6 +42,7 @@
 #include "common/UniqueNames.h"
 #include "document/Conversion.h"
 #include "document/HostBatchCommands.h"
+#include "mfc/CTime.h"
 #include "pageops/RenameFile.h"
 #include "win/FsPath.h"
 #include "win/Unicode.h"
@@ -116,11 +117,6 @@ constexpr auto kRelistPause = std::chrono::milliseconds(250);
 WatchFolderSavedHook gSavedHook = nullptr;
 bool gWatchFlag = false;
 
-std::string Fs(const CStringW& path) { return FsPathFromWin(path); }
-CStringW FromFs(const std::string& path) { return ToWide(WinPathFromFs(path)); }
-// UTF-8 text from the C library or a file (build date, times, error texts).
-CStringW FromUtf8Text(const std::string& text) { return ToWide(CStringA(text.c_str())); }
-
 std::string Trimmed(std::string s) {
   while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
   return s;
@@ -177,7 +173,8 @@ const std::string& OwnStartTime() {
 // The fields of a lock file, one "key: value" per line after the first.
 struct LockInfo {
   bool ours = false;  // written by this program
-  std::string host, boot, pid, start, input, output, result, reason, moveFailed;
+  std::string host, boot, pid, start, input, output, result, moveFailed;
+  CStringW reason;  // a message this program wrote, as the lock's UTF-8 holds it
 };
 
 LockInfo ParseLock(const std::string& text) {
@@ -202,7 +199,7 @@ LockInfo ParseLock(const std::string& text) {
     else if (key == "output") info.output = value;
     else if (key == "input") info.input = value;
     else if (key == "result") info.result = value;
-    else if (key == "reason") info.reason = value;
+    else if (key == "reason") info.reason = ToWide(CStringA(value.c_str()));
     else if (key == "move failed") info.moveFailed = value;
   }
   return info;
@@ -225,7 +222,7 @@ std::string ReadFd(int fd) {
 // A path with its links resolved: the longest existing head goes through
 // realpath, the rest is appended as written, "." and ".." folded.
 std::string ResolvedPath(const CStringW& path) {
-  std::string p = Fs(path);
+  std::string p = FsPathFromWin(path);
   if (p.empty()) return p;
   std::error_code ec;
   fs::path absolute = fs::absolute(fs::path(p), ec);
@@ -261,14 +258,7 @@ bool IsSameOrInside(const std::string& inner, const std::string& outer) {
 CStringW BuildDate() { return kFolinarBuildDateW; }
 
 // The local time in the locale's short forms.
-CStringW LocalTimeText() {
-  time_t now = time(nullptr);
-  struct tm local {};
-  localtime_r(&now, &local);
-  char buffer[128] = {};
-  strftime(buffer, sizeof buffer, "%x %X", &local);
-  return FromUtf8Text(buffer);
-}
+CStringW LocalTimeText() { return CTime(time(nullptr)).Format(u"%x %X"); }
 
 // Where a process writes an output before renaming it into place: a hidden
 // folder of its own in the output folder, so two processes never write one
@@ -277,7 +267,8 @@ CStringW LocalTimeText() {
 // Named by process id and start time: a process that reuses a dead one's id
 // never shares its folder.
 CStringW TempOutputFolder(const CStringW& output, const std::string& pid, const std::string& start) {
-  return GetFolderPath(output) + u".folinar-part-" + FromFs(pid) + u"-" + FromFs(start) + kPathSeparator;
+  return GetFolderPath(output) + u".folinar-part-" + WinPathFromFsW(pid) + u"-" + WinPathFromFsW(start) +
+         kPathSeparator;
 }
 
 // Which file a path names now (device, inode, size, modification time);
@@ -335,7 +326,7 @@ class LockFile {
   // Creates the lock exclusively, with the owner's lines; -1 when it exists
   // or cannot be made.
   static int Create(const CStringW& lockPath, int& error) {
-    std::string path = Fs(lockPath);
+    std::string path = FsPathFromWin(lockPath);
     int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0644);
     if (fd < 0) {
       error = errno;
@@ -356,7 +347,8 @@ class LockFile {
   }
   static void Append(int fd, const std::string& key, const CStringW& value) {
     // Paths as the file system names them, for the people and programs who read locks.
-    Append(fd, key, key == "output" ? Fs(value) : ToUtf8(std::u16string_view(value.GetString(), value.GetLength())));
+    Append(fd, key,
+           key == "output" ? FsPathFromWin(value) : ToUtf8(std::u16string_view(value.GetString(), value.GetLength())));
   }
   static void Append(int fd, const std::string& key, std::string value) {
     if (fd < 0) return;
@@ -457,7 +449,7 @@ void CWatchFolderJobItem::Stop() {
 bool CWatchFolderJobItem::Log(const CStringW& message) {
   if (m_engine && !CurrentFile.IsEmpty()) m_engine->lastMessage = message;
   if (ReportFile.IsEmpty()) return false;
-  std::string path = Fs(ReportFile);
+  std::string path = FsPathFromWin(ReportFile);
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0 && st.st_size > 1000000) {
     time_t now = time(nullptr);
@@ -672,7 +664,7 @@ void CWatchFolderJobItem::SweepOrphanLocks() {
     if (remove && stems.count(Stem(name))) remove = false;
     if (remove && ::unlink(lp.c_str()) == 0) {
       CStringW line;
-      line.Format(u"Stale lock %s removed: its file has gone.", FromFs(lp).GetString());
+      line.Format(u"Stale lock %s removed: its file has gone.", WinPathFromFsW(lp).GetString());
       Log(line);
     }
     ::close(fd);
@@ -682,7 +674,7 @@ void CWatchFolderJobItem::SweepOrphanLocks() {
 bool CWatchFolderJobItem::FindNext(CStringW& path) {
   Engine& engine = *m_engine;
   path.Empty();
-  std::string folder = Fs(InputFolder);
+  std::string folder = FsPathFromWin(InputFolder);
   while (!folder.empty() && folder.size() > 1 && folder.back() == '/') folder.pop_back();
   if (engine.listedFolder != folder) engine.ready.clear();
   if (engine.ready.empty()) {
@@ -696,7 +688,7 @@ bool CWatchFolderJobItem::FindNext(CStringW& path) {
     engine.ready.pop_front();
     auto look = engine.looks.find(name);
     if (look == engine.looks.end()) continue;
-    CStringW candidate = PathInFolder(InputFolder, FromFs(name));
+    CStringW candidate = PathInFolder(InputFolder, WinPathFromFsW(name));
     CStringW unused;
     if (GivenUpFiles.m_Map.Lookup(candidate, unused)) continue;
     if (GetFileExtension(candidate).CompareNoCase(u"lock") == 0) continue;
@@ -766,13 +758,13 @@ void NoteLockLeftAlone(CWatchFolderJobItem& job, CWatchFolderJobItem::Engine& en
   if (!engine.loggedOnce.insert("foreign:" + lp).second) return;
   CStringW line;
   line.Format(u"File %s is locked by %s; it is left alone.", path.GetString(),
-              info.host.empty() ? u"another program" : FromFs(info.host).GetString());
+              info.host.empty() ? u"another program" : WinPathFromFsW(info.host).GetString());
   job.Log(line);
 }
 
 void NoteLockNotMade(CWatchFolderJobItem& job, CWatchFolderJobItem::Engine& engine, const CStringW& lockPath,
                      int error) {
-  if (!engine.loggedOnce.insert("lockfail:" + Fs(lockPath)).second) return;
+  if (!engine.loggedOnce.insert("lockfail:" + FsPathFromWin(lockPath)).second) return;
   CStringW line;
   line.Format(u"Error: cannot create lock file %s: %s", lockPath.GetString(), ErrnoText(error).GetString());
   job.Log(line);
@@ -792,12 +784,12 @@ DeadOwnersWork JudgeDeadOwnersWork(const LockInfo& info, const std::string& iden
   DeadOwnersWork work;
   // Its work concerned this file, not one dropped later under its name.
   bool sameInput = info.input.empty() || info.input == identity;
-  work.output = info.output.empty() ? CStringW() : FromFs(info.output);
+  work.output = info.output.empty() ? CStringW() : WinPathFromFsW(info.output);
   bool outputExists = sameInput && !work.output.IsEmpty() && FileExists(work.output);
   work.onlyMove = (sameInput && !info.result.empty()) || outputExists;
   if (!work.onlyMove) return work;
   work.succeeded = info.result.empty() ? true : info.result == "success";
-  work.reason = FromUtf8Text(info.reason);
+  work.reason = info.reason;
   return work;
 }
 
@@ -817,18 +809,18 @@ void AdoptDeadOwnersLock(CWatchFolderJobItem& job, CWatchFolderJobItem::Engine& 
     engine.plannedOutput = work.output;
     job.Succeeded = work.succeeded;
     engine.failReason = work.reason;
-    if (!info.reason.empty()) LockFile::Append(fd, "reason", engine.failReason);
+    if (!info.reason.IsEmpty()) LockFile::Append(fd, "reason", engine.failReason);
     if (!info.output.empty()) LockFile::Append(fd, "output", work.output);
     LockFile::Append(fd, "result", job.Succeeded ? CStringW(u"success") : CStringW(u"failed"));
     line.Format(u"Stale lock of %s taken over (process %s on %s is gone): only the move is left.", path.GetString(),
-                FromFs(info.pid).GetString(), FromFs(info.host).GetString());
+                WinPathFromFsW(info.pid).GetString(), WinPathFromFsW(info.host).GetString());
   } else {
     // The dead owner's half-written output, if any, goes.
     if (!work.output.IsEmpty() && !info.pid.empty())
       DeleteFolderTree(TempOutputFolder(work.output, info.pid, info.start));
     line.Format(u"Stale lock of %s taken over (process %s on %s is gone): the file is processed again.",
-                path.GetString(), FromFs(info.pid).GetString(),
-                FromFs(info.host.empty() ? "?" : info.host).GetString());
+                path.GetString(), WinPathFromFsW(info.pid).GetString(),
+                WinPathFromFsW(info.host.empty() ? "?" : info.host).GetString());
   }
   job.Log(line);
   LogLine(line.GetString());
@@ -838,7 +830,7 @@ void AdoptDeadOwnersLock(CWatchFolderJobItem& job, CWatchFolderJobItem::Engine& 
 // waiting for its move), or a process that died left it.
 LockClaim ClaimExistingLock(CWatchFolderJobItem& job, CWatchFolderJobItem::Engine& engine, const CStringW& path,
                             const CStringW& lockPath, int& fd) {
-  std::string lp = Fs(lockPath);
+  std::string lp = FsPathFromWin(lockPath);
   struct stat held {};
   int existing = HoldAbandonedLock(lp, held);
   if (existing < 0) return LockClaim::Skipped;
@@ -848,7 +840,7 @@ LockClaim ClaimExistingLock(CWatchFolderJobItem& job, CWatchFolderJobItem::Engin
     ::close(existing);
     return LockClaim::Skipped;
   }
-  std::string identity = FileIdentity(Fs(path));
+  std::string identity = FileIdentity(FsPathFromWin(path));
   if (identity.empty()) {
     // The owner died after the move: only its lock was left.
     ::unlink(lp.c_str());
@@ -904,7 +896,7 @@ bool CWatchFolderJobItem::PickNext() {
       continue;
     }
     if (!engine.onlyMove) {
-      engine.inputIdentity = FileIdentity(Fs(path));
+      engine.inputIdentity = FileIdentity(FsPathFromWin(path));
       LockFile::Append(fd, "input", engine.inputIdentity);
     }
     engine.lockFd = fd;
@@ -934,7 +926,7 @@ void ForgetFinishedFile(CWatchFolderJobItem& job, Engine& engine) {
 // file that was processed: it is not moved as done, its output of the old
 // content goes, and the next poll takes it as a new file.
 bool ChangedSinceLocked(CWatchFolderJobItem& job, const Engine& engine) {
-  const std::string identity = FileIdentity(Fs(job.CurrentFile));
+  const std::string identity = FileIdentity(FsPathFromWin(job.CurrentFile));
   return !identity.empty() && !engine.inputIdentity.empty() && identity != engine.inputIdentity;
 }
 
@@ -974,7 +966,7 @@ void WriteFailReason(const Engine& engine, const CStringW& target) {
   claims.ClaimCopyName(reasonPath);
   std::string reason = ToUtf8(std::u16string_view(engine.failReason.GetString(), engine.failReason.GetLength()));
   if (reason.empty()) reason = "The file could not be processed.";
-  if (ReplaceFileContents(Fs(reasonPath), reason + "\r\n") != 0) claims.Release(reasonPath);
+  if (ReplaceFileContents(FsPathFromWin(reasonPath), reason + "\r\n") != 0) claims.Release(reasonPath);
 }
 
 void UnlockMovedFile(CWatchFolderJobItem& job, Engine& engine, const CStringW& target) {
@@ -1133,7 +1125,7 @@ bool SaveIntoPlace(CAcrobatDoc& document, const CStringW& asked, CStringW& outpu
     });
   }
   // Empty after the rename; what a failed save left goes with it.
-  if (!saved || ::rmdir(Fs(tempFolder).c_str()) != 0) DeleteFolderTree(tempFolder);
+  if (!saved || ::rmdir(FsPathFromWin(tempFolder).c_str()) != 0) DeleteFolderTree(tempFolder);
   return saved;
 }
 
@@ -1161,7 +1153,7 @@ bool CWatchFolderConvertToPDF::ProcessFile() {
   // What runs killed while saving here left goes, once per output folder
   // in this process.
   static std::set<std::string> cleared;
-  if (cleared.insert(Fs(OutputFolder)).second) RemoveStalePartFiles(Fs(OutputFolder));
+  if (cleared.insert(FsPathFromWin(OutputFolder)).second) RemoveStalePartFiles(FsPathFromWin(OutputFolder));
   CStringW name;
   if (!NameOutput(*this, document, input, name)) {
     CStringW message;

@@ -192,9 +192,9 @@ BOOL CPropPageWatchFolder::OnInitDialog() {
     SetUpHelpLink(m_helpLink, "WatchFolder.htm", "Click to read help information about this operation...");
   HWND interval = ::GetDlgItem(m_hWnd, kInterval);
   for (int seconds : kIntervals) {
-    CStringA text;
-    text.Format(seconds == 1 ? "%d second" : "%d seconds", seconds);
-    AddComboBoxItem(interval, text, DWORD_PTR(seconds));
+    CStringW text;
+    text.Format(seconds == 1 ? u"%d second" : u"%d seconds", seconds);
+    AddComboBoxItem(interval, text.GetString(), DWORD_PTR(seconds));
   }
   CheckDlgButton(kRun, m_job.Run ? BST_CHECKED : BST_UNCHECKED);
   ShowInterval();
@@ -260,11 +260,11 @@ void CPropPageWatchFolder::OnSetDefaults() {
 
 void CPropPageWatchFolder::OnViewReport() {
   if (m_job.ReportFile.IsEmpty()) {
-    AfxMessageBox("Report file is not specified.");
+    AfxMessageBox(u"Report file is not specified.");
     return;
   }
   if (!FileExists(m_job.ReportFile)) {
-    AfxMessageBox("Report file does not exist.");
+    AfxMessageBox(u"Report file does not exist.");
     return;
   }
   ShellExecuteQuoted(m_job.ReportFile, u"open", nullptr, SW_SHOWNORMAL);
@@ -315,14 +315,14 @@ void CPropPageWatchFolderProcessing::OnEdit() {
   dialog.BatchMode = true;
   if (HostCab cab{ReadCabFromFile(m_job.AutoRenameSettings)}) dialog.LoadFromCab(cab.get());
   if (dialog.DoModal() == IDOK && dialog.SettingsCab && !WriteCabToFile(m_job.AutoRenameSettings, dialog.SettingsCab))
-    AfxMessageBox("Error saving settings to the file.");
+    AfxMessageBox(u"Error saving settings to the file.");
   RefreshDescription();
 }
 
 void CPropPageWatchFolderProcessing::OnClear() {
-  if (!AVAlertConfirm("Do you want to clear current settings?")) return;
+  if (!AlertConfirm(u"Do you want to clear current settings?")) return;
   HostCab empty(ASCabNew());
-  if (!WriteCabToFile(m_job.AutoRenameSettings, empty.get())) AfxMessageBox("Error occured while saving settings.");
+  if (!WriteCabToFile(m_job.AutoRenameSettings, empty.get())) AfxMessageBox(u"Error occured while saving settings.");
   empty.reset();
   RefreshDescription();
 }

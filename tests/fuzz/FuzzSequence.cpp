@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string path = fuzz::WriteInput("sequence", "in/input.sequ", data, size);
   {
     CAcrobatCab cab;
-    CStringA error;
+    CStringW error;
     LoadSequenceFile(cab, ToWide(CStringA(path.c_str())), &error);
   }
   CSEQUWorkflow workflow;

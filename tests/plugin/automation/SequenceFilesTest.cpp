@@ -36,7 +36,7 @@ class SequenceFilesTest : public ::testing::Test {
 
   json Convert(const std::string& xml) {
     CSEQUWorkflow workflow;
-    EXPECT_TRUE(LoadSequenceXMLText(workflow, xml)) << workflow.m_errorText.GetString();
+    EXPECT_TRUE(LoadSequenceXMLText(workflow, xml)) << ToNarrow(workflow.m_errorText).GetString();
     CAcrobatCab cab;
     EXPECT_TRUE(ConvertSequenceToCab(workflow, cab));
     return Entries(cab);
@@ -170,6 +170,14 @@ TEST_F(SequenceFilesTest, XmlFormRejections) {
     EXPECT_EQ(!workflow.m_errorText.IsEmpty(), c.hasErrorText) << c.xml.substr(0, 120);
     EXPECT_TRUE(workflow.m_groups.empty());
   }
+  // A value out of range is named with its item, as the file writes both.
+  CSEQUWorkflow named;
+  EXPECT_FALSE(
+      LoadSequenceXMLText(named,
+                          "<Workflow><Group><Command name=\"X\"><Items><Item name=\"Z\xC3\xA4hler \xF0\x9F\x9A\x80\" "
+                          "type=\"integer\" value=\"2147483648\"/></Items></Command></Group></Workflow>"));
+  EXPECT_STREQ(ToNarrow(named.m_errorText).GetString(),
+               "The value \"2147483648\" of item \"Z\xC3\xA4hler \xF0\x9F\x9A\x80\" is out of range.");
   // The deepest nesting allowed still reads, and its cabinet is that deep.
   CSEQUWorkflow deepest;
   EXPECT_TRUE(LoadSequenceXMLText(deepest, Nested(kMaxSequenceNesting)));
@@ -208,14 +216,15 @@ TEST_F(SequenceFilesTest, XmlThatIsNotWholeUtf8IsRefusedUnparsed) {
     CSEQUWorkflow workflow;
     EXPECT_FALSE(LoadSequenceXMLText(workflow, c.xml));
     EXPECT_FALSE(workflow.m_errorText.IsEmpty());
-    EXPECT_EQ(std::string(workflow.m_errorText.GetString()).rfind(c.error, 0), 0u) << workflow.m_errorText.GetString();
+    EXPECT_EQ(std::string(ToNarrow(workflow.m_errorText).GetString()).rfind(c.error, 0), 0u)
+        << ToNarrow(workflow.m_errorText).GetString();
   }
   // Whole UTF-8 of every length still reads, a byte-order mark included.
   CSEQUWorkflow workflow;
   EXPECT_TRUE(LoadSequenceXMLText(workflow,
                                   "\xEF\xBB\xBF<Workflow title=\"Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\"><Group>"
                                   "<Command name=\"X\"/></Group></Workflow>"))
-      << workflow.m_errorText.GetString();
+      << ToNarrow(workflow.m_errorText).GetString();
   EXPECT_STREQ(workflow.m_title.GetString(), "Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80");
 }
 
@@ -253,7 +262,7 @@ TEST_F(SequenceFilesTest, FileFormsAndTheOrderTheyAreTried) {
   EXPECT_FALSE(cab.IsValid());
   EXPECT_FALSE(LoadSequenceCab(cab, ToWide(CStringA((dir / "missing.json").c_str()))));
 
-  CStringA error;
+  CStringW error;
   ASSERT_TRUE(LoadSequenceFile(cab, ToWide(CStringA(xmlPath.c_str())), &error));
   EXPECT_EQ(Entries(cab)["Commands"]["cab"]["0"]["cab"]["HandlerName"]["atom"], "Y");
   ASSERT_TRUE(LoadSequenceFile(cab, ToWide(CStringA(cabPath.c_str())), &error));
@@ -267,7 +276,8 @@ TEST_F(SequenceFilesTest, FileFormsAndTheOrderTheyAreTried) {
   std::string deep = dir / "deep.sequ";
   testsupport::WriteFile(deep, Nested(100000));
   EXPECT_FALSE(LoadSequenceFile(cab, ToWide(CStringA(deep.c_str())), &error));
-  EXPECT_NE(std::string(error.GetString()).find("nested deeper than 64"), std::string::npos) << error.GetString();
+  EXPECT_NE(std::string(ToNarrow(error).GetString()).find("nested deeper than 64"), std::string::npos)
+      << ToNarrow(error).GetString();
   EXPECT_FALSE(cab.IsValid());
   std::string deepJson = dir / "deep.json";
   std::string nested = R"({"FolinarCabinet": 1, "entries": )";
@@ -299,8 +309,8 @@ TEST_F(SequenceFilesTest, TheDocumentedExamplesRead) {
       EXPECT_EQ(entries["Output"]["cab"]["FileVariation"]["int"], 0);
       EXPECT_EQ(entries["Output"]["cab"]["InsertBeforeBaseName"]["string"], "cut-");
     } else {
-      CStringA error;
-      ASSERT_TRUE(LoadSequenceFile(cab, ToWide(CStringA(path.c_str())), &error)) << error.GetString();
+      CStringW error;
+      ASSERT_TRUE(LoadSequenceFile(cab, ToWide(CStringA(path.c_str())), &error)) << ToNarrow(error).GetString();
       json entries = Entries(cab);
       EXPECT_EQ(entries["Commands"]["cab"]["0"]["cab"]["HandlerName"]["atom"], "JavaScript");
       EXPECT_EQ(entries["Commands"]["cab"]["0"]["cab"]["Params"]["cab"]["ScriptCode"]["text"],
@@ -343,8 +353,8 @@ TEST_F(SequenceFilesTest, TheDocumentedExamplesPlay) {
     std::string path = dir / ("played-" + std::to_string(played++) + "." + block[1]);
     testsupport::WriteFile(path, text);
     CAcrobatCab cab;
-    CStringA error;
-    ASSERT_TRUE(LoadSequenceFile(cab, ToWide(CStringA(path.c_str())), &error)) << error.GetString();
+    CStringW error;
+    ASSERT_TRUE(LoadSequenceFile(cab, ToWide(CStringA(path.c_str())), &error)) << ToNarrow(error).GetString();
     CSequencePlayer player;
     player.Run(cab, nullptr);
     EXPECT_TRUE(player.Succeeded()) << path;

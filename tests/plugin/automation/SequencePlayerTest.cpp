@@ -470,8 +470,8 @@ TEST_F(SequencePlayerTest, XmlSequenceFileSavesThroughTheHostSaveCommand) {
   std::vector<std::string> inputs = {"one.pdf", "three.pdf", "two.pdf"};
   std::string before = testsupport::ReadFile(in + "/two.pdf");
   CAcrobatCab cab;
-  CStringA why;
-  ASSERT_TRUE(LoadSequenceFile(cab, ToWide(CStringA(xml.c_str())), &why)) << why.GetString();
+  CStringW why;
+  ASSERT_TRUE(LoadSequenceFile(cab, ToWide(CStringA(xml.c_str())), &why)) << ToNarrow(why).GetString();
   CSequencePlayer player;
   player.Run(cab, nullptr);
   FlushLog();
@@ -535,8 +535,8 @@ TEST_F(SequencePlayerTest, NonAsciiPathsRoundTripThroughASavedSequence) {
     ASCabDestroy(seq);
 
     CAcrobatCab cab;
-    CStringA why;
-    ASSERT_TRUE(LoadSequenceFile(cab, ToWide(saved.c_str()), &why)) << why.GetString();
+    CStringW why;
+    ASSERT_TRUE(LoadSequenceFile(cab, ToWide(saved.c_str()), &why)) << ToNarrow(why).GetString();
     CloseLogFile();
     ASSERT_TRUE(OpenLogFile(ToWide(log.c_str()), false));
     CSequencePlayer player;

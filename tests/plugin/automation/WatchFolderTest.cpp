@@ -61,6 +61,20 @@ class WatchFolderJobTest : public ::testing::Test {
     job.Start();
   }
   void Drop(const std::string& name) { fs::copy_file(dir / "one.pdf", in() + "/" + name); }
+  // The owner lines of a lock that a process of this machine and boot
+  // wrote before it ended; `dead` is its id.
+  static std::string DeadOwnerLines(pid_t& dead) {
+    dead = fork();
+    if (dead == 0) _exit(0);
+    EXPECT_GT(dead, 0);
+    EXPECT_EQ(waitpid(dead, nullptr, 0), dead);
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    std::string boot = ReadFile("/proc/sys/kernel/random/boot_id");
+    boot.erase(boot.find_last_not_of("\n") + 1);
+    return "Folinar lock file\r\nhost: " + std::string(host) + "\r\nboot: " + boot +
+           "\r\npid: " + std::to_string(dead) + "\r\nstart: 1\r\n";
+  }
   // Polls until the job rests: three polls in a row pick nothing, each
   // begun more than `idleSeconds` (past the settle time) after the end of
   // the first poll, which lists the folder, and of the last that picked a
@@ -411,16 +425,8 @@ TEST_F(WatchFolderJobTest, RestartFinishesWhatADeadProcessLeft) {
 
 // The locks a run may meet, each beside its own file.
 TEST_F(WatchFolderJobTest, LeftLocksAreTakenOverOrLeftByTheirOwners) {
-  pid_t dead = fork();
-  ASSERT_GE(dead, 0);
-  if (dead == 0) _exit(0);
-  ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
-  char host[256] = {};
-  gethostname(host, sizeof host - 1);
-  std::string boot = ReadFile("/proc/sys/kernel/random/boot_id");
-  boot.erase(boot.find_last_not_of("\n") + 1);
-  const std::string owner = "Folinar lock file\r\nhost: " + std::string(host) + "\r\nboot: " + boot +
-                            "\r\npid: " + std::to_string(dead) + "\r\nstart: 1\r\n";
+  pid_t dead = 0;
+  const std::string owner = DeadOwnerLines(dead);
   const std::string out = dir / "out";
   for (const char* name : {"a.pdf", "b.pdf", "c.pdf", "d.pdf", "e.pdf"}) Drop(name);
   // a: its writer died before naming itself, a while ago.
@@ -463,6 +469,27 @@ TEST_F(WatchFolderJobTest, LeftLocksAreTakenOverOrLeftByTheirOwners) {
   EXPECT_EQ(testsupport::CountMatching(lines, "g\\.lock"), 0u);
   EXPECT_EQ(testsupport::CountMatching(lines, "b\\.pdf is locked by elsewhere; it is left alone\\.$"), 1u)
       << "said once";
+}
+
+// A dead process that had failed its file left only the move: the file goes
+// to the failed folder with the reason its lock gave, byte for byte, and is
+// not processed again.
+TEST_F(WatchFolderJobTest, ADeadOwnersFailureReasonTravelsWithTheFile) {
+  pid_t dead = 0;
+  const std::string owner = DeadOwnerLines(dead);
+  const std::string reason = "Error: caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x9A\x80 could not be processed.";
+  Drop("h.pdf");
+  WriteFile(in() + "/h.lock", owner + "result: failed\r\nreason: " + reason + "\r\n");
+
+  CWatchFolderConvertAndRename job;
+  Configure(job);
+  PollUntilIdle(job);
+  EXPECT_EQ(testsupport::FolderNames(in()), std::vector<std::string>{});
+  EXPECT_EQ(testsupport::FolderNames(dir / "out"), std::vector<std::string>{}) << "not processed again";
+  EXPECT_EQ(testsupport::FolderNames(dir / "bad"), (std::vector<std::string>{"h.pdf", "h.pdf.reason.txt"}));
+  EXPECT_EQ(ReadFile(dir / "bad/h.pdf.reason.txt"), reason + "\r\n");
+  auto lines = testsupport::ReportMessages(report());
+  EXPECT_EQ(testsupport::CountMatching(lines, "h\\.pdf taken over .*: only the move is left\\.$"), 1u);
 }
 
 TEST_F(WatchFolderJobTest, FailedMoveKeepsTheLockAndIsRetriedOnlyByALaterRun) {
