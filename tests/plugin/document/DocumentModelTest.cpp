@@ -222,10 +222,10 @@ TEST_F(DocumentModelTest, AddedDestinationsAreFoundAfterSaving) {
   ASSERT_TRUE(
       AddNamedDestination(pd, u"narrow", PDViewDestCreate(pd, nullptr, ASAtomFromString("Fit"), nullptr, 0, 2), true));
   std::string target = dir / "dests.pdf";
-  ASSERT_TRUE(doc.SaveTo(target.c_str()));
+  ASSERT_TRUE(doc.SaveToPath(ToWide(CStringA(target.c_str())), false));
   EXPECT_EQ(testsupport::Run({"qpdf", "--check", target}).status, 0);
   CAcrobatDoc reread;
-  ASSERT_TRUE(reread.OpenPath(target.c_str()));
+  ASSERT_TRUE(reread.Open(ToWide(CStringA(target.c_str()))));
   for (const char16_t* name : {u"zeta", u"alpha", u"\u65e5\u672c", u"mid", u"\u00dcn\u00ef"})
     EXPECT_TRUE(HasNamedDestination(reread.GetPDDoc(), name, false)) << ToNarrow(CStringW(name)).GetString();
   EXPECT_TRUE(HasNamedDestinationA(reread.GetPDDoc(), "narrow"));
