@@ -13,12 +13,12 @@ namespace {
 const auto kSecurityFields = std::tuple{
     IntField("EncryptionMethod", &CSecuritySettings::m_encryptionMethod, 0),
     BoolField("PasswordProtect", &CSecuritySettings::m_passwordProtect, false),
-    NarrowTextField("Password", &CSecuritySettings::m_password),
-    NarrowTextField("PermPassword", &CSecuritySettings::m_permPassword),
+    TextField("Password", &CSecuritySettings::m_password),
+    TextField("PermPassword", &CSecuritySettings::m_permPassword),
     BoolField("UseDataSourceForOpenPassword", &CSecuritySettings::m_useDataSourceForOpenPassword, false),
-    NarrowTextField("PasswordField", &CSecuritySettings::m_passwordField),
+    TextField("PasswordField", &CSecuritySettings::m_passwordField),
     BoolField("UseDataSourceForPermissionsPassword", &CSecuritySettings::m_useDataSourceForPermissionsPassword, false),
-    NarrowTextField("PermPasswordField", &CSecuritySettings::m_permPasswordField),
+    TextField("PermPasswordField", &CSecuritySettings::m_permPasswordField),
     BoolField("CanCopy", &CSecuritySettings::m_canCopy, true),
     BoolField("CanEdit", &CSecuritySettings::m_canEdit, true),
     BoolField("CanEditNotes", &CSecuritySettings::m_canEditNotes, true),
@@ -29,7 +29,7 @@ const auto kSecurityFields = std::tuple{
     BoolField("AllowAll", &CSecuritySettings::m_allowAll, false),
     BoolField("HiResPrinting", &CSecuritySettings::m_hiResPrinting, true),
     BoolField("CanExtractPages", &CSecuritySettings::m_canExtractPages, true),
-    StringMapField("FileMapping", &CSecuritySettings::m_fileMapping),
+    TextMapField("FileMapping", &CSecuritySettings::m_fileMapping),
     BoolField("UseFileMapping", &CSecuritySettings::m_useFileMapping, false),
     NarrowTextField("SearchRegex", &CSecuritySettings::m_searchRegex),
     NarrowTextField("SearchRegexFormat", &CSecuritySettings::m_searchRegexFormat),
@@ -76,10 +76,10 @@ bool CSecuritySettings::HasSecurity() const {
                                m_useDataSourceForPermissionsPassword);
 }
 
-bool CSecuritySettings::LookupPasswordForFile(const CStringA& fileName, CStringA& password) const {
-  CStringA key = fileName;
+bool CSecuritySettings::LookupPasswordForFile(const CStringW& fileName, CStringW& password) const {
+  CStringW key = fileName;
   key.MakeLower();
-  CStringA value;
+  CStringW value;
   if (!m_fileMapping.Lookup(key.GetString(), value)) return false;
   password = value;
   return true;
@@ -94,8 +94,9 @@ bool CSecuritySettings::SaveToCab(ASCab cab) const {
 bool CSecuritySettings::LoadFromCab(ASConstCab cab) {
   LoadFields(kSecurityFields, *this, cab);
   // Passwords typed with blanks in front lose them; trailing blanks stay.
-  m_password.TrimLeft();
-  m_permPassword.TrimLeft();
+  // Blanks are the ASCII ones: a no-break space is part of a password.
+  m_password.TrimLeft(kPasswordBlanks);
+  m_permPassword.TrimLeft(kPasswordBlanks);
   return true;
 }
 
