@@ -98,4 +98,3 @@ void TruncateCosArray(CosObj array, int count);
 
 // The action text form.
 bool GetActionTextW(CAcrobatAction& action, CStringW& text, bool resolvePath, bool explicitDest, WCHAR separator);
-bool GetActionTextA(CAcrobatAction& action, CStringA& text, bool resolvePath, bool explicitDest, char separator);

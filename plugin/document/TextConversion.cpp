@@ -166,7 +166,7 @@ bool CosStringOrNameToText(CosObj obj, CStringW& text, bool, bool controlToSpace
   text.Empty();
   CosType type = CosObjGetType(obj);
   if (type == CosName) {
-    text = ToWide(CStringA(ASAtomGetString(CosNameValue(obj))));
+    text = AtomText(CosNameValue(obj));
   } else if (type == CosString) {
     text = PDTextToWide(CopyStringBytes(obj));
   } else {
