@@ -549,7 +549,7 @@ bool CAcrobatAction::SetFileSpecText(const CStringW& path) {
   GetEntry(f, "F");
   if (IsNull(f)) return false;
   ASInt32 length = 0;
-  char* pdText = HostStringToPDText(ToNarrow(path).GetString(), true, length);
+  char* pdText = HostStringToPDText(path, true, length);
   std::string bytes(pdText ? pdText : "", pdText ? length : 0);  // may hold zero bytes (UTF-16BE)
   if (pdText) ASfree(pdText);
   auto newString = [&](CosDoc d) {

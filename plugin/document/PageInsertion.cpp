@@ -86,7 +86,7 @@ bool CAcrobatDoc::InsertPageList(CAcrobatDoc& source, int afterPage, const std::
   return true;
 }
 
-bool CAcrobatDoc::InsertPagesFromFile(const CStringA& path, int afterPage, int sourceStart, int count) {
+bool CAcrobatDoc::InsertPagesFromFile(const CStringW& path, int afterPage, int sourceStart, int count) {
   CAcrobatDoc source;
   if (!source.Open(path)) return false;
   return InsertPages(source, afterPage, sourceStart, count);
@@ -104,7 +104,7 @@ bool CAcrobatDoc::ReplacePages(CAcrobatDoc& source, int firstPage, int sourceSta
   });
 }
 
-bool CAcrobatDoc::ReplacePagesFromFile(const CStringA& path, int firstPage, int sourceStart, int count) {
+bool CAcrobatDoc::ReplacePagesFromFile(const CStringW& path, int firstPage, int sourceStart, int count) {
   CAcrobatDoc source;
   if (!source.Open(path)) return false;
   return ReplacePages(source, firstPage, sourceStart, count);
