@@ -175,7 +175,6 @@ class CAcrobatDoc {
   bool SaveToHostPath(ASPathName path);
 
   // Information, catalog, labels, forms.
-  bool GetInfoString(const CStringA& key, CStringA& value);
   bool GetInfoText(const CStringA& key, CStringW& value);
   // Narrow values are UTF-8, or bytes already marked as UTF-16BE.
   bool SetInfoString(const CStringA& key, const CStringA& value);
@@ -229,7 +228,6 @@ class CAcrobatDoc {
   bool CountBookmarks(int& count);
   bool GetBookmarkTargetPage(PDBookmark bookmark, int& page);
   bool AddBookmark(int page, const CStringW& title, int index);
-  bool AddBookmarkAtPage(int page, const char* title, int index);
   bool GetBookmarkPageRanges(int levelA, int levelB, CArray<CGroupOfPageRanges, const CGroupOfPageRanges&>& outputs,
                              bool nestedNames);
   bool GetBookmarkRangesByLevel(CBookmarkPageRanges& ranges, int levelA, int levelB);

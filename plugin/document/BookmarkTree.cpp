@@ -508,8 +508,3 @@ bool CAcrobatDoc::AddBookmark(int page, const CStringW& title, int index) {
   PDBookmarkAddPrev(at, added);
   return true;
 }
-
-bool CAcrobatDoc::AddBookmarkAtPage(int page, const char* title, int index) {
-  CStringA narrow(title ? title : "");
-  return AddBookmark(page, ToWide(narrow), index);
-}

@@ -97,16 +97,16 @@ TEST_F(DocumentModelTest, UnicodeInfoSurvivesACopyIntoANewDocument) {
   CStringW title;
   ASSERT_TRUE(doc.GetInfoText("Title", title));
   EXPECT_EQ(title, CStringW(u"\u0416\u65e5\u672c"));
-  CStringA absent;
-  EXPECT_FALSE(doc.GetInfoString("Subject", absent));
+  CStringW absent;
+  EXPECT_FALSE(doc.GetInfoText("Subject", absent));
 
   CAcrobatDoc out;
   ASSERT_TRUE(out.CreateNew());
   ASSERT_TRUE(out.SetInfoString("Creator", "mine"));
   ASSERT_TRUE(out.CopyInfoAndCatalogFrom(doc));
-  CStringA creator;
-  out.GetInfoString("Creator", creator);
-  EXPECT_EQ(creator, CStringA("hand"));
+  CStringW creator;
+  out.GetInfoText("Creator", creator);
+  EXPECT_EQ(creator, CStringW(u"hand"));
   CStringW copied;
   ASSERT_TRUE(out.GetInfoText("Title", copied));
   EXPECT_EQ(copied, title);
@@ -144,8 +144,8 @@ TEST_F(DocumentModelTest, SavedDocumentPassesQpdfAndKeepsInfo) {
   EXPECT_EQ(label, CStringW(u"App-2"));
   ASSERT_TRUE(reread.GetPageLabel(0, label));
   EXPECT_EQ(label, CStringW(u"1"));
-  CStringA subject;
-  EXPECT_FALSE(reread.GetInfoString("Subject", subject));  // written empty
+  CStringW subject;
+  EXPECT_FALSE(reread.GetInfoText("Subject", subject));  // written empty
 }
 
 TEST_F(DocumentModelTest, NamedDestinationsInBothKeyForms) {
