@@ -238,13 +238,6 @@ bool GetActionDestName(PDAction action, CStringW& name) {
   return found;
 }
 
-bool GetActionDestNameA(PDAction action, CStringA& name) {
-  CStringW wide;
-  bool found = GetActionDestName(action, wide);
-  name = ToNarrow(wide);
-  return found;
-}
-
 bool CAcrobatAction::GetDestAttributes(int& page, ASAtom& fit, ASFixedRect& rect, ASFixed& zoom) {
   page = -1;
   if (!IsValid() || !m_doc) return false;

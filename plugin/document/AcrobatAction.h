@@ -83,7 +83,6 @@ ASAtom GetActionTypeAtom(int type);
 PDViewDestination MakeViewDestination(PDDoc doc, int page, ASAtom fit, const ASFixedRect& rect, ASFixed zoom);
 PDAction NewActionFromFileSpec(PDDoc doc, int type, PDFileSpec fileSpec);
 PDAction DuplicateAction(PDAction action, bool deep);
-bool GetActionDestNameA(PDAction action, CStringA& name);
 bool GetActionDestName(PDAction action, CStringW& name);
 bool GetURIFilePath(CAcrobatAction& action, CStringW& path, const CStringW& documentFolder);
 bool GetNextActions(PDAction action, CArray<PDAction, PDAction>& actions);

@@ -103,3 +103,9 @@ inline bool GetActionTextA(CAcrobatAction& action, CStringA& text, bool resolveP
   text = ToNarrow(wide);
   return ok;
 }
+inline bool GetActionDestNameA(PDAction action, CStringA& name) {
+  CStringW wide;
+  const bool found = GetActionDestName(action, wide);
+  name = ToNarrow(wide);
+  return found;
+}
