@@ -124,6 +124,12 @@ TEST_F(SecuritySettingsTest, CabinetRoundTripDropsLeadingBlanksOfPasswords) {
   ASConstCab mapping = ASCabGetCab(cab, "FileMapping");
   ASSERT_NE(mapping, nullptr);
   EXPECT_EQ(ASCabGetInt(mapping, "NumItems", 0), 4);
+
+  // Only ASCII blanks go: a no-break or ideographic space typed first is
+  // part of the password, as it always was.
+  s.m_password = u"\u00a0\u3000open";
+  CopySecuritySettings(copy, s);
+  EXPECT_EQ(copy.m_password, CStringW(u"\u00a0\u3000open"));
 }
 
 TEST_F(SecuritySettingsTest, MissingKeysTakeTheReadersDefaults) {
