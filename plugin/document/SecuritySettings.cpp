@@ -29,7 +29,7 @@ const auto kSecurityFields = std::tuple{
     BoolField("AllowAll", &CSecuritySettings::m_allowAll, false),
     BoolField("HiResPrinting", &CSecuritySettings::m_hiResPrinting, true),
     BoolField("CanExtractPages", &CSecuritySettings::m_canExtractPages, true),
-    TextMapField("FileMapping", &CSecuritySettings::m_fileMapping),
+    StringMapField("FileMapping", &CSecuritySettings::m_fileMapping),
     BoolField("UseFileMapping", &CSecuritySettings::m_useFileMapping, false),
     NarrowTextField("SearchRegex", &CSecuritySettings::m_searchRegex),
     NarrowTextField("SearchRegexFormat", &CSecuritySettings::m_searchRegexFormat),
@@ -76,12 +76,13 @@ bool CSecuritySettings::HasSecurity() const {
                                m_useDataSourceForPermissionsPassword);
 }
 
+// The table is looked up by the name's bytes and gives its value as text.
 bool CSecuritySettings::LookupPasswordForFile(const CStringW& fileName, CStringW& password) const {
-  CStringW key = fileName;
+  CStringA key = ToNarrow(fileName);
   key.MakeLower();
-  CStringW value;
+  CStringA value;
   if (!m_fileMapping.Lookup(key.GetString(), value)) return false;
-  password = value;
+  password = ToWide(value);
   return true;
 }
 

@@ -49,7 +49,8 @@ class CSecuritySettings {
   bool m_allowAll = false;
   bool m_hiResPrinting = true;
   bool m_canExtractPages = true;
-  CMapStringToStringW m_fileMapping;
+  // Kept as the settings file holds it (UTF-8 keys and values), in its order.
+  CMapStringToString m_fileMapping;
   bool m_useFileMapping = false;
   // Finding a password in the document's own text: by search, or in an
   // area of a page (page space, points).

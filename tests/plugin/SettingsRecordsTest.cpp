@@ -352,8 +352,8 @@ void FillSecurity(CSecuritySettings& s) {
   s.m_canFillForms = s.m_canAssemble = s.m_canCreateTemplates = s.m_hiResPrinting = false;
   s.m_canExtractPages = false;
   s.m_allowAll = true;
-  s.m_fileMapping.SetAt(u"a.pdf", u"pa");
-  s.m_fileMapping.SetAt(u"b.pdf", u"pb");
+  s.m_fileMapping.SetAt("a.pdf", "pa");
+  s.m_fileMapping.SetAt("b.pdf", "pb");
   s.m_useFileMapping = s.m_searchForPassword = s.m_extractPasswordFromPage = true;
   s.m_searchRegex = "PW: (\\w+)";
   s.m_searchRegexFormat = "\\1";

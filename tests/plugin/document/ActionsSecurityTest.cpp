@@ -199,9 +199,9 @@ TEST_F(ActionsTest, MappedAndOverlongPasswords) {
   s.m_password = CStringW(std::u16string(300, u'x'));
   s.m_permPassword = u"owner";
   s.m_useFileMapping = true;
-  s.m_fileMapping.SetAt(u"other.pdf", u"elsewhere");
+  s.m_fileMapping.SetAt("other.pdf", "elsewhere");
   // The output's name (the document's own file name) is in the mapping.
-  s.m_fileMapping.SetAt(u"fixture.pdf", u"mapped");
+  s.m_fileMapping.SetAt("fixture.pdf", "mapped");
   ASSERT_TRUE(ApplyPasswordSecurity(doc, s));
   std::string out = Save("mapped.pdf");
   EXPECT_EQ(testsupport::Run({"pdfinfo", "-upw", "mapped", out}).status, 0);

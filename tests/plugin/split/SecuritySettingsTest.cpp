@@ -67,8 +67,8 @@ TEST_F(SecuritySettingsTest, PermissionWordAndWhetherSecurityIsAsked) {
 
 TEST_F(SecuritySettingsTest, PasswordTableIsLookedUpByLowerCaseName) {
   CSecuritySettings s;
-  s.m_fileMapping.SetAt(u"report.pdf", u"secret");
-  s.m_fileMapping.SetAt(u"Mixed.pdf", u"never");
+  s.m_fileMapping.SetAt("report.pdf", "secret");
+  s.m_fileMapping.SetAt("Mixed.pdf", "never");
   CStringW password = u"unchanged";
   EXPECT_TRUE(s.LookupPasswordForFile(u"REPORT.pdf", password));
   EXPECT_EQ(password, CStringW(u"secret"));
@@ -76,7 +76,7 @@ TEST_F(SecuritySettingsTest, PasswordTableIsLookedUpByLowerCaseName) {
   EXPECT_FALSE(s.LookupPasswordForFile(u"Mixed.pdf", password)) << "keys holding capitals are never found";
   EXPECT_EQ(password, CStringW(u"unchanged"));
   EXPECT_TRUE(s.LookupPasswordForFile(u"Ÿes.PDF", password) == false);
-  s.m_fileMapping.SetAt(u"ÿes.pdf", u"umlaut");
+  s.m_fileMapping.SetAt("ÿes.pdf", "umlaut");
   EXPECT_TRUE(s.LookupPasswordForFile(u"Ÿes.PDF", password)) << "lower-casing goes beyond ASCII";
   EXPECT_EQ(password, CStringW(u"umlaut"));
 }
@@ -93,8 +93,8 @@ TEST_F(SecuritySettingsTest, CabinetRoundTripDropsLeadingBlanksOfPasswords) {
   s.m_permPasswordField = u"OwnerField";
   s.m_canCopy = s.m_canPrint = s.m_canExtractPages = false;
   s.m_allowAll = false;
-  s.m_fileMapping.SetAt(u"a.pdf", u" one");
-  s.m_fileMapping.SetAt(u"b é.pdf", u"two");
+  s.m_fileMapping.SetAt("a.pdf", " one");
+  s.m_fileMapping.SetAt("b é.pdf", "two");
   s.m_useFileMapping = true;
   s.m_searchRegex = "PW: (\\w+)";
   s.m_searchRegexFormat = "\\1";
@@ -108,9 +108,9 @@ TEST_F(SecuritySettingsTest, CabinetRoundTripDropsLeadingBlanksOfPasswords) {
   CopySecuritySettings(copy, s);
   EXPECT_EQ(copy.m_password, CStringW(u"open me ")) << "leading blanks go, trailing ones stay";
   EXPECT_EQ(copy.m_permPassword, CStringW(u"owner"));
-  CStringW value;
-  ASSERT_TRUE(copy.m_fileMapping.Lookup(u"a.pdf", value));
-  EXPECT_EQ(value, CStringW(u" one")) << "table values are not trimmed";
+  CStringA value;
+  ASSERT_TRUE(copy.m_fileMapping.Lookup("a.pdf", value));
+  EXPECT_EQ(value, CStringA(" one")) << "table values are not trimmed";
   // Everything else comes back as it was.
   s.m_password = u"open me ";
   s.m_permPassword = u"owner";
@@ -138,7 +138,7 @@ TEST_F(SecuritySettingsTest, MissingKeysTakeTheReadersDefaults) {
   s.m_password = u"x";
   s.m_lastPageToSearch = 9;
   s.m_extractionArea = {1 << 16, 2 << 16, 3 << 16, 4 << 16};
-  s.m_fileMapping.SetAt(u"k", u"v");
+  s.m_fileMapping.SetAt("k", "v");
   // An empty cabinet: everything allowed, no passwords, the table emptied;
   // the extraction area is not in the cabinet and stays as it was.
   ASSERT_TRUE(s.LoadFromCab(cab));

@@ -31,7 +31,7 @@ void FillCommand(CSplitCommand& c) {
   s.m_password = u"   open";
   s.m_permPassword = u"\towner ";
   s.m_canPrint = false;
-  s.m_fileMapping.SetAt(u"out 1.pdf", u"pw1");
+  s.m_fileMapping.SetAt("out 1.pdf", "pw1");
   s.m_useFileMapping = true;
   s.m_searchRegex = "PW (\\d+)";
   s.m_extractionArea = {1 << 16, 2 << 16, 3 << 16, 4 << 16};

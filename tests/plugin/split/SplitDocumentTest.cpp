@@ -322,7 +322,7 @@ TEST_F(SplitDocumentTest, SecurityVersionPropertiesAndScript) {
   s.m_passwordProtect = true;
   s.m_password = u"default";
   s.m_useFileMapping = true;
-  s.m_fileMapping.SetAt(u"o'brien \"x\"2.pdf", u"second");
+  s.m_fileMapping.SetAt("o'brien \"x\"2.pdf", "second");
   s.m_encryptionMethod = 2;
   c.OutputSettings.PreserveFileVersion = true;
   c.OutputSettings.ExecuteCode = true;
