@@ -227,7 +227,7 @@ void CSequencePlayer::PreflightInputFile(CAcrobatDoc& doc, CPreparedCommands& pr
 
 // The view is handed over when the document has one.
 AVCommandStatus CSequencePlayer::SetCommandInputs(AVCommand command, PDDoc doc, const CStringW& filePath) {
-  return RunHostBatchCommandWithView(command, doc, ToNarrow(filePath));
+  return RunHostBatchCommandWithView(command, doc, filePath);
 }
 
 AVCommandStatus ExecuteCommand(AVCommand command) {

@@ -238,13 +238,6 @@ bool GetActionDestName(PDAction action, CStringW& name) {
   return found;
 }
 
-bool GetActionDestNameA(PDAction action, CStringA& name) {
-  CStringW wide;
-  bool found = GetActionDestName(action, wide);
-  name = ToNarrow(wide);
-  return found;
-}
-
 bool CAcrobatAction::GetDestAttributes(int& page, ASAtom& fit, ASFixedRect& rect, ASFixed& zoom) {
   page = -1;
   if (!IsValid() || !m_doc) return false;
@@ -549,7 +542,7 @@ bool CAcrobatAction::SetFileSpecText(const CStringW& path) {
   GetEntry(f, "F");
   if (IsNull(f)) return false;
   ASInt32 length = 0;
-  char* pdText = HostStringToPDText(ToNarrow(path).GetString(), true, length);
+  char* pdText = HostStringToPDText(path, true, length);
   std::string bytes(pdText ? pdText : "", pdText ? length : 0);  // may hold zero bytes (UTF-16BE)
   if (pdText) ASfree(pdText);
   auto newString = [&](CosDoc d) {

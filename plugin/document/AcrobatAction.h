@@ -83,7 +83,6 @@ ASAtom GetActionTypeAtom(int type);
 PDViewDestination MakeViewDestination(PDDoc doc, int page, ASAtom fit, const ASFixedRect& rect, ASFixed zoom);
 PDAction NewActionFromFileSpec(PDDoc doc, int type, PDFileSpec fileSpec);
 PDAction DuplicateAction(PDAction action, bool deep);
-bool GetActionDestNameA(PDAction action, CStringA& name);
 bool GetActionDestName(PDAction action, CStringW& name);
 bool GetURIFilePath(CAcrobatAction& action, CStringW& path, const CStringW& documentFolder);
 bool GetNextActions(PDAction action, CArray<PDAction, PDAction>& actions);
@@ -98,4 +97,3 @@ void TruncateCosArray(CosObj array, int count);
 
 // The action text form.
 bool GetActionTextW(CAcrobatAction& action, CStringW& text, bool resolvePath, bool explicitDest, WCHAR separator);
-bool GetActionTextA(CAcrobatAction& action, CStringA& text, bool resolvePath, bool explicitDest, char separator);

@@ -503,16 +503,6 @@ bool CAcrobatDoc::ReadInfoBytes(const CStringA& key, std::string& bytes) {
   return ok;
 }
 
-// The entry as text (UTF-8), whatever its encoding in the file: UTF-16
-// bytes hold zeros, which a narrow string would end at.
-bool CAcrobatDoc::GetInfoString(const CStringA& key, CStringA& value) {
-  value.Empty();
-  CStringW text;
-  if (!GetInfoText(key, text)) return false;
-  value = ToNarrow(text);
-  return !value.IsEmpty();
-}
-
 bool CAcrobatDoc::GetInfoText(const CStringA& key, CStringW& value) {
   value.Empty();
   std::string bytes;
@@ -853,11 +843,7 @@ bool CFormField::LoadFromField(AFPDField field) {
       if (typeOk) {
         CosNameOrStringToTextA(CosDictGetKeyString(dict, "TU"), m_tooltip);
         CosNameOrStringToTextA(CosDictGetKeyString(dict, "TM"), m_mappingName);
-        if (m_terminal) {
-          CStringA value;
-          CosNameOrStringToTextA(AFPDFieldGetValue(field), value);
-          m_value = ToWide(value);
-        }
+        if (m_terminal) CosStringOrNameToText(AFPDFieldGetValue(field), m_value, false, false);
         CosNameOrStringToTextA(CosDictGetKeyString(dict, "DV"), m_defaultValue);
         CosObj maxLen = CosDictGetKeyString(dict, "MaxLen");
         if (CosObjGetType(maxLen) == CosInteger) m_maxLength = CosIntegerValue(maxLen);

@@ -87,7 +87,6 @@ class CAcrobatDoc {
   bool Attach(PDDoc doc, bool keepOpen);
   bool Open(const CStringW& path);
   bool OpenDocument(const CStringW& path) { return Open(path); }
-  bool OpenPath(const CStringA& path) { return Open(ToWide(path)); }
   // Why the last Open failed: the host's error code (0 when it succeeded or
   // the file does not exist), and whether the open document was damaged and
   // has been repaired.
@@ -165,10 +164,8 @@ class CAcrobatDoc {
   bool Save(const CStringW& target, const SaveOptions& options);
   // Logged, through the host's plain save.
   bool SaveAs(const CStringW& target) { return Save(target, {.logFailures = true, .withParameters = false}); }
-  bool SaveAsPath(const CStringA& target) { return SaveAs(ToWide(target)); }
   // Silent, through the save with parameters.
   bool SaveToPath(const CStringW& target, bool optimise) { return Save(target, {.optimise = optimise}); }
-  bool SaveTo(const CStringA& target) { return SaveToPath(ToWide(target), false); }
   // Silent, with the given PDF version in the header (a major of 0 is
   // written as 1: a version is always written as asked).
   bool SaveAsVersion(const CStringW& target, ASUns16 major, ASUns16 minor);
@@ -178,7 +175,6 @@ class CAcrobatDoc {
   bool SaveToHostPath(ASPathName path);
 
   // Information, catalog, labels, forms.
-  bool GetInfoString(const CStringA& key, CStringA& value);
   bool GetInfoText(const CStringA& key, CStringW& value);
   // Narrow values are UTF-8, or bytes already marked as UTF-16BE.
   bool SetInfoString(const CStringA& key, const CStringA& value);
@@ -206,9 +202,9 @@ class CAcrobatDoc {
   // links between them lead to their copies. A cancel keeps what was copied.
   bool InsertPageList(CAcrobatDoc& source, int afterPage, const std::vector<ASInt32>& pages,
                       CancelProc cancel = nullptr, void* cancelData = nullptr);
-  bool InsertPagesFromFile(const CStringA& path, int afterPage, int sourceStart, int count);
+  bool InsertPagesFromFile(const CStringW& path, int afterPage, int sourceStart, int count);
   bool ReplacePages(CAcrobatDoc& source, int firstPage, int sourceStart, int count);
-  bool ReplacePagesFromFile(const CStringA& path, int firstPage, int sourceStart, int count);
+  bool ReplacePagesFromFile(const CStringW& path, int firstPage, int sourceStart, int count);
   bool MovePage(int afterPage, int page);
   bool GetPageSizes(CArray<CPageSizeInfo, const CPageSizeInfo&>& sizes);
   // Copies of pages with their content, annotations, rotation, transition
@@ -232,7 +228,6 @@ class CAcrobatDoc {
   bool CountBookmarks(int& count);
   bool GetBookmarkTargetPage(PDBookmark bookmark, int& page);
   bool AddBookmark(int page, const CStringW& title, int index);
-  bool AddBookmarkAtPage(int page, const char* title, int index);
   bool GetBookmarkPageRanges(int levelA, int levelB, CArray<CGroupOfPageRanges, const CGroupOfPageRanges&>& outputs,
                              bool nestedNames);
   bool GetBookmarkRangesByLevel(CBookmarkPageRanges& ranges, int levelA, int levelB);
@@ -356,7 +351,7 @@ bool GoToPageByJavaScript(int page);
 void StampStubText(CAcrobatDoc& doc, int page, const CStringW& text);
 
 // Inserts all pages of the file into the target after the given page.
-bool InsertFileIntoDocument(CAcrobatDoc& target, const CStringA& path, int afterPage, int unused);
+bool InsertFileIntoDocument(CAcrobatDoc& target, const CStringW& path, int afterPage, int unused);
 // True when the file opens and the host grants changing the document (false
 // also for a file that cannot be opened).
 bool IsDocumentModifiable(const CStringW& path);

@@ -109,7 +109,7 @@ class CAcrobatPage {
                       CStringW& text, bool withAnnots, double threshold);
   bool HasText(PDWordFinder wordFinder);
   bool HasNoImages(ASFixedRect& rect);
-  bool GetAnnotsText(CStringA& text, const ASFixedRect& viewRect, bool useRect, bool skipFreeText);
+  bool GetAnnotsText(CStringW& text, const ASFixedRect& viewRect, bool useRect, bool skipFreeText);
   bool GetAnnotTextBySubtype(CStringA& text, const ASFixedRect& viewRect, bool useRect,
                              const CArray<ASAtom, ASAtom>& subtypes);
 

@@ -2,6 +2,7 @@
 // link reports and external-reference records.
 #include <vector>
 
+#include "common/PIMain.h"
 #include "common/StringUtils.h"
 #include "document/AcrobatAction.h"
 
@@ -13,9 +14,8 @@ constexpr int kMaxChainDepth = 64;
 
 CStringW DestText(int page, WCHAR sep, ASAtom fit, const ASFixedRect& r, ASFixed zoom) {
   CStringW text;
-  text.Format(u"%d%c{%s;%f;%f;%f;%f;%f}", page + 1, sep,
-              ToWide(CStringA(fit == ASAtomNull ? "" : ASAtomGetString(fit))).GetString(), r.left / 65536.0,
-              r.right / 65536.0, r.top / 65536.0, r.bottom / 65536.0, zoom / 65536.0);
+  text.Format(u"%d%c{%s;%f;%f;%f;%f;%f}", page + 1, sep, AtomText(fit).GetString(), r.left / 65536.0, r.right / 65536.0,
+              r.top / 65536.0, r.bottom / 65536.0, zoom / 65536.0);
   return text;
 }
 
@@ -62,7 +62,7 @@ bool MenuItemText(CAcrobatAction& action, CStringW& text) {
   CosObj n;
   action.GetEntry(n, "N");
   if (CosObjGetType(n) == CosNull) return false;
-  text = u"menu:" + ToWide(CStringA(ASAtomGetString(CosNameValue(n))));
+  text = u"menu:" + AtomText(CosNameValue(n));
   return true;
 }
 
@@ -160,12 +160,4 @@ bool GetActionTextW(CAcrobatAction& action, CStringW& text, bool resolvePath, bo
   std::vector<CosObj> chain;
   if (action.IsValid()) chain.push_back(PDActionGetCosObj(action.m_action));
   return ActionText(action, text, resolvePath, explicitDest, separator, chain);
-}
-
-bool GetActionTextA(CAcrobatAction& action, CStringA& text, bool resolvePath, bool explicitDest, char separator) {
-  CStringW wide;
-  bool ok = GetActionTextW(action, wide, resolvePath, explicitDest,
-                           static_cast<WCHAR>(static_cast<unsigned char>(separator)));
-  text = ToNarrow(wide);
-  return ok;
 }

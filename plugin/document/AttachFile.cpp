@@ -18,7 +18,7 @@ CosObj NewIndirectString(CosDoc doc, const CStringA& bytes) {
 // fit), as file specifications are read back; "UF" holds it as text.
 CosObj NewFileNameString(CosDoc doc, const CStringW& name) {
   ASInt32 length = 0;
-  char* pdText = HostStringToPDText(ToNarrow(name).GetString(), true, length);
+  char* pdText = HostStringToPDText(name, true, length);
   std::string bytes(pdText ? pdText : "", pdText ? static_cast<size_t>(length) : 0);
   if (pdText) ASfree(pdText);
   return CosNewString(doc, true, bytes.data(), static_cast<ASTArraySize>(bytes.size()));

@@ -370,9 +370,11 @@ bool SetBookmarkDestinationFit(PDBookmark bookmark, const char* fitName, ASFixed
     built = false;
   END_HANDLER
   if (!built) return false;
-  CStringA name;
-  if (GetActionDestNameA(action, name)) {
+  CStringW destName;
+  if (GetActionDestName(action, destName)) {
     if (!rewriteNamedDest) return false;
+    // The name tree is keyed by the name's bytes.
+    const CStringA name = ToNarrow(destName);
     PDNameTree tree = PDDocGetNameTree(doc, ASAtomFromString("Dests"));
     if (!PDNameTreeIsValid(tree)) return false;
     CosObj value = PDNameTreeGet(tree, name, name.GetLength());
@@ -507,9 +509,4 @@ bool CAcrobatDoc::AddBookmark(int page, const CStringW& title, int index) {
   PDBookmarkUnlink(added);
   PDBookmarkAddPrev(at, added);
   return true;
-}
-
-bool CAcrobatDoc::AddBookmarkAtPage(int page, const char* title, int index) {
-  CStringA narrow(title ? title : "");
-  return AddBookmark(page, ToWide(narrow), index);
 }

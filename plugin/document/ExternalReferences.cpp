@@ -78,9 +78,7 @@ bool FillExternalReference(PDDoc doc, PDAction action, int position, CExternalRe
     out.m_targetPath = path;
     out.m_position = position;
     out.m_actionType = type;
-    CStringA text;
-    GetActionTextA(wrapped, text, false, false, '\t');
-    out.m_text = ToWide(text);
+    GetActionTextW(wrapped, out.m_text, false, false, u'\t');
     out.m_mergedAtPage = -1;
     return true;
   }

@@ -13,17 +13,20 @@ namespace {
 // The host's interface policy that shows nothing.
 constexpr ASInt32 kSilentPolicy = 3;
 
-char* HostCopy(const CStringA& text) {
-  size_t n = static_cast<size_t>(text.GetLength()) + 1;
+// The cabinet's host strings are bytes in host memory: the name's, made
+// narrow here for both of them.
+char* HostCopy(const CStringW& text) {
+  const CStringA bytes = ToNarrow(text);
+  size_t n = static_cast<size_t>(bytes.GetLength()) + 1;
   auto* copy = static_cast<char*>(ASmalloc(n));
-  if (copy) std::memcpy(copy, text.GetString(), n);
+  if (copy) std::memcpy(copy, bytes.GetString(), n);
   return copy;
 }
 
-AVCommandStatus GiveInputs(AVCommand cmd, PDDoc doc, const CStringA& filePath, bool withView) {
-  CStringA baseName = GetFileNameWithoutExtA(filePath);
-  CStringA extension = GetFileExtensionA(filePath);
-  HostTextOwner baseText(CreateASTextA(baseName));
+AVCommandStatus GiveInputs(AVCommand cmd, PDDoc doc, const CStringW& filePath, bool withView) {
+  const CStringW baseName = GetFileNameWithoutExt(filePath);
+  const CStringW extension = GetFileExtension(filePath);
+  HostTextOwner baseText(CreateASText(baseName));
   char* baseCopy = HostCopy(baseName);
   char* extensionCopy = HostCopy(extension);
   AVCommandStatus status = kAVCommandInError;
@@ -54,7 +57,7 @@ enum class RunStyle { OneCall, Stepwise };
 // The common course of every runner: the command by name, a silent
 // configuration, its parameters, the document as input, the run.
 AVCommandStatus RunCommand(const char* name, const std::function<void(ASCab)>& fillParams, PDDoc doc,
-                           const CStringA& filePath, bool withView, RunStyle style) {
+                           const CStringW& filePath, bool withView, RunStyle style) {
   AVCommandStatus status = kAVCommandInError;
   HostCommand held;
   DURING
@@ -88,19 +91,19 @@ AVCommandStatus RunCommand(const char* name, const std::function<void(ASCab)>& f
   return status;
 }
 
-CStringA DocumentPath(CAcrobatDoc& doc) {
-  CStringA path;
-  doc.GetFilePathA(path);
+CStringW DocumentPath(CAcrobatDoc& doc) {
+  CStringW path;
+  doc.GetFilePath(path);
   return path;
 }
 
 }  // namespace
 
-AVCommandStatus RunHostBatchCommand(AVCommand cmd, PDDoc doc, const CStringA& filePath) {
+AVCommandStatus RunHostBatchCommand(AVCommand cmd, PDDoc doc, const CStringW& filePath) {
   return GiveInputs(cmd, doc, filePath, false);
 }
 
-AVCommandStatus RunHostBatchCommandWithView(AVCommand cmd, PDDoc doc, const CStringA& filePath) {
+AVCommandStatus RunHostBatchCommandWithView(AVCommand cmd, PDDoc doc, const CStringW& filePath) {
   return GiveInputs(cmd, doc, filePath, true);
 }
 
@@ -129,7 +132,7 @@ AVCommandStatus RunReduceFileSizeCommand(CAcrobatDoc& doc) {
   return RunCommand("ReduceFileSize", fill, doc.GetPDDoc(), DocumentPath(doc), true, RunStyle::OneCall);
 }
 
-AVCommandStatus RunWatermarkCommand(WatermarkParams& params, PDDoc doc, const CStringA& filePath) {
+AVCommandStatus RunWatermarkCommand(WatermarkParams& params, PDDoc doc, const CStringW& filePath) {
   if (!params.m_cab) return kAVCommandInError;
   auto fill = [&](ASCab cab) { ASCabPutCab(cab, "WaterBackCmd", ASCabDup(params.m_cab)); };
   return RunCommand("WaterBackCmd", fill, doc, filePath, false, RunStyle::OneCall);

@@ -15,15 +15,15 @@ struct WatermarkParams {
   ASCab m_cab = nullptr;
 };
 
-AVCommandStatus RunHostBatchCommand(AVCommand cmd, PDDoc doc, const CStringA& filePath);
-AVCommandStatus RunHostBatchCommandWithView(AVCommand cmd, PDDoc doc, const CStringA& filePath);
+AVCommandStatus RunHostBatchCommand(AVCommand cmd, PDDoc doc, const CStringW& filePath);
+AVCommandStatus RunHostBatchCommandWithView(AVCommand cmd, PDDoc doc, const CStringW& filePath);
 
 // With a time limit (seconds, above 0) a script that would run longer is
 // not run at all: the command ends in error.
 AVCommandStatus RunJavaScript(CAcrobatDoc& doc, const CStringW& script, int timeLimitSeconds = 0);
 AVCommandStatus RunPaperCaptureCommand(CAcrobatDoc& doc);
 AVCommandStatus RunReduceFileSizeCommand(CAcrobatDoc& doc);
-AVCommandStatus RunWatermarkCommand(WatermarkParams& params, PDDoc doc, const CStringA& filePath);
+AVCommandStatus RunWatermarkCommand(WatermarkParams& params, PDDoc doc, const CStringW& filePath);
 
 void SetDefaultWatermarkParams(WatermarkParams& params);
 void SetWatermarkText(WatermarkParams& params, const CStringW& text);

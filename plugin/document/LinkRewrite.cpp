@@ -33,9 +33,9 @@ bool IsLinkOrWidget(PDAnnot annot) {
   return IsAtom(subtype, "Link") || IsAtom(subtype, "Widget");
 }
 
-void SetMonitorText(ProgressMonitor monitor, void* data, const CStringA& text) {
+void SetMonitorText(ProgressMonitor monitor, void* data, const CStringW& text) {
   if (!monitor || !monitor->setText) return;
-  HostTextOwner t(ASTextFromUnicode(reinterpret_cast<const ASUTF16Val*>(ToWide(text).GetString()), kUTF16HostEndian));
+  HostTextOwner t(ASTextFromUnicode(reinterpret_cast<const ASUTF16Val*>(text.GetString()), kUTF16HostEndian));
   monitor->setText(t.get(), data);
 }
 
@@ -82,7 +82,7 @@ bool UpdateLinksOnPages(CAcrobatDoc& doc, const CPageSelection& selection, LinkF
       begun = true;
       if (monitor->setDuration) monitor->setDuration(total, monitorData);
       if (monitor->setCurrValue) monitor->setCurrValue(0, monitorData);
-      SetMonitorText(monitor, monitorData, "Processing links...");
+      SetMonitorText(monitor, monitorData, u"Processing links...");
     }
     bool go = true;
     // The page reached is the monitor's count, shown before the text: a
@@ -118,8 +118,8 @@ bool ConvertLinkToNamedDestProc(int page, int, bool, PDAnnot annot, void* client
     PDAction action = PDLinkAnnotGetAction(annot);
     if (PDActionIsValid(action) && IsAtom(PDActionGetSubtype(action), "GoTo")) {
       ++context->seen;
-      CStringA existing;
-      if (GetActionDestNameA(action, existing) && !existing.IsEmpty()) {
+      CStringW existing;
+      if (GetActionDestName(action, existing) && !existing.IsEmpty()) {
         ++context->alreadyNamed;
       } else {
         CAcrobatAction wrapped;

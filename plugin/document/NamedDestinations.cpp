@@ -33,9 +33,10 @@ CosObj LookUpWide(PDNameTree tree, const CStringW& name) {
   return value;
 }
 
-CosObj LookUpNarrow(PDNameTree tree, const CStringA& name) {
+// By the name's bytes in the host's encoding, as PDFDocEncoding.
+CosObj LookUpNarrow(PDNameTree tree, const CStringW& name) {
   ASInt32 length = 0;
-  char* key = HostStringToPDText(name.GetString(), false, length);
+  char* key = HostStringToPDText(name, false, length);
   CosObj value = CosNewNull();
   DURING
     value = LookUp(tree, key, length);
@@ -70,10 +71,10 @@ bool HasNamedDestination(PDDoc doc, const CStringW& name, bool narrowFallback) {
   if (!PDNameTreeIsValid(tree)) return false;
   if (CosObjGetType(LookUpWide(tree, name)) != CosNull) return true;
   // The fallback looks the name up by its host text bytes.
-  return narrowFallback && CosObjGetType(LookUpNarrow(tree, ToNarrow(name))) != CosNull;
+  return narrowFallback && CosObjGetType(LookUpNarrow(tree, name)) != CosNull;
 }
 
-bool FindNamedDestination(PDDoc doc, const CStringA& name, PDViewDestination& dest) {
+bool FindNamedDestination(PDDoc doc, const CStringW& name, PDViewDestination& dest) {
   if (name.IsEmpty()) return false;
   bool found = false;
   DURING
@@ -98,7 +99,7 @@ bool FindNamedDestinationW(PDDoc doc, const CStringW& name, PDViewDestination& d
     HANDLER
     found = false;
   END_HANDLER
-  if (fallback) return FindNamedDestination(doc, ToNarrow(name), dest);
+  if (fallback) return FindNamedDestination(doc, name, dest);
   return found;
 }
 
@@ -200,7 +201,7 @@ bool AddNamedDestination(PDDoc doc, const CStringW& name, PDViewDestination dest
       if (narrowKey) {
         // The key in the form the narrow lookups search for (PDFDocEncoding).
         ASInt32 length = 0;
-        char* bytes = HostStringToPDText(ToNarrow(name).GetString(), false, length);
+        char* bytes = HostStringToPDText(name, false, length);
         DURING
           key = CosNewString(cosDoc, false, bytes, length);
           HANDLER

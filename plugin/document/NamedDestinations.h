@@ -11,7 +11,8 @@
 
 // Looked up by the name as text, then (with narrowFallback) by its bytes.
 bool HasNamedDestination(PDDoc doc, const CStringW& name, bool narrowFallback);
-bool FindNamedDestination(PDDoc doc, const CStringA& name, PDViewDestination& dest);
+// By the name's bytes only, as a reference names it.
+bool FindNamedDestination(PDDoc doc, const CStringW& name, PDViewDestination& dest);
 bool FindNamedDestinationW(PDDoc doc, const CStringW& name, PDViewDestination& dest);
 bool CompareViewDestinations(PDDoc doc, PDViewDestination first, PDViewDestination second);
 

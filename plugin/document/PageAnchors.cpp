@@ -128,7 +128,7 @@ bool CAcrobatDoc::FindNamedDestPage(const CStringW& name, int& page) {
   DURING
     PDViewDestination dest;
     // The name tree is searched by the name's bytes, as a reference names it.
-    if (FindNamedDestination(m_doc, ToNarrow(name), dest)) {
+    if (FindNamedDestination(m_doc, name, dest)) {
       ASInt32 number = -1;
       ASAtom fit = ASAtomNull;
       ASFixedRect rect{};

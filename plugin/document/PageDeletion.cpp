@@ -124,8 +124,8 @@ bool CAcrobatDoc::DeletePagesWithStub(const CDWordArray& pages, bool withProgres
 // not refuse its parameters.
 bool CAcrobatDoc::ApplyWatermarkCommand(WatermarkParams& params) {
   if (!m_doc) return false;
-  CStringA path;
-  GetFilePathA(path);
+  CStringW path;
+  GetFilePath(path);
   return RunWatermarkCommand(params, m_doc, path) != kAVCommandInError;
 }
 

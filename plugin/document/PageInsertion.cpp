@@ -86,15 +86,15 @@ bool CAcrobatDoc::InsertPageList(CAcrobatDoc& source, int afterPage, const std::
   return true;
 }
 
-bool CAcrobatDoc::InsertPagesFromFile(const CStringA& path, int afterPage, int sourceStart, int count) {
+bool CAcrobatDoc::InsertPagesFromFile(const CStringW& path, int afterPage, int sourceStart, int count) {
   CAcrobatDoc source;
-  if (!source.OpenPath(path)) return false;
+  if (!source.Open(path)) return false;
   return InsertPages(source, afterPage, sourceStart, count);
 }
 
-bool InsertFileIntoDocument(CAcrobatDoc& target, const CStringA& path, int afterPage, int /*unused*/) {
+bool InsertFileIntoDocument(CAcrobatDoc& target, const CStringW& path, int afterPage, int /*unused*/) {
   CAcrobatDoc source;
-  if (!source.OpenPath(path)) return false;
+  if (!source.Open(path)) return false;
   return target.InsertPages(source, afterPage, 0, source.GetPageCount());
 }
 
@@ -104,9 +104,9 @@ bool CAcrobatDoc::ReplacePages(CAcrobatDoc& source, int firstPage, int sourceSta
   });
 }
 
-bool CAcrobatDoc::ReplacePagesFromFile(const CStringA& path, int firstPage, int sourceStart, int count) {
+bool CAcrobatDoc::ReplacePagesFromFile(const CStringW& path, int firstPage, int sourceStart, int count) {
   CAcrobatDoc source;
-  if (!source.OpenPath(path)) return false;
+  if (!source.Open(path)) return false;
   return ReplacePages(source, firstPage, sourceStart, count);
 }
 

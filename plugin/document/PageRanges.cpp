@@ -76,6 +76,12 @@ const auto kGroupNameFields = std::tuple{
     TextField("TitleW", &CGroupOfPageRanges::TitleW, u""),
 };
 
+// The older form kept the names as host strings (bytes), read here as text.
+CStringW HostStringText(ASConstCab cab, const char* key) {
+  const char* text = ASCabGetString(cab, key);
+  return ToWide(CStringA(text ? text : ""));
+}
+
 }  // namespace
 
 CRangeOfPages::CRangeOfPages() {
@@ -429,10 +435,8 @@ bool CGroupOfPageRanges::LoadFromCab(ASConstCab cab) {
   if (!cab) return false;
   LoadFields(kGroupNameFields, *this, cab);
   if (ASCabKnown(cab, "Filename")) {
-    const char* name = ASCabGetString(cab, "Filename");
-    const char* title = ASCabGetString(cab, "Title");
-    FilenameW = ToWide(CStringA(name ? name : ""));
-    TitleW = ToWide(CStringA(title ? title : ""));
+    FilenameW = HostStringText(cab, "Filename");
+    TitleW = HostStringText(cab, "Title");
   }
   int count = ASCabGetInt(cab, "NumRanges", 0);
   if (count > kMaxRanges) return false;

@@ -54,14 +54,14 @@ ASBool FirstPlacedWord(PDWordFinder, PDWord word, ASInt32, void* data) {
 }
 
 // Appends the annotation's "Subj" and "Contents" strings.
-void AppendAnnotText(PDAnnot annot, CStringA& text) {
+void AppendAnnotText(PDAnnot annot, CStringW& text) {
   CosObj dict = PDAnnotGetCosObj(annot);
   for (const char* key : {"Subj", "Contents"}) {
     CosObj value = CosDictGetKeyString(dict, key);
     if (CosObjGetType(value) != CosString) continue;
-    CStringA s;
-    if (CosStringToTextA(value, s, true, true) && !s.IsEmpty()) {
-      if (!text.IsEmpty()) text += "\r\n";
+    CStringW s;
+    if (CosStringOrNameToText(value, s, false, true) && !s.IsEmpty()) {
+      if (!text.IsEmpty()) text += u"\r\n";
       text += s;
     }
   }
@@ -123,8 +123,8 @@ bool CAcrobatPage::GetText(PDWordFinder wordFinder, const ASFixedRect& viewRect,
     text = filter.text;
     if (withAnnots) {
       if (!text.IsEmpty()) text += u"\r\n";
-      CStringA annots;
-      if (GetAnnotsText(annots, viewRect, useRect, true)) text += ToWide(annots);
+      CStringW annots;
+      if (GetAnnotsText(annots, viewRect, useRect, true)) text += annots;
     }
     HANDLER
     return false;
@@ -158,8 +158,8 @@ bool CAcrobatPage::GetTextInRects(PDWordFinder wordFinder, const CArray<ASFixedR
   if (withAnnots) {
     if (!text.IsEmpty()) text += u"\r\n";
     for (INT_PTR i = 0; i < viewRects.GetSize(); ++i) {
-      CStringA annots;
-      if (GetAnnotsText(annots, viewRects[i], useRects, true)) text += ToWide(annots);
+      CStringW annots;
+      if (GetAnnotsText(annots, viewRects[i], useRects, true)) text += annots;
     }
   }
   return result;
@@ -170,7 +170,7 @@ bool CAcrobatPage::HasText(PDWordFinder wordFinder) {
   bool found = false;
   PDWordFinderEnumWords(wordFinder, GetPageNumber(), FirstPlacedWord, &found);
   if (found) return true;
-  CStringA annots;
+  CStringW annots;
   ASFixedRect none{};
   return GetAnnotsText(annots, none, false, true);
 }
@@ -192,7 +192,7 @@ bool CAcrobatPage::HasNoImages(ASFixedRect& rect) {
   return images == 0;
 }
 
-bool CAcrobatPage::GetAnnotsText(CStringA& text, const ASFixedRect& viewRect, bool useRect, bool skipFreeText) {
+bool CAcrobatPage::GetAnnotsText(CStringW& text, const ASFixedRect& viewRect, bool useRect, bool skipFreeText) {
   text.Empty();
   if (!m_page) return false;
   ASFixedRect pageRect{};
@@ -216,6 +216,7 @@ bool CAcrobatPage::GetAnnotTextBySubtype(CStringA& text, const ASFixedRect& view
                                          const CArray<ASAtom, ASAtom>& subtypes) {
   text.Empty();
   if (!m_page) return false;
+  CStringW found;
   ASFixedRect pageRect{};
   if (useRect) ViewToPageRect(viewRect, pageRect);
   for (int i = 0, n = GetNumAnnots(); i < n; ++i) {
@@ -230,8 +231,10 @@ bool CAcrobatPage::GetAnnotTextBySubtype(CStringA& text, const ASFixedRect& view
       PDAnnotGetRect(annot, &r);
       if (!RectsIntersect(r, pageRect)) continue;
     }
-    AppendAnnotText(annot, text);
+    AppendAnnotText(annot, found);
   }
+  // Its callers match it with a regular expression, which reads bytes.
+  text = ToNarrow(found);
   return !text.IsEmpty();
 }
 

@@ -15,10 +15,10 @@ namespace {
 
 constexpr int kMaxPasswordBytes = kStdSecurityPasswordBytes - 1;
 
-// Trimmed at both ends and cut to what the record holds, at a character
-// boundary.
-CStringA CleanPassword(const CStringA& text) {
-  CStringA p = text;
+// The bytes the security record holds: UTF-8, trimmed at both ends and
+// cut to what the record holds, at a character boundary.
+CStringA CleanPassword(const CStringW& text) {
+  CStringA p = ToNarrow(text);
   p.Trim();
   if (p.GetLength() > kMaxPasswordBytes) {
     int n = kMaxPasswordBytes;
@@ -32,11 +32,11 @@ CStringA CleanPassword(const CStringA& text) {
 // winning. A document not saved yet is named by the path it is about to be
 // saved under.
 CStringA OpenPasswordFor(CAcrobatDoc& doc, const CSecuritySettings& settings) {
-  CStringA open = settings.m_password;
+  CStringW open = settings.m_password;
   if (settings.m_useFileMapping) {
     CStringW path;
     doc.GetTargetOrFilePath(path);
-    settings.LookupPasswordForFile(ToNarrow(GetFileName(path)), open);
+    settings.LookupPasswordForFile(GetFileName(path), open);
   }
   return CleanPassword(open);
 }

@@ -13,12 +13,12 @@ namespace {
 const auto kSecurityFields = std::tuple{
     IntField("EncryptionMethod", &CSecuritySettings::m_encryptionMethod, 0),
     BoolField("PasswordProtect", &CSecuritySettings::m_passwordProtect, false),
-    NarrowTextField("Password", &CSecuritySettings::m_password),
-    NarrowTextField("PermPassword", &CSecuritySettings::m_permPassword),
+    TextField("Password", &CSecuritySettings::m_password),
+    TextField("PermPassword", &CSecuritySettings::m_permPassword),
     BoolField("UseDataSourceForOpenPassword", &CSecuritySettings::m_useDataSourceForOpenPassword, false),
-    NarrowTextField("PasswordField", &CSecuritySettings::m_passwordField),
+    TextField("PasswordField", &CSecuritySettings::m_passwordField),
     BoolField("UseDataSourceForPermissionsPassword", &CSecuritySettings::m_useDataSourceForPermissionsPassword, false),
-    NarrowTextField("PermPasswordField", &CSecuritySettings::m_permPasswordField),
+    TextField("PermPasswordField", &CSecuritySettings::m_permPasswordField),
     BoolField("CanCopy", &CSecuritySettings::m_canCopy, true),
     BoolField("CanEdit", &CSecuritySettings::m_canEdit, true),
     BoolField("CanEditNotes", &CSecuritySettings::m_canEditNotes, true),
@@ -76,12 +76,13 @@ bool CSecuritySettings::HasSecurity() const {
                                m_useDataSourceForPermissionsPassword);
 }
 
-bool CSecuritySettings::LookupPasswordForFile(const CStringA& fileName, CStringA& password) const {
-  CStringA key = fileName;
+// The table is looked up by the name's bytes and gives its value as text.
+bool CSecuritySettings::LookupPasswordForFile(const CStringW& fileName, CStringW& password) const {
+  CStringA key = ToNarrow(fileName);
   key.MakeLower();
   CStringA value;
   if (!m_fileMapping.Lookup(key.GetString(), value)) return false;
-  password = value;
+  password = ToWide(value);
   return true;
 }
 
@@ -94,8 +95,9 @@ bool CSecuritySettings::SaveToCab(ASCab cab) const {
 bool CSecuritySettings::LoadFromCab(ASConstCab cab) {
   LoadFields(kSecurityFields, *this, cab);
   // Passwords typed with blanks in front lose them; trailing blanks stay.
-  m_password.TrimLeft();
-  m_permPassword.TrimLeft();
+  // Blanks are the ASCII ones: a no-break space is part of a password.
+  m_password.TrimLeft(kPasswordBlanks);
+  m_permPassword.TrimLeft(kPasswordBlanks);
   return true;
 }
 

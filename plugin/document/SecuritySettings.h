@@ -6,6 +6,10 @@
 #include "base/CString.h"
 #include "mfc/Collections.h"
 
+// The white space trimmed from passwords: ASCII only, so that a no-break or
+// other Unicode space typed in a password stays part of it.
+inline constexpr const char16_t* kPasswordBlanks = u" \t\n\v\f\r";
+
 class CSecuritySettings {
  public:
   CSecuritySettings();
@@ -17,7 +21,7 @@ class CSecuritySettings {
   int GetPermissions() const;
   bool HasSecurity() const;
   // The open password mapped to the file name (looked up in lower case).
-  bool LookupPasswordForFile(const CStringA& fileName, CStringA& password) const;
+  bool LookupPasswordForFile(const CStringW& fileName, CStringW& password) const;
 
   // Cabinet form: every field under its key; passwords lose their leading
   // white space when read.
@@ -29,12 +33,12 @@ class CSecuritySettings {
 
   int m_encryptionMethod = 0;
   bool m_passwordProtect = false;
-  CStringA m_password;
-  CStringA m_permPassword;
+  CStringW m_password;
+  CStringW m_permPassword;
   bool m_useDataSourceForOpenPassword = false;
-  CStringA m_passwordField;
+  CStringW m_passwordField;
   bool m_useDataSourceForPermissionsPassword = false;
-  CStringA m_permPasswordField;
+  CStringW m_permPasswordField;
   bool m_canCopy = true;
   bool m_canEdit = true;
   bool m_canEditNotes = true;
@@ -45,6 +49,7 @@ class CSecuritySettings {
   bool m_allowAll = false;
   bool m_hiResPrinting = true;
   bool m_canExtractPages = true;
+  // Kept as the settings file holds it (UTF-8 keys and values), in its order.
   CMapStringToString m_fileMapping;
   bool m_useFileMapping = false;
   // Finding a password in the document's own text: by search, or in an

@@ -89,10 +89,9 @@ const char* GetASTextHostString(ASConstText text) {
   return ASTextGetEncoded(text, ASScriptToHostEncoding(kASRomanScript));
 }
 
-char* HostStringToPDText(const char* hostString, bool useUnicode, ASInt32& length) {
-  length = 0;
-  if (!hostString) return nullptr;
-  ASInt32 n = static_cast<ASInt32>(std::strlen(hostString));
+namespace {
+
+char* HostBytesToPDText(const char* hostString, ASInt32 n, bool useUnicode, ASInt32& length) {
   ASInt32 size = 4 * n + 16;
   char* buffer = static_cast<char*>(ASmalloc(size));
   if (!buffer) return nullptr;
@@ -100,6 +99,22 @@ char* HostStringToPDText(const char* hostString, bool useUnicode, ASInt32& lengt
   length = PDXlateToPDFDocEncEx(useUnicode, hostString, n, buffer, size);
   if (length > size) length = size;
   return buffer;
+}
+
+}  // namespace
+
+char* HostStringToPDText(const char* hostString, bool useUnicode, ASInt32& length) {
+  length = 0;
+  if (!hostString) return nullptr;
+  return HostBytesToPDText(hostString, static_cast<ASInt32>(std::strlen(hostString)), useUnicode, length);
+}
+
+// The host's translation takes its own encoding (UTF-8): the text is made
+// narrow here, once, for every caller.
+char* HostStringToPDText(const CStringW& text, bool useUnicode, ASInt32& length) {
+  length = 0;
+  const CStringA host = ToNarrow(text);
+  return HostBytesToPDText(host.GetString(), static_cast<ASInt32>(std::strlen(host.GetString())), useUnicode, length);
 }
 
 char* ToUtf16BEWithBOM(const char16_t* chars, int count, ASInt32& length) {
@@ -166,7 +181,7 @@ bool CosStringOrNameToText(CosObj obj, CStringW& text, bool, bool controlToSpace
   text.Empty();
   CosType type = CosObjGetType(obj);
   if (type == CosName) {
-    text = ToWide(CStringA(ASAtomGetString(CosNameValue(obj))));
+    text = AtomText(CosNameValue(obj));
   } else if (type == CosString) {
     text = PDTextToWide(CopyStringBytes(obj));
   } else {

@@ -12,7 +12,11 @@ ASText CreateASTextA(const CStringA& text);
 ASText CreateASText(const CStringW& text);
 CStringW ASTextToCString(ASConstText text);
 const char* GetASTextHostString(ASConstText text);
+// A host string (or wide text, in the host's encoding) as PDFDocEncoding,
+// or UTF-16BE where useUnicode allows and a character does not fit; the
+// buffer is the caller's to ASfree.
 char* HostStringToPDText(const char* hostString, bool useUnicode, ASInt32& length);
+char* HostStringToPDText(const CStringW& text, bool useUnicode, ASInt32& length);
 char* ToUtf16BEWithBOM(const char16_t* chars, int count, ASInt32& length);
 CosObj NewCosTextString(CosDoc doc, const CStringW& text);
 

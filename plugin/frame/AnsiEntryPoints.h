@@ -10,6 +10,7 @@
 #include "common/FileOps.h"
 #include "common/StringUtils.h"
 #include "common/UniqueNames.h"
+#include "document/AcrobatAction.h"
 #include "document/Bookmarks.h"
 #include "document/Conversion.h"
 #include "document/NamedDestinations.h"
@@ -93,4 +94,18 @@ inline BOOL WriteBulletListA(CHtmlReportFile& report, const CStringArray& items)
   CStringArrayW wide;
   for (INT_PTR i = 0; i < items.GetSize(); ++i) wide.Add(ToWide(items[i]));
   return report.WriteBulletList(wide);
+}
+inline bool GetActionTextA(CAcrobatAction& action, CStringA& text, bool resolvePath, bool explicitDest,
+                           char separator) {
+  CStringW wide;
+  const bool ok =
+      GetActionTextW(action, wide, resolvePath, explicitDest, static_cast<WCHAR>(static_cast<BYTE>(separator)));
+  text = ToNarrow(wide);
+  return ok;
+}
+inline bool GetActionDestNameA(PDAction action, CStringA& name) {
+  CStringW wide;
+  const bool found = GetActionDestName(action, wide);
+  name = ToNarrow(wide);
+  return found;
 }

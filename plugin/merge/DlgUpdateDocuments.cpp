@@ -155,7 +155,7 @@ void CDlgUpdateDocuments::AddFileRow(const CStringA& id, const CStringA& path) {
   bool opened = false;
   {
     CAcrobatDoc doc;
-    if (doc.OpenPath(path)) {
+    if (doc.Open(ToWide(path))) {
       opened = true;
       count.Format("%d", doc.GetPageCount());
     }

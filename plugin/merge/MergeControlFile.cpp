@@ -641,9 +641,7 @@ std::unique_ptr<MergeCommand> JobMaker::Make(const ControlFileJob& job) const {
   command->Output.OutputFilePath = job.OutputFilePath;
   if (job.Password) {
     command->Output.Security.m_passwordProtect = true;
-    // The security settings keep the password in the narrow form the
-    // host's security call takes.
-    command->Output.Security.m_password = ToNarrow(*job.Password);
+    command->Output.Security.m_password = *job.Password;
   }
   const ControlFileSharedSettings& shared = *job.Shared;
   const ControlFileJobSettings& settings = shared.Settings;

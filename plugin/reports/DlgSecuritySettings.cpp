@@ -72,7 +72,7 @@ namespace {
 
 // A password and its repetition are accepted when they match and are not
 // empty; otherwise the person is told why.
-bool PasswordPairAccepted(const CString& password, const CString& repeat, const char16_t* kind) {
+bool PasswordPairAccepted(const CStringW& password, const CStringW& repeat, const char16_t* kind) {
   CStringW message;
   if (password != repeat) message.Format(u"Document \"%s\" passwords do not match. Please verify and try again.", kind);
   else if (password.IsEmpty()) message.Format(u"Please specify a document \"%s\" password.", kind);
@@ -85,10 +85,10 @@ bool PasswordPairAccepted(const CString& password, const CString& repeat, const 
 
 void CDlgSecuritySettings::OnOK() {
   if (!UpdateData(TRUE)) return;
-  m_openPassword.Trim();
-  m_openRepeat.Trim();
-  m_permPassword.Trim();
-  m_permRepeat.Trim();
+  m_openPassword.Trim(kPasswordBlanks);
+  m_openRepeat.Trim(kPasswordBlanks);
+  m_permPassword.Trim(kPasswordBlanks);
+  m_permRepeat.Trim(kPasswordBlanks);
   int printing = m_printing.GetCurSel();
   int changes = m_changes.GetCurSel();
   m_settings.SetDefaults();

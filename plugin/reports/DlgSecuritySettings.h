@@ -31,10 +31,10 @@ class CDlgSecuritySettings : public CDialog {
   CComboBox m_changes;
   CComboBox m_printing;
   int m_canCopy = 0;
-  CString m_openPassword;
-  CString m_openRepeat;
-  CString m_permPassword;
-  CString m_permRepeat;
+  CStringW m_openPassword;
+  CStringW m_openRepeat;
+  CStringW m_permPassword;
+  CStringW m_permRepeat;
   int m_requireOpenPassword = 0;
   int m_restrictPermissions = 0;
 

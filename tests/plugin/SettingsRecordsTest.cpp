@@ -344,10 +344,10 @@ void FillNaming(CFileNamingSettings& s) {
 void FillSecurity(CSecuritySettings& s) {
   s.m_encryptionMethod = 3;
   s.m_passwordProtect = s.m_useDataSourceForOpenPassword = s.m_useDataSourceForPermissionsPassword = true;
-  s.m_password = "open me ";
-  s.m_permPassword = "owner";
-  s.m_passwordField = "PwdField";
-  s.m_permPasswordField = "OwnerField";
+  s.m_password = u"open me ";
+  s.m_permPassword = u"owner";
+  s.m_passwordField = u"PwdField";
+  s.m_permPasswordField = u"OwnerField";
   s.m_canCopy = s.m_canEdit = s.m_canEditNotes = s.m_canPrint = false;
   s.m_canFillForms = s.m_canAssemble = s.m_canCreateTemplates = s.m_hiResPrinting = false;
   s.m_canExtractPages = false;

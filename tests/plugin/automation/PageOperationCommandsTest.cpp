@@ -192,7 +192,7 @@ class PageOperationCommandsTest : public SplitDialogTest {
   std::string SaveCopy(PDDoc doc, const std::string& name) {
     const std::string path = dir / name;
     CAcrobatDoc wrapper(doc, true);
-    EXPECT_TRUE(wrapper.SaveTo(path.c_str())) << path;
+    EXPECT_TRUE(wrapper.SaveToPath(ToWide(CStringA(path.c_str())), false)) << path;
     return path;
   }
 

@@ -261,9 +261,10 @@ TEST_F(AcrobatPageTest, PageTextWithAreasAndAnnotations) {
   ASSERT_TRUE(page.GetText(wf, sliver, true, text, false, 0.3));
   EXPECT_EQ(U8(text), "second ");
 
+  CStringW annotsText;
+  EXPECT_TRUE(page.GetAnnotsText(annotsText, anywhere, false, false));
+  EXPECT_EQ(U8(annotsText), "Note subject\r\nNote body\r\nFree words");
   CStringA annots;
-  EXPECT_TRUE(page.GetAnnotsText(annots, anywhere, false, false));
-  EXPECT_EQ(annots, "Note subject\r\nNote body\r\nFree words");
   CArray<ASAtom, ASAtom> kinds;
   kinds.Add(ASAtomFromString("FreeText"));
   EXPECT_TRUE(page.GetAnnotTextBySubtype(annots, anywhere, false, kinds));

@@ -14,6 +14,7 @@
 #include "document/PasswordSecurity.h"
 #include "document/SecuritySettings.h"
 #include "document/TextConversion.h"
+#include "frame/AnsiEntryPoints.h"
 
 using nlohmann::json;
 using testsupport::ReadFile;
@@ -107,8 +108,8 @@ TEST_F(ActionsTest, EncryptedOutputsOpenOnlyWithTheirPasswordsAndShowMethodAndPe
     s.SetDefaults();
     s.m_encryptionMethod = c.method;
     s.m_passwordProtect = true;
-    s.m_password = "  open me ";
-    s.m_permPassword = "owner";
+    s.m_password = u"  open me ";
+    s.m_permPassword = u"owner";
     s.m_allowAll = false;
     s.m_canPrint = false;
     s.m_canCopy = false;
@@ -145,8 +146,8 @@ TEST_F(ActionsTest, HostOpensAnEncryptedDocumentOnlyWithTheRightPassword) {
   CSecuritySettings s;
   s.m_encryptionMethod = 3;
   s.m_passwordProtect = true;
-  s.m_password = "open me";
-  s.m_permPassword = "owner";
+  s.m_password = u"open me";
+  s.m_permPassword = u"owner";
   s.m_allowAll = false;
   s.m_canPrint = false;
   ASSERT_TRUE(ApplyPasswordSecurity(doc, s));
@@ -181,7 +182,7 @@ TEST_F(ActionsTest, SecurityThatCannotBeEnforcedIsRefusedAndNothingIsApplied) {
 
   CSecuritySettings restrictOnly;
   restrictOnly.m_passwordProtect = true;
-  restrictOnly.m_permPassword = "   ";
+  restrictOnly.m_permPassword = u"   ";
   restrictOnly.m_allowAll = false;
   restrictOnly.m_canPrint = false;
   EXPECT_FALSE(ApplyPasswordSecurity(doc, restrictOnly));
@@ -195,8 +196,8 @@ TEST_F(ActionsTest, MappedAndOverlongPasswords) {
   CSecuritySettings s;
   s.m_encryptionMethod = 2;
   s.m_passwordProtect = true;
-  s.m_password = std::string(300, 'x').c_str();
-  s.m_permPassword = "owner";
+  s.m_password = CStringW(std::u16string(300, u'x'));
+  s.m_permPassword = u"owner";
   s.m_useFileMapping = true;
   s.m_fileMapping.SetAt("other.pdf", "elsewhere");
   // The output's name (the document's own file name) is in the mapping.

@@ -97,16 +97,16 @@ TEST_F(DocumentModelTest, UnicodeInfoSurvivesACopyIntoANewDocument) {
   CStringW title;
   ASSERT_TRUE(doc.GetInfoText("Title", title));
   EXPECT_EQ(title, CStringW(u"\u0416\u65e5\u672c"));
-  CStringA absent;
-  EXPECT_FALSE(doc.GetInfoString("Subject", absent));
+  CStringW absent;
+  EXPECT_FALSE(doc.GetInfoText("Subject", absent));
 
   CAcrobatDoc out;
   ASSERT_TRUE(out.CreateNew());
   ASSERT_TRUE(out.SetInfoString("Creator", "mine"));
   ASSERT_TRUE(out.CopyInfoAndCatalogFrom(doc));
-  CStringA creator;
-  out.GetInfoString("Creator", creator);
-  EXPECT_EQ(creator, CStringA("hand"));
+  CStringW creator;
+  out.GetInfoText("Creator", creator);
+  EXPECT_EQ(creator, CStringW(u"hand"));
   CStringW copied;
   ASSERT_TRUE(out.GetInfoText("Title", copied));
   EXPECT_EQ(copied, title);
@@ -144,8 +144,8 @@ TEST_F(DocumentModelTest, SavedDocumentPassesQpdfAndKeepsInfo) {
   EXPECT_EQ(label, CStringW(u"App-2"));
   ASSERT_TRUE(reread.GetPageLabel(0, label));
   EXPECT_EQ(label, CStringW(u"1"));
-  CStringA subject;
-  EXPECT_FALSE(reread.GetInfoString("Subject", subject));  // written empty
+  CStringW subject;
+  EXPECT_FALSE(reread.GetInfoText("Subject", subject));  // written empty
 }
 
 TEST_F(DocumentModelTest, NamedDestinationsInBothKeyForms) {
@@ -222,10 +222,10 @@ TEST_F(DocumentModelTest, AddedDestinationsAreFoundAfterSaving) {
   ASSERT_TRUE(
       AddNamedDestination(pd, u"narrow", PDViewDestCreate(pd, nullptr, ASAtomFromString("Fit"), nullptr, 0, 2), true));
   std::string target = dir / "dests.pdf";
-  ASSERT_TRUE(doc.SaveTo(target.c_str()));
+  ASSERT_TRUE(doc.SaveToPath(ToWide(CStringA(target.c_str())), false));
   EXPECT_EQ(testsupport::Run({"qpdf", "--check", target}).status, 0);
   CAcrobatDoc reread;
-  ASSERT_TRUE(reread.OpenPath(target.c_str()));
+  ASSERT_TRUE(reread.Open(ToWide(CStringA(target.c_str()))));
   for (const char16_t* name : {u"zeta", u"alpha", u"\u65e5\u672c", u"mid", u"\u00dcn\u00ef"})
     EXPECT_TRUE(HasNamedDestination(reread.GetPDDoc(), name, false)) << ToNarrow(CStringW(name)).GetString();
   EXPECT_TRUE(HasNamedDestinationA(reread.GetPDDoc(), "narrow"));

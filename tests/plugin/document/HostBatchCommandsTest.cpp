@@ -177,7 +177,7 @@ TEST_F(HostBatchCommandsTest, TextRecognitionWithoutItsProgramFailsAndChangesNot
 TEST_F(HostBatchCommandsTest, WatermarkParameters) {
   WatermarkParams params;
   CStringA path("/tmp/x.pdf");
-  EXPECT_EQ(RunWatermarkCommand(params, nullptr, path), kAVCommandInError);
+  EXPECT_EQ(RunWatermarkCommand(params, nullptr, ToWide(path)), kAVCommandInError);
   SetWatermarkText(params, u"ignored without a cabinet");
   EXPECT_EQ(params.m_cab, nullptr);
 
@@ -234,7 +234,7 @@ TEST_F(HostBatchCommandsTest, InputsNameTheDocumentFile) {
   PDDoc fake = reinterpret_cast<PDDoc>(&g_seen);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    EXPECT_EQ(RunHostBatchCommand(cmd, fake, c.path), kAVCommandReady);
+    EXPECT_EQ(RunHostBatchCommand(cmd, fake, ToWide(CStringA(c.path))), kAVCommandReady);
     ASCab inputs = ASCabNew();
     AVCommandGetInputs(cmd, inputs);
     RecordInputs(inputs);

@@ -58,11 +58,11 @@ class PageInsertionTest : public ::testing::Test {
     if (!testsupport::FileExists(base)) MakeLabelled(base, pages, "P");
     target = dir / "target.pdf";
     testsupport::WriteFile(target, ReadFile(base));
-    ASSERT_TRUE(doc.OpenPath(CStringA(target.c_str())));
+    ASSERT_TRUE(doc.Open(ToWide(CStringA(target.c_str()))));
   }
   std::string Saved() {
     std::string out = dir / ("out" + std::to_string(++saved) + ".pdf");
-    EXPECT_TRUE(doc.SaveAsPath(CStringA(out.c_str())));
+    EXPECT_TRUE(doc.SaveAs(ToWide(CStringA(out.c_str()))));
     auto check = testsupport::Run({"qpdf", "--check", out});
     EXPECT_EQ(check.status, 0) << check.out;
     return Order(out);
@@ -124,15 +124,15 @@ TEST_F(PageInsertionTest, InsertingAndReplacingCutTheCountToTheSource) {
   for (const Case& c : cases) {
     OpenTarget(2);
     CAcrobatDoc src;
-    ASSERT_TRUE(src.OpenPath(CStringA(source.c_str())));
+    ASSERT_TRUE(src.Open(ToWide(CStringA(source.c_str()))));
     EXPECT_TRUE(c.op(doc, src)) << c.what;
     EXPECT_EQ(Saved(), c.order) << c.what;
   }
   OpenTarget(2);
-  EXPECT_TRUE(doc.InsertPagesFromFile(CStringA(source.c_str()), -2, 0, 99));
-  EXPECT_TRUE(InsertFileIntoDocument(doc, CStringA(source.c_str()), 0, 0));
-  EXPECT_TRUE(doc.ReplacePagesFromFile(CStringA(source.c_str()), 0, 2, 1));
-  EXPECT_FALSE(doc.InsertPagesFromFile(CStringA((dir / "missing.pdf").c_str()), -2, 0, 1));
+  EXPECT_TRUE(doc.InsertPagesFromFile(ToWide(CStringA(source.c_str())), -2, 0, 99));
+  EXPECT_TRUE(InsertFileIntoDocument(doc, ToWide(CStringA(source.c_str())), 0, 0));
+  EXPECT_TRUE(doc.ReplacePagesFromFile(ToWide(CStringA(source.c_str())), 0, 2, 1));
+  EXPECT_FALSE(doc.InsertPagesFromFile(ToWide(CStringA((dir / "missing.pdf").c_str())), -2, 0, 1));
   EXPECT_FALSE(doc.ReplacePages(doc, 8, 0, 1)) << "past the end of the target";
   EXPECT_EQ(Saved(), "S3 S1 S2 S3 P2 S1 S2 S3");
 }
@@ -143,18 +143,18 @@ TEST_F(PageInsertionTest, BlankPagesTakeTheSizeOfThePageBefore) {
   ASSERT_TRUE(made.CreateNew());
   ASSERT_TRUE(made.InsertBlankPage(-1));
   std::string out = dir / "blank.pdf";
-  ASSERT_TRUE(made.SaveAsPath(CStringA(out.c_str())));
+  ASSERT_TRUE(made.SaveAs(ToWide(CStringA(out.c_str()))));
   EXPECT_NE(testsupport::Run({"pdfinfo", out}).out.find("612 x 792 pts"), std::string::npos);
 
   // After a page with a crop box, the new page's media box is that crop box;
   // an after page out of range means the last page.
   doc.Close();
   std::string cropped = MakeLabelled(dir / "cropped.pdf", 2, "C", 1);
-  ASSERT_TRUE(doc.OpenPath(CStringA(cropped.c_str())));
+  ASSERT_TRUE(doc.Open(ToWide(CStringA(cropped.c_str()))));
   ASSERT_TRUE(doc.InsertBlankPage(7));
   ASSERT_TRUE(doc.InsertBlankPage(0));
   std::string croppedOut = dir / "cropped-out.pdf";
-  ASSERT_TRUE(doc.SaveAsPath(CStringA(croppedOut.c_str())));
+  ASSERT_TRUE(doc.SaveAs(ToWide(CStringA(croppedOut.c_str()))));
   auto info = testsupport::Run({"pdfinfo", "-box", "-f", "1", "-l", "4", croppedOut}).out;
   auto mediaBox = [&](int page) {
     std::istringstream lines(info);

@@ -97,12 +97,12 @@ class PageReshapingTest : public ::testing::Test {
   }
   void Open(const std::string& name) {
     doc.Close();
-    ASSERT_TRUE(doc.OpenPath(CStringA((dir / name).c_str())));
+    ASSERT_TRUE(doc.Open(ToWide(CStringA((dir / name).c_str()))));
   }
   // Saves the document under a new name, checked by qpdf.
   std::string Saved() {
     std::string out = dir / ("out" + std::to_string(++saved) + ".pdf");
-    EXPECT_TRUE(doc.SaveAsPath(CStringA(out.c_str())));
+    EXPECT_TRUE(doc.SaveAs(ToWide(CStringA(out.c_str()))));
     auto check = testsupport::Run({"qpdf", "--check", out});
     EXPECT_EQ(check.status, 0) << check.out << check.err;
     return out;
@@ -304,7 +304,7 @@ TEST_F(PageReshapingTest, TextPagesAreAppendedToANewDocument) {
   lines.Add("Next page");
   ASSERT_TRUE(made.AppendPageWithText(lines, Rect(0, 400, 300, 0), Fx(10), Fx(368)));
   std::string out = dir / "text.pdf";
-  ASSERT_TRUE(made.SaveAsPath(CStringA(out.c_str())));
+  ASSERT_TRUE(made.SaveAs(ToWide(CStringA(out.c_str()))));
   EXPECT_EQ(testsupport::Run({"qpdf", "--check", out}).status, 0);
   EXPECT_EQ(testsupport::PageCount(out), 2);
   EXPECT_EQ(PageWords(out, 1), "First line Größe Übung");

@@ -95,7 +95,7 @@ class WatermarkCommandTest : public ::testing::Test {
   AVCommandStatus Stamp(const std::string& fixture, const std::string& out) {
     CAcrobatDoc doc;
     if (!doc.Open(FromUtf8(dir / fixture))) return kAVCommandInError;
-    AVCommandStatus status = RunWatermarkCommand(params, doc.GetPDDoc(), CStringA((dir / fixture).c_str()));
+    AVCommandStatus status = RunWatermarkCommand(params, doc.GetPDDoc(), ToWide(CStringA((dir / fixture).c_str())));
     if (status == kAVCommandDone && !doc.SaveAs(FromUtf8(dir / out))) return kAVCommandInError;
     return status;
   }
@@ -397,11 +397,11 @@ TEST_F(WatermarkCommandTest, BadParametersFailAndLeaveTheDocumentAlone) {
     CAcrobatDoc doc;
     ASSERT_TRUE(doc.Open(FromUtf8(dir / "target.pdf")));
     PDDoc pd = doc.GetPDDoc();
-    EXPECT_EQ(RunWatermarkCommand(params, pd, CStringA((dir / "target.pdf").c_str())), kAVCommandInError);
+    EXPECT_EQ(RunWatermarkCommand(params, pd, ToWide(CStringA((dir / "target.pdf").c_str()))), kAVCommandInError);
     EXPECT_FALSE(PDDocGetFlags(pd) & PDDocNeedsSave);
   }
   // No document at all.
-  EXPECT_EQ(RunWatermarkCommand(params, nullptr, CStringA("x.pdf")), kAVCommandInError);
+  EXPECT_EQ(RunWatermarkCommand(params, nullptr, CStringW(u"x.pdf")), kAVCommandInError);
 }
 
 }  // namespace

@@ -351,7 +351,7 @@ TEST_F(MergeProceduresTest, LinkedFilesAreAppendedToTheOpenDocumentAndReported) 
   std::string out = dir / "out.pdf";
   {
     CAcrobatDoc front(true);
-    ASSERT_TRUE(front.SaveAsPath(CStringA(out.c_str())));
+    ASSERT_TRUE(front.SaveAs(ToWide(CStringA(out.c_str()))));
   }
   EXPECT_TRUE(mergetest::QpdfChecks(out));
   EXPECT_EQ(mergetest::Order(out), "M1 M2 A1 A2 B1");

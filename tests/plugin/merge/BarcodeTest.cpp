@@ -88,14 +88,14 @@ class BarcodeTest : public ::testing::Test {
   std::vector<std::string> DrawAndRender(const std::vector<CBarcode>& barcodes, const std::string& name) {
     std::string input = testsupport::MakePdf(dir / (name + "-in.pdf"), static_cast<int>(barcodes.size()));
     CAcrobatDoc doc;
-    EXPECT_TRUE(doc.OpenPath(CStringA(input.c_str())));
+    EXPECT_TRUE(doc.Open(ToWide(CStringA(input.c_str()))));
     for (size_t i = 0; i < barcodes.size(); ++i) {
       CAcrobatPage page;
       page.Attach(PDDocAcquirePage(doc.GetPDDoc(), static_cast<int>(i)));
       EXPECT_TRUE(barcodes[i].Draw(page)) << i;
     }
     output = dir / (name + ".pdf");
-    EXPECT_TRUE(doc.SaveAsPath(CStringA(output.c_str())));
+    EXPECT_TRUE(doc.SaveAs(ToWide(CStringA(output.c_str()))));
     auto check = testsupport::Run({"qpdf", "--check", output});
     EXPECT_EQ(check.status, 0) << check.out << check.err;
     auto r = testsupport::Run({"pdftoppm", "-r", "216", "-gray", "-png", output, dir / name});

@@ -35,11 +35,11 @@ class FormFlatteningTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(LoadPluginInProcess());
     input = MakeRich(dir / "form.pdf", "F", 2, 1);
-    ASSERT_TRUE(doc.OpenPath(CStringA(input.c_str())));
+    ASSERT_TRUE(doc.Open(ToWide(CStringA(input.c_str()))));
   }
   std::string Save() {
     std::string out = dir / "out.pdf";
-    EXPECT_TRUE(doc.SaveAsPath(CStringA(out.c_str())));
+    EXPECT_TRUE(doc.SaveAs(ToWide(CStringA(out.c_str()))));
     QpdfChecks(out);
     return out;
   }
@@ -99,7 +99,7 @@ TEST_F(FormFlatteningTest, PrefixReachesEveryFullNameOnce) {
 TEST_F(FormFlatteningTest, DocumentsWithoutFormOrPermission) {
   std::string plain = MakeLabelled(dir / "plain.pdf", 1, "P");
   CAcrobatDoc none;
-  ASSERT_TRUE(none.OpenPath(CStringA(plain.c_str())));
+  ASSERT_TRUE(none.Open(ToWide(CStringA(plain.c_str()))));
   EXPECT_FALSE(PrefixFormFieldNames(none, "doc0_", ""));
   EXPECT_TRUE(FlattenPagesByScript(none, 0, 0));
   EXPECT_FALSE(RemoveAcroForm(none));
@@ -110,7 +110,7 @@ TEST_F(FormFlatteningTest, DocumentsWithoutFormOrPermission) {
       testsupport::Run({"qpdf", "--encrypt", "", "owner", "256", "--modify=none", "--annotate=n", "--", input, locked});
   ASSERT_EQ(r.status, 0) << r.err;
   CAcrobatDoc protectedDoc;
-  ASSERT_TRUE(protectedDoc.OpenPath(CStringA(locked.c_str())));
+  ASSERT_TRUE(protectedDoc.Open(ToWide(CStringA(locked.c_str()))));
   EXPECT_FALSE(FlattenFormFields(protectedDoc));
   CosObj catalog = protectedDoc.GetCatalog();
   EXPECT_TRUE(CosDictKnownKeyString(catalog, "AcroForm"));
@@ -135,11 +135,11 @@ TEST(FormFlatteningReportlab, FlattenedFieldsKeepTheirWordsAndLooks) {
     std::string input = dir / name;
     std::string original = testsupport::ReadFile(input);
     CAcrobatDoc doc;
-    ASSERT_TRUE(doc.OpenPath(CStringA(input.c_str())));
+    ASSERT_TRUE(doc.Open(ToWide(CStringA(input.c_str()))));
     EXPECT_EQ(HasXFAForm(doc), std::string(name) == "form_xfa.pdf");
     ASSERT_TRUE(FlattenFormFields(doc));
     std::string out = dir / (std::string("flat_") + name);
-    ASSERT_TRUE(doc.SaveAsPath(CStringA(out.c_str())));
+    ASSERT_TRUE(doc.SaveAs(ToWide(CStringA(out.c_str()))));
     doc.Close();
     EXPECT_EQ(testsupport::ReadFile(input), original);
     QpdfChecks(out);
@@ -159,7 +159,7 @@ TEST(FormFlatteningReportlab, XfaOnlyFormIsNotFlattened) {
   ASSERT_EQ(made.status, 0) << made.err;
   host::SetHostLogPath(dir / "host.log");
   CAcrobatDoc doc;
-  ASSERT_TRUE(doc.OpenPath(CStringA((dir / "xfa_only.pdf").c_str())));
+  ASSERT_TRUE(doc.Open(ToWide(CStringA((dir / "xfa_only.pdf").c_str()))));
   EXPECT_TRUE(HasXFAForm(doc));
   EXPECT_FALSE(FlattenFormFields(doc));
   EXPECT_TRUE(CosDictKnownKeyString(doc.GetCatalog(), "AcroForm"));

@@ -70,7 +70,7 @@ TEST_F(MergeCommandTest, JobRoundTripsAndLoadsItsDefaults) {
   job.Contents.TOCProfile = "Style";
   job.Output.Properties.m_title = u"Title";
   job.Output.Security.m_passwordProtect = true;
-  job.Output.Security.m_password = "secret";
+  job.Output.Security.m_password = u"secret";
   job.AddInput(Input("/in/a.pdf", "A"));
   job.AddInput(Input("/in/b.pdf"));
   Cab cab;

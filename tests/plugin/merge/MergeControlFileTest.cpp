@@ -31,7 +31,7 @@ std::string DescribeJobs(const CMergeControlFile& file) {
            std::to_string(static_cast<int>(job.Pages.Mode));
     if (!job.Output.Properties.m_title.IsEmpty()) out += " title '" + N(job.Output.Properties.m_title) + "'";
     if (!job.Output.Properties.m_author.IsEmpty()) out += " author '" + N(job.Output.Properties.m_author) + "'";
-    if (job.Output.Security.m_passwordProtect) out += " password '" + std::string(job.Output.Security.m_password) + "'";
+    if (job.Output.Security.m_passwordProtect) out += " password '" + N(job.Output.Security.m_password) + "'";
     if (job.Pages.PadToEvenPages) out += " pad";
     if (job.Output.RunScript) out += " script '" + N(job.Output.JavaScript) + "'";
     out += "\n";

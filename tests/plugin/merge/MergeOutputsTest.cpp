@@ -25,7 +25,7 @@ class MergeOutputsTest : public ::testing::Test {
 
 TEST_F(MergeOutputsTest, PageIndexListsBookmarksThatLeadToPages) {
   CAcrobatDoc doc;
-  ASSERT_TRUE(doc.OpenPath(CStringA(MakeLabelled(dir / "in.pdf", 3, "P").c_str())));
+  ASSERT_TRUE(doc.Open(ToWide(CStringA(MakeLabelled(dir / "in.pdf", 3, "P").c_str()))));
   PDBookmark root, a, b, c;
   ASSERT_TRUE(doc.GetBookmarkRoot(root));
   ASSERT_TRUE(AddChildBookmark(root, u"A", 0, a, false));
@@ -138,7 +138,7 @@ TEST_F(MergeOutputsTest, LinkedFilesAreAppendedOnceAndLinksLeadToThem) {
       "c.save()\n";
   ASSERT_EQ(testsupport::Run({testsupport::Python(), "-c", script, main}).status, 0);
   CAcrobatDoc doc;
-  ASSERT_TRUE(doc.OpenPath(CStringA(main.c_str())));
+  ASSERT_TRUE(doc.Open(ToWide(CStringA(main.c_str()))));
   LinkedFilesMergeInfo info;
   InitLinkedFilesMergeInfo(info);
   info.pdfOnly = true;
@@ -155,7 +155,7 @@ TEST_F(MergeOutputsTest, LinkedFilesAreAppendedOnceAndLinksLeadToThem) {
       << report;
   EXPECT_NE(report.find("c.docx.\n"), std::string::npos) << report;
   std::string out = dir / "out.pdf";
-  ASSERT_TRUE(doc.SaveAsPath(CStringA(out.c_str())));
+  ASSERT_TRUE(doc.SaveAs(ToWide(CStringA(out.c_str()))));
   QpdfChecks(out);
   EXPECT_EQ(Order(out), "M1 M2 M3 M4 M5 A1 A2 B1");
   std::string links = Describe(out);
@@ -164,7 +164,7 @@ TEST_F(MergeOutputsTest, LinkedFilesAreAppendedOnceAndLinksLeadToThem) {
 
   // Without links to other files: false with its message.
   CAcrobatDoc plain;
-  ASSERT_TRUE(plain.OpenPath(CStringA((dir / "b.pdf").c_str())));
+  ASSERT_TRUE(plain.Open(ToWide(CStringA((dir / "b.pdf").c_str()))));
   EXPECT_FALSE(MergeLinkedFiles(plain, info, message));
   EXPECT_EQ(message, CStringW(u"The current document does not have any linked files."));
 }

@@ -433,7 +433,7 @@ TEST_F(MergeSettingsDialogsTest, LinkedFilesAreMergedThroughTheDialog) {
       "c.save()\n";
   ASSERT_EQ(testsupport::Run({testsupport::Python(), "-c", script, main}).status, 0);
   CAcrobatDoc doc;
-  ASSERT_TRUE(doc.OpenPath(CStringA(main.c_str())));
+  ASSERT_TRUE(doc.Open(ToWide(CStringA(main.c_str()))));
 
   AnswerDialog(IDD_MERGE_LINKED_FILES)
       .Call([&](HWND h) {
@@ -452,7 +452,7 @@ TEST_F(MergeSettingsDialogsTest, LinkedFilesAreMergedThroughTheDialog) {
   EXPECT_TRUE(GetLinkedFilesMergeInfo().pdfOnly);
   EXPECT_FALSE(GetLinkedFilesMergeInfo().addBookmarks);
   std::string out = dir / "out.pdf";
-  ASSERT_TRUE(doc.SaveAsPath(CStringA(out.c_str())));
+  ASSERT_TRUE(doc.SaveAs(ToWide(CStringA(out.c_str()))));
   QpdfChecks(out);
   EXPECT_EQ(Order(out), "M1 A1 A2");
 

@@ -69,10 +69,10 @@ class DividePagesTest : public ::testing::Test {
     EXPECT_EQ(r.status, 0) << r.err;
     const std::string original = testsupport::ReadFile(in);
     CAcrobatDoc doc;
-    EXPECT_TRUE(doc.OpenPath(CStringA(in.c_str())));
+    EXPECT_TRUE(doc.Open(ToWide(CStringA(in.c_str()))));
     EXPECT_EQ(DividePages(settings, doc), expected);
     const std::string out = dir / ("out" + std::to_string(made) + ".pdf");
-    EXPECT_TRUE(doc.SaveAsPath(CStringA(out.c_str())));
+    EXPECT_TRUE(doc.SaveAs(ToWide(CStringA(out.c_str()))));
     doc.Close();
     auto check = testsupport::Run({"qpdf", "--check", out});
     EXPECT_EQ(check.status, 0) << check.out;

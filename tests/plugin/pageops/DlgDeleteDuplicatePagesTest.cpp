@@ -247,7 +247,7 @@ TEST_F(DlgDeleteDuplicatePagesTest, BookmarksTickedItemsAndSavesReport) {
 
   CAcrobatDoc doc(doc_, true);
   const std::string saved = dir / "bookmarked.pdf";
-  ASSERT_TRUE(doc.SaveAsPath(CStringA(saved.c_str())));
+  ASSERT_TRUE(doc.SaveAs(ToWide(CStringA(saved.c_str()))));
   auto json = testsupport::Run({"qpdf", "--json", "--json-key=outlines", saved});
   for (const char* title : {"\"Page 1\"", "\"Page 2 (duplicate)\"", "\"Page 5, similarity 98%, mismatch 3 word(s)\"",
                             "\"Page 7 (duplicate) Blank Page\""})

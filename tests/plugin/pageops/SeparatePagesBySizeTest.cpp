@@ -92,7 +92,7 @@ TEST_F(SeparatePagesBySizeTest, FailuresAreReportedAndLogged) {
   testsupport::WriteFile(dir / "plain", "x");
   cab = Parameters(dir / "plain/out/");
   CAcrobatDoc doc;
-  ASSERT_TRUE(doc.OpenPath(CStringA(input.c_str())));
+  ASSERT_TRUE(doc.Open(ToWide(CStringA(input.c_str()))));
   EXPECT_FALSE(SeparateDocumentPagesBySize(doc, cab, log));
   ASCabDestroy(cab);
   // Then why, as the split's error log says it.
@@ -125,7 +125,7 @@ TEST_F(SeparatePagesBySizeTest, ARunGivesBackItsSettingsButNotThePagesItGrouped)
   kept.FilenameSettings.OutputFolder = ToWide(CStringA((dir / "kept/").c_str()));
   kept.OutputSettings.PadToEvenNumberOfPages = true;
   CAcrobatDoc doc;
-  ASSERT_TRUE(doc.OpenPath(CStringA(input.c_str())));
+  ASSERT_TRUE(doc.Open(ToWide(CStringA(input.c_str()))));
   {
     CSeparateBySizeRun run;
     EXPECT_TRUE(run.Command().OutputSettings.PadToEvenNumberOfPages);

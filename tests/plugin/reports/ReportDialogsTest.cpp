@@ -358,8 +358,8 @@ TEST_F(ReportDialogsTest, SecuritySettingsChoices) {
     const CSecuritySettings& s = dialog.m_settings;
     const Expect& e = c.expect;
     EXPECT_EQ(s.m_passwordProtect, e.protect) << c.name;
-    EXPECT_EQ(std::string(s.m_password.GetString()), e.password) << c.name;
-    EXPECT_EQ(std::string(s.m_permPassword.GetString()), e.permPassword) << c.name;
+    EXPECT_EQ(ToNarrow(s.m_password).GetStdString(), e.password) << c.name;
+    EXPECT_EQ(ToNarrow(s.m_permPassword).GetStdString(), e.permPassword) << c.name;
     EXPECT_EQ(s.m_allowAll, e.allowAll) << c.name;
     EXPECT_EQ(s.m_canPrint, e.canPrint) << c.name;
     EXPECT_EQ(s.m_hiResPrinting, e.hiRes) << c.name;
@@ -376,8 +376,8 @@ TEST_F(ReportDialogsTest, SecuritySettingsChoices) {
 TEST_F(ReportDialogsTest, SecuritySettingsOpensFromTheRecord) {
   CDlgSecuritySettings dialog;
   EXPECT_TRUE(dialog.m_settings.m_allowAll) << "the record starts at its defaults";
-  dialog.m_settings.m_password = "open";
-  dialog.m_settings.m_permPassword = "owner";
+  dialog.m_settings.m_password = u"open";
+  dialog.m_settings.m_permPassword = u"owner";
   dialog.m_settings.m_allowAll = false;
   dialog.m_settings.m_canPrint = true;
   dialog.m_settings.m_hiResPrinting = false;

@@ -382,7 +382,7 @@ TEST_F(DlgSplitSettingsTest, CabinetsAndProfilesCarryEveryValue) {
   cleanup.SetRuleIndex(1);
   n.RenameRules.Add(cleanup);
   expected.SecuritySettings.m_passwordProtect = true;
-  expected.SecuritySettings.m_password = "open";
+  expected.SecuritySettings.m_password = u"open";
 
   ASCab cab = ASCabNew();
   ASSERT_TRUE(expected.SaveToCab(cab));
@@ -474,7 +474,7 @@ TEST_F(DlgSplitSettingsTest, ClearSettingsAndSecurity) {
   ASSERT_EQ(dialog.DoModal(), IDOK);
   EXPECT_TRUE(GetSplitFeatureState().ManualOutputDocuments.IsEmpty());
   EXPECT_TRUE(dialog.m_security.m_passwordProtect);
-  EXPECT_EQ(std::string(dialog.m_security.m_password), "secret");
+  EXPECT_EQ(ToNarrow(dialog.m_security.m_password).GetStdString(), "secret");
 
   // Switched off, the whole security record goes back to its defaults.
   CDlgSplitSettings off;
@@ -629,7 +629,7 @@ TEST_F(DlgSplitSettingsTest, AWholeSetupSplitsAsItSays) {
   n.FileAutoPrefix = 0;
   CSecuritySettings& s = expected.SecuritySettings;
   s.m_passwordProtect = true;
-  s.m_password = "pw";
+  s.m_password = u"pw";
   for (const char* name : {"A", "B"}) {
     CGroupOfPageRanges group;
     COutputDocumentInfo info;

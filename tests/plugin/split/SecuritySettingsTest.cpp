@@ -31,7 +31,7 @@ TEST_F(SecuritySettingsTest, PermissionWordAndWhetherSecurityIsAsked) {
   s.m_useDataSourceForPermissionsPassword = true;
   EXPECT_TRUE(s.HasSecurity());
   s.m_useDataSourceForPermissionsPassword = false;
-  s.m_permPassword = "owner";
+  s.m_permPassword = u"owner";
   EXPECT_TRUE(s.HasSecurity());
   s.m_passwordProtect = false;
   EXPECT_FALSE(s.HasSecurity()) << "passwords count only when protection is on";
@@ -69,28 +69,28 @@ TEST_F(SecuritySettingsTest, PasswordTableIsLookedUpByLowerCaseName) {
   CSecuritySettings s;
   s.m_fileMapping.SetAt("report.pdf", "secret");
   s.m_fileMapping.SetAt("Mixed.pdf", "never");
-  CStringA password = "unchanged";
-  EXPECT_TRUE(s.LookupPasswordForFile("REPORT.pdf", password));
-  EXPECT_EQ(password, CStringA("secret"));
-  password = "unchanged";
-  EXPECT_FALSE(s.LookupPasswordForFile("Mixed.pdf", password)) << "keys holding capitals are never found";
-  EXPECT_EQ(password, CStringA("unchanged"));
-  EXPECT_TRUE(s.LookupPasswordForFile("Ÿes.PDF", password) == false);
+  CStringW password = u"unchanged";
+  EXPECT_TRUE(s.LookupPasswordForFile(u"REPORT.pdf", password));
+  EXPECT_EQ(password, CStringW(u"secret"));
+  password = u"unchanged";
+  EXPECT_FALSE(s.LookupPasswordForFile(u"Mixed.pdf", password)) << "keys holding capitals are never found";
+  EXPECT_EQ(password, CStringW(u"unchanged"));
+  EXPECT_TRUE(s.LookupPasswordForFile(u"Ÿes.PDF", password) == false);
   s.m_fileMapping.SetAt("ÿes.pdf", "umlaut");
-  EXPECT_TRUE(s.LookupPasswordForFile("Ÿes.PDF", password)) << "lower-casing goes beyond ASCII";
-  EXPECT_EQ(password, CStringA("umlaut"));
+  EXPECT_TRUE(s.LookupPasswordForFile(u"Ÿes.PDF", password)) << "lower-casing goes beyond ASCII";
+  EXPECT_EQ(password, CStringW(u"umlaut"));
 }
 
 TEST_F(SecuritySettingsTest, CabinetRoundTripDropsLeadingBlanksOfPasswords) {
   CSecuritySettings s;
   s.m_encryptionMethod = 3;
   s.m_passwordProtect = true;
-  s.m_password = "  \topen me ";
-  s.m_permPassword = " owner";
+  s.m_password = u"  \topen me ";
+  s.m_permPassword = u" owner";
   s.m_useDataSourceForOpenPassword = true;
-  s.m_passwordField = "PwdField";
+  s.m_passwordField = u"PwdField";
   s.m_useDataSourceForPermissionsPassword = true;
-  s.m_permPasswordField = "OwnerField";
+  s.m_permPasswordField = u"OwnerField";
   s.m_canCopy = s.m_canPrint = s.m_canExtractPages = false;
   s.m_allowAll = false;
   s.m_fileMapping.SetAt("a.pdf", " one");
@@ -106,14 +106,14 @@ TEST_F(SecuritySettingsTest, CabinetRoundTripDropsLeadingBlanksOfPasswords) {
 
   CSecuritySettings copy;
   CopySecuritySettings(copy, s);
-  EXPECT_EQ(copy.m_password, CStringA("open me ")) << "leading blanks go, trailing ones stay";
-  EXPECT_EQ(copy.m_permPassword, CStringA("owner"));
+  EXPECT_EQ(copy.m_password, CStringW(u"open me ")) << "leading blanks go, trailing ones stay";
+  EXPECT_EQ(copy.m_permPassword, CStringW(u"owner"));
   CStringA value;
   ASSERT_TRUE(copy.m_fileMapping.Lookup("a.pdf", value));
   EXPECT_EQ(value, CStringA(" one")) << "table values are not trimmed";
   // Everything else comes back as it was.
-  s.m_password = "open me ";
-  s.m_permPassword = "owner";
+  s.m_password = u"open me ";
+  s.m_permPassword = u"owner";
   EXPECT_EQ(copy.FirstDifferentSetting(s), nullptr);
 
   // The cabinet keeps the area as a rectangle and the table as a list.
@@ -124,12 +124,18 @@ TEST_F(SecuritySettingsTest, CabinetRoundTripDropsLeadingBlanksOfPasswords) {
   ASConstCab mapping = ASCabGetCab(cab, "FileMapping");
   ASSERT_NE(mapping, nullptr);
   EXPECT_EQ(ASCabGetInt(mapping, "NumItems", 0), 4);
+
+  // Only ASCII blanks go: a no-break or ideographic space typed first is
+  // part of the password, as it always was.
+  s.m_password = u"\u00a0\u3000open";
+  CopySecuritySettings(copy, s);
+  EXPECT_EQ(copy.m_password, CStringW(u"\u00a0\u3000open"));
 }
 
 TEST_F(SecuritySettingsTest, MissingKeysTakeTheReadersDefaults) {
   CSecuritySettings s;
   s.m_canPrint = false;
-  s.m_password = "x";
+  s.m_password = u"x";
   s.m_lastPageToSearch = 9;
   s.m_extractionArea = {1 << 16, 2 << 16, 3 << 16, 4 << 16};
   s.m_fileMapping.SetAt("k", "v");

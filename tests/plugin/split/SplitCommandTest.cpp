@@ -28,8 +28,8 @@ void FillCommand(CSplitCommand& c) {
   c.SplitMode = SplitModeSeparatorPages;
   CSecuritySettings& s = c.SecuritySettings;
   s.m_passwordProtect = true;
-  s.m_password = "   open";
-  s.m_permPassword = "\towner ";
+  s.m_password = u"   open";
+  s.m_permPassword = u"\towner ";
   s.m_canPrint = false;
   s.m_fileMapping.SetAt("out 1.pdf", "pw1");
   s.m_useFileMapping = true;
@@ -148,10 +148,10 @@ TEST_F(SplitCommandTest, EverythingWrittenComesBackInANewProcess) {
   ASSERT_TRUE(copy.LoadFromCab(command.get()));
   EXPECT_EQ(copy.ErrorLogPath, CStringW(u"kept"));
   EXPECT_EQ(AsFile(copy, dir / "copy.apr"), ReadFile(dir / "again.apr"));
-  EXPECT_EQ(copy.SecuritySettings.m_password, CStringA("open"));
-  EXPECT_EQ(copy.SecuritySettings.m_permPassword, CStringA("owner "));
-  original.SecuritySettings.m_password = "open";
-  original.SecuritySettings.m_permPassword = "owner ";
+  EXPECT_EQ(copy.SecuritySettings.m_password, CStringW(u"open"));
+  EXPECT_EQ(copy.SecuritySettings.m_permPassword, CStringW(u"owner "));
+  original.SecuritySettings.m_password = u"open";
+  original.SecuritySettings.m_permPassword = u"owner ";
   EXPECT_EQ(AsFile(original, dir / "trimmed.apr"), ReadFile(dir / "again.apr"));
 
   // Spot checks of what the file carried.

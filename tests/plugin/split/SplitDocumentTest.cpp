@@ -320,7 +320,7 @@ TEST_F(SplitDocumentTest, SecurityVersionPropertiesAndScript) {
   c.FilenameSettings.BaseFilename = u"O'Brien \"x\"";
   CSecuritySettings& s = c.SecuritySettings;
   s.m_passwordProtect = true;
-  s.m_password = "default";
+  s.m_password = u"default";
   s.m_useFileMapping = true;
   s.m_fileMapping.SetAt("o'brien \"x\"2.pdf", "second");
   s.m_encryptionMethod = 2;

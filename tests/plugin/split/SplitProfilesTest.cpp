@@ -47,7 +47,7 @@ TEST_F(SplitProfilesTest, SavedProfileLoadsAsTheSameCommand) {
   c.FilenameSettings.OutputFolder = u"/home/zoe/Split ü";
   c.FilenameSettings.BaseFilename = u"Teil";
   c.SecuritySettings.m_passwordProtect = true;
-  c.SecuritySettings.m_password = "open";
+  c.SecuritySettings.m_password = u"open";
   CGroupOfPageRanges doc;
   doc.FilenameW = u"Cover letter";
   doc.SetPropTitle("Title ö");
