@@ -558,7 +558,7 @@ std::vector<Kind> Kinds() {
             s.OutputFolder = u"/renamed \u00e4";
             s.TextCase = 2;
             s.MaxFilename = 80;
-            s.Script = "echo";
+            s.Script = u"echo";
             FillRenameRules(s.RenameRules);
             CFileNamePart part;
             FillPart(part, NamePartCustomText);
