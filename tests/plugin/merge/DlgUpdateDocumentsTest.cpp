@@ -327,6 +327,38 @@ TEST_F(DlgUpdateDocumentsTest, InstructionGridEdgeCases) {
   }
 }
 
+// IDs and page labels beyond ASCII come back from the instruction grid as
+// they went in, and the ID still finds its file.
+TEST_F(DlgUpdateDocumentsTest, TextsBeyondAsciiCrossTheInstructionGrid) {
+  CDlgUpdateDocuments dlg;
+  ASSERT_TRUE(dlg.AddFile(u"", u"/x/\u00c9t\u00e9 \u6587.pdf"));
+  CDocumentUpdateInstruction shown;
+  shown.Operation = CDocumentUpdateInstruction::OpReplace;
+  shown.DestDocID = shown.SourceDocID = u"\u00c9t\u00e9 \u6587";
+  shown.DestStartPage = u"\u2163";
+  shown.SourceStartPage = u"\u00fcber";
+  shown.SourcePageCount = 3;
+  CDocumentUpdateInstruction read;
+  AnswerDialog(IDD_UPDATE_DOCUMENTS)
+      .Call([&](HWND) {
+        dlg.FillFileGrid();
+        dlg.ShowInstruction(shown);
+        EXPECT_EQ(Rows(dlg.m_instructionGrid),
+                  std::vector<std::string>{"Replace Pages|\xC3\x89t\xC3\xA9 \xE6\x96\x87|\xE2\x85\xA3|"
+                                           "\xC3\x89t\xC3\xA9 \xE6\x96\x87|\xC3\xBC"
+                                           "ber|3"});
+        EXPECT_TRUE(dlg.ReadInstructionRow(0, read));
+      })
+      .Click(IDCANCEL);
+  dlg.DoModal();
+  EXPECT_EQ(ToUtf8(read.DestDocID.GetString()), ToUtf8(shown.DestDocID.GetString()));
+  EXPECT_EQ(ToUtf8(read.SourceDocID.GetString()), ToUtf8(shown.SourceDocID.GetString()));
+  EXPECT_EQ(ToUtf8(read.DestStartPage.GetString()), ToUtf8(shown.DestStartPage.GetString()));
+  EXPECT_EQ(ToUtf8(read.SourceStartPage.GetString()), ToUtf8(shown.SourceStartPage.GetString()));
+  EXPECT_EQ(ToUtf8(read.DestDocPath.GetString()), "/x/\xC3\x89t\xC3\xA9 \xE6\x96\x87.pdf");
+  EXPECT_EQ(read.SourceDocPath, read.DestDocPath);
+}
+
 TEST_F(DlgUpdateDocumentsTest, RefusalsKeepTheDialogOpen) {
   CDlgUpdateDocuments dlg;
   dlg.AddFile(u"", u"/x/one.pdf");
