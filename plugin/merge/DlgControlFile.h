@@ -40,9 +40,10 @@ class CDlgEditControlFile : public CDialogEx {
   DECLARE_MESSAGE_MAP()
 };
 
-// Writes the text (the file's bytes, as the editor holds them) with CR LF line ends to a new file beside the target and
-// renames it into place, so a failed write leaves an existing file as it
-// was. False when the file could not be written.
+// Writes the text (the file's bytes, as the editor holds them) with CR LF
+// line ends to a new file beside the target and renames it into place, so a
+// failed write leaves an existing file as it was. False when the file could
+// not be written.
 bool SaveControlFileText(const CStringW& path, const std::string& text);
 
 class CDlgMergeFromControlFile : public CDialog {
