@@ -211,7 +211,7 @@ void CDlgCombineDocuments::LoadFromProfile() {
   m_job.Output.OpenInViewer = ProfileInt("OpenInViewer", 1) != 0;
   m_job.Output.SaveToFile = ProfileInt("SaveToFile", 0) != 0;
   m_job.Output.OutputFilePath = win::GetProfileStringW(kSection, "OutputFilePath", u"");
-  g_lastMergeInputFolder = win::GetProfileString(kSection, "DefaultInputFolder", "");
+  g_lastMergeInputFolder = win::GetProfileStringW(kSection, "DefaultInputFolder", u"");
 }
 
 void CDlgCombineDocuments::SaveToProfile() {
@@ -228,7 +228,7 @@ void CDlgCombineDocuments::SaveToProfile() {
   };
   for (const auto& [key, value] : values) win::WriteProfileInt(kSection, key, value);
   win::WriteProfileStringW(kSection, "OutputFilePath", m_job.Output.OutputFilePath);
-  win::WriteProfileString(kSection, "DefaultInputFolder", g_lastMergeInputFolder);
+  win::WriteProfileStringW(kSection, "DefaultInputFolder", g_lastMergeInputFolder);
   CheckProfileWrites();
 }
 
@@ -396,14 +396,14 @@ void CDlgCombineDocuments::OnAddDocuments() {
 }
 
 void CDlgCombineDocuments::OnAddFolder() {
-  CString folder = g_lastMergeInputFolder;
-  if (!HostChooseFolderDialogA("Select input folder", folder) || folder.IsEmpty()) {
+  CStringW folder = g_lastMergeInputFolder;
+  if (!HostChooseFolderDialog(u"Select input folder", folder) || folder.IsEmpty()) {
     UpdateButtons();
     return;
   }
   g_lastMergeInputFolder = folder;
   CDlgInputFolderInformation dialog(this);
-  dialog.m_entry = NewInput(ToWide(folder));
+  dialog.m_entry = NewInput(folder);
   if (dialog.DoModal() == IDOK) {
     m_job.Inputs.Add(dialog.m_entry);
     m_list.SetItemState(-1, 0, LVIS_SELECTED);

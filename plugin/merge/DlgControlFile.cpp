@@ -23,11 +23,11 @@
 
 // The second line ends with a bare line feed, as new control files always
 // have.
-const char kNewControlFileTemplate[] =
-    "///\r\n/// Folinar PDF Merge Control File - Enter control files parameters:\n///\r\ninputfolder=\r\n"
-    "outputfolder=\r\noverwrite=no\r\n/// List input/output file descriptions below\r\n<begindoc>\r\n"
-    "// Enter input file name, e.g., filename=input.pdf\r\nfilename=\r\n"
-    "// Enter output filename, e.g., document=output.pdf\r\ndocument=\r\n<enddoc>\r\n";
+const char16_t kNewControlFileTemplate[] =
+    u"///\r\n/// Folinar PDF Merge Control File - Enter control files parameters:\n///\r\ninputfolder=\r\n"
+    u"outputfolder=\r\noverwrite=no\r\n/// List input/output file descriptions below\r\n<begindoc>\r\n"
+    u"// Enter input file name, e.g., filename=input.pdf\r\nfilename=\r\n"
+    u"// Enter output filename, e.g., document=output.pdf\r\ndocument=\r\n<enddoc>\r\n";
 
 namespace {
 
@@ -45,12 +45,12 @@ const char kControlFileFilter[] =
 const char kSaveControlFileFilter[] = "Merge Control File (*.mergefile)|*.mergefile; *.mergefile|All Files (*.*)|*.*||";
 
 // Every line ended by CR LF, whatever mix of endings the editor holds.
-std::string WithCrLf(const CStringA& text) {
+std::string WithCrLf(const std::string& text) {
   std::string out;
-  const char* p = text.GetString();
-  const int n = text.GetLength();
-  out.reserve(size_t(n) + size_t(n) / 16);
-  for (int i = 0; i < n; ++i) {
+  const char* p = text.data();
+  const size_t n = text.size();
+  out.reserve(n + n / 16);
+  for (size_t i = 0; i < n; ++i) {
     if (p[i] == '\r') {
       out += "\r\n";
       if (i + 1 < n && p[i + 1] == '\n') ++i;
@@ -65,7 +65,7 @@ std::string WithCrLf(const CStringA& text) {
 
 }  // namespace
 
-bool SaveControlFileText(const CStringW& path, const CStringA& text) {
+bool SaveControlFileText(const CStringW& path, const std::string& text) {
   namespace fs = std::filesystem;
   const fs::path target(FsPathFromWin(path));
   if (target.filename().empty()) return false;
@@ -94,7 +94,9 @@ BOOL CDlgEditControlFile::OnInitDialog() {
   m_editor.Create(WS_EX_CLIENTEDGE, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, area, this, kEditorId);
   ::SetWindowPos(m_editor.m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   m_editor.SetSyntaxType(6);
-  m_editor.SetText(m_text.GetString(), m_text.GetLength());
+  // The editor holds the file's bytes (UTF-8).
+  const CStringA utf8 = ToNarrow(m_text);
+  m_editor.SetText(utf8.GetString(), utf8.GetLength());
   m_editor.SetFocus();
   if (!m_caption.IsEmpty()) SetWindowText(m_caption);
 
@@ -182,12 +184,11 @@ void CDlgEditControlFile::OnHelp() {
 
 void CDlgEditControlFile::OnOK() {
   const std::string content = m_editor.GetContent();
-  m_text = CStringA(content.data(), static_cast<int>(content.size()));
   CFileDialog save(FALSE, "mergefile", m_path.IsEmpty() ? CStringW(u"Merge Control File") : m_path,
                    OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_EXPLORER, kSaveControlFileFilter, this);
   if (save.DoModal() != IDOK) return;
   m_path = save.GetPathName();
-  if (!SaveControlFileText(m_path, m_text)) {
+  if (!SaveControlFileText(m_path, content)) {
     AVAlertNote("Cannot save control file to selected location.");
     return;
   }
@@ -269,7 +270,7 @@ void CDlgMergeFromControlFile::OnEditControlFile() {
   CDlgEditControlFile editor(this);
   editor.m_caption = u"Edit Control File - " + GetFileName(m_controlFilePath);
   editor.m_path = m_controlFilePath;
-  editor.m_text = ToNarrow(m_controlFileText);
+  editor.m_text = m_controlFileText;
   RunEditor(editor);
 }
 

@@ -4,6 +4,8 @@
 // uses in the registry profile.
 #pragma once
 
+#include <string>
+
 #include "DialogIds.h"
 #include "base/CString.h"
 #include "controls/HyperLink.h"
@@ -12,7 +14,7 @@
 #include "mfc/GdiObjects.h"
 
 // The text a new control file starts from.
-extern const char kNewControlFileTemplate[];
+extern const char16_t kNewControlFileTemplate[];
 
 class CDlgEditControlFile : public CDialogEx {
  public:
@@ -29,7 +31,7 @@ class CDlgEditControlFile : public CDialogEx {
   afx_msg void OnDestroy();
 
   CStringW m_caption;  // the window title when not empty
-  CStringA m_text;     // the contents on entry, the edited contents after OK
+  CStringW m_text;     // the contents the editor opens with
   CStringW m_path;     // where the text was saved (after OK)
   CUltraPadWnd m_editor;
 
@@ -38,10 +40,11 @@ class CDlgEditControlFile : public CDialogEx {
   DECLARE_MESSAGE_MAP()
 };
 
-// Writes the text with CR LF line ends to a new file beside the target and
-// renames it into place, so a failed write leaves an existing file as it
-// was. False when the file could not be written.
-bool SaveControlFileText(const CStringW& path, const CStringA& text);
+// Writes the text (the file's bytes, as the editor holds them) with CR LF
+// line ends to a new file beside the target and renames it into place, so a
+// failed write leaves an existing file as it was. False when the file could
+// not be written.
+bool SaveControlFileText(const CStringW& path, const std::string& text);
 
 class CDlgMergeFromControlFile : public CDialog {
  public:

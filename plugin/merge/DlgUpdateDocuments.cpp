@@ -15,7 +15,7 @@ constexpr COLORREF kHeadingBack = 0x848484;
 constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr COLORREF kFailedBack = 0x3232FF;
 const char kUpdateFileFilter[] = "Folinar Update Instructions (*.upd)|*.upd; *.upd|All Files (*.*)|*.*||";
-const char kClickToSelect[] = "Click to Select";
+const char16_t kClickToSelect[] = u"Click to Select";
 const char kOperationChoices[] = "Replace Pages\nInsert Pages\nDelete Pages\n";
 
 CStringA WithNumber(const char* format, int number) {
@@ -126,8 +126,8 @@ BOOL CDlgUpdateDocuments::OnInitDialog() {
   return TRUE;
 }
 
-bool CDlgUpdateDocuments::AddFile(const CStringA& id, const CStringA& path) {
-  CStringA existing;
+bool CDlgUpdateDocuments::AddFile(const CStringW& id, const CStringW& path) {
+  CStringW existing;
   if (!id.IsEmpty()) {
     if (m_job.FileMap.Lookup(id, existing)) return false;
     m_job.FileMap.SetAt(id, path);
@@ -135,34 +135,34 @@ bool CDlgUpdateDocuments::AddFile(const CStringA& id, const CStringA& path) {
   }
   POSITION pos = m_job.FileMap.GetStartPosition();
   while (pos) {
-    CStringA key, value;
+    CStringW key, value;
     m_job.FileMap.GetNextAssoc(pos, key, value);
     if (value.CompareNoCase(path) == 0) return false;
   }
   // Two files of the same name in different folders each keep an ID of
   // their own, so that instructions for one never reach the other.
-  CStringA base = GetFileNameWithoutExtA(path);
-  CStringA name = base;
-  for (int n = 2; m_job.FileMap.Lookup(name, existing); ++n) name.Format("%s (%d)", base.GetString(), n);
+  const CStringW base = GetFileNameWithoutExt(path);
+  CStringW name = base;
+  for (int n = 2; m_job.FileMap.Lookup(name, existing); ++n) name.Format(u"%s (%d)", base.GetString(), n);
   m_job.FileMap.SetAt(name, path);
   return true;
 }
 
-void CDlgUpdateDocuments::AddFileRow(const CStringA& id, const CStringA& path) {
+void CDlgUpdateDocuments::AddFileRow(const CStringW& id, const CStringW& path) {
   int row = m_fileGrid.GetRowCount();
   m_fileGrid.SetRowCount(row + 1);
-  CStringA count;
+  CStringW count;
   bool opened = false;
   {
     CAcrobatDoc doc;
-    if (doc.Open(ToWide(path))) {
+    if (doc.Open(path)) {
       opened = true;
-      count.Format("%d", doc.GetPageCount());
+      count.Format(u"%d", doc.GetPageCount());
     }
   }
-  m_fileGrid.SetItemText(row, 0, opened ? id.GetString() : "Cannot open file");
-  m_fileGrid.SetItemText(row, 1, opened ? count.GetString() : "?");
-  m_fileGrid.SetItemText(row, 2, path);
+  m_fileGrid.SetItemTextW(row, 0, opened ? id.GetString() : u"Cannot open file");
+  m_fileGrid.SetItemTextW(row, 1, opened ? count.GetString() : u"?");
+  m_fileGrid.SetItemTextW(row, 2, path);
   for (int col = 0; col < 3; ++col) {
     m_fileGrid.SetItemState(row, col, GVIS_READONLY);
     if (!opened) {
@@ -176,7 +176,7 @@ void CDlgUpdateDocuments::FillFileGrid() {
   m_fileGrid.DeleteNonFixedRows();
   POSITION pos = m_job.FileMap.GetStartPosition();
   while (pos) {
-    CStringA id, path;
+    CStringW id, path;
     m_job.FileMap.GetNextAssoc(pos, id, path);
     AddFileRow(id, path);
   }
@@ -185,15 +185,15 @@ void CDlgUpdateDocuments::FillFileGrid() {
   UpdateButtons();
 }
 
-void CDlgUpdateDocuments::AddInstructionRow(const CStringA& operation, const CStringA& destId, const CStringA& destPage,
-                                            const CStringA& sourceId, const CStringA& sourcePage,
-                                            const CStringA& pageCount) {
+void CDlgUpdateDocuments::AddInstructionRow(const CStringW& operation, const CStringW& destId, const CStringW& destPage,
+                                            const CStringW& sourceId, const CStringW& sourcePage,
+                                            const CStringW& pageCount) {
   MyCug& grid = m_instructionGrid;
   grid.AppendRow();
   long row = grid.GetNumberRows() - 1;
   struct {
     int col;
-    const CStringA& text;
+    const CStringW& text;
     bool dropList;
   } cells[] = {{1, destId, true},      {2, destPage, false},  {3, sourceId, true},
                {4, sourcePage, false}, {5, pageCount, false}, {0, operation, true}};
@@ -206,7 +206,7 @@ void CDlgUpdateDocuments::AddInstructionRow(const CStringA& operation, const CSt
       cell.SetDataType(UGCELLDATA_NUMBER);
       cell.SetMask("09999");
     }
-    cell.SetText(c.text);
+    cell.SetText(ToNarrow(c.text));
     grid.SetCell(c.col, row, &cell);
   }
   FillDocumentChoices(row);
@@ -218,15 +218,16 @@ void CDlgUpdateDocuments::FillDocumentChoices(long row) {
   CStringA number;
   number.Format("%ld", row + 1);
   m_instructionGrid.QuickSetText(-1, row, number);
-  CStringA choices;
+  CStringW choices;
   POSITION pos = m_job.FileMap.GetStartPosition();
   while (pos) {
-    CStringA id, path;
+    CStringW id, path;
     m_job.FileMap.GetNextAssoc(pos, id, path);
-    choices += id + "\n";
+    choices += id + u"\n";
   }
-  m_instructionGrid.QuickSetLabelText(1, row, choices);
-  m_instructionGrid.QuickSetLabelText(3, row, choices);
+  const CStringA shown = ToNarrow(choices);
+  m_instructionGrid.QuickSetLabelText(1, row, shown);
+  m_instructionGrid.QuickSetLabelText(3, row, shown);
 }
 
 void CDlgUpdateDocuments::RefreshDocumentChoices() {
@@ -235,26 +236,27 @@ void CDlgUpdateDocuments::RefreshDocumentChoices() {
 }
 
 void CDlgUpdateDocuments::ShowInstruction(const CDocumentUpdateInstruction& instruction) {
-  const char* operation = "";
+  const char16_t* operation = u"";
   switch (instruction.Operation) {
-    case CDocumentUpdateInstruction::OpDelete: operation = "Delete Pages"; break;
-    case CDocumentUpdateInstruction::OpInsert: operation = "Insert Pages"; break;
-    case CDocumentUpdateInstruction::OpReplace: operation = "Replace Pages"; break;
+    case CDocumentUpdateInstruction::OpDelete: operation = u"Delete Pages"; break;
+    case CDocumentUpdateInstruction::OpInsert: operation = u"Insert Pages"; break;
+    case CDocumentUpdateInstruction::OpReplace: operation = u"Replace Pages"; break;
     default: break;
   }
-  CStringA count;
-  count.Format("%d", instruction.SourcePageCount);
+  CStringW count;
+  count.Format(u"%d", instruction.SourcePageCount);
   AddInstructionRow(operation, instruction.DestDocID, instruction.DestStartPage, instruction.SourceDocID,
                     instruction.SourceStartPage, count);
 }
 
 bool CDlgUpdateDocuments::ReadInstructionRow(long row, CDocumentUpdateInstruction& instruction) {
   if (row < 0 || row >= m_instructionGrid.GetNumberRows()) return false;
-  auto text = [&](int col) { return CStringA(m_instructionGrid.QuickGetText(col, row)); };
-  CStringA operation = text(0);
-  if (operation.CompareNoCase("Replace Pages") == 0) instruction.Operation = CDocumentUpdateInstruction::OpReplace;
-  else if (operation.CompareNoCase("Insert Pages") == 0) instruction.Operation = CDocumentUpdateInstruction::OpInsert;
-  else if (operation.CompareNoCase("Delete Pages") == 0) instruction.Operation = CDocumentUpdateInstruction::OpDelete;
+  auto narrowText = [&](int col) { return CStringA(m_instructionGrid.QuickGetText(col, row)); };
+  auto text = [&](int col) { return ToWide(narrowText(col)); };
+  const CStringW operation = text(0);
+  if (operation.CompareNoCase(u"Replace Pages") == 0) instruction.Operation = CDocumentUpdateInstruction::OpReplace;
+  else if (operation.CompareNoCase(u"Insert Pages") == 0) instruction.Operation = CDocumentUpdateInstruction::OpInsert;
+  else if (operation.CompareNoCase(u"Delete Pages") == 0) instruction.Operation = CDocumentUpdateInstruction::OpDelete;
   else instruction.Operation = CDocumentUpdateInstruction::OpNone;
   instruction.DestDocID = text(1);
   instruction.DestDocPath.Empty();
@@ -264,7 +266,7 @@ bool CDlgUpdateDocuments::ReadInstructionRow(long row, CDocumentUpdateInstructio
   instruction.SourceDocPath.Empty();
   m_job.LookupPath(instruction.SourceDocID, instruction.SourceDocPath);
   instruction.SourceStartPage = text(4);
-  long count = std::strtol(text(5), nullptr, 10);
+  long count = std::strtol(narrowText(5), nullptr, 10);
   // Out-of-range counts are refused by the checks, not wrapped around.
   if (count > 1000000) count = 1000000;
   if (count < -1000000) count = -1000000;
@@ -311,7 +313,7 @@ void CDlgUpdateDocuments::OnAddFiles() {
       ++notAdded;
       continue;
     }
-    AddFile(CStringA(), ToNarrow(paths[i]));
+    AddFile(CStringW(), paths[i]);
   }
   FillFileGrid();
   RefreshDocumentChoices();
@@ -328,15 +330,15 @@ void CDlgUpdateDocuments::OnDeleteFile() {
   if (!selection.IsValid() || row < m_fileGrid.GetFixedRowCount() || row >= m_fileGrid.GetRowCount()) return;
   // The row's path finds its entry: a file that could not be opened shows
   // no ID.
-  CStringA shownId(m_fileGrid.GetItemText(row, 0));
-  CStringA path(m_fileGrid.GetItemText(row, 2));
-  CStringA listed;
+  const CStringW shownId = m_fileGrid.GetItemText(row, 0);
+  const CStringW path = m_fileGrid.GetItemText(row, 2);
+  CStringW listed;
   if (m_job.FileMap.Lookup(shownId, listed) && listed == path) {
     m_job.FileMap.RemoveKey(shownId);
   } else {
     POSITION pos = m_job.FileMap.GetStartPosition();
     while (pos) {
-      CStringA id, value;
+      CStringW id, value;
       m_job.FileMap.GetNextAssoc(pos, id, value);
       if (value == path) {
         m_job.FileMap.RemoveKey(id);
@@ -371,7 +373,7 @@ void CDlgUpdateDocuments::OnAddInstruction() {
                            kMaxUpdateInstructions));
     return;
   }
-  AddInstructionRow(kClickToSelect, kClickToSelect, "?", kClickToSelect, "?", "0");
+  AddInstructionRow(kClickToSelect, kClickToSelect, u"?", kClickToSelect, u"?", u"0");
   UpdateButtons();
 }
 
@@ -424,7 +426,7 @@ void CDlgUpdateDocuments::OnOK() {
   GridToJob();
   CStringW message;
   if (!m_job.Validate(message)) {
-    AVAlertNote(ToNarrow(message));
+    AlertNote(message);
     return;
   }
   CDialog::OnOK();

@@ -25,11 +25,13 @@ class CDlgUpdateDocuments : public CDialog {
   // With an ID: refused when the ID is listed. Without: the file's name
   // (without folder and extension), refused when the path is listed; a
   // name another file already has gets a number, "Report (2)".
-  bool AddFile(const CStringA& id, const CStringA& path);
-  void AddFileRow(const CStringA& id, const CStringA& path);
+  bool AddFile(const CStringW& id, const CStringW& path);
+  void AddFileRow(const CStringW& id, const CStringW& path);
   void FillFileGrid();
-  void AddInstructionRow(const CStringA& operation, const CStringA& destId, const CStringA& destPage,
-                         const CStringA& sourceId, const CStringA& sourcePage, const CStringA& pageCount);
+  // The instruction grid takes narrow text: the row's texts are converted
+  // where they are put in its cells, and back where they are read.
+  void AddInstructionRow(const CStringW& operation, const CStringW& destId, const CStringW& destPage,
+                         const CStringW& sourceId, const CStringW& sourcePage, const CStringW& pageCount);
   void FillDocumentChoices(long row);
   void RefreshDocumentChoices();
   void ShowInstruction(const CDocumentUpdateInstruction& instruction);

@@ -30,7 +30,7 @@ CStringW WithText(const char16_t* format, const CStringW& text) {
 
 // The file map as the string-map form of settings files, read with both
 // of its sizes checked before anything is taken from it.
-bool ReadFileMap(ASConstCab cab, CMapStringToString& map) {
+bool ReadFileMap(ASConstCab cab, CMapStringToStringW& map) {
   map.RemoveAll();
   ASCab sub = ASCabGetCab(cab, "FileMap");
   if (!sub) return true;
@@ -38,11 +38,12 @@ bool ReadFileMap(ASConstCab cab, CMapStringToString& map) {
   if (items < 0) items = 0;
   if (items / 2 > kMaxUpdateFiles) return false;
   for (int i = 0; i < items / 2; ++i) {
-    CStringA keyName, valueName, key, value;
+    CStringA keyName, valueName;
     keyName.Format("%d", 2 * i);
     valueName.Format("%d", 2 * i + 1);
-    CabGetString(key, keyName, sub);
-    CabGetString(value, valueName, sub);
+    CStringW key, value;
+    CabGetText(key, keyName, sub);
+    CabGetText(value, valueName, sub);
     map.SetAt(key, value);
   }
   return true;
@@ -113,13 +114,13 @@ namespace {
 
 const auto kInstructionFields = std::tuple{
     IntField("Operation", &CDocumentUpdateInstruction::Operation, 0),
-    NarrowTextField("DestDocID", &CDocumentUpdateInstruction::DestDocID),
+    TextField("DestDocID", &CDocumentUpdateInstruction::DestDocID),
     TextField("DestDocPath", &CDocumentUpdateInstruction::DestDocPath),
-    NarrowTextField("DestStartPage", &CDocumentUpdateInstruction::DestStartPage),
+    TextField("DestStartPage", &CDocumentUpdateInstruction::DestStartPage),
     IntField("DestPageCount", &CDocumentUpdateInstruction::DestPageCount, 0),
-    NarrowTextField("SourceDocID", &CDocumentUpdateInstruction::SourceDocID),
+    TextField("SourceDocID", &CDocumentUpdateInstruction::SourceDocID),
     TextField("SourceDocPath", &CDocumentUpdateInstruction::SourceDocPath),
-    NarrowTextField("SourceStartPage", &CDocumentUpdateInstruction::SourceStartPage),
+    TextField("SourceStartPage", &CDocumentUpdateInstruction::SourceStartPage),
     IntField("SourcePageCount", &CDocumentUpdateInstruction::SourcePageCount, 0),
 };
 
@@ -154,7 +155,7 @@ bool CDocumentUpdateJob::Validate(CStringW& message) {
 bool CDocumentUpdateJob::LoadFromFile(const CStringW& path) {
   HostCab cab(ReadCabFromFile(path));
   if (!cab) return false;
-  CMapStringToString map;
+  CMapStringToStringW map;
   int entries = ASCabGetInt(cab.get(), "NumEntries", 0);
   if (entries < 0) entries = 0;
   // Sizes from the file are checked before they are used: more than a job
@@ -163,7 +164,7 @@ bool CDocumentUpdateJob::LoadFromFile(const CStringW& path) {
   FileMap.RemoveAll();
   POSITION pos = map.GetStartPosition();
   while (pos) {
-    CStringA key, value;
+    CStringW key, value;
     map.GetNextAssoc(pos, key, value);
     FileMap.SetAt(key, value);
   }
@@ -182,7 +183,7 @@ bool CDocumentUpdateJob::LoadFromFile(const CStringW& path) {
 
 bool CDocumentUpdateJob::SaveToFile(const CStringW& path) const {
   HostCab cab(ASCabNew());
-  CabPutStringMap("FileMap", cab.get(), FileMap);
+  CabPutTextMap("FileMap", cab.get(), FileMap);
   ASCabPutInt(cab.get(), "NumEntries", static_cast<ASInt32>(Instructions.GetSize()));
   for (INT_PTR i = 0; i < Instructions.GetSize(); ++i) {
     HostCab sub(ASCabNew());
@@ -194,13 +195,7 @@ bool CDocumentUpdateJob::SaveToFile(const CStringW& path) const {
   return WriteCabToFile(path, cab.get());
 }
 
-bool CDocumentUpdateJob::LookupPath(const CStringA& id, CStringW& path) const {
-  // The map holds the texts of the dialog's grid, which are narrow.
-  CStringA found;
-  if (!FileMap.Lookup(id, found)) return false;
-  path = ToWide(found);
-  return true;
-}
+bool CDocumentUpdateJob::LookupPath(const CStringW& id, CStringW& path) const { return FileMap.Lookup(id, path); }
 
 namespace {
 
@@ -214,7 +209,7 @@ bool ResolveSourcePage(CDocumentUpdateInstruction& instruction, CDocumentUpdateR
     return false;
   }
   instruction.SourceStartPage.Trim();
-  anchor = ToWide(instruction.SourceStartPage);
+  anchor = instruction.SourceStartPage;
   if (!source.ResolvePageAnchor(anchor, record.SourcePage)) {
     text.Format(u"Page number or anchor \"%s\" does not exists in %s", anchor.GetString(),
                 instruction.SourceDocPath.GetString());
@@ -258,8 +253,7 @@ bool ApplyDocumentUpdateRecord(CAcrobatDoc& doc, CDocumentUpdateInstruction& ins
   CStringW operationName;
   record.GetOperationName(operationName);
   report.WriteValue(u"Update operation", operationName);
-  // Page texts are narrow, as the grid gives them.
-  const CStringW destPage = ToWide(instruction.DestStartPage);
+  const CStringW& destPage = instruction.DestStartPage;
   report.WriteValue(u"First page", destPage);
 
   // Only a page of the document is a place to update: an anchor before
@@ -319,7 +313,7 @@ bool CanceledAt(CProgressMonitorWrapper* monitor, INT_PTR i, const CDocumentUpda
                 CStringArrayW& errors, CHtmlReportFile& report) {
   if (!monitor) return false;
   monitor->SetPosition(static_cast<int>(i + 1));
-  monitor->SetText(u"Processing " + ToWide(instruction.DestDocID));
+  monitor->SetText(u"Processing " + instruction.DestDocID);
   if (!monitor->IsCancelled()) return false;
   errors.Add(CStringW(u"Processing has been canceled by the user."));
   report.WriteParagraph(u"Processing has been canceled by the user");

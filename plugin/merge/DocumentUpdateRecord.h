@@ -50,13 +50,13 @@ class CDocumentUpdateInstruction {
   bool operator==(const CDocumentUpdateInstruction&) const = default;
 
   int Operation = OpNone;
-  CStringA DestDocID;
+  CStringW DestDocID;
   CStringW DestDocPath;
-  CStringA DestStartPage;  // page number, label or anchor
+  CStringW DestStartPage;  // page number, label or anchor
   int DestPageCount = 0;   // pages to delete
-  CStringA SourceDocID;
+  CStringW SourceDocID;
   CStringW SourceDocPath;
-  CStringA SourceStartPage;
+  CStringW SourceStartPage;
   int SourcePageCount = 0;  // pages to insert or replace
 };
 
@@ -74,9 +74,9 @@ class CDocumentUpdateJob {
   // than a job may have is refused, and the job is then left as it was.
   bool LoadFromFile(const CStringW& path);
   bool SaveToFile(const CStringW& path) const;
-  bool LookupPath(const CStringA& id, CStringW& path) const;
+  bool LookupPath(const CStringW& id, CStringW& path) const;
 
-  CMapStringToString FileMap;  // document ID -> path
+  CMapStringToStringW FileMap;  // document ID -> path
   CDocumentUpdateInstructionArray Instructions;
   CStringArrayW UpdatedMessages;
   int NumUpdated = 0;

@@ -25,21 +25,21 @@ bool IsDict(CosObj obj) { return CosObjGetType(obj) == CosDict; }
 double Points(ASFixed value) { return value / 65536.0; }
 
 // A field name's bytes with text before and after it, in the name's own
-// encoding: UTF-16BE after its byte-order mark, otherwise the narrow text.
-std::string AffixName(const std::string& name, const CStringA& prefix, const CStringA& suffix) {
+// encoding: UTF-16BE after its byte-order mark, otherwise the text's bytes.
+std::string AffixName(const std::string& name, const CStringW& prefix, const CStringW& suffix) {
   if (name.size() >= 2 && name[0] == '\xFE' && name[1] == '\xFF') {
-    auto be = [](const CStringA& text) {
+    auto be = [](const CStringW& text) {
       std::string out;
-      CStringW wide = ToWide(text);
-      for (int i = 0; i < wide.GetLength(); ++i) {
-        out += static_cast<char>(wide[i] >> 8);
-        out += static_cast<char>(wide[i] & 0xFF);
+      for (int i = 0; i < text.GetLength(); ++i) {
+        out += static_cast<char>(text[i] >> 8);
+        out += static_cast<char>(text[i] & 0xFF);
       }
       return out;
     };
     return name.substr(0, 2) + be(prefix) + name.substr(2) + be(suffix);
   }
-  return std::string(prefix.GetString()) + name + suffix.GetString();
+  auto bytes = [](const CStringW& text) { return ToNarrow(text).GetStdString(); };
+  return bytes(prefix) + name + bytes(suffix);
 }
 
 // The widget's field type, its own or inherited from its parents: radio
@@ -221,7 +221,7 @@ bool FlattenFormFields(CAcrobatDoc& doc) {
   return ok;
 }
 
-bool PrefixFormFieldNames(CAcrobatDoc& doc, const CStringA& prefix, const CStringA& suffix) {
+bool PrefixFormFieldNames(CAcrobatDoc& doc, const CStringW& prefix, const CStringW& suffix) {
   if (!doc.GetPDDoc() || !gFormsHFT) return false;
   bool ok = false;
   DURING

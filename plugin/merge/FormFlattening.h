@@ -18,4 +18,4 @@ bool FlattenWidgetAppearances(CAcrobatDoc& doc, int pageIndex);
 CosObj GetWidgetNormalAppearance(CosObj widget);
 CosObj GetAppearanceResources(CosObj appearance, PDPage page);
 bool RemoveAcroForm(CAcrobatDoc& doc);
-bool PrefixFormFieldNames(CAcrobatDoc& doc, const CStringA& prefix, const CStringA& suffix);
+bool PrefixFormFieldNames(CAcrobatDoc& doc, const CStringW& prefix, const CStringW& suffix);

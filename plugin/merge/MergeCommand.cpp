@@ -179,7 +179,7 @@ void LoadGlobalMergeCommandWhenUsed(std::function<void(MergeCommand&)> load) {
 
 bool GlobalMergeCommandWasUsed() { return g_globalMergeCommandUsed; }
 
-CStringA g_lastMergeInputFolder;
+CStringW g_lastMergeInputFolder;
 CStringW g_lastControlFile;
 CStringW g_lastFolderMergeFolder;
 CStringW g_lastSimilarNamesFolder;

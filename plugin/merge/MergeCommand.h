@@ -173,7 +173,7 @@ MergeCommand& GetGlobalMergeCommand();
 void LoadGlobalMergeCommandWhenUsed(std::function<void(MergeCommand&)> load);
 // Whether anything asked for the last-used job since the procedure was set.
 bool GlobalMergeCommandWasUsed();
-extern CStringA g_lastMergeInputFolder;
+extern CStringW g_lastMergeInputFolder;
 extern CStringW g_lastControlFile;
 extern CStringW g_lastFolderMergeFolder;
 extern CStringW g_lastSimilarNamesFolder;

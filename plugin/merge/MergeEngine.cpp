@@ -187,9 +187,9 @@ void PrepareFormFields(CAcrobatDoc& output, CAcrobatDoc& input, int index, const
     FlattenFormFields(input);
   } else if (options.renameFormFields) {
     output.SendToMessageCallback(u"Renaming form fields...");
-    CStringA prefix;
-    prefix.Format("doc%d_", index);
-    PrefixFormFieldNames(input, prefix, "");
+    CStringW prefix;
+    prefix.Format(u"doc%d_", index);
+    PrefixFormFieldNames(input, prefix, u"");
   }
 }
 

@@ -7,11 +7,20 @@
 
 namespace {
 
-// Narrow texts are host strings in the cabinet (byte strings in the file).
-CStringA GetHostString(ASConstCab cab, const char* key) {
+// Some texts are kept as host strings in the cabinet (byte strings in the
+// file, UTF-8): read and written as text here, and only here.
+CStringW HostStringText(ASConstCab cab, const char* key) {
   const char* text = ASCabGetString(cab, key);
-  return CStringA(text ? text : "");
+  return ToWide(CStringA(text ? text : ""));
 }
+
+// A text kept as a host string; missing reads as empty.
+struct TextAsHostString {
+  struct Default {};
+  static void Put(ASCab cab, const char* key, const CStringW& value) { CabPutHostString(cab, key, ToNarrow(value)); }
+  static void Get(ASConstCab cab, const char* key, CStringW& value, Default) { value = HostStringText(cab, key); }
+};
+constexpr settingsfield::Maker<TextAsHostString> TextAsHostStringField{};
 
 CStringA IndexKey(const char* format, int i) {
   CStringA key;
@@ -29,14 +38,14 @@ const auto kAutoRenameFields = std::tuple{
     IntField("MaxFilename", &CAutoRenameSettings::MaxFilename, 100),
     BoolField("UseReplaceRules", &CAutoRenameSettings::UseReplaceRules, false),
     BoolField("ExecuteScript", &CAutoRenameSettings::ExecuteScript, false),
-    HostStringField("Script", &CAutoRenameSettings::Script),
+    TextAsHostStringField("Script", &CAutoRenameSettings::Script),
 };
 
 }  // namespace
 
 bool CAutoRenameSettings::LoadFromCab(ASConstCab cab) {
   LoadFields(kAutoRenameFields, *this, cab);
-  if (ASCabKnown(cab, "OutputFolder")) OutputFolder = ToWide(GetHostString(cab, "OutputFolder"));
+  if (ASCabKnown(cab, "OutputFolder")) OutputFolder = HostStringText(cab, "OutputFolder");
 
   LoadRenameRulesFromCab(RenameRules, cab);
 

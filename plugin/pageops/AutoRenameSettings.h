@@ -32,7 +32,7 @@ class CAutoRenameSettings {
   int MaxFilename = 120;
   bool UseReplaceRules = false;
   bool ExecuteScript = false;
-  CStringA Script;
+  CStringW Script;
   CFileNamePartArray NameParts;
   // Not stored: the watch folder's setup sets it before showing the dialog.
   bool BatchMode = false;

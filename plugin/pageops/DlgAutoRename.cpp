@@ -547,7 +547,7 @@ BOOL CDlgAutoRenameOptions::OnInitDialog() {
   m_case.ResetContent();
   AddTextCaseItems(m_case);
   if (!SelectComboItemByData(m_case, DWORD_PTR(TextCase))) m_case.SetCurSel(0);
-  SetRichEditText(::GetDlgItem(m_hWnd, IDC_ARO_SCRIPT), ToWide(Script));
+  SetRichEditText(::GetDlgItem(m_hWnd, IDC_ARO_SCRIPT), Script);
   OnBoxClicked();
   return TRUE;
 }
@@ -578,9 +578,7 @@ void CDlgAutoRenameOptions::OnOK() {
     AVAlertNote("Maximum allowed file name length is too big.");
     return;
   }
-  CStringW script;
-  GetRichEditText(::GetDlgItem(m_hWnd, IDC_ARO_SCRIPT), script);
-  Script = ToNarrow(script);
+  GetRichEditText(::GetDlgItem(m_hWnd, IDC_ARO_SCRIPT), Script);
   int selected = m_case.GetCurSel();
   TextCase = selected >= 0 ? int(m_case.GetItemData(selected)) : 0;
   EndDialog(IDOK);

@@ -103,7 +103,7 @@ class CDlgAutoRenameOptions : public CDialogEx {
   int MaxFilename = 120;
   int UseReplaceRules = 0;
   int ExecuteScript = 0;
-  CStringA Script;
+  CStringW Script;
   CComboBox m_case;
 
  protected:

@@ -14,11 +14,12 @@ std::string FsOrEmpty(const CStringW& path) { return path.IsEmpty() ? std::strin
 
 }  // namespace
 
-bool RunPostRenameScript(const char* script, const CStringW& inputPath, const CStringW& outputPath,
+bool RunPostRenameScript(const CStringW& script, const CStringW& inputPath, const CStringW& outputPath,
                          CStringA* scriptPath) {
   std::string exports = ShellExportLine("OUTPUTDOCUMENT", FsOrEmpty(outputPath));
   exports += ShellExportLine("INPUTDOCUMENT", FsOrEmpty(inputPath));
-  return RunShellScript(exports, script ? script : "", scriptPath);
+  // The script file's bytes are UTF-8.
+  return RunShellScript(exports, ToNarrow(script).GetStdString(), scriptPath);
 }
 
 CStringW BuildRenameReport(const CRenameJob& job) {

@@ -12,7 +12,7 @@ class CRenameJob;
 // writer (a "_batch.sh" of its own that removes itself). Not waited for.
 // False when the script cannot be written or started. scriptPath receives
 // the script's path.
-bool RunPostRenameScript(const char* script, const CStringW& inputPath, const CStringW& outputPath,
+bool RunPostRenameScript(const CStringW& script, const CStringW& inputPath, const CStringW& outputPath,
                          CStringA* scriptPath = nullptr);
 
 // The text of the processing report of a run, local time as the locale

@@ -275,7 +275,7 @@ void CDlgPageRange::OnOK() {
     return;
   }
   if (m_documentPageCount > 0 && UINT(m_documentPageCount) < m_lastPage) {
-    AVAlertNote(ToNarrow(WithNumber("IDS_PAGE_NUMBER_OUT_OF_BOUNDS", m_documentPageCount)));
+    AlertNote(WithNumber("IDS_PAGE_NUMBER_OUT_OF_BOUNDS", m_documentPageCount));
     return;
   }
   CRangeOfPages range;

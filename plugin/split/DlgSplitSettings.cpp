@@ -42,15 +42,23 @@ constexpr int kRadioBookmarks = IDC_SS_MODE_BOOKMARKS;
 constexpr int kRadioSeparators = IDC_SS_MODE_SEPARATORS;
 constexpr int kRadioManual = IDC_SS_MODE_MANUAL;
 
+// A shown text: a key of the language table (narrow), or the text itself.
+struct ShownText {
+  constexpr ShownText(const char* langKey) : key(langKey) {}
+  constexpr ShownText(const char16_t* own) : text(own) {}
+  const char* key = nullptr;
+  const char16_t* text = nullptr;
+};
+
 struct ComboItem {
-  const char* text;  // an "IDS_" key of the language table, or the text itself
+  ShownText text;
   int data;
 };
 
 const ComboItem kPrefixes[] = {
     {"IDS_PREFIX_NONE", AutoPrefixNone},
     {"IDS_PREFIX_AUTOINCREMENT_NUMBER", AutoPrefixCounter},
-    {"Use auto-incrementing number (with leading zeroes)", AutoPrefixPaddedCounter},
+    {u"Use auto-incrementing number (with leading zeroes)", AutoPrefixPaddedCounter},
     {"IDS_PREFIX_FILENAME", AutoPrefixInputFilename},
     {"IDS_PREFIX_TODAYSDATE", AutoPrefixTodaysDate},
     {"IDS_PREFIX_DATE_DMY", AutoPrefixDateDayMonthYear},
@@ -63,27 +71,22 @@ const ComboItem kPrefixes[] = {
     {"IDS_PREFIX_DOCUMENT_AUTHOR", AutoPrefixDocumentAuthor},
     {"IDS_PREFIX_DOCUMENT_CREATE", AutoPrefixCreationDate},
     {"IDS_PREFIX_NUM_PAGES_4", AutoPrefixPageCount},
-    {"Bates Numbers Range", AutoPrefixBatesRange},
-    {"Bates Numbers (First Page)", AutoPrefixFirstBatesNumber},
+    {u"Bates Numbers Range", AutoPrefixBatesRange},
+    {u"Bates Numbers (First Page)", AutoPrefixFirstBatesNumber},
 };
 
 const ComboItem kSeparators[] = {
     {"IDS_PAGE_MATCHING_TEXT", kSeparatorMatchingText},     {"IDS_PAGE_CHANGING_TEXT", kSeparatorTextChange},
-    {"IDS_PAGE_CHANGING_PATTERN", kSeparatorPatternChange}, {"Page With Keywords From List", kSeparatorKeywords},
+    {"IDS_PAGE_CHANGING_PATTERN", kSeparatorPatternChange}, {u"Page With Keywords From List", kSeparatorKeywords},
     {"IDS_PAGE_WITH_RUBBER_STAMP", kSeparatorStamp},        {"IDS_BLANK_PAGE", kSeparatorBlank},
     {"IDS_BLANK_IMAGE_PAGE", kSeparatorAlmostBlank},        {"IDS_PAGE_SIZE_CHANGE", kSeparatorSizeChange},
 };
 
-// Texts not given by a key are shown as they are.
-// The combo boxes and tips take narrow text.
-CStringA ItemText(const char* text) {
-  return std::string(text).rfind("IDS_", 0) == 0 ? ToNarrow(GetLangString(text, u"")) : CStringA(text);
-}
+LPCWSTR ItemText(const ShownText& shown) { return shown.key ? GetLangString(shown.key, u"") : shown.text; }
 
 void FillCombo(CComboBox& combo, const ComboItem* items, size_t count) {
   combo.ResetContent();
-  for (size_t i = 0; i < count; ++i)
-    AddComboBoxItem(combo, ItemText(items[i].text).GetString(), DWORD_PTR(items[i].data));
+  for (size_t i = 0; i < count; ++i) AddComboBoxItem(combo, ItemText(items[i].text), DWORD_PTR(items[i].data));
 }
 
 // The values the dialog carries between its records and a split command's:
@@ -772,7 +775,7 @@ BOOL CDlgSplitSettings::OnToolTipText(UINT, NMHDR* header, LRESULT* result) {
   if (info->uFlags & TTF_IDISHWND) id = UINT_PTR(::GetDlgCtrlID(reinterpret_cast<HWND>(header->idFrom)));
   static const struct {
     int id;
-    const char* text;
+    ShownText text;
   } kTips[] = {
       {IDC_SS_SAVE_PROFILE, "IDS_TOOLTIP_SAVE_PROFILE"},
       {IDC_SS_LOAD_PROFILE, "IDS_TOOLTIP_LOAD_PROFILE"},
@@ -783,8 +786,8 @@ BOOL CDlgSplitSettings::OnToolTipText(UINT, NMHDR* header, LRESULT* result) {
       {IDC_SS_ADD_RANGE, "IDS_TOOLTIP_BUTTON_NEW_PAGE_RANGE"},
       {IDC_SS_TB_NEW_RANGE, "IDS_TOOLTIP_BUTTON_NEW_PAGE_RANGE"},
       {IDC_SS_EDIT_RANGE, "IDS_TOOLTIP_BUTTON_EDIT_PAGE_RANGE"},
-      {IDC_SS_NAME_UP, "Move a name component one level up"},
-      {IDC_SS_NAME_DOWN, "Move a name component one level down"},
+      {IDC_SS_NAME_UP, u"Move a name component one level up"},
+      {IDC_SS_NAME_DOWN, u"Move a name component one level down"},
       {IDC_SS_TB_DELETE_ALL, "IDS_TOOLTIP_DELETE_ALL_OUTPUT_DOCUMENT_DESC"},
       {IDC_SS_TB_EDIT, "IDS_TOOLTIP_EDIT_SELECTED_RANGE_OR_DOCUMENT"},
       {IDC_SS_TB_DELETE, "IDS_TOOLTIP_DELETE_PAGE_RANGE_OR_DOCUMENT_DESC"},
@@ -796,21 +799,24 @@ BOOL CDlgSplitSettings::OnToolTipText(UINT, NMHDR* header, LRESULT* result) {
       {IDC_SS_SEPARATOR_OPTIONS, "IDS_TOOLTIP_SET_SEPARATOR_OPTIONS"},
       {IDC_SS_IMPORT, "IDS_TOOLTIP_IMPORT_FROM_TEXT"},
       {IDC_SS_TB_IMPORT, "IDS_TOOLTIP_IMPORT_FROM_TEXT"},
-      {IDC_SS_NAME_ADD, "Add a new name component"},
-      {IDC_SS_NAME_COMPONENTS, "List of name components to add to output filename"},
-      {IDC_SS_NAME_DELETE, "Delete a selected name component"},
-      {IDC_SS_NAME_CLEAR, "Delete all name components"},
+      {IDC_SS_NAME_ADD, u"Add a new name component"},
+      {IDC_SS_NAME_COMPONENTS, u"List of name components to add to output filename"},
+      {IDC_SS_NAME_DELETE, u"Delete a selected name component"},
+      {IDC_SS_NAME_CLEAR, u"Delete all name components"},
       {IDC_SS_TB_HELP, "IDS_TOOLTIP_TOOLBAR_HELP"},
   };
+  CStringW tip;
   if (id == IDC_SS_OUTPUT_FOLDER) {
-    text = ToNarrow(m_naming.OutputFolder);
+    tip = m_naming.OutputFolder;
   } else {
-    const char* found = nullptr;
-    for (const auto& tip : kTips)
-      if (UINT_PTR(tip.id) == id) found = tip.text;
+    const ShownText* found = nullptr;
+    for (const auto& entry : kTips)
+      if (UINT_PTR(entry.id) == id) found = &entry.text;
     if (!found) return FALSE;
-    text = ItemText(found);
+    tip = ItemText(*found);
   }
+  // The tooltip takes narrow text.
+  text = ToNarrow(tip);
   info->lpszText = const_cast<char*>(text.GetString());
   if (result) *result = 0;
   return TRUE;

@@ -4,6 +4,7 @@
 
 #include "common/AcrobatDialog.h"
 #include "common/Filename.h"
+#include "common/PIMain.h"
 #include "common/ShellScript.h"
 #include "common/SystemUtils.h"
 #include "common/TextFile.h"
@@ -59,14 +60,13 @@ bool WriteSplitErrorLog(CSplitCommand& command, CAcrobatDoc& input) {
     ASUns16 minor = 0;
     CStringW hostName;
     DURING
-      hostName = ToWide(ASAtomGetString(AVAppGetName()));
+      hostName = AtomText(AVAppGetName());
       AVAppGetVersion(&major, &minor);
       HANDLER
       // The header then shows version 0.0 and no host name; the errors below are all written.
     END_HANDLER
     CStringW line;
-    line.Format(u"Software build date: %s, Adobe Acrobat version: %d.%d \n", ToWide(kFolinarBuildDate).GetString(),
-                major, minor);
+    line.Format(u"Software build date: %s, Adobe Acrobat version: %d.%d \n", kFolinarBuildDateW, major, minor);
     file.Write(line);
     file.Write(u"Acrobat viewer host application: " + hostName + u"\n\n");
     for (INT_PTR k = 0; k < log.GetSize(); ++k) {

@@ -488,13 +488,13 @@ std::vector<Kind> Kinds() {
       Make<CDocumentUpdateInstruction>("document-update-instruction",
                                        [](CDocumentUpdateInstruction& i) {
                                          i.Operation = 2;
-                                         i.DestDocID = "d1";
+                                         i.DestDocID = u"d1";
                                          i.DestDocPath = u"/d.pdf";
-                                         i.DestStartPage = "3";
+                                         i.DestStartPage = u"3";
                                          i.DestPageCount = 4;
-                                         i.SourceDocID = "s1";
+                                         i.SourceDocID = u"s1";
                                          i.SourceDocPath = u"/s.pdf";
-                                         i.SourceStartPage = "1";
+                                         i.SourceStartPage = u"1";
                                          i.SourcePageCount = 2;
                                        }),
       Make<CMergeByNameSettings>("merge-by-name",
@@ -558,7 +558,7 @@ std::vector<Kind> Kinds() {
             s.OutputFolder = u"/renamed \u00e4";
             s.TextCase = 2;
             s.MaxFilename = 80;
-            s.Script = "echo";
+            s.Script = u"echo";
             FillRenameRules(s.RenameRules);
             CFileNamePart part;
             FillPart(part, NamePartCustomText);

@@ -156,7 +156,7 @@ TEST_F(UpdateDialogFiles, DeletingFilesAndInstructions) {
       .Click(IDC_UD_DELETE_FILE)
       .Call([&](HWND) {
         CStringW path;
-        EXPECT_FALSE(dlg.m_job.LookupPath("source", path));
+        EXPECT_FALSE(dlg.m_job.LookupPath(u"source", path));
         CUGCell cell;
         dlg.m_instructionGrid.GetCell(3, 0, &cell);
         EXPECT_STREQ(cell.GetLabelText(), "dest\n");
@@ -200,7 +200,7 @@ TEST_F(DlgUpdateDocumentsTest, AddFileGivesEveryFileAnIdOfItsOwn) {
       {"Mine", "/a/Report.pdf", true},                                // an explicit ID may name a listed path
   };
   CDlgUpdateDocuments dlg;
-  for (const Case& c : cases) EXPECT_EQ(dlg.AddFile(c.id, c.path), c.added) << c.id << " " << c.path;
+  for (const Case& c : cases) EXPECT_EQ(dlg.AddFile(W(c.id), W(c.path)), c.added) << c.id << " " << c.path;
   const std::pair<const char*, const char*> expected[] = {{"Report", "/a/Report.pdf"},
                                                           {"Report (2)", "/b/Report.pdf"},
                                                           {"Report (3)", "/c/Report.pdf"},
@@ -208,7 +208,7 @@ TEST_F(DlgUpdateDocumentsTest, AddFileGivesEveryFileAnIdOfItsOwn) {
   EXPECT_EQ(dlg.m_job.FileMap.GetCount(), 4);
   for (const auto& [id, path] : expected) {
     CStringW found;
-    EXPECT_TRUE(dlg.m_job.LookupPath(id, found)) << id;
+    EXPECT_TRUE(dlg.m_job.LookupPath(W(id), found)) << id;
     EXPECT_EQ(std::string(ToNarrow(found).GetString()), path) << id;
   }
 }
@@ -239,7 +239,7 @@ TEST_F(DlgUpdateDocumentsTest, FileLimitHoldsForTheListAndThePickedFiles) {
     AnswerDialog(IDD_UPDATE_DOCUMENTS)
         .Call([&](HWND) {
           for (int i = 0; i < c.listed; ++i)
-            dlg.m_job.FileMap.SetAt(A("f" + std::to_string(i)), A("/x/f" + std::to_string(i) + ".pdf"));
+            dlg.m_job.FileMap.SetAt(W("f" + std::to_string(i)), W("/x/f" + std::to_string(i) + ".pdf"));
         })
         .Click(IDC_UD_ADD_FILES)
         .Click(IDCANCEL);
@@ -262,7 +262,7 @@ TEST_F(DlgUpdateDocumentsTest, FileLimitHoldsForTheListAndThePickedFiles) {
 
 TEST_F(DlgUpdateDocumentsTest, InstructionGridEdgeCases) {
   CDlgUpdateDocuments dlg;
-  dlg.AddFile("", "/x/one.pdf");
+  dlg.AddFile(u"", u"/x/one.pdf");
   AnswerDialog(IDD_UPDATE_DOCUMENTS)
       .Call([&](HWND) { dlg.FillFileGrid(); })
       .Click(IDC_UD_ADD_INSTRUCTION)
@@ -315,7 +315,7 @@ TEST_F(DlgUpdateDocumentsTest, InstructionGridEdgeCases) {
   for (const Refused& r : refused) {
     win::responder::Clear();
     CDlgUpdateDocuments other;
-    other.AddFile("", "/x/one.pdf");
+    other.AddFile(u"", u"/x/one.pdf");
     AnswerDialog(IDD_UPDATE_DOCUMENTS)
         .Call([&](HWND) { other.FillFileGrid(); })
         .Click(IDC_UD_ADD_INSTRUCTION)
@@ -327,9 +327,41 @@ TEST_F(DlgUpdateDocumentsTest, InstructionGridEdgeCases) {
   }
 }
 
+// IDs and page labels beyond ASCII come back from the instruction grid as
+// they went in, and the ID still finds its file.
+TEST_F(DlgUpdateDocumentsTest, TextsBeyondAsciiCrossTheInstructionGrid) {
+  CDlgUpdateDocuments dlg;
+  ASSERT_TRUE(dlg.AddFile(u"", u"/x/\u00c9t\u00e9 \u6587.pdf"));
+  CDocumentUpdateInstruction shown;
+  shown.Operation = CDocumentUpdateInstruction::OpReplace;
+  shown.DestDocID = shown.SourceDocID = u"\u00c9t\u00e9 \u6587";
+  shown.DestStartPage = u"\u2163";
+  shown.SourceStartPage = u"\u00fcber";
+  shown.SourcePageCount = 3;
+  CDocumentUpdateInstruction read;
+  AnswerDialog(IDD_UPDATE_DOCUMENTS)
+      .Call([&](HWND) {
+        dlg.FillFileGrid();
+        dlg.ShowInstruction(shown);
+        EXPECT_EQ(Rows(dlg.m_instructionGrid),
+                  std::vector<std::string>{"Replace Pages|\xC3\x89t\xC3\xA9 \xE6\x96\x87|\xE2\x85\xA3|"
+                                           "\xC3\x89t\xC3\xA9 \xE6\x96\x87|\xC3\xBC"
+                                           "ber|3"});
+        EXPECT_TRUE(dlg.ReadInstructionRow(0, read));
+      })
+      .Click(IDCANCEL);
+  dlg.DoModal();
+  EXPECT_EQ(ToUtf8(read.DestDocID.GetString()), ToUtf8(shown.DestDocID.GetString()));
+  EXPECT_EQ(ToUtf8(read.SourceDocID.GetString()), ToUtf8(shown.SourceDocID.GetString()));
+  EXPECT_EQ(ToUtf8(read.DestStartPage.GetString()), ToUtf8(shown.DestStartPage.GetString()));
+  EXPECT_EQ(ToUtf8(read.SourceStartPage.GetString()), ToUtf8(shown.SourceStartPage.GetString()));
+  EXPECT_EQ(ToUtf8(read.DestDocPath.GetString()), "/x/\xC3\x89t\xC3\xA9 \xE6\x96\x87.pdf");
+  EXPECT_EQ(read.SourceDocPath, read.DestDocPath);
+}
+
 TEST_F(DlgUpdateDocumentsTest, RefusalsKeepTheDialogOpen) {
   CDlgUpdateDocuments dlg;
-  dlg.AddFile("", "/x/one.pdf");
+  dlg.AddFile(u"", u"/x/one.pdf");
   AnswerMessageBox(IDYES, "delete all instructions");
   AnswerDialog(IDD_UPDATE_DOCUMENTS)
       .Call([&](HWND) { dlg.FillFileGrid(); })
@@ -338,7 +370,7 @@ TEST_F(DlgUpdateDocumentsTest, RefusalsKeepTheDialogOpen) {
       .SetCell(IDC_UD_INSTRUCTION_GRID, 0, 0, "Delete Pages")
       .Click(IDOK)  // the destination ID is not chosen
       .Call([&](HWND) {
-        for (long i = 1; i < 1000; ++i) dlg.AddInstructionRow("", "", "", "", "", "0");
+        for (long i = 1; i < 1000; ++i) dlg.AddInstructionRow(u"", u"", u"", u"", u"", u"0");
       })
       .Click(IDC_UD_ADD_INSTRUCTION)  // the thousandth row is the last
       .Call([&](HWND) { EXPECT_EQ(dlg.m_instructionGrid.GetNumberRows(), 1000); })
@@ -383,7 +415,7 @@ TEST_F(UpdateDialogFiles, UpdFileWrittenFromTheDialogLoadsBackEqual) {
   for (INT_PTR i = 0; i < 2; ++i)
     EXPECT_EQ(fresh.m_job.Instructions[i].DestPageCount, fresh.m_job.Instructions[i].SourcePageCount);
   CStringW path;
-  EXPECT_TRUE(fresh.m_job.LookupPath("dest", path));
+  EXPECT_TRUE(fresh.m_job.LookupPath(u"dest", path));
   EXPECT_EQ(std::string(ToNarrow(path).GetString()), dest);
 
   // A file that is no settings file is refused; the rows typed before it

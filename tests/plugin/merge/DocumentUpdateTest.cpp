@@ -35,22 +35,22 @@ class DocumentUpdateTest : public ::testing::Test {
                                 const std::string& sourcePage = "1", const std::string& destPath = "") {
     CDocumentUpdateInstruction i;
     i.Operation = operation;
-    i.DestDocID = "dest";
+    i.DestDocID = u"dest";
     i.DestDocPath = W(destPath.empty() ? dest : destPath);
-    i.DestStartPage = A(destPage);
+    i.DestStartPage = W(destPage);
     i.DestPageCount = count;
     i.SourcePageCount = count;
     if (operation != CDocumentUpdateInstruction::OpDelete) {
-      i.SourceDocID = "source";
+      i.SourceDocID = u"source";
       i.SourceDocPath = W(source);
-      i.SourceStartPage = A(sourcePage);
+      i.SourceStartPage = W(sourcePage);
     }
     return i;
   }
   bool Run(std::initializer_list<CDocumentUpdateInstruction> instructions) {
     job.FileMap.RemoveAll();
-    job.FileMap.SetAt("dest", A(dest));
-    job.FileMap.SetAt("source", A(source));
+    job.FileMap.SetAt(u"dest", W(dest));
+    job.FileMap.SetAt(u"source", W(source));
     job.Instructions.RemoveAll();
     for (const auto& i : instructions) job.Instructions.Add(i);
     errors.RemoveAll();
@@ -86,7 +86,7 @@ TEST_F(DocumentUpdateTest, PagesReferToTheDocumentAsItWas) {
     for (auto& i : c.instructions)
       if (i.DestDocPath == u"LINK") i.DestDocPath = W(dir / "link.pdf");
     job.FileMap.RemoveAll();
-    job.FileMap.SetAt("dest", A(dest));
+    job.FileMap.SetAt(u"dest", W(dest));
     job.Instructions.RemoveAll();
     for (const auto& i : c.instructions) job.Instructions.Add(i);
     errors.RemoveAll();
@@ -169,8 +169,8 @@ TEST_F(DocumentUpdateTest, Checks) {
 }
 
 TEST_F(DocumentUpdateTest, UpdateFileRoundTripAndBounds) {
-  job.FileMap.SetAt("dest", A(dest));
-  job.FileMap.SetAt("Report, \xC3\xA9t\xC3\xA9", "/x/Report, \xC3\xA9t\xC3\xA9.pdf");
+  job.FileMap.SetAt(u"dest", W(dest));
+  job.FileMap.SetAt(W("Report, \xC3\xA9t\xC3\xA9"), W("/x/Report, \xC3\xA9t\xC3\xA9.pdf"));
   job.Instructions.Add(Op(I::OpInsert, "d:Chapter 2", 3, "last"));
   job.Instructions.Add(Op(I::OpDelete, "r:1", 2));
   std::string upd = dir / "job.upd";
@@ -182,7 +182,7 @@ TEST_F(DocumentUpdateTest, UpdateFileRoundTripAndBounds) {
   EXPECT_TRUE(loaded.Instructions[1] == job.Instructions[1]);
   ASSERT_EQ(loaded.FileMap.GetCount(), 2);
   CStringW path;
-  EXPECT_TRUE(loaded.LookupPath("Report, \xC3\xA9t\xC3\xA9", path));
+  EXPECT_TRUE(loaded.LookupPath(W("Report, \xC3\xA9t\xC3\xA9"), path));
   EXPECT_EQ(ToNarrow(path), CStringA("/x/Report, \xC3\xA9t\xC3\xA9.pdf"));
 
   // Sizes beyond what a job holds: refused, the job stays as it was.

@@ -89,7 +89,7 @@ TEST_F(FormFlatteningTest, AppearanceLookups) {
 }
 
 TEST_F(FormFlatteningTest, PrefixReachesEveryFullNameOnce) {
-  ASSERT_TRUE(PrefixFormFieldNames(doc, "doc1_", ""));
+  ASSERT_TRUE(PrefixFormFieldNames(doc, u"doc1_", u""));
   std::string facts = Describe(Save(), "describe_merge.py");
   for (const char* line : {"field doc1_Name=F-name\n", "field doc1_Agree=/Yes\n", "field doc1_Choice=/One\n"})
     EXPECT_NE(facts.find(line), std::string::npos) << line << facts;
@@ -100,7 +100,7 @@ TEST_F(FormFlatteningTest, DocumentsWithoutFormOrPermission) {
   std::string plain = MakeLabelled(dir / "plain.pdf", 1, "P");
   CAcrobatDoc none;
   ASSERT_TRUE(none.Open(ToWide(CStringA(plain.c_str()))));
-  EXPECT_FALSE(PrefixFormFieldNames(none, "doc0_", ""));
+  EXPECT_FALSE(PrefixFormFieldNames(none, u"doc0_", u""));
   EXPECT_TRUE(FlattenPagesByScript(none, 0, 0));
   EXPECT_FALSE(RemoveAcroForm(none));
 

@@ -68,7 +68,7 @@ TEST_F(MergeDialogsTest, ControlFileMadeInTheEditorRuns) {
   AnswerDialog(IDD_EDIT_CONTROL_FILE)
       .Call([&](HWND h) {
         ASSERT_NE(Editor(h), nullptr);
-        EXPECT_EQ(Editor(h)->GetContent(), std::string(kNewControlFileTemplate));
+        EXPECT_EQ(Editor(h)->GetContent(), ToUtf8(kNewControlFileTemplate));
         EXPECT_EQ(Editor(h)->GetSyntaxType(), 6);
         WritePng(h, dir, "edit-control-file.png");
       })
@@ -126,7 +126,7 @@ TEST_F(MergeDialogsTest, ControlFilePreviewAndEditorSaving) {
   ClearShown();
   CDlgEditControlFile editor;
   editor.m_path = ToWide(existing.c_str());
-  editor.m_text = "a.pdf\nb.pdf";
+  editor.m_text = u"a.pdf\nb.pdf";
   editor.m_caption = u"Edit Control File - keep.mergefile";
   AnswerFileDialog({dir / "no-such-folder/x.mergefile"});
   AnswerFileDialog({existing});
@@ -149,7 +149,7 @@ TEST_F(MergeDialogsTest, ControlFilePreviewAndEditorSaving) {
     for (int round = 0; round < 2; ++round) {
       CDlgEditControlFile again;
       again.m_path = existing.c_str();
-      again.m_text = testsupport::ReadFile(existing).c_str();
+      again.m_text = FromUtf8(testsupport::ReadFile(existing)).c_str();
       AnswerFileDialog({existing});
       AnswerMessageBox(IDYES, "already exists");
       AnswerDialog(IDD_EDIT_CONTROL_FILE).Click(IDOK);

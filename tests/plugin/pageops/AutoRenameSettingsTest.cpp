@@ -75,7 +75,7 @@ CAutoRenameSettings FullSettings() {
   s.MaxFilename = 77;
   s.UseReplaceRules = true;
   s.ExecuteScript = true;
-  s.Script = "echo \"$OUTPUTDOCUMENT\" >> log\r\ncp \"$INPUTDOCUMENT\" /tmp/x";
+  s.Script = u"echo \"$OUTPUTDOCUMENT\" >> log\r\ncp \"$INPUTDOCUMENT\" /tmp/x";
   s.OutputFolder = u"/tmp/renamed \u00fc";
   s.MoveOnSuccess = true;
   return s;

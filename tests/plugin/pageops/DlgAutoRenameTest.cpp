@@ -148,7 +148,7 @@ TEST_F(DlgAutoRenameTest, ComposesTheTreeAndStoresItOnOk) {
   EXPECT_EQ(dialog.MaxFilename, 60);
   EXPECT_EQ(dialog.TextCase, 2);
   EXPECT_TRUE(dialog.ExecuteScript);
-  EXPECT_EQ(std::string(dialog.Script.GetString()), "echo done");
+  EXPECT_EQ(ToUtf8(dialog.Script.GetString()), "echo done");
   EXPECT_TRUE(dialog.MoveOnSuccess);
   EXPECT_EQ(std::string(CStringA(dialog.OutputFolder).GetString()), out);
   // The stored cabinet reads back into a fresh holder as the dialog ended.

@@ -37,7 +37,7 @@ TEST_F(RenameReportTest, ScriptGetsBothPathsAsDataRemovesItselfAndNeverSharesANa
       "while [ ! -e '%s' ]; do sleep 0.05; done",  // no final line break
       dir.path().c_str(), seen.c_str(), seen.c_str(), seen.c_str(), gate.c_str());
   CStringA first;
-  ASSERT_TRUE(RunPostRenameScript(script, input.c_str(), output.c_str(), &first));
+  ASSERT_TRUE(RunPostRenameScript(ToWide(script), input.c_str(), output.c_str(), &first));
   EXPECT_EQ(first, CStringA((documents + "/_batch.sh").c_str()));
   ASSERT_TRUE(testsupport::WaitUntil([&] { return testsupport::FileExists(seen); }));
   EXPECT_EQ(ReadFile(seen), input + "|" + output + "|700");
@@ -46,7 +46,7 @@ TEST_F(RenameReportTest, ScriptGetsBothPathsAsDataRemovesItselfAndNeverSharesANa
   std::string firstText = ReadFile(documents + "/_batch.sh");
   EXPECT_NE(firstText.find("sleep 0.05; done\nrm -f -- \"$0\"\n"), std::string::npos) << firstText;
   CStringA second;
-  ASSERT_TRUE(RunPostRenameScript("true", "/a.pdf", "/b.pdf", &second));
+  ASSERT_TRUE(RunPostRenameScript(u"true", "/a.pdf", "/b.pdf", &second));
   EXPECT_EQ(second, CStringA((documents + "/_batch_1.sh").c_str()));
   EXPECT_TRUE(testsupport::WaitUntil([&] { return !testsupport::FileExists(documents + "/_batch_1.sh"); }));
   EXPECT_TRUE(testsupport::FileExists(documents + "/_batch.sh"));
@@ -62,7 +62,7 @@ TEST_F(RenameReportTest, ScriptGetsBothPathsAsDataRemovesItselfAndNeverSharesANa
   // No documents folder can be made: nothing runs.
   testsupport::WriteFile(dir / "plain", "");
   testsupport::ScopedEnv docs("XDG_DOCUMENTS_DIR", dir / "plain/Documents");
-  EXPECT_FALSE(RunPostRenameScript("touch x4", "/a.pdf", "/b.pdf"));
+  EXPECT_FALSE(RunPostRenameScript(u"touch x4", "/a.pdf", "/b.pdf"));
 }
 
 TEST_F(RenameReportTest, ReportCountsAndListsTheRun) {
