@@ -396,14 +396,14 @@ void CDlgCombineDocuments::OnAddDocuments() {
 }
 
 void CDlgCombineDocuments::OnAddFolder() {
-  CString folder = g_lastMergeInputFolder;
-  if (!HostChooseFolderDialogA("Select input folder", folder) || folder.IsEmpty()) {
+  CStringW folder = ToWide(g_lastMergeInputFolder);
+  if (!HostChooseFolderDialog(u"Select input folder", folder) || folder.IsEmpty()) {
     UpdateButtons();
     return;
   }
-  g_lastMergeInputFolder = folder;
+  g_lastMergeInputFolder = ToNarrow(folder);
   CDlgInputFolderInformation dialog(this);
-  dialog.m_entry = NewInput(ToWide(folder));
+  dialog.m_entry = NewInput(folder);
   if (dialog.DoModal() == IDOK) {
     m_job.Inputs.Add(dialog.m_entry);
     m_list.SetItemState(-1, 0, LVIS_SELECTED);
