@@ -54,6 +54,8 @@ int CWinApp::ExitInstance() { return 0; }
 
 void CWinApp::SetRegistryKey(LPCSTR key) { m_registryKey = key ? key : ""; }
 
+void CWinApp::SetHelpFilePath(const CStringW& path) { m_helpFilePath = ToNarrow(path).GetStdString(); }
+
 BOOL CWinApp::HtmlHelp(DWORD_PTR data, UINT command) {
   std::string file = FsPathFromWin(m_helpFilePath);
   struct stat st;

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "base/CString.h"
 #include "base/WinTypes.h"
 #include "mfc/Object.h"
 
@@ -32,6 +33,8 @@ class CWinApp : public CObject {
   // The help file. Replacing it frees the old text.
   LPCSTR GetHelpFilePath() const { return m_helpFilePath.c_str(); }
   void SetHelpFilePath(LPCSTR path) { m_helpFilePath = path ? path : ""; }
+  // A plug-in's wide path, kept in the narrow text the class library shows.
+  void SetHelpFilePath(const CStringW& path);
 
   // Opens the help file: HH_DISPLAY_TOC its contents; HH_DISPLAY_TOPIC the
   // topic whose name (a C string) is the data, as the file's section of

@@ -14,6 +14,7 @@
 #include "HostAPI.h"
 #include "common/AcrobatDialog.h"
 #include "common/Filename.h"
+#include "common/PIMain.h"
 #include "mfc/CTime.h"
 #include "win/FsPath.h"
 #include "win/MemoryStatus.h"
@@ -81,9 +82,11 @@ std::basic_string<Char> Shown(std::basic_string_view<Char> text) {
   return std::basic_string<Char>(text.substr(0, tabs)) + win::unicode::EscapeLineText(text.substr(tabs));
 }
 
-void WriteNumberedLine(const std::string& text) {
+// The one place a record becomes the log file's bytes, which are UTF-8:
+// its text, escaped already, then any bytes (escaped as bytes) after it.
+void WriteNumberedLine(const std::u16string& shown, const std::string& shownBytes = std::string()) {
   CString line;
-  line.Format("%d: %s\r\n", State().lineNumber, text.c_str());
+  line.Format("%d: %s%s\r\n", State().lineNumber, ToNarrow(CStringW(shown)).GetString(), shownBytes.c_str());
   WriteAll(line.GetStdString());
   ++State().lineNumber;
 }
@@ -165,19 +168,19 @@ bool CloseLogFile(LPCWSTR pluginName) {
     // came) when the library unloads without a handshake.
     if (State().closingDetails && gAcroViewHFT) {
       if (pluginName) LogValue(u"Plugin", pluginName, 0);
-      CStringA hostName;
+      CStringW hostName;
       char language[8] = {};
       ASUns16 major = 0;
       ASUns16 minor = 0;
       DURING
-        hostName = ASAtomGetString(AVAppGetName());
+        hostName = AtomText(AVAppGetName());
         AVAppGetLanguage(language);
         AVAppGetVersion(&major, &minor);
         HANDLER
         // The host's name and version are then logged empty.
       END_HANDLER
-      // The host answers in its own narrow texts.
-      LogValue(u"Acrobat viewer host application", ToWide(hostName), 0);
+      LogValue(u"Acrobat viewer host application", hostName, 0);
+      // The host gives its language code in its own narrow text.
       LogValue(u"Language", ToWide(CStringA(language)), 0);
       CStringW line;
       line.Format(u"Software build date: %s, Adobe Acrobat version: %d.%d ", kFolinarBuildDateW, major, minor);
@@ -198,8 +201,7 @@ bool CloseLogFile(LPCWSTR pluginName) {
 void LogLine(LPCWSTR text) {
   if (!IsLogOpen()) return;
   // Escaped while wide, so that a lone surrogate shows as what it is.
-  CStringW shown(Shown(std::u16string_view(text ? text : u"")));
-  WriteNumberedLine(ToNarrow(shown).GetStdString());
+  WriteNumberedLine(Shown(std::u16string_view(text ? text : u"")));
 }
 
 void LogValue(LPCWSTR label, LPCWSTR text, int indent) {
@@ -211,11 +213,12 @@ void LogValue(LPCWSTR label, LPCWSTR text, int indent) {
 
 void LogValueBytes(LPCWSTR label, const char* bytes, int indent) {
   if (!IsLogOpen()) return;
-  // The label and indentation are UTF-8 made here; the bytes are escaped
-  // as bytes, so nothing of them is lost to a replacement character.
-  CStringA line = ToNarrow(LabelOf(label, indent));
-  line += bytes ? bytes : "";
-  WriteNumberedLine(Shown(std::string_view(line.GetString())));
+  // The bytes are escaped as bytes, so nothing of them is lost to a
+  // replacement character; the label ends in " : ", so they start no
+  // indentation of their own.
+  const CStringW head = LabelOf(label, indent);
+  WriteNumberedLine(Shown(std::u16string_view(head.GetStdString())),
+                    win::unicode::EscapeLineText(std::string_view(bytes ? bytes : "")));
 }
 
 void LogNumber(LPCWSTR label, int number, int indent) {

@@ -166,12 +166,6 @@ void CabGetText(CStringW& out, const char* key, ASConstCab cab, const char16_t* 
   out = t ? TextToWide(t) : CStringW(defaultText ? defaultText : u"");
 }
 
-void CabGetStringAsText(CStringW& out, const char* key, ASConstCab cab) {
-  CStringA narrow;
-  CabGetString(narrow, key, cab);
-  out = ToWide(narrow);
-}
-
 bool CabPutRect(const char* name, ASCab cab, const ASFixedRect& rect) {
   ASCab sub = ASCabNew();
   if (!sub) return false;

@@ -24,8 +24,6 @@ bool CabGetTextMap(const char* name, ASConstCab cab, CMapStringToStringW& map);
 bool CabGetTextIntMap(const char* name, ASConstCab cab, CMapStringWToInt& map);
 void CabGetString(CStringA& out, const char* key, ASConstCab cab, const char* defaultText = nullptr);
 void CabGetText(CStringW& out, const char* key, ASConstCab cab, const char16_t* defaultText = nullptr);
-// A narrow string entry, as older settings files keep texts, read as text.
-void CabGetStringAsText(CStringW& out, const char* key, ASConstCab cab);
 
 // Writers. Sub-cabinets replace an older entry of the same name.
 bool CabPutRect(const char* name, ASCab cab, const ASFixedRect& rect);

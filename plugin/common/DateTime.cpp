@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 #include "common/RegularExpression.h"
 #include "mfc/Collections.h"
@@ -16,12 +18,12 @@
 namespace {
 
 // Reads the digits of a fixed field; a field that is not a number is 0.
-int FieldAt(const char* text, size_t length, size_t start, size_t count) {
-  if (start + count > length) return 0;
+int FieldAt(std::u16string_view text, size_t start, size_t count) {
+  if (start + count > text.size()) return 0;
   int value = 0;
   for (size_t i = start; i < start + count; ++i) {
-    if (text[i] < '0' || text[i] > '9') return 0;
-    value = value * 10 + (text[i] - '0');
+    if (text[i] < u'0' || text[i] > u'9') return 0;
+    value = value * 10 + (text[i] - u'0');
   }
   return value;
 }
@@ -32,24 +34,25 @@ struct PdfFields {
 
 // Finds "D:" and 14 digits and reads the fields from there, so that text
 // in front of the date does not shift them.
-bool ReadPdfFields(LPCSTR text, PdfFields& f) {
-  if (!ParsePdfDate(text)) return false;
-  const char* start = text;
-  for (const char* p = std::strstr(text, "D:"); p; p = std::strstr(p + 1, "D:")) {
+bool ReadPdfFields(const CStringW& date, PdfFields& f) {
+  if (!ParsePdfDate(date)) return false;
+  const std::u16string_view text = date.GetStdString();
+  std::u16string_view start = text;
+  for (size_t p = text.find(u"D:"); p != text.npos; p = text.find(u"D:", p + 1)) {
     bool digits = true;
-    for (int i = 2; i < 16 && digits; ++i) digits = p[i] >= '0' && p[i] <= '9';
+    for (size_t i = 2; i < 16 && digits; ++i)
+      digits = p + i < text.size() && text[p + i] >= u'0' && text[p + i] <= u'9';
     if (digits) {
-      start = p;
+      start = text.substr(p);
       break;
     }
   }
-  size_t length = std::strlen(start);
-  f.year = FieldAt(start, length, 2, 4);
-  f.month = FieldAt(start, length, 6, 2);
-  f.day = FieldAt(start, length, 8, 2);
-  f.hour = FieldAt(start, length, 10, 2);
-  f.minute = FieldAt(start, length, 12, 2);
-  f.second = FieldAt(start, length, 14, 2);
+  f.year = FieldAt(start, 2, 4);
+  f.month = FieldAt(start, 6, 2);
+  f.day = FieldAt(start, 8, 2);
+  f.hour = FieldAt(start, 10, 2);
+  f.minute = FieldAt(start, 12, 2);
+  f.second = FieldAt(start, 14, 2);
   return true;
 }
 
@@ -79,12 +82,12 @@ int GetLocaleDateOrder() {
   return order;
 }
 
-bool ParsePdfDate(LPCSTR text) {
+bool ParsePdfDate(const CStringW& text) {
   CRegularExpression re;
-  return re.CompileNoCase("D:\\d{14}") && re.Match(text ? text : "", 0);
+  return re.CompileNoCaseW(u"D:\\d{14}") && re.MatchW(text, 0);
 }
 
-bool PdfDateToTime(CTime& out, LPCSTR text, const CTime& defaultTime) {
+bool PdfDateToTime(CTime& out, const CStringW& text, const CTime& defaultTime) {
   PdfFields f;
   if (!ReadPdfFields(text, f)) {
     out = defaultTime;
@@ -97,12 +100,13 @@ bool PdfDateToTime(CTime& out, LPCSTR text, const CTime& defaultTime) {
   return true;
 }
 
-bool PdfDateToDisplayText(LPCSTR text, CString& out) {
+bool PdfDateToDisplayText(const CStringW& text, CStringW& out) {
   out.Empty();
   PdfFields f;
   if (!ReadPdfFields(text, f)) return false;
+  CString shown;
   if (f.year >= 1900) {
-    FormatShortDate(out, f.year, f.month, f.day);
+    FormatShortDate(shown, f.year, f.month, f.day);
     // The time part is formatted from the fields themselves, so no year
     // (1900 to 1969, or beyond what a time value holds) can fail it.
     struct tm t = {};
@@ -114,11 +118,13 @@ bool PdfDateToDisplayText(LPCSTR text, CString& out) {
     t.tm_sec = f.second;
     char buffer[128];
     size_t n = strftime(buffer, sizeof buffer, "%X", &t);
-    out += " ";
-    out += CString(buffer, static_cast<int>(n));
+    shown += " ";
+    shown += CString(buffer, static_cast<int>(n));
   } else {
-    out.Format("%d/%d/%d %d:%d:%d", f.month, f.day, f.year, f.hour, f.minute, f.second);
+    shown.Format("%d/%d/%d %d:%d:%d", f.month, f.day, f.year, f.hour, f.minute, f.second);
   }
+  // The locale's date pattern and the C library's time come narrow.
+  out = ToWide(shown);
   return true;
 }
 
@@ -233,8 +239,8 @@ bool ReformatDateText(LPCWSTR text, int type, CStringW& out) {
   return FormatDateText(text, patterns[type - 1], out);
 }
 
-bool GetFileTimes(LPCSTR path, CTime& creation, CTime& lastAccess, CTime& lastWrite) {
-  int fd = OpenRegularFile(FsPathFromWin(path ? path : ""), O_RDONLY);
+bool GetFileTimes(const CStringW& path, CTime& creation, CTime& lastAccess, CTime& lastWrite) {
+  int fd = OpenRegularFile(FsPathFromWin(path), O_RDONLY);
   if (fd < 0) return false;
   struct statx sx = {};
   bool ok = statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx) == 0;

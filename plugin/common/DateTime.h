@@ -17,12 +17,12 @@ double ClampDouble(double value, double min, double max);
 int GetLocaleDateOrder();
 
 // "D:" and 14 digits anywhere in the text.
-bool ParsePdfDate(LPCSTR text);
+bool ParsePdfDate(const CStringW& text);
 // The local time of a PDF date with its fields limited; the default when
 // the text holds none. True when the text held a PDF date.
-bool PdfDateToTime(CTime& out, LPCSTR text, const CTime& defaultTime);
+bool PdfDateToTime(CTime& out, const CStringW& text, const CTime& defaultTime);
 // The short date and the time of a PDF date, any year.
-bool PdfDateToDisplayText(LPCSTR text, CString& out);
+bool PdfDateToDisplayText(const CStringW& text, CStringW& out);
 void FormatShortDate(CString& out, int year, int month, int day);
 bool HostTimeRecToTime(const ASTimeRec& rec, CTime& out);
 bool FormatPDFDate(int year, int month, int day, int hour, int minute, int second, CString& out);
@@ -35,4 +35,4 @@ bool ReformatDateText(LPCWSTR text, int type, CStringW& out);
 
 // Creation (the birth time where the file system keeps one, otherwise the
 // status-change time), last access and last write.
-bool GetFileTimes(LPCSTR path, CTime& creation, CTime& lastAccess, CTime& lastWrite);
+bool GetFileTimes(const CStringW& path, CTime& creation, CTime& lastAccess, CTime& lastWrite);

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <set>
+#include <string_view>
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
@@ -190,8 +191,17 @@ struct Entry {
   // The name on disk is UTF-8. A name that is not has no path of ours that
   // reaches it: `name` holds U+FFFD for its bytes, `shown` the bytes \xNN.
   bool utf8;
-  std::string shown;
+  CStringW shown;
 };
+
+bool IsUtf8(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    win::unicode::Decoded d = win::unicode::DecodeUtf8(s, i);
+    if (!d.valid) return false;
+    i += d.units;
+  }
+  return true;
+}
 
 // The entries of a folder in the order the user sees them: by name,
 // without regard to letter case. Hidden entries (a leading '.') are left
@@ -203,11 +213,11 @@ std::vector<Entry> Entries(const std::string& folder) {
     std::string name = it->path().filename().string();
     if (name.empty() || name[0] == '.') continue;
     std::error_code e2;
-    CStringW wide = ToWide(CStringA(name));
+    CStringW wide = WinPathFromFsW(name);
     CStringW lower = Lower(wide);
-    const bool utf8 = ToNarrow(wide).GetStdString() == name;
+    const bool utf8 = IsUtf8(name);
     out.push_back({std::move(wide), it->is_directory(e2), it->is_symlink(e2), std::move(lower), utf8,
-                   utf8 ? std::string() : win::unicode::EscapeLineText(name)});
+                   utf8 ? CStringW() : WinPathFromFsW(win::unicode::EscapeLineText(name))});
   }
   std::sort(out.begin(), out.end(),
             [](const Entry& a, const Entry& b) { return a.lower != b.lower ? a.lower < b.lower : a.name < b.name; });
@@ -256,7 +266,7 @@ void Search(const CStringW& folder, const CStringW& pattern, CStringArrayW& file
     for (const Entry& e : entries) {
       if (!WildcardMatch(e.lower.GetStdString(), lowerPattern.GetStdString())) continue;
       if (notUtf8 && !e.utf8) {
-        if (!e.folder) notUtf8->Add(f + ToWide(CStringA(e.shown.c_str())));
+        if (!e.folder) notUtf8->Add(f + e.shown);
         continue;
       }
       CStringW full = f + e.name;

@@ -164,12 +164,3 @@ bool HostChooseFolderDialog(const char16_t* title, CStringW& folder) {
   END_HANDLER
   return chosen;
 }
-
-// The narrow form is the wide dialog, its folder given and taken back in
-// UTF-8; a folder not chosen stays as it was.
-bool HostChooseFolderDialogA(const char* title, CString& folder) {
-  CStringW chosen = ToWide(folder);
-  if (!HostChooseFolderDialog(ToWide(CStringA(title)), chosen)) return false;
-  folder = ToNarrow(chosen);
-  return true;
-}

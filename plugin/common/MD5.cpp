@@ -113,18 +113,13 @@ bool CKVLMD5::GetFileMD5(const CStringW& path, CStringW& out, bool sideFile, ULO
   for (BYTE b : digest) out.AppendFormat(u"%02x", b);
   if (sideFile) {
     // Written beside and renamed into place: a symbolic link standing under
-    // the side file's name is replaced, not written through.
+    // the side file's name is replaced, not written through. It holds the
+    // same digits, formatted as the ASCII bytes they are there.
     FileReplacement side(FsOf(path + u".md5"));
-    const CStringA digits = ToNarrow(out);
+    CStringA digits;
+    FormatMD5Hash(digest, digits, false);
     if (!side.error() && WriteAllToFd(side.fd(), digits.GetString(), static_cast<size_t>(digits.GetLength())))
       side.Commit(false);
   }
   return true;
-}
-
-bool CKVLMD5::GetFileMD5A(const CStringA& path, CStringA& out, bool sideFile, ULONGLONG* byteCount) {
-  CStringW digits;
-  const bool read = GetFileMD5(ToWide(path), digits, sideFile, byteCount);
-  out = ToNarrow(digits);
-  return read;
 }

@@ -28,8 +28,6 @@ class CKVLMD5 {
   // ASCII bytes). False, with an empty text, when the file cannot be
   // opened or read.
   bool GetFileMD5(const CStringW& path, CStringW& out, bool sideFile, ULONGLONG* byteCount = nullptr);
-  // The narrow entry point: a UTF-8 path, the digits as ASCII.
-  bool GetFileMD5A(const CStringA& path, CStringA& out, bool sideFile, ULONGLONG* byteCount = nullptr);
 
  private:
   bool Digest(const BYTE* data, size_t count, CStringA& out);

@@ -2,9 +2,8 @@
 
 #include <unistd.h>
 
-#include <cstdio>
-
 #include "DialogIds.h"
+#include "common/SystemUtils.h"
 #include "win/CommCtrl.h"
 #include "win/Unicode.h"
 #include "win/WinUser.h"
@@ -19,11 +18,11 @@ const int kProgressBar = IDC_PROGRESS_BAR;
 // Long runs in the host program also show their progress on the terminal,
 // one line per item, when standard error is one. The text names files:
 // escaped as the logs show them, so that a name cannot move the cursor.
-void EchoToTerminal(const CString& counter, const CString& text) {
+void EchoToTerminal(const CStringW& counter, const CStringW& text) {
   static const bool terminal = isatty(STDERR_FILENO) != 0;
   if (!terminal) return;
-  const std::string line = std::string(counter.GetString()) + " " + text.GetString();
-  std::fprintf(stderr, "%s\n", win::unicode::EscapeLineText(line).c_str());
+  const std::u16string line = counter.GetStdString() + u" " + text.GetStdString();
+  PrintToStandardError(CStringW(win::unicode::EscapeLineText(line)));
 }
 
 }  // namespace
@@ -72,10 +71,9 @@ void CDlgProgressMonitor::SetText(LPCWSTR text) {
   if (!::IsWindow(m_hWnd)) return;
   SetDlgItemText(kSecondLine, text ? text : u"");
   if (::IsWindowVisible(m_hWnd)) {
-    CString counter;
+    CStringW counter;
     GetDlgItemText(kCounterLine, counter);
-    // The terminal takes UTF-8 bytes.
-    EchoToTerminal(counter, ToNarrow(text ? text : u""));
+    EchoToTerminal(counter, text ? text : u"");
   }
   PumpProgressMessages();
 }

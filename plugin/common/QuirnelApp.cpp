@@ -62,8 +62,7 @@ void CQuirnelApp::SetUpPaths() {
 BOOL CQuirnelApp::InitInstance() {
   SetRegistryKey("Corvantis");
   SetUpPaths();
-  // The class library keeps its help file in narrow text.
-  SetHelpFilePath(ToNarrow(HelpFileForModule(m_modulePath)));
+  SetHelpFilePath(HelpFileForModule(m_modulePath));
 
   CStringArrayW missing;
   LoadLanguageFiles(nullptr, missing);

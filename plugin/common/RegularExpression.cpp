@@ -199,11 +199,6 @@ bool CRegularExpression::CompileNoCase(LPCSTR pattern) { return Compile(pattern,
 
 bool CRegularExpression::CompileNoCaseW(LPCWSTR pattern) { return CompileW(pattern, PCRE_CASELESS); }
 
-bool CRegularExpression::CompileSearchText(LPCSTR text, bool isRegex, bool matchCase, bool wholeWords) {
-  if (!text) return false;
-  return CompileSearchTextW(ToWide(CStringA(text)), isRegex, matchCase, wholeWords);
-}
-
 bool CRegularExpression::CompileSearchTextW(LPCWSTR text, bool isRegex, bool matchCase, bool wholeWords) {
   CStringW pattern = isRegex ? CStringW(text ? text : u"") : EscapeRegexCharsW(text);
   if (wholeWords) {

@@ -42,7 +42,6 @@ class CRegularExpression {
   // A user's search text: escaped unless it is an expression, bounded by
   // word boundaries (Unicode letters, marks, digits and "_" are word
   // characters) for whole words, case-blind unless matchCase.
-  bool CompileSearchText(LPCSTR text, bool isRegex, bool matchCase, bool wholeWords);
   bool CompileSearchTextW(LPCWSTR text, bool isRegex, bool matchCase, bool wholeWords);
   // A query's pattern: escaped unless UseRegExp; for WholeWords bounded by
   // white space or the ends of the text.

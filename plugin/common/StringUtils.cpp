@@ -103,13 +103,6 @@ void ChangeCase(CStringW& text, int mode) {
   }
 }
 
-void ChangeCaseA(CString& text, int mode) {
-  if (mode < 1 || mode > 3) return;
-  CStringW wide = ToWide(text);
-  ChangeCase(wide, mode);
-  text = ToNarrow(wide);
-}
-
 // ---- Quoting and escaping -------------------------------------------------
 
 bool IsSpreadsheetFormula(std::u16string_view s) {
@@ -187,9 +180,9 @@ void EscapeJsonString(CStringW& text) {
   text = CStringW(std::move(out));
 }
 
-// The XML replacements shared by the wide and narrow forms, in their order;
-// the typographic quotes, apostrophe and dash of the Windows Latin code
-// page are these characters.
+// The XML replacements of the narrow form, in their order; the typographic
+// quotes, apostrophe and dash of the Windows Latin code page are these
+// characters. XmlEntityOf makes the same ones for wide text.
 const char* const kXmlReplacements[][2] = {
     {"&", "&amp;"},
     {"<", "&lt;"},
@@ -202,18 +195,25 @@ const char* const kXmlReplacements[][2] = {
     {"\xE2\x80\x94", "-"},
 };
 
-// kXmlReplacements by the one character each replaces.
-static const std::vector<std::pair<char32_t, std::u16string>>& XmlReplacementsByCodePoint() {
-  static const auto table = [] {
-    std::vector<std::pair<char32_t, std::u16string>> out;
-    for (const auto& r : kXmlReplacements) {
-      std::u16string from = ToWide(r[0]).GetStdString();
-      size_t units = 1;
-      out.emplace_back(CodePointAt(from, 0, units), ToWide(r[1]).GetStdString());
-    }
-    return out;
-  }();
-  return table;
+// What a character becomes in XML text: the replacements of
+// kXmlReplacements, and line breaks as character references; null for a
+// character that stays (or, where XML cannot hold it, is left out).
+static const char16_t* XmlEntityOf(char32_t cp) {
+  switch (cp) {
+    case U'\r':
+    case U'\v': return u"&#13;";
+    case U'\n': return u"&#10;";
+    case U'&': return u"&amp;";
+    case U'<': return u"&lt;";
+    case U'>': return u"&gt;";
+    case U'"':
+    case U'\u201C':
+    case U'\u201D': return u"&quot;";
+    case U'\'':
+    case U'\u2019': return u"&apos;";
+    case U'\u2014': return u"-";
+    default: return nullptr;
+  }
 }
 
 // One pass over the text (it runs for every cell of a spreadsheet): the
@@ -229,40 +229,16 @@ void EscapeXml(CStringW& text) {
 
 void AppendEscapedXml(std::u16string& out, std::u16string_view s) {
   for (size_t i = 0; i < s.size();) {
-    // ASCII, nearly every character of a listing, without the decoding
-    // and the table: the same replacements as below.
-    char16_t c = s[i];
-    if (c < 0x80) {
-      switch (c) {
-        case u'\r':
-        case u'\v': out += u"&#13;"; break;
-        case u'\n': out += u"&#10;"; break;
-        case u'&': out += u"&amp;"; break;
-        case u'<': out += u"&lt;"; break;
-        case u'>': out += u"&gt;"; break;
-        case u'"': out += u"&quot;"; break;
-        case u'\'': out += u"&apos;"; break;
-        default:
-          if (c == 0x9 || c >= 0x20) out += c;
-          break;
-      }
-      ++i;
-      continue;
-    }
-    win::unicode::Decoded d = win::unicode::DecodeUtf16(s, i);
-    size_t units = d.units;
-    char32_t cp = d.cp;
-    const char16_t* entity = nullptr;
-    if (cp == u'\r' || cp == u'\v') entity = u"&#13;";
-    else if (cp == u'\n') entity = u"&#10;";
-    for (const auto& r : XmlReplacementsByCodePoint())
-      if (r.first == cp) entity = r.second.c_str();
-    if (entity) {
+    // ASCII, nearly every character of a listing, needs no decoding.
+    const win::unicode::Decoded d =
+        s[i] < 0x80 ? win::unicode::Decoded{s[i], 1, true} : win::unicode::DecodeUtf16(s, i);
+    const char32_t cp = d.cp;
+    if (const char16_t* entity = XmlEntityOf(cp)) {
       out += entity;
     } else if (cp == 0x9 || (cp >= 0x20 && cp <= 0xD7FF) || (cp >= 0xE000 && cp <= 0xFFFD) || cp >= 0x10000) {
-      out.append(s, i, units);
+      out.append(s, i, d.units);
     }
-    i += units;
+    i += d.units;
   }
 }
 

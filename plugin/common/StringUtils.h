@@ -14,7 +14,6 @@
 
 // Letter case. Modes: 1 lower, 2 upper, 3 title case; others leave the text.
 void ChangeCase(CStringW& text, int mode);
-void ChangeCaseA(CString& text, int mode);
 void MakeLowerInvariant(CStringW& text);
 void MakeUpperInvariant(CStringW& text);
 WCHAR ToUpperInvariant(WCHAR ch);

@@ -99,7 +99,6 @@ bool HostOpenFileDialog(const char16_t* title, CStringW& path, const char16_t* f
                         const char16_t* initialFolder);
 bool HostOpenPdfFileDialog(const char16_t* title, CStringW& path, const char16_t* initialFolder);
 bool HostOpenPdfFilesDialog(const char16_t* title, CStringArrayW& paths, const char16_t* initialFolder);
-bool HostChooseFolderDialogA(const char* title, CString& folder);
 bool HostChooseFolderDialog(const char16_t* title, CStringW& folder);
 // The class library's open dialog for existing files, several allowed;
 // false for a missing filter or when cancelled. The paths are appended in

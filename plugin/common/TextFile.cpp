@@ -123,12 +123,6 @@ bool CTextFileBase::Seek(LONGLONG distance, DWORD method) {
 
 // ---------------------------------------------------------------- reader
 
-bool CTextFileRead::OpenA(const char* path) {
-  if (!path) return false;
-  CStringW wide = ToWide(CStringA(path));
-  return Open(wide);
-}
-
 bool CTextFileRead::Open(const char16_t* path) {
   Close();
   ResetState();
@@ -532,16 +526,6 @@ void CTextFileWrite::Write(const char16_t* text) {
       WriteUnit(*p++);
     }
   }
-}
-
-void CTextFileWrite::WriteA(const char* text) {
-  if (!text || m_hFile < 0) return;
-  if (m_encoding == ASCII) {
-    for (const char* p = text; *p; ++p) WriteByte(static_cast<BYTE>(*p));
-    return;
-  }
-  std::u16string wide = FromUtf8(text);
-  for (char16_t u : wide) WriteUnit(u);
 }
 
 void CTextFileWrite::WriteEndOfLine() {

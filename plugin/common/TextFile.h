@@ -87,9 +87,7 @@ class CTextFileBase {
 class CTextFileRead : public CTextFileBase {
  public:
   CTextFileRead() = default;
-  explicit CTextFileRead(const char* path) { OpenA(path); }
 
-  bool OpenA(const char* path);
   bool Open(const char16_t* path);
   bool IsEof() const { return m_endOfFile || !IsOpen(); }
   // Both answer false only when the end of the file was reached before
@@ -142,7 +140,6 @@ class CTextFileWrite : public CTextFileBase {
 
   bool Open(const char16_t* path, int encoding, Mode mode = Mode::WholeFile);
   void Write(const char16_t* text);
-  void WriteA(const char* text);
   void WriteLine(const char16_t* text);
   void Flush();
   // Flushes what waits when the last flush is at least `interval`

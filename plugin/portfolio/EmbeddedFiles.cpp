@@ -77,8 +77,8 @@ ASBool ReadItemEntry(CosObj key, CosObj value, void* data) {
   CStringW keyText = CosNameOrStringText(key);
   CStringW text = ItemValueText(value, reader->level);
   if (text.Left(2) == u"D:") {
-    CString display;
-    if (PdfDateToDisplayText(ToNarrow(text), display)) text = ToWide(display);
+    CStringW display;
+    if (PdfDateToDisplayText(text, display)) text = display;
   }
   if (!keyText.IsEmpty()) reader->record->Fields.SetAt(keyText, text);
   return true;

@@ -66,7 +66,7 @@ CStringW FormatReportDate(const CStringA& pdfDate) {
   std::lock_guard<std::mutex> lock(guard);
   if (now.GetTime() == lastNow && pdfDate == lastDate) return lastText;
   CTime time;
-  PdfDateToTime(time, pdfDate, now);
+  PdfDateToTime(time, ToWide(pdfDate), now);
   lastText = time.Format(u"%c");
   lastDate = pdfDate;
   lastNow = now.GetTime();

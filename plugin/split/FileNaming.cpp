@@ -177,7 +177,7 @@ bool CFileNamePart::SaveToCab(ASCab cab) const {
 bool CFileNamePart::LoadFromCab(ASConstCab cab, int depth) {
   LoadFields(kNamePartFields, *this, cab);
   if (FileConstructionMode > NamePartLookup) FileConstructionMode = NamePartNumber;
-  if (!ASCabKnown(cab, "CustomTextW")) CabGetStringAsText(CustomTextW, "CustomText", cab);
+  if (!ASCabKnown(cab, "CustomTextW")) CabGetText(CustomTextW, "CustomText", cab);
   if (ASCabGetCab(cab, "LookupTable")) {
     CabGetTextMap("LookupTable", cab, LookupTable.m_Map);
   } else {
@@ -286,8 +286,8 @@ bool CFileNamingSettings::SaveToCab(ASCab cab) const {
 bool CFileNamingSettings::LoadFromCab(ASConstCab cab) {
   LoadFields(kFileNamingFields, *this, cab);
   if (ASCabKnown(cab, "BaseFilename")) {
-    CabGetStringAsText(BaseFilename, "BaseFilename", cab);
-    CabGetStringAsText(OutputFolder, "OutPutFolder", cab);
+    CabGetText(BaseFilename, "BaseFilename", cab);
+    CabGetText(OutputFolder, "OutPutFolder", cab);
   }
   if (FileAutoPrefix > AutoPrefixLast) FileAutoPrefix = AutoPrefixNone;
 

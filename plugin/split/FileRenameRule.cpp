@@ -81,8 +81,8 @@ bool CFileRenameRule::SaveToCab(ASCab cab) const {
 bool CFileRenameRule::LoadFromCab(ASConstCab cab) {
   LoadFields(kRenameRuleFields, *this, cab);
   if (ASCabKnown(cab, "Search")) {
-    CabGetStringAsText(SearchW, "Search", cab);
-    CabGetStringAsText(ReplaceW, "Replace", cab);
+    CabGetText(SearchW, "Search", cab);
+    CabGetText(ReplaceW, "Replace", cab);
   }
   return true;
 }

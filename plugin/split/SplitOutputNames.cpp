@@ -32,7 +32,7 @@ CStringW FileCreationDateText(CAcrobatDoc& document) {
   CStringW path;
   document.GetFilePath(path);
   CTime creation, access, write;
-  if (!GetFileTimes(ToNarrow(path), creation, access, write)) return u"No Time";
+  if (!GetFileTimes(path, creation, access, write)) return u"No Time";
   struct tm local = {};
   if (!creation.GetLocalTm(&local)) return u"No Time";
   // As strftime's "%Y-%m-%d": the year unpadded, month and day in two digits.

@@ -45,10 +45,10 @@ TEST_F(DateTimeTest, Clamps) {
 }
 
 TEST_F(DateTimeTest, PdfDates) {
-  EXPECT_TRUE(ParsePdfDate("D:20231105143000+01'00'"));
-  EXPECT_TRUE(ParsePdfDate("created d:20231105143000"));
-  EXPECT_FALSE(ParsePdfDate("D:2023110514300"));
-  EXPECT_FALSE(ParsePdfDate("20231105143000"));
+  EXPECT_TRUE(ParsePdfDate(u"D:20231105143000+01'00'"));
+  EXPECT_TRUE(ParsePdfDate(u"created d:20231105143000"));
+  EXPECT_FALSE(ParsePdfDate(u"D:2023110514300"));
+  EXPECT_FALSE(ParsePdfDate(u"20231105143000"));
 
   const CTime fallback(2001, 2, 3, 4, 5, 6);
   const int thisYear = CTime::GetCurrentTime().GetYear();
@@ -65,7 +65,7 @@ TEST_F(DateTimeTest, PdfDates) {
   };
   for (const auto& c : cases) {
     CTime t;
-    EXPECT_EQ(PdfDateToTime(t, c.text, fallback), c.parsed) << c.text;
+    EXPECT_EQ(PdfDateToTime(t, ToWide(c.text), fallback), c.parsed) << c.text;
     ExpectFields(t, c.f, c.text);
   }
 
@@ -85,15 +85,16 @@ TEST_F(DateTimeTest, PdfDateDisplayTextForAnyYear) {
       {"D:19500615080910", "06/15/1950 08:09:10"},
       {"D:99991231235959", "12/31/9999 23:59:59"},
       {"D:00000000000000", "0/0/0 0:0:0"},
+      {"Date D:20200229120000Z", "02/29/2020 12:00:00"},  // text before the date
   };
   for (const auto& c : cases) {
-    CString out = "stale";
-    EXPECT_TRUE(PdfDateToDisplayText(c.text, out)) << c.text;
+    CStringW out = u"stale";
+    EXPECT_TRUE(PdfDateToDisplayText(ToWide(c.text), out)) << c.text;
     // The C locale's short date is MM/dd/yy: the year is written whole.
-    EXPECT_EQ(out, CString(c.shown)) << c.text;
+    EXPECT_EQ(out, ToWide(c.shown)) << c.text;
   }
-  CString out = "stale";
-  EXPECT_FALSE(PdfDateToDisplayText("nothing", out));
+  CStringW out = u"stale";
+  EXPECT_FALSE(PdfDateToDisplayText(u"nothing", out));
   EXPECT_TRUE(out.IsEmpty());
 }
 
@@ -163,11 +164,11 @@ TEST_F(DateTimeTest, FileTimes) {
   struct utimbuf times = {1000000000, 1200000000};
   ASSERT_EQ(utime(path.c_str(), &times), 0);
   CTime created, accessed, written;
-  ASSERT_TRUE(GetFileTimes(path.c_str(), created, accessed, written));
+  ASSERT_TRUE(GetFileTimes(ToWide(path.c_str()), created, accessed, written));
   EXPECT_EQ(accessed.GetTime(), 1000000000);
   EXPECT_EQ(written.GetTime(), 1200000000);
   EXPECT_GT(created.GetTime(), 1200000000);
-  EXPECT_FALSE(GetFileTimes((dir.path() + "/missing").c_str(), created, accessed, written));
+  EXPECT_FALSE(GetFileTimes(ToWide((dir.path() + "/missing").c_str()), created, accessed, written));
 }
 
 }  // namespace

@@ -78,18 +78,14 @@ TEST_F(HostDialogs, OpenDialogsGiveTheChosenPathsInOrder) {
 
 TEST_F(HostDialogs, FolderDialogs) {
   testsupport::TempDir dir;
-  win::responder::AnswerFolderDialog(dir.path());
-  CString folder("/start");
-  ASSERT_TRUE(HostChooseFolderDialogA("Output folder", folder));
-  EXPECT_EQ(folder.GetStdString(), dir.path());
   win::responder::AnswerFolderDialog(dir / "sub");
   CStringW wide(u"/start");
   ASSERT_TRUE(HostChooseFolderDialog(u"Output folder", wide));
   EXPECT_EQ(ToNarrow(wide).GetStdString(), dir / "sub");
   // Cancelled: the folder text stays.
-  CString kept("/kept");
-  EXPECT_FALSE(HostChooseFolderDialogA("Output folder", kept));
-  EXPECT_EQ(kept, "/kept");
+  CStringW kept(u"/kept");
+  EXPECT_FALSE(HostChooseFolderDialog(u"Output folder", kept));
+  EXPECT_EQ(kept, CStringW(u"/kept"));
 }
 
 }  // namespace

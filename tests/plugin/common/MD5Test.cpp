@@ -83,13 +83,13 @@ TEST(MD5, Files) {
   ASSERT_TRUE(md5.GetFileMD5(pdf, out, true, &count));
   EXPECT_EQ(count, 10000u);
   EXPECT_EQ(ToNarrow(out).GetStdString(), Md5sum(folder + "/a.pdf"));
-  CStringA narrowOut;
-  ASSERT_TRUE(md5.GetFileMD5A(CStringA(folder + "/a.txt"), narrowOut, true));
-  EXPECT_EQ(narrowOut.GetStdString(), Md5sum(folder + "/a.txt"));
+  CStringW txtOut;
+  ASSERT_TRUE(md5.GetFileMD5(W(folder + "/a.txt"), txtOut, true));
+  EXPECT_EQ(ToNarrow(txtOut).GetStdString(), Md5sum(folder + "/a.txt"));
 
   // Each file has a side file of its own, holding just the digits.
   EXPECT_EQ(ReadFile(folder + "/a.pdf.md5"), ToNarrow(out).GetStdString());
-  EXPECT_EQ(ReadFile(folder + "/a.txt.md5"), narrowOut.GetStdString());
+  EXPECT_EQ(ReadFile(folder + "/a.txt.md5"), ToNarrow(txtOut).GetStdString());
   EXPECT_EQ(ReadFile(folder + "/a.pdf"), big);  // the input is only read
 
   // An empty file has the digest of no bytes: a reused text never keeps

@@ -29,9 +29,6 @@ TEST(StringUtilsTest, ChangeCaseModes) {
     CStringW text = c.in;
     ChangeCase(text, c.mode);
     EXPECT_EQ(text, CStringW(c.out)) << c.mode;
-    CString narrow = ToNarrow(CStringW(c.in));
-    ChangeCaseA(narrow, c.mode);
-    EXPECT_EQ(ToWide(narrow), CStringW(c.out)) << "narrow " << c.mode;
   }
   EXPECT_EQ(ToUpperInvariant(u'\u00e9'), u'\u00c9');
   EXPECT_EQ(ToUpperInvariant(u'1'), u'1');

@@ -84,7 +84,8 @@ TEST(TextFileRead, LongLinesNarrowLinesRewindAndAll) {
   std::string path = dir / "long.txt";
   std::string longLine(3000, 'q');
   WriteFile(path, Bytes({0xEF, 0xBB, 0xBF}) + longLine + "\r\n\xE6\x97\xA5\xE6\x9C\xAC\r\nend");
-  CTextFileRead file(path.c_str());
+  CTextFileRead file;
+  ASSERT_TRUE(file.Open(W(path)));
   ASSERT_TRUE(file.IsOpen());
   CStringA narrow;
   ASSERT_TRUE(file.ReadLineA(narrow));
@@ -161,7 +162,7 @@ TEST(TextFileWrite, OutsideTheBasicPlaneRoundTripsAsValidUtf8) {
     // A pair split across two calls still makes one character.
     file.Write(u"\U0001F600");
     file.Write(std::u16string(text).substr(2).c_str());
-    file.WriteA(" \xF0\x9F\x8E\x89");
+    file.Write(u" \U0001F389");
     EXPECT_FALSE(file.UsedDefaultChar());
   }
   EXPECT_EQ(ReadFile(path), "\xEF\xBB\xBF\xF0\x9F\x98\x80 caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x8E\x89");
@@ -251,7 +252,7 @@ TEST(TextFileWrite, BuffersLargeOutputAndSeeks) {
     }
     file.Flush();
     EXPECT_TRUE(file.Seek(0, FILE_BEGIN));
-    file.WriteA("X");
+    file.Write(u"X");
     expected[0] = 'X';
   }
   EXPECT_EQ(ReadFile(path), expected);
@@ -343,7 +344,7 @@ TEST(TextFileWrite, NeverWritesThroughWhatStandsUnderTheName) {
     {
       CTextFileWrite file;
       EXPECT_EQ(file.Open(W(path), CTextFileBase::ASCII, c.mode), c.opens);
-      file.WriteA("ours");
+      file.Write(u"ours");
     }
     EXPECT_EQ(ReadFile(target), "a user's thesis\n");
     struct stat st {};
@@ -359,7 +360,7 @@ TEST(TextFileWrite, NeverWritesThroughWhatStandsUnderTheName) {
   EXPECT_FALSE(CTextFileWrite(W(fifo), CTextFileBase::ASCII, CTextFileWrite::Mode::AppendLog).IsOpen());
   {
     CTextFileWrite file(W(fifo), CTextFileBase::ASCII);
-    file.WriteA("ours");
+    file.Write(u"ours");
   }
   EXPECT_EQ(ReadFile(fifo), "ours");
 
@@ -368,7 +369,7 @@ TEST(TextFileWrite, NeverWritesThroughWhatStandsUnderTheName) {
   ASSERT_EQ(::chmod(kept.c_str(), 0600), 0);
   {
     CTextFileWrite file(W(kept), CTextFileBase::ASCII);
-    file.WriteA("new");
+    file.Write(u"new");
     file.Flush();
     EXPECT_EQ(ReadFile(kept), "old") << "the old file stands whole under the name while the new one is written";
   }
@@ -413,11 +414,11 @@ TEST(TextFileWrite, KilledOrFailedWholeFileLeavesTheOldOne) {
       }
       CTextFileWrite file(W(path), CTextFileBase::ASCII, c.mode);
       if (!file.IsOpen()) ::_exit(2);
-      file.WriteA("new rows");
+      file.Write(u"new rows");
       file.Flush();
       if (c.how == Killed) ::raise(SIGKILL);
       try {
-        for (int i = 0; i < 1000; ++i) file.WriteA("a row of a report that will not fit the limit\n");
+        for (int i = 0; i < 1000; ++i) file.Write(u"a row of a report that will not fit the limit\n");
         file.Close();
       } catch (const CTextFileException&) {
         ::_exit(file.IsOpen() ? 4 : 0);

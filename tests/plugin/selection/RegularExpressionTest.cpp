@@ -163,9 +163,8 @@ TEST(RegularExpressionTest, WholeWordsKnowEveryAlphabet) {
   CRegularExpression re;
   ASSERT_TRUE(re.CompileSearchTextW(u"CAF\u00c9", false, false, true));
   EXPECT_TRUE(re.MatchW(u"au caf\u00e9", 0));
-  ASSERT_TRUE(re.CompileSearchText("a.b", false, true, false));
+  ASSERT_TRUE(re.CompileSearchTextW(u"a.b", false, true, false));
   EXPECT_FALSE(re.Match("axb", 0));
-  EXPECT_FALSE(re.CompileSearchText(nullptr, false, true, false));
 
   // A query's whole words are bounded by white space only.
   ASSERT_TRUE(re.CompileQueryPattern(u"cat", false, true, true));
