@@ -37,8 +37,8 @@ class CEmbeddedFileInfo {
   CStringW FileName;     // cleaned name the file was saved under
   uint64_t Size = 0;     // bytes
   CStringW Description;  // "Desc" of the file specification, "Contents" of an annotation
-  CStringA ModDate;      // PDF dates as stored
-  CStringA CreationDate;
+  CStringW ModDate;      // PDF dates as stored
+  CStringW CreationDate;
   CStringW MD5;                                                     // 32 lower-case hexadecimal digits, or empty
   CArray<CEmbeddedFileInfo, const CEmbeddedFileInfo&> Attachments;  // files found inside this one
   int ObjectNumber = 0;  // of the file specification or annotation dictionary

@@ -314,8 +314,8 @@ void GetEmbeddedFileParams(CosObj stream, CEmbeddedFileInfo& record) {
   CosObj params = DictGet(dict, "Params");
   if (CosObjGetType(params) != CosDict) return;
   // PDF dates are ASCII as the file format writes them, and kept so.
-  record.CreationDate = ToNarrow(GetCosDictText(params, "CreationDate"));
-  record.ModDate = ToNarrow(GetCosDictText(params, "ModDate"));
+  record.CreationDate = GetCosDictText(params, "CreationDate");
+  record.ModDate = GetCosDictText(params, "ModDate");
   CosObj size = DictGet(params, "Size");
   // Sizes beyond 32 bits are read whole; a negative one says nothing.
   if (CosObjGetType(size) == CosInteger && CosInteger64Value(size) >= 0)

@@ -76,8 +76,8 @@ bool FillEmbeddedFileInfoFromFile(const CStringW& path, CEmbeddedFileInfo& recor
     record.Size = (static_cast<uint64_t>(props.fileSizeHigh) << 32) | props.fileSizeLow;
     CTime time;
     if (props.creationDateKnown && HostTimeRecToTime(props.creationDate, time))
-      record.CreationDate = time.Format("D:%Y%m%d%H%M%S");
-    if (props.modDateKnown && HostTimeRecToTime(props.modDate, time)) record.ModDate = time.Format("D:%Y%m%d%H%M%S");
+      record.CreationDate = time.Format(u"D:%Y%m%d%H%M%S");
+    if (props.modDateKnown && HostTimeRecToTime(props.modDate, time)) record.ModDate = time.Format(u"D:%Y%m%d%H%M%S");
   }
   return true;
 }

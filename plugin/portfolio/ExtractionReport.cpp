@@ -54,19 +54,19 @@ CStringW GetReportTwinPath(const CStringW& reportPath) {
   return twin;
 }
 
-CStringW FormatReportDate(const CStringA& pdfDate) {
+CStringW FormatReportDate(const CStringW& pdfDate) {
   CTime now = CTime::GetCurrentTime();
   // Each row shows two dates in three files, most of them the same (files
   // out of an archive have none: the time of the run): the last one is
   // kept for the same text within the same second.
   static std::mutex guard;
-  static CStringA lastDate;
+  static CStringW lastDate;
   static time_t lastNow = -1;
   static CStringW lastText;
   std::lock_guard<std::mutex> lock(guard);
   if (now.GetTime() == lastNow && pdfDate == lastDate) return lastText;
   CTime time;
-  PdfDateToTime(time, ToWide(pdfDate), now);
+  PdfDateToTime(time, pdfDate, now);
   lastText = time.Format(u"%c");
   lastDate = pdfDate;
   lastNow = now.GetTime();

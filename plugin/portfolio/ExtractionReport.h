@@ -25,7 +25,7 @@ bool WriteTiffLinkedFileList(CPortfolioExtractor& extractor, const CStringW& fol
 
 // The date of a record as the reports show it ("%c", local time); the
 // current time when the text holds no PDF date.
-CStringW FormatReportDate(const CStringA& pdfDate);
+CStringW FormatReportDate(const CStringW& pdfDate);
 
 // The texts of a record that every report shows (its name, dates, digest,
 // size and count of attachments), made once for all of a row's reports.

@@ -110,7 +110,7 @@ TEST_F(ExtractionReportTest, RowsKeepAwkwardNamesInTheirCells) {
   record.Description = u"Line one\nline, two";
   record.Size = 5000000000ull;
   record.MD5 = "0123456789abcdef0123456789abcdef";
-  record.CreationDate = "D:20230102030405";
+  record.CreationDate = u"D:20230102030405";
   CStringArrayW columns;
   CStringW html, csv;
   FormatReportRows(true, false, input, parent, record, columns, html, csv);
