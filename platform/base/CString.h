@@ -50,6 +50,9 @@ std::u16string FromUtf8(std::string_view text);
 CStringW ToWide(const CStringA& text);
 CStringA ToNarrow(const CStringW& text);
 
+// With FOLINAR_NO_CROSS_KIND_TEXT defined (scripts/check-hidden-conversions.py
+// only, never in a build that links), the members that convert from the
+// other kind of text are deleted, so that every use of one shows as an error.
 template <typename T>
 class CStringT {
  public:
@@ -68,32 +71,60 @@ class CStringT {
   CStringT(CStringT&&) noexcept = default;
   CStringT(PCXSTR text);  // null gives an empty string
   CStringT(PCXSTR text, int length);
+#ifdef FOLINAR_NO_CROSS_KIND_TEXT
+  CStringT(PCYSTR text) = delete;
+  CStringT(PCYSTR text, int length) = delete;
+  CStringT(const CStringT<YCHAR>& other) = delete;
+#else
   CStringT(PCYSTR text);
   CStringT(PCYSTR text, int length);
   CStringT(const CStringT<YCHAR>& other);
+#endif
   CStringT(const std::string& text);
   CStringT(const std::u16string& text);
   CStringT(StdString&& text) noexcept : m_text(std::move(text)) {}
   CStringT(const unsigned char* text) : CStringT(reinterpret_cast<const char*>(text)) {}
   CStringT(T ch, int repeat = 1);
+#ifdef FOLINAR_NO_CROSS_KIND_TEXT
+  CStringT(YCHAR ch, int repeat = 1) = delete;
+#else
   CStringT(YCHAR ch, int repeat = 1);
+#endif
   ~CStringT() = default;
 
   CStringT& operator=(const CStringT&) = default;
   CStringT& operator=(CStringT&&) noexcept = default;
   CStringT& operator=(PCXSTR text);
+#ifdef FOLINAR_NO_CROSS_KIND_TEXT
+  CStringT& operator=(PCYSTR text) = delete;
+  CStringT& operator=(const CStringT<YCHAR>& other) = delete;
+#else
   CStringT& operator=(PCYSTR text);
   CStringT& operator=(const CStringT<YCHAR>& other);
+#endif
   CStringT& operator=(const StdString& text);
   CStringT& operator=(T ch);
+#ifdef FOLINAR_NO_CROSS_KIND_TEXT
+  CStringT& operator=(YCHAR ch) = delete;
+#else
   CStringT& operator=(YCHAR ch);
+#endif
 
   CStringT& operator+=(const CStringT& text);
   CStringT& operator+=(PCXSTR text);
+#ifdef FOLINAR_NO_CROSS_KIND_TEXT
+  CStringT& operator+=(PCYSTR text) = delete;
+  CStringT& operator+=(const CStringT<YCHAR>& text) = delete;
+#else
   CStringT& operator+=(PCYSTR text);
   CStringT& operator+=(const CStringT<YCHAR>& text);
+#endif
   CStringT& operator+=(T ch);
+#ifdef FOLINAR_NO_CROSS_KIND_TEXT
+  CStringT& operator+=(YCHAR ch) = delete;
+#else
   CStringT& operator+=(YCHAR ch);
+#endif
 
   // Access.
   int GetLength() const noexcept { return static_cast<int>(m_text.size()); }

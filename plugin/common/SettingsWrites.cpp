@@ -34,6 +34,7 @@ void ReportSettingsNotWritten(const CStringW& where) {
 bool CheckProfileWrites() {
   const std::string failure = win::TakeProfileWriteFailure();
   if (failure.empty()) return true;
-  ReportSettingsNotWritten(CStringA(failure.c_str()));
+  // The platform says which file and why in its own narrow (UTF-8) text.
+  ReportSettingsNotWritten(ToWide(CStringA(failure.c_str())));
   return false;
 }

@@ -29,7 +29,7 @@ std::string ShellExportLine(const std::string& name, const std::string& value) {
   return quoted;
 }
 
-bool RunShellScript(const std::string& exports, const std::string& commands, CStringA* scriptPath) {
+bool RunShellScript(const std::string& exports, const std::string& commands, CStringW* scriptPath) {
   CStringW documents;
   if (!GetDocumentsFolder(documents) || documents.IsEmpty()) return false;
   std::string folder = FsPathFromWin(documents);
@@ -62,7 +62,7 @@ bool RunShellScript(const std::string& exports, const std::string& commands, CSt
     return false;
   }
   // The path as the plug-in's other paths read: the folder as known, '\'.
-  if (scriptPath) *scriptPath = documents + kPathSeparatorTextA + name.c_str();
+  if (scriptPath) *scriptPath = documents + kPathSeparatorText + WinPathFromFsW(name);
   win::MakeFolders(win::DataFolder());
   return win::Spawn({"/bin/sh", path}, std::string(), win::HostLogPath());
 }

@@ -21,4 +21,4 @@ std::string ShellExportLine(const std::string& name, const std::string& value);
 // starts "/bin/sh PATH" detached, without waiting, its output going to the
 // host's log. False when there is no documents folder or the script cannot
 // be written or started. scriptPath receives the script's path.
-bool RunShellScript(const std::string& exports, const std::string& commands, CStringA* scriptPath = nullptr);
+bool RunShellScript(const std::string& exports, const std::string& commands, CStringW* scriptPath = nullptr);

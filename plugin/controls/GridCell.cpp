@@ -332,7 +332,7 @@ CGridCell::~CGridCell() = default;
 
 void CGridCell::SetText(LPCSTR text) {
   // Narrow text is the layer's code page (UTF-8), so nothing is lost.
-  m_strText = (text && *text) ? CStringW(CStringA(text)) : CStringW();
+  m_strText = (text && *text) ? ToWide(CStringA(text)) : CStringW();
 }
 
 void CGridCell::SetTextW(LPCWSTR text) { m_strText = text ? CStringW(text) : CStringW(); }

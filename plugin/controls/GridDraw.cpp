@@ -867,7 +867,7 @@ void CGridCtrl::PrintHeader(CDC* dc, CPrintInfo* info) {
     if (!title.IsEmpty()) break;
   }
   if (!title.IsEmpty()) dc->DrawText(title, &rect, DT_CENTER | DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER);
-  CStringW app(AfxGetAppName());
+  const CStringW app = ToWide(CStringA(AfxGetAppName()));
   dc->DrawText(app, &rect, DT_RIGHT | DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER);
   CPen pen(PS_SOLID, 0, RGB(0, 0, 0));
   CPen* oldPen = dc->SelectObject(&pen);

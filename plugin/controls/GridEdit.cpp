@@ -137,14 +137,16 @@ std::unique_ptr<COleDataSource> CGridCtrl::CopySelectionToDataSource() {
   CSharedFile file(GMEM_MOVEABLE | GMEM_DDESHARE | GMEM_ZEROINIT);
   for (int row = range.GetMinRow(); row <= range.GetMaxRow(); ++row) {
     if (GetRowHeight(row) <= 0) continue;
-    CStringA line;
+    CStringW line;
     for (int col = range.GetMinCol(); col <= range.GetMaxCol(); ++col) {
       if (GetColumnWidth(col) <= 0) continue;
-      if (CGridCellBase* cell = GetCell(row, col); cell && cell->IsSelected()) line += CStringA(cell->GetText());
-      if (col != range.GetMaxCol()) line += "\t";
+      if (CGridCellBase* cell = GetCell(row, col); cell && cell->IsSelected()) line += cell->GetText();
+      if (col != range.GetMaxCol()) line += u"\t";
     }
-    if (row != range.GetMaxRow()) line += "\r\n";
-    if (!file.Write(static_cast<LPCSTR>(line), UINT(line.GetLength()))) return nullptr;
+    if (row != range.GetMaxRow()) line += u"\r\n";
+    // The clipboard's text form is narrow (UTF-8 here).
+    const CStringA bytes = ToNarrow(line);
+    if (!file.Write(bytes.GetString(), UINT(bytes.GetLength()))) return nullptr;
   }
   char nul = 0;
   if (!file.Write(&nul, 1)) return nullptr;
@@ -209,7 +211,7 @@ BOOL CGridCtrl::PasteFromDataObject(CCellID cell, COleDataObject* data, BOOL sel
   std::string narrow(bytes ? bytes : "", bytes ? strnlen(bytes, size) : 0);
   GlobalUnlock(block);
   GlobalFree(block);
-  CStringW text = CStringW(CStringA(narrow));
+  CStringW text = ToWide(CStringA(narrow.c_str()));
 
   // Fields at Tab only. A comma belongs to the text (file names and titles
   // hold commas).

@@ -37,7 +37,7 @@ END_MESSAGE_MAP()
 // the whole text is replaced, as selecting all and typing would.
 LRESULT CUltraPadWnd::OnUserSetText(WPARAM wParam, LPARAM lParam) {
   if (wParam != 0 || !lParam || !IsWindowEnabled() || !IsWindowVisible()) return win::detail::kUserInputRefused;
-  const CStringA text(CStringW(reinterpret_cast<const std::u16string*>(lParam)->c_str()));
+  const CStringA text = ToNarrow(CStringW(reinterpret_cast<const std::u16string*>(lParam)->c_str()));
   SetText(text.GetString(), text.GetLength());
   return win::detail::kUserInputTaken;
 }

@@ -202,7 +202,7 @@ void WatchFolderSetupProc(void*) {
     SetWatchFolderJobInUse(true);
     CStringW message;
     if (!job.Validate(message)) {
-      AVAlertNote(CStringA(message));
+      AlertNote(message);
       return;
     }
     if (!job.HasOutputFolder()) {

@@ -15,7 +15,7 @@ std::string FsOrEmpty(const CStringW& path) { return path.IsEmpty() ? std::strin
 }  // namespace
 
 bool RunPostRenameScript(const CStringW& script, const CStringW& inputPath, const CStringW& outputPath,
-                         CStringA* scriptPath) {
+                         CStringW* scriptPath) {
   std::string exports = ShellExportLine("OUTPUTDOCUMENT", FsOrEmpty(outputPath));
   exports += ShellExportLine("INPUTDOCUMENT", FsOrEmpty(inputPath));
   // The script file's bytes are UTF-8.

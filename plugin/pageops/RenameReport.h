@@ -13,7 +13,7 @@ class CRenameJob;
 // False when the script cannot be written or started. scriptPath receives
 // the script's path.
 bool RunPostRenameScript(const CStringW& script, const CStringW& inputPath, const CStringW& outputPath,
-                         CStringA* scriptPath = nullptr);
+                         CStringW* scriptPath = nullptr);
 
 // The text of the processing report of a run, local time as the locale
 // writes it.

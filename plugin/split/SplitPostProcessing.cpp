@@ -14,7 +14,7 @@
 #include "win/Unicode.h"
 
 bool WriteBatchFile(CSplitCommand& command, const char* commands, CAcrobatDoc& input,
-                    const CIndexFileRecordArray& records, CStringA* scriptPath) {
+                    const CIndexFileRecordArray& records, CStringW* scriptPath) {
   if (!commands) return false;
   if (!*commands) return true;
   // Values are file-system paths: the folder ends in '/', outputs in

@@ -19,7 +19,7 @@ class CSplitCommand;
 // writing anything for an empty text. scriptPath, when given, receives the
 // script's path.
 bool WriteBatchFile(CSplitCommand& command, const char* commands, CAcrobatDoc& input,
-                    const CIndexFileRecordArray& records, CStringA* scriptPath = nullptr);
+                    const CIndexFileRecordArray& records, CStringW* scriptPath = nullptr);
 
 // Writes "<input name>_split_errors.txt" in the output folder with one
 // numbered line per line of the input's message log and stores its path

@@ -36,18 +36,18 @@ TEST_F(RenameReportTest, ScriptGetsBothPathsAsDataRemovesItselfAndNeverSharesANa
       "mv '%s.tmp' '%s'\n"
       "while [ ! -e '%s' ]; do sleep 0.05; done",  // no final line break
       dir.path().c_str(), seen.c_str(), seen.c_str(), seen.c_str(), gate.c_str());
-  CStringA first;
+  CStringW first;
   ASSERT_TRUE(RunPostRenameScript(ToWide(script), input.c_str(), output.c_str(), &first));
-  EXPECT_EQ(first, CStringA((documents + "/_batch.sh").c_str()));
+  EXPECT_EQ(ToNarrow(first), CStringA((documents + "/_batch.sh").c_str()));
   ASSERT_TRUE(testsupport::WaitUntil([&] { return testsupport::FileExists(seen); }));
   EXPECT_EQ(ReadFile(seen), input + "|" + output + "|700");
 
   // While the first still runs, a second script takes the next name.
   std::string firstText = ReadFile(documents + "/_batch.sh");
   EXPECT_NE(firstText.find("sleep 0.05; done\nrm -f -- \"$0\"\n"), std::string::npos) << firstText;
-  CStringA second;
+  CStringW second;
   ASSERT_TRUE(RunPostRenameScript(u"true", "/a.pdf", "/b.pdf", &second));
-  EXPECT_EQ(second, CStringA((documents + "/_batch_1.sh").c_str()));
+  EXPECT_EQ(ToNarrow(second), CStringA((documents + "/_batch_1.sh").c_str()));
   EXPECT_TRUE(testsupport::WaitUntil([&] { return !testsupport::FileExists(documents + "/_batch_1.sh"); }));
   EXPECT_TRUE(testsupport::FileExists(documents + "/_batch.sh"));
 

@@ -222,9 +222,9 @@ TEST_F(PostProcessingTest, ScriptHandsOverNamesAsDataAndRemovesItself) {
       "  stat -c %%a \"$0\"; } > '%s'\r\n"
       "echo script-output-line",
       dir.path().c_str(), seen.c_str());
-  CStringA script;
+  CStringW script;
   ASSERT_TRUE(WriteBatchFile(command, commands, doc, records, &script));
-  EXPECT_EQ(script, CStringA((documents + "/_batch.sh").c_str()));
+  EXPECT_EQ(ToNarrow(script), CStringA((documents + "/_batch.sh").c_str()));
   ASSERT_TRUE(WaitForRemoval(documents + "/_batch.sh")) << "the script removes itself";
   testsupport::WaitUntil([] { return ReadFile(win::HostLogPath()).find("script-output-line") != std::string::npos; });
 
@@ -256,9 +256,9 @@ TEST_F(PostProcessingTest, ScriptNamesTextsAndFailures) {
   // An earlier script still there: the new one gets a number.
   std::filesystem::create_directories(documents);
   testsupport::WriteFile(documents + "/_batch.sh", "kept");
-  CStringA script;
+  CStringW script;
   ASSERT_TRUE(WriteBatchFile(command, "sleep 0", doc, records, &script));
-  EXPECT_EQ(script, CStringA((documents + "/_batch_1.sh").c_str()));
+  EXPECT_EQ(ToNarrow(script), CStringA((documents + "/_batch_1.sh").c_str()));
   EXPECT_TRUE(WaitForRemoval(documents + "/_batch_1.sh"));
   EXPECT_EQ(ReadFile(documents + "/_batch.sh"), "kept");
 
