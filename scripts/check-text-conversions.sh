@@ -11,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-most=155
+most=153
 most_ansi_calls=21
 failed=0
 
