@@ -11,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-most=128
+most=126
 most_ansi_calls=18
 failed=0
 

@@ -1039,7 +1039,7 @@ namespace {
 
 // Opens a PDF as it is, or converts any other file; a host error while
 // doing so is a file that did not open.
-bool OpenOrConvert(CAcrobatDoc& document, const CStringW& input, bool isPdf, const CStringArray& doNotConvert) {
+bool OpenOrConvert(CAcrobatDoc& document, const CStringW& input, bool isPdf, const CStringArrayW& doNotConvert) {
   bool opened = false;
   DURING
     if (isPdf) opened = document.OpenDocument(input);

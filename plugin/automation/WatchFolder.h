@@ -122,7 +122,7 @@ class CWatchFolderConvertToPDF : public CWatchFolderJobItem {
   void GetExtensionsText(CStringW& text) const;
 
   CMapStringWToInt AllowedExtensions;
-  CStringArray DoNotConvertExtensions;
+  CStringArrayW DoNotConvertExtensions;
   bool AllowPDFFiles = true;
   bool ConvertNonPDFFiles = true;
   CDocumentProperties DocProperties;

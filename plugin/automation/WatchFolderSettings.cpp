@@ -20,15 +20,7 @@ struct Seconds {
   static void Get(ASConstCab cab, const char* key, int64_t& value, ASInt32 def) { value = ASCabGetInt(cab, key, def); }
 };
 
-// Narrow texts (file extensions) read empty when missing.
-struct NarrowTextList {
-  struct Default {};
-  static void Put(ASCab cab, const char* key, const CStringArray& value) { CabPutStringArray(key, cab, value); }
-  static void Get(ASConstCab cab, const char* key, CStringArray& value, Default) { CabGetStringArray(key, cab, value); }
-};
-
 constexpr settingsfield::Maker<Seconds> SecondsField{};
-constexpr settingsfield::Maker<NarrowTextList> NarrowTextListField{};
 
 using Job = CWatchFolderConvertAndRename;
 
@@ -52,7 +44,7 @@ const auto kWatchFolderFields = std::tuple{
     TextField("AutoRenameSettings", &Job::AutoRenameSettings, u""),
     BoolField("AllowPDFFiles", &Job::AllowPDFFiles, true),
     BoolField("ConvertNonPDFFiles", &Job::ConvertNonPDFFiles, true),
-    NarrowTextListField("DoNotConvertExtensions", &Job::DoNotConvertExtensions),
+    TextListField("DoNotConvertExtensions", &Job::DoNotConvertExtensions),
     SecondsField("SettleTime", &Job::SettleTime, 2),
 };
 

@@ -40,12 +40,6 @@ AVStatusMonitorProcsRec NullStatusMonitor() {
   return rec;
 }
 
-bool InCallerList(const CStringW& extension, const CStringArray& list) {
-  for (int i = 0; i < list.GetSize(); ++i)
-    if (extension.CompareNoCase(ToWide(list[i])) == 0) return true;
-  return false;
-}
-
 // A page of text lines appended after the last page; the document is made
 // when the wrapper holds none. The x position is fixed at 10 points.
 bool AppendPageOfText(CAcrobatDoc& doc, const CStringArray& lines, const ASFixedRect& mediaBox, ASFixed y) {
@@ -214,14 +208,14 @@ bool ConvertTextFileToPdf(CAcrobatDoc& doc, const CStringW& path, const ASFixedR
 }
 
 bool ConvertFileToPdfW(CAcrobatDoc& doc, const CStringW& path, const char16_t* fallbackExtension,
-                       const CStringArray& excludedExtensions) {
+                       const CStringArrayW& excludedExtensions) {
   doc.Close();
   if (!FileExists(path)) return false;
   CStringW extension = GetFileExtension(path);
   if (extension.CompareNoCase(u"pdf") == 0 || IsPdfFile(path)) return doc.Open(path);
   if (extension.IsEmpty()) return false;
   if (IsNeverConvertedExtension(extension)) return false;
-  if (InCallerList(extension, excludedExtensions)) return false;
+  if (ContainsNoCase(excludedExtensions, extension)) return false;
   if (extension.CompareNoCase(u"txt") == 0 && ConvertTextFileToPdf(doc, path, kLetterMediaBox)) return true;
 
   bool failed = false;

@@ -23,7 +23,7 @@ struct ConverterSearch {
 // extension took on and could not read (an image cut short, bytes named
 // as an image) is no text either, and fails.
 bool ConvertFileToPdfW(CAcrobatDoc& doc, const CStringW& path, const char16_t* fallbackExtension,
-                       const CStringArray& excludedExtensions);
+                       const CStringArrayW& excludedExtensions);
 
 // The built-in route for plain text files: pages of at most 62 lines of at
 // most 80 characters. FALSE when the file cannot be opened or is not ANSI.

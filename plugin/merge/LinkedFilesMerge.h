@@ -18,7 +18,7 @@ struct LinkedFilesMergeInfo {
   int failed = 0;
   int linksAdjusted = 0;
   int bookmarksAdjusted = 0;
-  CStringArray conversionExtensions;
+  CStringArrayW conversionExtensions;
 };
 
 void InitLinkedFilesMergeInfo(LinkedFilesMergeInfo& info);

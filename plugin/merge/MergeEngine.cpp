@@ -511,7 +511,7 @@ bool MergeDocuments(CAcrobatDoc& output, MergeMode mode, int insertAt, CCombineE
   return result;
 }
 
-bool AppendFileToDocument(CAcrobatDoc& output, const CStringW& path, const CStringArray& converterExtensions,
+bool AppendFileToDocument(CAcrobatDoc& output, const CStringW& path, const CStringArrayW& converterExtensions,
                           bool skipNonPdf, CStringW& message) {
   message.Empty();
   if (!output.GetPDDoc()) {

@@ -22,7 +22,7 @@ int PrepareMergeEntries(CAcrobatDoc& output, CCombineEntryArray& inputs, Progres
 bool AddHeadingBookmark(CAcrobatDoc& output, const CStringW& title, int indent, int page);
 // Appends every page of the file (converted first when it is not a PDF,
 // unless skipNonPdf) after the output's last page.
-bool AppendFileToDocument(CAcrobatDoc& output, const CStringW& path, const CStringArray& converterExtensions,
+bool AppendFileToDocument(CAcrobatDoc& output, const CStringW& path, const CStringArrayW& converterExtensions,
                           bool skipNonPdf, CStringW& message);
 // Ascending order of 32-bit page numbers for qsort.
 int CompareUInt32(const void* a, const void* b);

@@ -79,7 +79,7 @@ void MergeCommand::DropInput(const CStringW& path, const CStringW& reason) {
 bool MergeCommand::ConvertInput(const CStringW& path, CStringW& pdfPath, int& pageCount,
                                 const CStringArrayW& /*extensions*/) {
   CAcrobatDoc converted;
-  CStringArray noExclusions;
+  CStringArrayW noExclusions;
   if (!ConvertFileToPdfW(converted, path, nullptr, noExclusions)) return false;
   pdfPath = path;
   ReplaceFileExtension(pdfPath, u"pdf");

@@ -74,10 +74,7 @@ void CopyUnused(CPortfolioExtractor& x, const CStringW& source) {
 // Converts a file to PDF and saves it beside it under a free name.
 bool ConvertBeside(CAcrobatDoc& doc, const CStringW& path, const char16_t* fallbackExtension,
                    const CStringArrayW& exclusions, CStringW& pdfPath) {
-  // The converter still takes its excluded extensions narrow.
-  CStringArray narrowExclusions;
-  for (INT_PTR i = 0; i < exclusions.GetSize(); ++i) narrowExclusions.Add(ToNarrow(exclusions[i]));
-  if (!ConvertFileToPdfW(doc, path, fallbackExtension, narrowExclusions)) return false;
+  if (!ConvertFileToPdfW(doc, path, fallbackExtension, exclusions)) return false;
   pdfPath = path;
   ReplaceFileExtension(pdfPath, u"pdf");
   COutputNameClaims claims;

@@ -36,7 +36,7 @@ struct MailFile {
 // file that is not there (its path taken as it is, "?" and "*" included)
 // stops the message, so that nobody believes a document went out that did
 // not; false then, with the path in missing.
-bool GatherAttachments(const CFileAttachmentArray& attachments, std::vector<MailFile>& files, CString& missing) {
+bool GatherAttachments(const CFileAttachmentArray& attachments, std::vector<MailFile>& files, CStringW& missing) {
   for (INT_PTR i = 0; i < attachments.GetSize(); ++i) {
     CStringW path = attachments[i].m_path;
     CStringW name = attachments[i].m_name;
@@ -47,7 +47,7 @@ bool GatherAttachments(const CFileAttachmentArray& attachments, std::vector<Mail
     file.Path = ToNarrow(path);
     file.Name = ToNarrow(name);
     if (!IsExistingFile(path)) {
-      missing = file.Path;
+      missing = path;
       return false;
     }
   }
@@ -132,22 +132,22 @@ BOOL CMessenger::SendMail(const CString& to, const CString& subject, const CStri
   m_lastResult = 0;
   m_lastError.Empty();
   if (!IsMapiAvailable()) {
-    m_lastError = "the mail interface MAPI32.DLL is not available";
+    m_lastError = u"the mail interface MAPI32.DLL is not available";
     return FALSE;
   }
   CStringArray toList, ccList, bccList;
   if (!SplitAddressList(to, toList)) {
-    m_lastError = "there is no To address";
+    m_lastError = u"there is no To address";
     return FALSE;
   }
   if (!m_cc.IsEmpty()) SplitAddressList(m_cc, ccList);
   if (!m_bcc.IsEmpty()) SplitAddressList(m_bcc, bccList);
 
   std::vector<MailFile> texts;
-  CString missing;
+  CStringW missing;
   if (!GatherAttachments(attachments, texts, missing)) {
     m_lastResult = MAPI_E_ATTACHMENT_NOT_FOUND;
-    m_lastError = "the attachment " + missing + " is not there";
+    m_lastError = u"the attachment " + missing + u" is not there";
     return FALSE;
   }
   std::vector<MapiFileDesc> files = FileRecords(texts);
@@ -173,7 +173,8 @@ BOOL CMessenger::SendMail(const CString& to, const CString& subject, const CStri
   message.lpFiles = files.empty() ? nullptr : files.data();
   m_lastResult = m_sendMail(m_session, 0, &message, m_sendFlags, 0);
   if (m_lastResult == SUCCESS_SUCCESS) return TRUE;
-  m_lastError = win::LastMailError().c_str();
-  if (m_lastError.IsEmpty()) m_lastError.Format("the mail interface answered error %lu", m_lastResult);
+  // The mail library's own words for the failure, narrow as it gives them.
+  m_lastError = ToWide(win::LastMailError().c_str());
+  if (m_lastError.IsEmpty()) m_lastError.Format(u"the mail interface answered error %lu", m_lastResult);
   return FALSE;
 }

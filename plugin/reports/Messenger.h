@@ -50,7 +50,7 @@ class CMessenger {
   ULONG m_lastResult = 0;
   // Why the last SendMail sent nothing, in words (the server's answer, the
   // connection's error, a missing attachment); empty after a success.
-  CString m_lastError;
+  CStringW m_lastError;
   HMODULE m_library = nullptr;
   LPMAPISENDMAIL m_sendMail = nullptr;
   LPMAPIRESOLVENAME m_resolveName = nullptr;

@@ -80,7 +80,7 @@ bool SaveReportAsPdf(const CStringW& reportPath, bool show, bool& saved, CString
   saved = false;
   if (savedPath) savedPath->Empty();
   CAcrobatDoc doc;
-  CStringArray noExclusions;
+  CStringArrayW noExclusions;
   if (!ConvertFileToPdfW(doc, reportPath, u"txt", noExclusions)) return false;
   CStringW pdfPath = reportPath;
   ReplaceFileExtension(pdfPath, u"pdf");

@@ -151,7 +151,7 @@ BOOL WriteTocHtml(CAcrobatDoc& source, CAcrobatDoc& target, const CStringW& css,
       return FALSE;
     }
   }
-  CStringArray noExclusions;
+  CStringArrayW noExclusions;
   bool converted = ConvertFileToPdfW(target, path, u"html", noExclusions);
   DeleteFolderTree(path);
   return converted;

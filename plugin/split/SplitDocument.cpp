@@ -346,9 +346,9 @@ void SendOutputsByMail(const CGroupOfPageRangesArray& outputs, CAcrobatDoc& docu
     output.GetEmailCc(messenger.m_cc);
     output.GetEmailBcc(messenger.m_bcc);
     const CStringW name = GetFileName(output.FilenameW);
-    auto fail = [&](const CStringA& why) {
+    auto fail = [&](const CStringW& why) {
       CStringW line;
-      line.Format(u"E-mail of %s was not sent: %s", name.GetString(), ToWide(why).GetString());
+      line.Format(u"E-mail of %s was not sent: %s", name.GetString(), why.GetString());
       document.LogMessage(line);
       failures.Add(line);
     };
@@ -358,7 +358,7 @@ void SendOutputsByMail(const CGroupOfPageRangesArray& outputs, CAcrobatDoc& docu
     bool broken = false;
     for (const CStringA& list : lists) broken = broken || list.FindOneOf("\r\n") >= 0;
     if (broken) {
-      fail("its To, Cc or Bcc holds a line break.");
+      fail(u"its To, Cc or Bcc holds a line break.");
       continue;
     }
     // When asked, the message is shown for review before it goes out (the
@@ -368,7 +368,7 @@ void SendOutputsByMail(const CGroupOfPageRangesArray& outputs, CAcrobatDoc& docu
     CFileAttachmentArray attachments;
     attachments.Add(CFileAttachment(output.FilenameW));
     if (messenger.SendMail(to, subject, body, attachments) || messenger.m_lastResult == MAPI_USER_ABORT) continue;
-    fail(messenger.m_lastError + ".");
+    fail(messenger.m_lastError + u".");
   }
 }
 

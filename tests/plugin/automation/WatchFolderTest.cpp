@@ -121,7 +121,7 @@ TEST_F(WatchFolderJobTest, SettingsRecordRoundTripAndReaderDefaults) {
   job.SetExtensions(extensions);
   job.AllowPDFFiles = false;
   job.ConvertNonPDFFiles = false;
-  job.DoNotConvertExtensions.Add("htm");
+  job.DoNotConvertExtensions.Add(u"htm");
 
   ASCab cab = ASCabNew();
   ASSERT_TRUE(SaveWatchFolderSettings(job, cab));
@@ -148,7 +148,7 @@ TEST_F(WatchFolderJobTest, SettingsRecordRoundTripAndReaderDefaults) {
   EXPECT_FALSE(loaded.AllowPDFFiles);
   EXPECT_FALSE(loaded.ConvertNonPDFFiles);
   ASSERT_EQ(loaded.DoNotConvertExtensions.GetSize(), 1);
-  EXPECT_EQ(loaded.DoNotConvertExtensions[0], "htm");
+  EXPECT_EQ(loaded.DoNotConvertExtensions[0], u"htm");
   EXPECT_FALSE(loaded.Running) << "loading never starts the job";
 
   // An empty record: the reader's defaults, the host converters' extensions.

@@ -58,7 +58,7 @@ class ConversionTest : public ::testing::Test {
   // Converts and saves; the output path, or "" when the conversion failed.
   std::string ConvertAndSave(const std::string& source, const char16_t* fallback = nullptr) {
     CAcrobatDoc doc;
-    CStringArray excluded;
+    CStringArrayW excluded;
     if (!ConvertFileToPdfW(doc, FromUtf8(source), fallback, excluded)) return "";
     std::string out = source + ".out.pdf";
     if (!doc.SaveAs(FromUtf8(out))) return "";
@@ -144,7 +144,7 @@ TEST_F(ConversionTest, PdfByExtensionOrHeaderAndFallbacks) {
   std::string disguised = dir / "scan.dat";
   WriteFile(disguised, ReadFile(pdf));
   CAcrobatDoc doc;
-  CStringArray none;
+  CStringArrayW none;
   ASSERT_TRUE(ConvertFileToPdfW(doc, FromUtf8(disguised), nullptr, none));
   EXPECT_EQ(doc.GetPageCount(), 2);
 
@@ -200,8 +200,8 @@ TEST_F(ConversionTest, RefusedAndBrokenInputsGiveNoDocumentAndStayUnchanged) {
   // control bytes.
   std::string blob = dir / "dump.log1";
   WriteFile(blob, std::string("\x01\x02text\0\xFF\x1B[2J", 12));
-  CStringArray excluded;
-  excluded.Add("CSV");
+  CStringArrayW excluded;
+  excluded.Add(u"CSV");
   // Refusals come before any fallback; a damaged image is no text, nor are
   // bytes that are none, so the text fallback takes neither.
   struct Case {

@@ -250,7 +250,7 @@ TEST_F(MessengerTest, AttachmentTextsLoseOnlyAsciiSpaceAround) {
   CFileAttachmentArray files;
   files.Add(CFileAttachment(CStringW(u" \t") + FromUtf8(minutes) + u"\r\n", u"  Minutes.txt\t"));
   CMessenger messenger;
-  ASSERT_TRUE(messenger.SendMail("to@example.org", "s", "b", files)) << messenger.m_lastError.GetString();
+  ASSERT_TRUE(messenger.SendMail("to@example.org", "s", "b", files)) << ToNarrow(messenger.m_lastError).GetString();
   std::string outbox = dir / "Corvantis/Folinar/Outbox";
   auto listing = testsupport::Run({"ls", outbox}).out;
   ASSERT_NE(listing.find(".eml"), std::string::npos) << listing;
