@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "Filename.h"
+#include "StringUtils.h"
 #include "win/FsPath.h"
 #include "win/MD5Digest.h"
 
@@ -110,7 +111,7 @@ bool CKVLMD5::GetFileMD5(const CStringW& path, CStringW& out, bool sideFile, ULO
     if (m_provider) m_provider->Reset();
     return true;  // read, but no digest
   }
-  for (BYTE b : digest) out.AppendFormat(u"%02x", b);
+  out = HexDigits(digest, sizeof digest);
   if (sideFile) {
     // Written beside and renamed into place: a symbolic link standing under
     // the side file's name is replaced, not written through. It holds the

@@ -400,6 +400,17 @@ bool ContainsNoCase(const CStringArrayW& list, const CStringW& text) {
   return false;
 }
 
+CStringW HexDigits(const unsigned char* bytes, size_t count) {
+  static const char16_t kDigits[] = u"0123456789abcdef";
+  std::u16string text;
+  text.reserve(count * 2);
+  for (size_t i = 0; i < count; ++i) {
+    text += kDigits[bytes[i] >> 4];
+    text += kDigits[bytes[i] & 0x0F];
+  }
+  return CStringW(std::move(text));
+}
+
 bool RemoveNonAlphanumericChars(CStringW& text) {
   const std::u16string& s = text.GetStdString();
   std::u16string kept;

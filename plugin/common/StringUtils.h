@@ -79,3 +79,7 @@ void SortStringArray(CStringArrayW& array, int order);
 void SortStringArrayNatural(CStringArrayW& array, int order);
 // Whether the list holds the text, letters compared without case.
 bool ContainsNoCase(const CStringArrayW& list, const CStringW& text);
+
+// Bytes as text: two lower-case hexadecimal digits a byte, as digests and
+// identifiers are shown in reports and listings.
+CStringW HexDigits(const unsigned char* bytes, size_t count);

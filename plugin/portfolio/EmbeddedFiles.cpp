@@ -17,6 +17,7 @@
 #include "common/Filename.h"
 #include "common/HostOwners.h"
 #include "common/PIMain.h"
+#include "common/StringUtils.h"
 #include "common/SystemUtils.h"
 #include "common/UniqueNames.h"
 #include "document/AcrobatDoc.h"
@@ -408,17 +409,6 @@ bool GetDocumentIdText(CAcrobatDoc& doc, CStringW& id) {
   n = std::clamp<ASInt32>(n, 0, sizeof buffer);
   id = HexDigits(buffer, static_cast<size_t>(n));
   return true;
-}
-
-CStringW HexDigits(const unsigned char* bytes, size_t count) {
-  static const char16_t kDigits[] = u"0123456789abcdef";
-  std::u16string text;
-  text.reserve(count * 2);
-  for (size_t i = 0; i < count; ++i) {
-    text += kDigits[bytes[i] >> 4];
-    text += kDigits[bytes[i] & 0x0F];
-  }
-  return CStringW(std::move(text));
 }
 
 bool CollectEmbeddedFiles(CAcrobatDoc& doc, CEmbeddedFileList& out) {

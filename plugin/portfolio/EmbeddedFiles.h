@@ -19,10 +19,6 @@ typedef CArray<CEmbeddedFileInfo, const CEmbeddedFileInfo&> CEmbeddedFileList;
 // bytes. False without a document; empty when it has no identifier.
 bool GetDocumentIdText(CAcrobatDoc& doc, CStringW& id);
 
-// Bytes as text: two lower-case hexadecimal digits a byte, as digests and
-// identifiers are shown in reports and listings.
-CStringW HexDigits(const unsigned char* bytes, size_t count);
-
 // Every name-tree entry, then every file-attachment annotation, with the
 // schema's display names applied. False on a host error (what was read
 // is still delivered).
