@@ -530,11 +530,9 @@ bool IsNonAsciiUtf8(const std::string& bytes) {
   return beyondAscii;
 }
 
-// The bytes of an information string: narrow text is UTF-8, which a PDF
-// string would read as PDFDocEncoding, so text beyond ASCII is written as
-// UTF-16BE with its byte-order mark. Bytes that are already UTF-16BE, or
-// that are not UTF-8 at all, are written as they are.
-// ASCII text as it is; any other text as marked UTF-16BE.
+// The bytes of an information string. A PDF string without a byte-order
+// mark reads as PDFDocEncoding, so ASCII text goes as it is and any other
+// text as UTF-16BE with its mark.
 std::string InfoTextBytes(const CStringW& value) {
   const std::u16string& units = value.GetStdString();
   std::string out;
@@ -550,7 +548,8 @@ std::string InfoTextBytes(const CStringW& value) {
   return out;
 }
 
-// Bytes already marked, or plain ASCII, go over as they are.
+// The same for narrow text, which is UTF-8. Bytes that are already
+// UTF-16BE, plain ASCII, or not UTF-8 at all go over as they are.
 std::string InfoStringBytes(const CStringA& value) {
   const std::string& bytes = value.GetStdString();
   bool marked =
