@@ -1,0 +1,37 @@
+// Whose a hidden file is, and whether its owner still runs. Marks, part
+// files, part folders, the save journal and the watch folder's locks all
+// say whose they are with this identity, and all judge an owner alive by
+// the one rule here: a folder may be shared with another machine or a
+// container, whose process ids mean nothing here.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+struct RunIdentity {
+  // A digest of the host name, the boot id and the process-id namespace:
+  // equal only for processes whose ids this process can look up.
+  std::string machine;
+  long pid = 0;
+  // The process's start, in clock ticks after the boot: a process id used
+  // again later names another process.
+  unsigned long long startTicks = 0;
+
+  // The identity as one token of letters, digits and '-' (for a link's
+  // target, a file or folder name, a journal or lock line).
+  std::string Text() const;
+  // False when the text is no identity of this form.
+  static bool Parse(std::string_view text, RunIdentity& identity);
+  bool operator==(const RunIdentity&) const = default;
+};
+
+// This process's identity (read again in a forked child).
+const RunIdentity& ThisProcessIdentity();
+
+enum class RunLiveness {
+  Alive,    // this process, or a process of this machine and boot that runs
+  Dead,     // of this machine and boot, and no longer running: what it left may go
+  Foreign,  // another machine's, boot's or namespace's: never removed
+  Unknown,  // cannot be judged (no /proc, no permission): never removed
+};
+RunLiveness JudgeRun(const RunIdentity& identity);
