@@ -30,7 +30,7 @@ import os
 import re
 import sys
 
-MOST = 78
+MOST = 36
 
 
 def strip(text):

@@ -173,7 +173,7 @@ void SplitDocumentProc(void*) {
     bool done = false;
     bool raised = false;
     DURING
-      done = command.SplitDocument(document);
+      done = command.SplitDocument(run, document);
       HANDLER
       ReportHostException();
       raised = true;
@@ -338,7 +338,9 @@ namespace {
 
 // Whether the merge results open the processing report by themselves;
 // kept for the life of the process only.
-bool gOpenMergeReport = false;
+struct OpenMergeReport {
+  bool open = false;
+};
 
 // The outcome of a merge by names in the results dialog: the outputs, the
 // problems met, the output folder and the counts. Its check box carries the
@@ -356,10 +358,11 @@ void ShowMergeByNameResults(const CMergeByNameSettings& settings, const CStringA
                              settings.NumFailed);
   results.m_outputFolder = settings.FilenameSettings.OutputFolder;
   results.m_reportChoiceOffered = settings.CreateReportFile;
-  results.m_openReport = gOpenMergeReport;
+  bool& openReport = GetRemembered<OpenMergeReport>().open;
+  results.m_openReport = openReport;
   if (results.DoModal() != IDOK) return;
-  gOpenMergeReport = results.m_openReport;
-  if (gOpenMergeReport && settings.CreateReportFile && !settings.LastReportFile.IsEmpty() &&
+  openReport = results.m_openReport;
+  if (openReport && settings.CreateReportFile && !settings.LastReportFile.IsEmpty() &&
       FileExists(settings.LastReportFile))
     ShellExecuteQuoted(settings.LastReportFile, u"open", nullptr, SW_SHOW);
 }
@@ -453,10 +456,7 @@ struct SubfolderMergeState {
   bool overwrite = false;
 };
 
-SubfolderMergeState& SubfolderState() {
-  static SubfolderMergeState state;
-  return state;
-}
+SubfolderMergeState& SubfolderState() { return GetRemembered<SubfolderMergeState>(); }
 
 }  // namespace
 
@@ -504,10 +504,10 @@ namespace {
 constexpr char16_t kPortfolioFilter[] = u"Adobe Acrobat Files (*.pdf)|*.pdf||";
 
 // The output folder of the last extraction, for the life of the process.
-CStringW& LastPortfolioOutputFolder() {
-  static CStringW folder;
-  return folder;
-}
+struct PortfolioOutputFolder {
+  CStringW folder;
+};
+CStringW& LastPortfolioOutputFolder() { return GetRemembered<PortfolioOutputFolder>().folder; }
 
 void AddInputs(CPortfolioExtractor& extractor, const CStringArrayW& paths) {
   for (INT_PTR i = 0; i < paths.GetSize(); ++i) {
