@@ -30,7 +30,7 @@ import os
 import re
 import sys
 
-MOST = 36
+MOST = 35
 
 
 def strip(text):

@@ -10,6 +10,7 @@
 #include "common/PIMain.h"
 #include "common/ProgressMonitor.h"
 #include "common/QuirnelApp.h"
+#include "common/Run.h"
 #include "common/SettingsWrites.h"
 #include "common/SystemUtils.h"
 #include "common/UniqueNames.h"
@@ -156,11 +157,13 @@ void SplitDocumentProc(void*) {
   StoreSplitSettings(dialog);
   CSplitCommand command;
   dialog.FillCommand(command);
+  // The dialog's request is one run, of one document or of the list.
+  CRun run;
 
   if (!inputType.m_useCurrentDocument) {
     CStringW reportPath;
     CStringArrayW mailFailures;
-    int split = SplitFilesWithReport(files, command, reportPath, &mailFailures);
+    int split = SplitFilesWithReport(run, files, command, reportPath, &mailFailures);
     CStringA question;
     question.Format("Total number of documents splitted: %d out of %d.\nDo you want to open a processing report?",
                     split, int(files.GetSize()));
