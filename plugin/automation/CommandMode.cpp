@@ -527,6 +527,8 @@ RunOutcome CommandModeMergeControlFile(const CStringW& settings, CStringArrayW& 
 
 RunOutcome CommandModeDeletePages(const CStringW& input, const CStringW& settings, const CStringW& outputFolder,
                                   CStringArrayW& log) {
+  CRun run;
+  run.SetLog(&log);
   return RunFileWithSettings(input, settings, log, [&](ASCab cab) {
     CAcrobatDoc document;
     if (!OpenInputDocument(document, input, log, u"Failed to open input file:")) return false;
@@ -537,7 +539,7 @@ RunOutcome CommandModeDeletePages(const CStringW& input, const CStringW& setting
       CStringW output = outputFolder;
       AddTrailingSlash(output);
       output += GetFileName(input);
-      COutputNameClaims claims;
+      COutputNameClaims& claims = run.Claims();
       claims.ClaimCopyName(output);
       done = document.SaveAs(output);
       if (!done) claims.Release(output);
