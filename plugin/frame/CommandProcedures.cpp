@@ -318,7 +318,8 @@ void UpdateDocumentsProc(void*) {
   // Claimed, not merely found free: an update run beside this one writes
   // its report into the same folder.
   CStringW claimedPath = folder + u"Document Update Report.htm";
-  COutputNameClaims claims;
+  CRun run;
+  COutputNameClaims& claims = run.Claims();
   claims.ClaimFileName(claimedPath);
   CStringArrayW errors;
   UpdateDocuments(dialog.m_job, claimedPath, errors, &monitor);
