@@ -30,7 +30,7 @@ import os
 import re
 import sys
 
-MOST = 35
+MOST = 34
 
 
 def strip(text):
@@ -238,6 +238,8 @@ def scan(path):
                 else:
                     stack.append('func')
                     stmt_start = i + 1
+            elif flat.count('(') > flat.count(')'):
+                stack.append('init')  # a braced default argument (`T t = {}`) inside a parameter list
             elif re.match(r'^(?:inline\s+)?namespace\b', flat) or re.match(r'^extern\s*""$', flat):
                 stack.append('ns')
                 stmt_start = i + 1
