@@ -20,6 +20,7 @@
 #include "common/FolderListing.h"
 #include "common/HostOwners.h"
 #include "common/PIMain.h"
+#include "common/Run.h"
 #include "common/SystemUtils.h"
 #include "common/UniqueNames.h"
 #include "document/AcrobatDoc.h"
@@ -305,6 +306,8 @@ RunOutcome RunSequenceFile(const CStringW& path, CStringArrayW& log) {
 // ---- split and rename
 
 RunOutcome CommandModeSplit(const CStringW& input, const CStringW& settings, CStringArrayW& log) {
+  CRun run;
+  run.SetLog(&log);
   return Guarded(log, [&] {
     const bool inputExists = FileExists(input);
     if (!inputExists) AddLogLine(log, u"Input file does not exist:", input);
@@ -326,7 +329,7 @@ RunOutcome CommandModeSplit(const CStringW& input, const CStringW& settings, CSt
       // A half-read split command would write outputs nobody asked for.
       AddLogLine(log, u"Failed to load a settings file:", settings);
       outcome = RunOutcome::NothingRan;
-    } else if (!command.SplitDocument(document)) {
+    } else if (!command.SplitDocument(run, document)) {
       if (command.Cancelled) {
         // A stop is no failure: the host ends with the signal's status.
         AddLogLine(log, u"Split stopped by the user:", input);
@@ -524,6 +527,8 @@ RunOutcome CommandModeMergeControlFile(const CStringW& settings, CStringArrayW& 
 
 RunOutcome CommandModeDeletePages(const CStringW& input, const CStringW& settings, const CStringW& outputFolder,
                                   CStringArrayW& log) {
+  CRun run;
+  run.SetLog(&log);
   return RunFileWithSettings(input, settings, log, [&](ASCab cab) {
     CAcrobatDoc document;
     if (!OpenInputDocument(document, input, log, u"Failed to open input file:")) return false;
@@ -534,7 +539,7 @@ RunOutcome CommandModeDeletePages(const CStringW& input, const CStringW& setting
       CStringW output = outputFolder;
       AddTrailingSlash(output);
       output += GetFileName(input);
-      COutputNameClaims claims;
+      COutputNameClaims& claims = run.Claims();
       claims.ClaimCopyName(output);
       done = document.SaveAs(output);
       if (!done) claims.Release(output);

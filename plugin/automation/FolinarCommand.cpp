@@ -5,6 +5,7 @@
 #include "common/Filename.h"
 #include "common/HostOwners.h"
 #include "common/QuirnelApp.h"
+#include "common/Run.h"
 #include "common/SystemUtils.h"
 #include "document/AcrobatDoc.h"
 #include "document/TextConversion.h"
@@ -109,7 +110,9 @@ bool CFolinarCommand::ProcessDocument(AVCommand cmd, PDDoc doc, ASCab params, Pr
   if (!params || !command.LoadFromCab(params)) return false;
   // Outputs that were written but not sent as asked leave the command in
   // error; they are whole and stay.
-  return command.SplitDocument(document) && command.MailFailures.IsEmpty();
+  // Each document the sequence gives is a run of its own.
+  CRun run;
+  return command.SplitDocument(run, document) && command.MailFailures.IsEmpty();
 }
 
 // ---- Extract Embedded Files

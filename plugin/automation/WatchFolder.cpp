@@ -38,6 +38,7 @@
 #include "common/Filename.h"
 #include "common/HostOwners.h"
 #include "common/PIMain.h"
+#include "common/Run.h"
 #include "common/SystemUtils.h"
 #include "common/UniqueNames.h"
 #include "document/Conversion.h"
@@ -293,7 +294,15 @@ struct FileLook {
   bool seenThisListing = false;
 };
 
+// The output folders the watch folder's run cleared of what killed runs
+// left (by file-system path).
+struct ClearedFolders {
+  std::set<std::string> folders;
+};
+
 struct CWatchFolderJobItem::Engine {
+  // The watch folder's run: from the engine's first poll to its end.
+  CRun run;
   std::unordered_map<std::string, FileLook> looks;  // by file name
   std::deque<std::string> ready;                    // settled names, in listing order
   std::vector<std::string> orphanLocks;             // locks whose file was not listed
@@ -1151,8 +1160,8 @@ bool CWatchFolderConvertToPDF::ProcessFile() {
   // The folder itself, whether or not its path ends in a separator.
   CreateParentFolder(PathInFolder(OutputFolder, u"x"));
   // What runs killed while saving here left goes, once per output folder
-  // in this process.
-  static std::set<std::string> cleared;
+  // in the watch folder's run.
+  std::set<std::string>& cleared = engine.run.Cache<ClearedFolders>().folders;
   if (cleared.insert(FsPathFromWin(OutputFolder)).second) RemoveStalePartFiles(FsPathFromWin(OutputFolder));
   CStringW name;
   if (!NameOutput(*this, document, input, name)) {

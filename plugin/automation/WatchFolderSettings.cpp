@@ -4,11 +4,16 @@
 
 #include "automation/WatchFolder.h"
 #include "common/CabinetAccess.h"
+#include "common/QuirnelApp.h"
 #include "common/SettingsFields.h"
 
 namespace {
 
-bool gJobInUse = false;
+// The watch folder's job, and whether a watch runs it.
+struct WatchFolderJob {
+  CWatchFolderConvertAndRename job;
+  bool inUse = false;
+};
 
 // Seconds kept as a 32-bit integer: a longer time is stored as the longest
 // one that fits.
@@ -50,13 +55,10 @@ const auto kWatchFolderFields = std::tuple{
 
 }  // namespace
 
-CWatchFolderConvertAndRename& GetWatchFolderJob() {
-  static CWatchFolderConvertAndRename job;
-  return job;
-}
+CWatchFolderConvertAndRename& GetWatchFolderJob() { return GetRemembered<WatchFolderJob>().job; }
 
-bool IsWatchFolderJobInUse() { return gJobInUse; }
-void SetWatchFolderJobInUse(bool inUse) { gJobInUse = inUse; }
+bool IsWatchFolderJobInUse() { return GetRemembered<WatchFolderJob>().inUse; }
+void SetWatchFolderJobInUse(bool inUse) { GetRemembered<WatchFolderJob>().inUse = inUse; }
 
 bool SaveWatchFolderSettings(const CWatchFolderConvertAndRename& job, ASCab cab) {
   if (!cab) return false;

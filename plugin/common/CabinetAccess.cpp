@@ -24,6 +24,7 @@
 #include <xxhash.h>
 
 #include "common/HostOwners.h"
+#include "common/QuirnelApp.h"
 #include "win/FsPath.h"
 
 namespace {
@@ -382,9 +383,10 @@ bool LookAtFile(const std::string& file, FileLook* look, bool digest) {
   return ok;
 }
 
-// The last file read, parsed, with its look. A run reads the settings file
-// at start, when the watch folder starts and at unload, mostly unchanged in
-// between: those reads share one parse. The file is looked at again each
+// The last file read, parsed, with its look. The plug-in reads its settings
+// file at start, when the watch folder starts and at unload, mostly
+// unchanged in between: those reads share one parse, which the application
+// object keeps for the process (the reads come before and after any run). The file is looked at again each
 // time (its status, and its digest when the last look needed one), so a
 // change by anyone, however quick, is seen.
 struct LastRead {
@@ -393,10 +395,7 @@ struct LastRead {
   ASCab cab = nullptr;
 };
 
-LastRead& Last() {
-  static LastRead last;
-  return last;
-}
+LastRead& Last() { return GetRemembered<LastRead>(); }
 
 // A look at the file that can be compared with the last read's.
 bool LookAgain(const std::string& file, FileLook* look) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/QuirnelApp.h"
 #include "common/RegularExpression.h"
 #include "mfc/Collections.h"
 #include "win/FsPath.h"
@@ -66,20 +67,27 @@ int ClampOrDefault(int value, int min, int max, int defaultValue) {
 
 double ClampDouble(double value, double min, double max) { return value < min ? min : (value > max ? max : value); }
 
+namespace {
+// The locale's date order, read again only when the user's locale changes.
+struct LocaleDateOrder {
+  LCID readFor = 0;
+  int order = 0;
+  bool read = false;
+};
+}  // namespace
+
 int GetLocaleDateOrder() {
-  static LCID readFor = 0;
-  static int order = 0;
-  static bool read = false;
+  LocaleDateOrder& known = GetRemembered<LocaleDateOrder>();
   LCID current = GetUserDefaultLCID();
-  if (!read || current != readFor) {
+  if (!known.read || current != known.readFor) {
     char buffer[8] = {};
     if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_IDATE, buffer, sizeof buffer) > 0 && buffer[0] >= '0' &&
         buffer[0] <= '2')
-      order = buffer[0] - '0';
-    read = true;
-    readFor = current;
+      known.order = buffer[0] - '0';
+    known.read = true;
+    known.readFor = current;
   }
-  return order;
+  return known.order;
 }
 
 bool ParsePdfDate(const CStringW& text) {

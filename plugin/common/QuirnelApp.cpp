@@ -33,10 +33,13 @@ CQuirnelApp theApp;
 
 CQuirnelApp& GetQuirnelApp() { return theApp; }
 
-CStringW& GetLastUsedControlFile() {
-  static CStringW path;
-  return path;
-}
+namespace {
+struct LastUsedControlFile {
+  CStringW path;
+};
+}  // namespace
+
+CStringW& GetLastUsedControlFile() { return GetRemembered<LastUsedControlFile>().path; }
 
 CQuirnelApp::CQuirnelApp() : CWinApp("Folinar") {}
 

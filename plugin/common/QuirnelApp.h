@@ -5,6 +5,7 @@
 
 #include "HostAPI.h"
 #include "base/CString.h"
+#include "common/ObjectsByType.h"
 #include "mfc/WinApp.h"
 
 class CQuirnelApp : public CWinApp {
@@ -32,7 +33,15 @@ class CQuirnelApp : public CWinApp {
   // path. Only the file's own extension counts, never a folder's.
   static CStringW HelpFileForModule(const CStringW& modulePath);
 
+  // What the plug-in keeps for the life of the process, one of each kind
+  // (GetRemembered<T>()): what the dialogs and commands remember (their
+  // last settings and the folders chosen last), and what is read once for
+  // every run (the last parse of the settings file, the locale's date
+  // order). What one run uses is its own (CRun, common/Run.h).
+  CObjectsByType& Remembered() { return m_remembered; }
+
  private:
+  CObjectsByType m_remembered;
   CStringW m_modulePath;
   CStringW m_settingsFilePath;
   CStringW m_dataFolder;
@@ -40,6 +49,12 @@ class CQuirnelApp : public CWinApp {
 };
 
 CQuirnelApp& GetQuirnelApp();
+
+// The process's remembered T (see CQuirnelApp::Remembered).
+template <class T>
+T& GetRemembered() {
+  return GetQuirnelApp().Remembered().Get<T>();
+}
 
 // The control file chosen last in the merge with a control file; kept in
 // the settings file.

@@ -599,7 +599,8 @@ bool RemoveBrokenBookmarkProc(PDBookmark bookmark, void* remoteToo) {
 bool CAcrobatDoc::RemoveBrokenBookmarks(bool remoteToo) {
   if (!m_doc) return false;
   bool ok = false;
-  static int remote = 1;
+  // Only whether the walk is given a pointer counts: remote targets too.
+  int remote = 1;
   DURING
     PDBookmark root = PDDocGetBookmarkRoot(m_doc);
     if (PDBookmarkIsValid(root)) {

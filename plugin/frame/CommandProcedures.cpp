@@ -10,6 +10,7 @@
 #include "common/PIMain.h"
 #include "common/ProgressMonitor.h"
 #include "common/QuirnelApp.h"
+#include "common/Run.h"
 #include "common/SettingsWrites.h"
 #include "common/SystemUtils.h"
 #include "common/UniqueNames.h"
@@ -156,11 +157,13 @@ void SplitDocumentProc(void*) {
   StoreSplitSettings(dialog);
   CSplitCommand command;
   dialog.FillCommand(command);
+  // The dialog's request is one run, of one document or of the list.
+  CRun run;
 
   if (!inputType.m_useCurrentDocument) {
     CStringW reportPath;
     CStringArrayW mailFailures;
-    int split = SplitFilesWithReport(files, command, reportPath, &mailFailures);
+    int split = SplitFilesWithReport(run, files, command, reportPath, &mailFailures);
     CStringA question;
     question.Format("Total number of documents splitted: %d out of %d.\nDo you want to open a processing report?",
                     split, int(files.GetSize()));
@@ -173,7 +176,7 @@ void SplitDocumentProc(void*) {
     bool done = false;
     bool raised = false;
     DURING
-      done = command.SplitDocument(document);
+      done = command.SplitDocument(run, document);
       HANDLER
       ReportHostException();
       raised = true;
@@ -315,7 +318,8 @@ void UpdateDocumentsProc(void*) {
   // Claimed, not merely found free: an update run beside this one writes
   // its report into the same folder.
   CStringW claimedPath = folder + u"Document Update Report.htm";
-  COutputNameClaims claims;
+  CRun run;
+  COutputNameClaims& claims = run.Claims();
   claims.ClaimFileName(claimedPath);
   CStringArrayW errors;
   UpdateDocuments(dialog.m_job, claimedPath, errors, &monitor);
@@ -338,7 +342,9 @@ namespace {
 
 // Whether the merge results open the processing report by themselves;
 // kept for the life of the process only.
-bool gOpenMergeReport = false;
+struct OpenMergeReport {
+  bool open = false;
+};
 
 // The outcome of a merge by names in the results dialog: the outputs, the
 // problems met, the output folder and the counts. Its check box carries the
@@ -356,10 +362,11 @@ void ShowMergeByNameResults(const CMergeByNameSettings& settings, const CStringA
                              settings.NumFailed);
   results.m_outputFolder = settings.FilenameSettings.OutputFolder;
   results.m_reportChoiceOffered = settings.CreateReportFile;
-  results.m_openReport = gOpenMergeReport;
+  bool& openReport = GetRemembered<OpenMergeReport>().open;
+  results.m_openReport = openReport;
   if (results.DoModal() != IDOK) return;
-  gOpenMergeReport = results.m_openReport;
-  if (gOpenMergeReport && settings.CreateReportFile && !settings.LastReportFile.IsEmpty() &&
+  openReport = results.m_openReport;
+  if (openReport && settings.CreateReportFile && !settings.LastReportFile.IsEmpty() &&
       FileExists(settings.LastReportFile))
     ShellExecuteQuoted(settings.LastReportFile, u"open", nullptr, SW_SHOW);
 }
@@ -453,10 +460,7 @@ struct SubfolderMergeState {
   bool overwrite = false;
 };
 
-SubfolderMergeState& SubfolderState() {
-  static SubfolderMergeState state;
-  return state;
-}
+SubfolderMergeState& SubfolderState() { return GetRemembered<SubfolderMergeState>(); }
 
 }  // namespace
 
@@ -504,10 +508,10 @@ namespace {
 constexpr char16_t kPortfolioFilter[] = u"Adobe Acrobat Files (*.pdf)|*.pdf||";
 
 // The output folder of the last extraction, for the life of the process.
-CStringW& LastPortfolioOutputFolder() {
-  static CStringW folder;
-  return folder;
-}
+struct PortfolioOutputFolder {
+  CStringW folder;
+};
+CStringW& LastPortfolioOutputFolder() { return GetRemembered<PortfolioOutputFolder>().folder; }
 
 void AddInputs(CPortfolioExtractor& extractor, const CStringArrayW& paths) {
   for (INT_PTR i = 0; i < paths.GetSize(); ++i) {

@@ -4,6 +4,7 @@
 #include "common/ActivityLog.h"
 #include "common/HostOwners.h"
 #include "common/PIMain.h"
+#include "common/QuirnelApp.h"
 #include "common/SystemUtils.h"
 #include "document/AcrobatDoc.h"
 #include "document/Conversion.h"
@@ -51,10 +52,7 @@ struct BookmarkTitleChoice {
   CStringArrayW titles;
   bool onlyListed = false;
 };
-BookmarkTitleChoice& LastBookmarkTitles() {
-  static BookmarkTitleChoice choice;
-  return choice;
-}
+BookmarkTitleChoice& LastBookmarkTitles() { return GetRemembered<BookmarkTitleChoice>(); }
 
 }  // namespace
 

@@ -211,7 +211,7 @@ void CDlgCombineDocuments::LoadFromProfile() {
   m_job.Output.OpenInViewer = ProfileInt("OpenInViewer", 1) != 0;
   m_job.Output.SaveToFile = ProfileInt("SaveToFile", 0) != 0;
   m_job.Output.OutputFilePath = win::GetProfileStringW(kSection, "OutputFilePath", u"");
-  g_lastMergeInputFolder = win::GetProfileStringW(kSection, "DefaultInputFolder", u"");
+  LastMergeInputFolder() = win::GetProfileStringW(kSection, "DefaultInputFolder", u"");
 }
 
 void CDlgCombineDocuments::SaveToProfile() {
@@ -228,7 +228,7 @@ void CDlgCombineDocuments::SaveToProfile() {
   };
   for (const auto& [key, value] : values) win::WriteProfileInt(kSection, key, value);
   win::WriteProfileStringW(kSection, "OutputFilePath", m_job.Output.OutputFilePath);
-  win::WriteProfileStringW(kSection, "DefaultInputFolder", g_lastMergeInputFolder);
+  win::WriteProfileStringW(kSection, "DefaultInputFolder", LastMergeInputFolder());
   CheckProfileWrites();
 }
 
@@ -396,12 +396,12 @@ void CDlgCombineDocuments::OnAddDocuments() {
 }
 
 void CDlgCombineDocuments::OnAddFolder() {
-  CStringW folder = g_lastMergeInputFolder;
+  CStringW folder = LastMergeInputFolder();
   if (!HostChooseFolderDialog(u"Select input folder", folder) || folder.IsEmpty()) {
     UpdateButtons();
     return;
   }
-  g_lastMergeInputFolder = folder;
+  LastMergeInputFolder() = folder;
   CDlgInputFolderInformation dialog(this);
   dialog.m_entry = NewInput(folder);
   if (dialog.DoModal() == IDOK) {

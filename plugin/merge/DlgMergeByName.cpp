@@ -8,6 +8,7 @@
 #include "common/HelpFile.h"
 #include "common/HostOwners.h"
 #include "common/LanguageTable.h"
+#include "common/QuirnelApp.h"
 #include "common/RegularExpression.h"
 #include "common/StringParser.h"
 #include "common/SystemUtils.h"
@@ -408,10 +409,16 @@ void CDlgMergeByName::OnLengthHelp() { OpenHelpTopic(LengthHelpTopic()); }
 
 CDlgMergeFromFolders::CDlgMergeFromFolders(CWnd* parent) : CDlgMergeByName(static_cast<UINT>(IDD), parent) {}
 
-CStringW& CDlgMergeFromFolders::LastFolder() {
-  static CStringW folder;
-  return folder;
-}
+namespace {
+struct MergeFromFoldersFolder {
+  CStringW folder;
+};
+struct MergeSimilarFolder {
+  CStringW folder;
+};
+}  // namespace
+
+CStringW& CDlgMergeFromFolders::LastFolder() { return GetRemembered<MergeFromFoldersFolder>().folder; }
 
 void CDlgMergeFromFolders::OnOK() {
   if (!UpdateData(TRUE)) return;
@@ -443,10 +450,7 @@ END_MESSAGE_MAP()
 
 CDlgMergeSimilar::CDlgMergeSimilar(CWnd* parent) : CDlgMergeByName(static_cast<UINT>(IDD), parent) {}
 
-CStringW& CDlgMergeSimilar::LastFolder() {
-  static CStringW folder;
-  return folder;
-}
+CStringW& CDlgMergeSimilar::LastFolder() { return GetRemembered<MergeSimilarFolder>().folder; }
 
 void CDlgMergeSimilar::DropMissingInputs() {
   CStringArrayW removed;

@@ -6,6 +6,7 @@
 #include "common/FileOps.h"
 #include "common/Filename.h"
 #include "common/HelpFile.h"
+#include "common/QuirnelApp.h"
 #include "common/SystemUtils.h"
 #include "controls/HyperLink.h"
 #include "document/AcrobatDoc.h"
@@ -321,7 +322,9 @@ namespace {
 
 constexpr int kModeAtPage = 2;
 // The folder chosen last in this dialog while the plug-in is loaded.
-CStringW g_lastInsertOutputFolder;
+struct InsertOutputFolder {
+  CStringW folder;
+};
 
 }  // namespace
 
@@ -430,9 +433,10 @@ void CDlgInsertPagesFromFile::OnBrowseSource() {
 }
 
 void CDlgInsertPagesFromFile::OnBrowseFolder() {
-  CStringW folder = g_lastInsertOutputFolder;
+  CStringW& last = GetRemembered<InsertOutputFolder>().folder;
+  CStringW folder = last;
   if (!HostChooseFolderDialog(u"Select Output Folder", folder)) return;
-  g_lastInsertOutputFolder = folder;
+  last = folder;
   if (folder.IsEmpty()) return;
   OutputFolder = folder;
   SetRichEditText(::GetDlgItem(m_hWnd, IDC_IPF_FOLDER), OutputFolder.GetString());
@@ -486,14 +490,15 @@ void CDlgMergeLinkedFiles::DoDataExchange(CDataExchange* dx) {
 
 void CDlgMergeLinkedFiles::OnHelp() { OpenHelpTopic("MergeLinkedFiles.htm"); }
 
-LinkedFilesMergeInfo& GetLinkedFilesMergeInfo() {
-  static LinkedFilesMergeInfo info = [] {
-    LinkedFilesMergeInfo made;
-    InitLinkedFilesMergeInfo(made);
-    return made;
-  }();
-  return info;
-}
+namespace {
+// The choices of the last merge of linked files, made as InitLinkedFilesMergeInfo says.
+struct LinkedFilesChoices {
+  LinkedFilesChoices() { InitLinkedFilesMergeInfo(info); }
+  LinkedFilesMergeInfo info;
+};
+}  // namespace
+
+LinkedFilesMergeInfo& GetLinkedFilesMergeInfo() { return GetRemembered<LinkedFilesChoices>().info; }
 
 bool MergeLinkedFilesWithDialog(CAcrobatDoc& document) {
   LinkedFilesMergeInfo& info = GetLinkedFilesMergeInfo();

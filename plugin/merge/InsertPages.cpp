@@ -4,6 +4,7 @@
 #include "common/FileOps.h"
 #include "common/Filename.h"
 #include "common/ProgressMonitor.h"
+#include "common/QuirnelApp.h"
 #include "common/SystemUtils.h"
 #include "common/UniqueNames.h"
 #include "document/AcrobatDoc.h"
@@ -31,15 +32,15 @@ bool Fail(CHtmlReportFile& report, CStringW& message, const CStringW& text) {
 
 }  // namespace
 
-InsertPagesSettings& GetInsertPagesSettings() {
-  static InsertPagesSettings settings;
-  return settings;
-}
+namespace {
+struct InsertPagesSources {
+  CStringArrayW sources;
+};
+}  // namespace
 
-CStringArrayW& GetInsertPagesSources() {
-  static CStringArrayW sources;
-  return sources;
-}
+InsertPagesSettings& GetInsertPagesSettings() { return GetRemembered<InsertPagesSettings>(); }
+
+CStringArrayW& GetInsertPagesSources() { return GetRemembered<InsertPagesSources>().sources; }
 
 bool InsertPagesIntoDocument(const CStringW& target, const CStringArrayW& sources, const InsertPagesSettings& settings,
                              CHtmlReportFile& report, CStringW& message) {

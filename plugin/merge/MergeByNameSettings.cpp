@@ -4,6 +4,7 @@
 #include "common/CabinetAccess.h"
 #include "common/FileOps.h"
 #include "common/HostOwners.h"
+#include "common/QuirnelApp.h"
 #include "common/SettingsFields.h"
 
 namespace {
@@ -72,12 +73,6 @@ void CopySettingsThroughCab(CMergeByNameSettings& target, const CMergeByNameSett
   target.LoadFromCab(cab.get());
 }
 
-CMergeByNameSettings& GetMergeFromFoldersSettings() {
-  static CMergeByNameSettings settings;
-  return settings;
-}
+CMergeByNameSettings& GetMergeFromFoldersSettings() { return GetRemembered<CMergeByNameSettings>(); }
 
-CMergeSimilarSettings& GetMergeSimilarSettings() {
-  static CMergeSimilarSettings settings;
-  return settings;
-}
+CMergeSimilarSettings& GetMergeSimilarSettings() { return GetRemembered<CMergeSimilarSettings>(); }

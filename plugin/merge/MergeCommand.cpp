@@ -6,6 +6,7 @@
 
 #include "common/CabinetAccess.h"
 #include "common/HostOwners.h"
+#include "common/QuirnelApp.h"
 #include "common/SettingsFields.h"
 #include "common/UniqueNames.h"
 #include "reports/HtmlReportFile.h"
@@ -155,37 +156,40 @@ bool CreateControlFileReport(const CStringW& folder, CHtmlReportFile& report, CS
 
 namespace {
 
-std::function<void(MergeCommand&)>& PendingGlobalLoad() {
-  static std::function<void(MergeCommand&)> load;
-  return load;
-}
-bool g_globalMergeCommandUsed = false;
+// The last-used job, and how it is read when first used.
+struct GlobalMerge {
+  MergeCommand job;
+  std::function<void(MergeCommand&)> pendingLoad;
+  bool used = false;
+};
+
+struct MergeInputFolder {
+  CStringW folder;
+};
+
+struct MergeResultsCounter {
+  int last = 0;
+};
 
 }  // namespace
 
 MergeCommand& GetGlobalMergeCommand() {
-  static MergeCommand job;
-  if (!g_globalMergeCommandUsed) {
-    g_globalMergeCommandUsed = true;
-    if (auto load = std::exchange(PendingGlobalLoad(), nullptr)) load(job);
+  GlobalMerge& merge = GetRemembered<GlobalMerge>();
+  if (!merge.used) {
+    merge.used = true;
+    if (auto load = std::exchange(merge.pendingLoad, nullptr)) load(merge.job);
   }
-  return job;
+  return merge.job;
 }
 
 void LoadGlobalMergeCommandWhenUsed(std::function<void(MergeCommand&)> load) {
-  PendingGlobalLoad() = std::move(load);
-  g_globalMergeCommandUsed = false;
+  GlobalMerge& merge = GetRemembered<GlobalMerge>();
+  merge.pendingLoad = std::move(load);
+  merge.used = false;
 }
 
-bool GlobalMergeCommandWasUsed() { return g_globalMergeCommandUsed; }
+bool GlobalMergeCommandWasUsed() { return GetRemembered<GlobalMerge>().used; }
 
-CStringW g_lastMergeInputFolder;
-CStringW g_lastControlFile;
-CStringW g_lastFolderMergeFolder;
-CStringW g_lastSimilarNamesFolder;
+CStringW& LastMergeInputFolder() { return GetRemembered<MergeInputFolder>().folder; }
 
-namespace {
-int g_mergeResultsCounter = 0;
-}
-
-int NextMergeResultsNumber() { return ++g_mergeResultsCounter; }
+int NextMergeResultsNumber() { return ++GetRemembered<MergeResultsCounter>().last; }

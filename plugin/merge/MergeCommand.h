@@ -173,10 +173,8 @@ MergeCommand& GetGlobalMergeCommand();
 void LoadGlobalMergeCommandWhenUsed(std::function<void(MergeCommand&)> load);
 // Whether anything asked for the last-used job since the procedure was set.
 bool GlobalMergeCommandWasUsed();
-extern CStringW g_lastMergeInputFolder;
-extern CStringW g_lastControlFile;
-extern CStringW g_lastFolderMergeFolder;
-extern CStringW g_lastSimilarNamesFolder;
+// The input folder chosen last in the merge dialog.
+CStringW& LastMergeInputFolder();
 
 // The counter of the "MergeResults %d" titles of unsaved outputs shown in
 // the viewer; the next title's number.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/HostOwners.h"
+#include "common/QuirnelApp.h"
 #include "common/SystemUtils.h"
 #include "document/AcrobatDoc.h"
 #include "document/AcrobatPage.h"
@@ -120,7 +121,4 @@ bool DetectBlankPages(CAcrobatDoc& doc, double threshold, const CPageSelection& 
   return result;
 }
 
-CBlankPageSettings& GetBlankPageSettings() {
-  static CBlankPageSettings settings;
-  return settings;
-}
+CBlankPageSettings& GetBlankPageSettings() { return GetRemembered<CBlankPageSettings>(); }

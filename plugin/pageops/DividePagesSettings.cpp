@@ -5,6 +5,7 @@
 
 #include "common/CabinetAccess.h"
 #include "common/HostOwners.h"
+#include "common/QuirnelApp.h"
 #include "common/SettingsFields.h"
 #include "common/SystemUtils.h"
 #include "document/AcrobatDoc.h"
@@ -263,7 +264,4 @@ bool DividePages(CDividePagesSettings& settings, CAcrobatDoc& doc) {
   return result;
 }
 
-CDividePagesSettings& GetDividePagesSettings() {
-  static CDividePagesSettings settings;
-  return settings;
-}
+CDividePagesSettings& GetDividePagesSettings() { return GetRemembered<CDividePagesSettings>(); }

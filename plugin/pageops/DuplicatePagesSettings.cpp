@@ -5,6 +5,7 @@
 
 #include "common/CabinetAccess.h"
 #include "common/HostOwners.h"
+#include "common/QuirnelApp.h"
 #include "common/SettingsFields.h"
 #include "common/StringUtils.h"
 #include "win/IcuLibrary.h"
@@ -199,7 +200,4 @@ void CDuplicatePagesSettings::GetDescription(CStringA& out) const {
   }
 }
 
-CDuplicatePagesSettings& GetDuplicatePagesSettings() {
-  static CDuplicatePagesSettings settings;
-  return settings;
-}
+CDuplicatePagesSettings& GetDuplicatePagesSettings() { return GetRemembered<CDuplicatePagesSettings>(); }

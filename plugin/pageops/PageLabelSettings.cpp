@@ -2,6 +2,7 @@
 
 #include "common/CabinetAccess.h"
 #include "common/HostOwners.h"
+#include "common/QuirnelApp.h"
 #include "common/SettingsFields.h"
 #include "selection/PageLabelSearchSettings.h"
 
@@ -114,7 +115,4 @@ bool CPageLabelSettings::LoadFromFile(const CStringW& path) {
   return true;
 }
 
-CPageLabelSettings& GetPageLabelSettings() {
-  static CPageLabelSettings settings;
-  return settings;
-}
+CPageLabelSettings& GetPageLabelSettings() { return GetRemembered<CPageLabelSettings>(); }

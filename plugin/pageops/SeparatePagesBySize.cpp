@@ -1,6 +1,7 @@
 #include "pageops/SeparatePagesBySize.h"
 
 #include "common/Filename.h"
+#include "common/QuirnelApp.h"
 #include "common/SystemUtils.h"
 #include "document/AcrobatDoc.h"
 #include "split/SeparateBySize.h"
@@ -74,10 +75,14 @@ bool SeparateFilePagesBySize(const CStringW& path, ASConstCab parameters, CStrin
   return done;
 }
 
-CSplitCommand& GetSeparateBySizeCommand() {
-  static CSplitCommand command;
-  return command;
-}
+namespace {
+// The split that separating pages by size runs, with its settings.
+struct SeparateBySizeCommand {
+  CSplitCommand command;
+};
+}  // namespace
+
+CSplitCommand& GetSeparateBySizeCommand() { return GetRemembered<SeparateBySizeCommand>().command; }
 
 CSeparateBySizeRun::CSeparateBySizeRun() { CopySettings(GetSeparateBySizeCommand(), m_command); }
 

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "common/QuirnelApp.h"
 #include "document/AcrobatDoc.h"
 #include "pageops/PagesBySearch.h"
 #include "pageops/TextSearchExtractSettings.h"
@@ -46,7 +47,4 @@ bool ExtractPagesBySearch(PDDoc doc, ASConstCab params, CStringArrayW& log, CStr
       });
 }
 
-CTextSearchExtractSettings& GetTextSearchExtractSettings() {
-  static CTextSearchExtractSettings settings;
-  return settings;
-}
+CTextSearchExtractSettings& GetTextSearchExtractSettings() { return GetRemembered<CTextSearchExtractSettings>(); }

@@ -10,6 +10,7 @@
 #include "common/DateTime.h"
 #include "common/FileOps.h"
 #include "common/Filename.h"
+#include "common/QuirnelApp.h"
 #include "common/StringUtils.h"
 #include "common/TextFile.h"
 #include "common/UniqueNames.h"
@@ -54,23 +55,29 @@ CStringW GetReportTwinPath(const CStringW& reportPath) {
   return twin;
 }
 
+namespace {
+// Each row shows two dates in three files, most of them the same (files
+// out of an archive have none: the time of the run): the last one is kept
+// for the same text within the same second.
+struct LastReportDate {
+  std::mutex guard;
+  CStringW date;
+  time_t now = -1;
+  CStringW text;
+};
+}  // namespace
+
 CStringW FormatReportDate(const CStringW& pdfDate) {
   CTime now = CTime::GetCurrentTime();
-  // Each row shows two dates in three files, most of them the same (files
-  // out of an archive have none: the time of the run): the last one is
-  // kept for the same text within the same second.
-  static std::mutex guard;
-  static CStringW lastDate;
-  static time_t lastNow = -1;
-  static CStringW lastText;
-  std::lock_guard<std::mutex> lock(guard);
-  if (now.GetTime() == lastNow && pdfDate == lastDate) return lastText;
+  LastReportDate& last = GetRemembered<LastReportDate>();
+  std::lock_guard<std::mutex> lock(last.guard);
+  if (now.GetTime() == last.now && pdfDate == last.date) return last.text;
   CTime time;
   PdfDateToTime(time, pdfDate, now);
-  lastText = time.Format(u"%c");
-  lastDate = pdfDate;
-  lastNow = now.GetTime();
-  return lastText;
+  last.text = time.Format(u"%c");
+  last.date = pdfDate;
+  last.now = now.GetTime();
+  return last.text;
 }
 
 void CPortfolioExtractor::OpenReports() {

@@ -4,14 +4,18 @@
 #include <string>
 
 #include "DialogIds.h"
+#include "common/QuirnelApp.h"
 #include "common/RegularExpression.h"
 #include "common/StringParser.h"
 #include "mfc/Wnd.h"
 
 namespace {
 
-bool g_importMatchCase = false;
-bool g_importWholeWords = false;
+// How the last page-range import matched its texts.
+struct ImportMatching {
+  bool matchCase = false;
+  bool wholeWords = false;
+};
 
 // The largest page number an item may give: one more than it must still be
 // an int, as the range computations step one page past the span's end.
@@ -131,11 +135,10 @@ bool ParseNumericItem(Reader reader, const CStringW& trimmed, CRangeOfPagesList&
 }  // namespace
 
 void SetPageRangeImportDefaults(bool matchCase, bool wholeWords) {
-  g_importMatchCase = matchCase;
-  g_importWholeWords = wholeWords;
+  GetRemembered<ImportMatching>() = ImportMatching{matchCase, wholeWords};
 }
-bool GetPageRangeImportMatchCase() { return g_importMatchCase; }
-bool GetPageRangeImportWholeWords() { return g_importWholeWords; }
+bool GetPageRangeImportMatchCase() { return GetRemembered<ImportMatching>().matchCase; }
+bool GetPageRangeImportWholeWords() { return GetRemembered<ImportMatching>().wholeWords; }
 
 bool ParsePageRangeItem(CRangeOfPagesList& ranges, const CStringW& item, CStringArrayW& errors) {
   CStringW t = Trimmed(item);
@@ -148,7 +151,7 @@ bool ParsePageRangeItem(CRangeOfPagesList& ranges, const CStringW& item, CString
     if (t.GetLength() < 2 || t[t.GetLength() - 1] != mark) return false;
     CStringW text = t.Mid(1, t.GetLength() - 2);
     if (text.IsEmpty()) return false;
-    AppendQueryRange(ranges, text, false, g_importMatchCase, g_importWholeWords);
+    AppendQueryRange(ranges, text, false, GetPageRangeImportMatchCase(), GetPageRangeImportWholeWords());
     return true;
   }
   if (t.Left(6) == u"Regex=") {
@@ -156,7 +159,7 @@ bool ParsePageRangeItem(CRangeOfPagesList& ranges, const CStringW& item, CString
     // A pattern that does not compile would find nothing without a word
     // when the split runs: it fails here, where the user sees the item.
     if (pattern.IsEmpty() || !IsValidRegularExpression(WithoutZeros(pattern))) return false;
-    AppendQueryRange(ranges, pattern, true, g_importMatchCase, g_importWholeWords);
+    AppendQueryRange(ranges, pattern, true, GetPageRangeImportMatchCase(), GetPageRangeImportWholeWords());
     return true;
   }
   return ParseNumericItem(Reader::Import, t, ranges, &errors, -1);

@@ -4,6 +4,7 @@
 #include "HostAPI.h"
 #include "common/FileOps.h"
 #include "common/HelpFile.h"
+#include "common/QuirnelApp.h"
 #include "common/SystemUtils.h"
 #include "split/DlgTextSearch.h"
 #include "win/WinUser.h"
@@ -30,10 +31,13 @@ END_MESSAGE_MAP()
 
 CDlgDocumentSpecificRules::CDlgDocumentSpecificRules(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}
 
-CStringW& CDlgDocumentSpecificRules::RememberedProfilePath() {
-  static CStringW path;
-  return path;
-}
+namespace {
+struct DocumentRulesProfile {
+  CStringW path;
+};
+}  // namespace
+
+CStringW& CDlgDocumentSpecificRules::RememberedProfilePath() { return GetRemembered<DocumentRulesProfile>().path; }
 
 void CDlgDocumentSpecificRules::DoDataExchange(CDataExchange* dx) {
   CDialog::DoDataExchange(dx);

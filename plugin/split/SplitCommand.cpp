@@ -3,6 +3,7 @@
 #include "common/CabinetAccess.h"
 #include "common/FileOps.h"
 #include "common/HostOwners.h"
+#include "common/QuirnelApp.h"
 #include "document/AcrobatDoc.h"
 #include "document/HostBatchCommands.h"
 #include "selection/RuleSearch.h"
@@ -189,7 +190,4 @@ void CSplitFeatureState::Clear() {
   LastSplitProfilePath.Empty();
 }
 
-CSplitFeatureState& GetSplitFeatureState() {
-  static CSplitFeatureState state;
-  return state;
-}
+CSplitFeatureState& GetSplitFeatureState() { return GetRemembered<CSplitFeatureState>(); }

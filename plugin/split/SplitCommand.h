@@ -15,6 +15,7 @@
 #include "split/SplitOutputSettings.h"
 
 class CAcrobatDoc;
+class CRun;
 
 // Split methods (CSplitCommand::SplitMode).
 enum {
@@ -59,7 +60,10 @@ class CSplitCommand : public CObject {
   // outputs were written, or there were none to write; false without
   // document, when the split method fails or finds nothing to split by (a
   // split by bookmarks without bookmarks, by separators with none found),
-  // or an output or an index file could not be written.
+  // or an output or an index file could not be written. The names of the
+  // outputs are the run's claims. Without a run the split is a run of its
+  // own.
+  bool SplitDocument(CRun& run, CAcrobatDoc& document);
   bool SplitDocument(CAcrobatDoc& document);
 
   // The lines that describe the settings in a processing report; replaces

@@ -12,6 +12,7 @@
 
 #include "common/FileOps.h"
 #include "common/Filename.h"
+#include "common/Run.h"
 #include "common/StringUtils.h"
 #include "common/UniqueNames.h"
 #include "document/AcrobatDoc.h"
@@ -246,11 +247,11 @@ class RunPaths {
   // The input's own path and the paths a batch of files keeps from this
   // split (its other inputs and the outputs of the files before) are
   // taken from the start, so that overwriting never replaces them.
-  RunPaths(const CStringW& inputPath, const CStringArrayW& reserved) {
+  RunPaths(COutputNameClaims& claims, const CStringW& inputPath, const CStringArrayW& reserved) : m_claims(claims) {
     Reserve(inputPath);
     for (INT_PTR i = 0; i < reserved.GetSize(); ++i) Reserve(reserved[i]);
   }
-  // The name is also claimed (held for this run, COutputNameClaims):
+  // The name is also claimed (held for the run, its COutputNameClaims):
   // splits run at once into one folder would otherwise find the same name
   // free, and the later save would replace the earlier one's output.
   // Overwriting replaces only a file that stood there before the run. A
@@ -322,7 +323,7 @@ class RunPaths {
 
   CMapStringToStringW m_map{10};
   TakenFiles m_files;
-  COutputNameClaims m_claims;
+  COutputNameClaims& m_claims;  // the run's
   CStringArrayW m_claimed;
 };
 
@@ -503,12 +504,12 @@ struct NamedOutput {
 // keeps the index records of the names given.
 class OutputNamer {
  public:
-  OutputNamer(CSplitCommand& command, CAcrobatDoc& document, const CStringW& inputPath)
+  OutputNamer(CRun& run, CSplitCommand& command, CAcrobatDoc& document, const CStringW& inputPath)
       : m_command(command),
         m_document(document),
         m_naming(command.FilenameSettings),
         m_folder(command.FilenameSettings.OutputFolder),
-        m_paths(inputPath, command.ReservedPaths),
+        m_paths(run.Claims(), inputPath, command.ReservedPaths),
         m_baseText(BaseText(command.FilenameSettings)),
         m_typedNames(IsTypedPrefix(m_naming.FileAutoPrefix) && NamePartsAreTyped(m_naming)),
         m_namesFromDocument(command.SplitMode == SplitModeBookmarkLevels ||
@@ -727,6 +728,11 @@ bool FinishAfterWrite(CSplitCommand& command, CAcrobatDoc& document, const CInde
 }  // namespace
 
 bool CSplitCommand::SplitDocument(CAcrobatDoc& document) {
+  CRun run;
+  return SplitDocument(run, document);
+}
+
+bool CSplitCommand::SplitDocument(CRun& run, CAcrobatDoc& document) {
   FailureReason.Empty();
   MailFailures.RemoveAll();
   Cancelled = false;
@@ -747,7 +753,7 @@ bool CSplitCommand::SplitDocument(CAcrobatDoc& document) {
   if (!folder.IsEmpty() && !IsSeparator(folder[folder.GetLength() - 1])) folder += kPathSeparator;
   if (OutputDocuments.GetSize() == 0) return FinishWithoutOutputs(*this, document, skipped);
 
-  OutputNamer namer(*this, document, inputPath);
+  OutputNamer namer(run, *this, document, inputPath);
   SplitOutputNaming naming;
   naming.name = [&namer](int i, bool promised) { namer.Name(i, promised); };
   naming.nameAgain = [&namer](int i) { namer.Rename(i); };

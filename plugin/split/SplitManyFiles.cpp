@@ -3,6 +3,7 @@
 #include "common/Filename.h"
 #include "common/HostOwners.h"
 #include "common/PIMain.h"
+#include "common/Run.h"
 #include "common/UniqueNames.h"
 #include "document/AcrobatDoc.h"
 #include "reports/HtmlReportFile.h"
@@ -62,12 +63,18 @@ void CSplitCommand::DescribeSettings(CStringArrayW& lines) const {
 
 int SplitFilesWithReport(const CStringArrayW& files, CSplitCommand& command, CStringW& reportPath,
                          CStringArrayW* mailFailures) {
+  CRun run;
+  return SplitFilesWithReport(run, files, command, reportPath, mailFailures);
+}
+
+int SplitFilesWithReport(CRun& run, const CStringArrayW& files, CSplitCommand& command, CStringW& reportPath,
+                         CStringArrayW* mailFailures) {
   reportPath = command.FilenameSettings.OutputFolder;
   AddTrailingSlash(reportPath);
   reportPath += u"Document Splitting Processing Report.htm";
   // Claimed, not merely found free: batches run at once into one folder
   // each keep their own report.
-  COutputNameClaims claims;
+  COutputNameClaims& claims = run.Claims();
   claims.ClaimCopyName(reportPath);
 
   CHtmlReportFile report;
@@ -112,7 +119,7 @@ int SplitFilesWithReport(const CStringArrayW& files, CSplitCommand& command, CSt
       report.WriteError(u"ERROR: Document permission do not allow splitting the file.");
       continue;
     }
-    bool split = fileCommand.SplitDocument(document);
+    bool split = fileCommand.SplitDocument(run, document);
     CStringArrayW outputs;
     for (INT_PTR k = 0; k < fileCommand.OutputDocuments.GetSize(); ++k) {
       const CStringW& output = fileCommand.OutputDocuments[k].FilenameW;

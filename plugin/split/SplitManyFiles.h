@@ -5,6 +5,7 @@
 #include "base/CString.h"
 #include "mfc/Collections.h"
 
+class CRun;
 class CSplitCommand;
 
 // Splits every file of the list in order and writes "Document Splitting
@@ -14,5 +15,9 @@ class CSplitCommand;
 // Answers the number of files split. Outputs written but not sent by
 // e-mail as asked are in the report as errors, and their lines are added to
 // `mailFailures` when given.
+// The files are split in the run (their outputs and the report are its
+// claims); without a run the batch is a run of its own.
+int SplitFilesWithReport(CRun& run, const CStringArrayW& files, CSplitCommand& command, CStringW& reportPath,
+                         CStringArrayW* mailFailures = nullptr);
 int SplitFilesWithReport(const CStringArrayW& files, CSplitCommand& command, CStringW& reportPath,
                          CStringArrayW* mailFailures = nullptr);
