@@ -80,6 +80,13 @@ void OnSignal(int signal) {
   if (gBusy) gStoppedBusy = signal;
 }
 
+// A write past the file size limit (`ulimit -f`) raises SIGXFSZ, whose
+// default ends the program at once: no reason, no log line, and the
+// temporary file of the write left behind. Ignored, the write fails with
+// EFBIG instead, and the road that made it says so and fails, as on a full
+// disk. From the very start: the host log is written before anything else.
+void IgnoreFileSizeSignal() { signal(SIGXFSZ, SIG_IGN); }
+
 std::string ProgramFolder() {
   char buf[PATH_MAX];
   ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
@@ -508,6 +515,7 @@ int ExitStatus(int status) {
 
 int main(int argc, char** argv) {
   app::MakeProcessWideSettings();
+  IgnoreFileSizeSignal();
   Options opt;
   if (auto status = ReadCommandLine(argc, argv, opt)) return *status;
   if (int status = CheckDocumentsExist(opt)) return status;

@@ -41,16 +41,20 @@ const ZipLibrary* Zip() {
 
 constexpr size_t kBlock = 64 * 1024;
 // Folders kept open while unpacking, at most: a quarter of the descriptors
-// the process may open, between 128 and 4,096. Archives spread their
-// entries over their folders in turns, so a folder closed to make room is
-// soon walked to again: the room is sized for the folders archives hold.
+// the process may open, up to 4,096 (and one, however low the limit).
+// Archives spread their entries over their folders in turns, so a folder
+// closed to make room is soon walked to again: the room is sized for the
+// folders archives hold, but never past what the limit leaves the rest of
+// the process.
 size_t OpenFolderRoom() {
   struct rlimit limit {};
   size_t quarter = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
                        ? static_cast<size_t>(limit.rlim_cur / 4)
                        : 4096;
-  return std::clamp<size_t>(quarter, 128, 4096);
+  return std::clamp<size_t>(quarter, 1, 4096);
 }
+
+bool OutOfDescriptors(int error) { return error == EMFILE || error == ENFILE; }
 
 std::vector<std::string> SplitPath(const std::string& path) {
   std::vector<std::string> parts;
@@ -225,8 +229,33 @@ void CkZip::CloseFolders() {
   m_folderOrder.clear();
 }
 
+namespace {
+
 // The free names tried for a folder whose name a file takes.
 constexpr int kFolderNamesTried = 1000;
+
+// The folder of an entry below the base, walked to folder by folder from
+// it; -1 with errno when one cannot be made or opened.
+int WalkToFolder(int dirFd, std::vector<std::string>& parts) {
+  int fd = dup(dirFd);
+  int error = fd < 0 ? errno : 0;
+  for (std::string& part : parts) {
+    int next = fd < 0 ? -1 : OpenOrMakeFolder(fd, part);
+    // A file or a link of the folder's name: the next free "_N" name.
+    const std::string original = part;
+    for (int n = 1; next < 0 && fd >= 0 && (errno == ENOTDIR || errno == ELOOP) && n <= kFolderNamesTried; ++n) {
+      part = NumberedName(original, n);
+      next = OpenOrMakeFolder(fd, part);
+    }
+    if (next < 0 && fd >= 0) error = errno;
+    if (fd >= 0) close(fd);
+    fd = next;
+  }
+  if (fd < 0) errno = error;
+  return fd;
+}
+
+}  // namespace
 
 int CkZip::EntryFolder(int dirFd, std::vector<std::string>& parts) {
   std::string key;
@@ -239,17 +268,13 @@ int CkZip::EntryFolder(int dirFd, std::vector<std::string>& parts) {
   }
   // Folders one by one below the base, each opened without following links.
   const std::vector<std::string> asked = parts;
-  int fd = dup(dirFd);
-  for (std::string& part : parts) {
-    int next = fd < 0 ? -1 : OpenOrMakeFolder(fd, part);
-    // A file or a link of the folder's name: the next free "_N" name.
-    const std::string original = part;
-    for (int n = 1; next < 0 && fd >= 0 && (errno == ENOTDIR || errno == ELOOP) && n <= kFolderNamesTried; ++n) {
-      part = NumberedName(original, n);
-      next = OpenOrMakeFolder(fd, part);
-    }
-    if (fd >= 0) close(fd);
-    fd = next;
+  int fd = WalkToFolder(dirFd, parts);
+  // Out of descriptors (others of the process hold them): the folders kept
+  // open give theirs up, and the walk is made once more.
+  if (fd < 0 && OutOfDescriptors(errno) && !m_folders.empty()) {
+    CloseFolders();
+    parts = asked;
+    fd = WalkToFolder(dirFd, parts);
   }
   if (fd < 0) return -1;
   if (parts != asked) m_folderNames.emplace(key, parts);
@@ -506,7 +531,11 @@ bool CkZip::UnzipEntry(int dirFd, int64_t index, const std::string& folder, int&
   const size_t folderCount = parts.size();
   int fd = EntryFolder(dirFd, parts);
   if (fd < 0) {
-    m_refusals.push_back({name, "its folder cannot be made", Refusal::NotWritten});
+    // Running out of descriptors is no fault of the folder: said as what
+    // it is.
+    const int error = errno;
+    m_refusals.push_back(
+        {name, OutOfDescriptors(error) ? std::strerror(error) : "its folder cannot be made", Refusal::NotWritten});
     return true;
   }
   if (isFolder) return true;
@@ -527,14 +556,17 @@ bool CkZip::UnzipEntry(int dirFd, int64_t index, const std::string& folder, int&
   // refuse a name that exists, so the name is not probed first (a probe per
   // entry was a system call per file for the rare duplicate); a name taken
   // gives the file the next free "_N" name, as extracted files get.
-  int out = CreateUnnamedFileAt(fd, 0644);
+  int out = CreateUnnamedFileAt(fd, kOutputFileMode);
   const bool unnamed = out >= 0;
   const std::string part = unnamed ? std::string() : PartFileLeaf(leaf);
-  if (!unnamed) out = openat(fd, part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (!unnamed) out = openat(fd, part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, kOutputFileMode);
   if (out < 0) {
     m_refusals.push_back({name, std::strerror(errno), Refusal::NotWritten});
     return true;
   }
+  // Every file unpacked is a new output, and has an output's mode whatever
+  // the umask took from it.
+  fchmod(out, kOutputFileMode);
   MD5Digest digest;
   uint64_t stored = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
   if (m_archiveBytes && (stored == 0 || stored > m_archiveBytes)) stored = m_archiveBytes;

@@ -514,7 +514,9 @@ ASCab ReadCabFromFile(const char16_t* path, CabFileRead* how) {
 // The settings are written to a new file beside the old one, which the new
 // one then replaces in one step: a write that fails half-way never leaves a
 // damaged settings file behind (it would read as none, and every setting
-// would silently fall back to its default).
+// would silently fall back to its default). The new file has a hidden name
+// until then, and goes again on any failure (a full disk, a file size
+// limit), as every replacement's does.
 //
 // A file that holds, unchanged since it was last read, the very settings
 // to be written is left as it is: most runs end by storing what they
@@ -523,20 +525,10 @@ bool WriteCabToFile(const char16_t* path, ASConstCab cab) {
   if (path && cab && FileAlreadyHolds(FsPathFromWin(CStringW(path)), cab)) return true;
   ForgetLastReadCab();
   if (!path || !cab) return false;
+  FileReplacement replacement(FsPathFromWin(CStringW(path)));
+  if (replacement.error()) return false;
+  // The host writes the cabinet's stream format, to a path of its own.
   ASFileSys fs = ASGetDefaultFileSys();
-  HostPath target(fs, ToHostPath(path));
-  if (!target) return false;
-  HostPath temp;
-  DURING
-    temp = HostPath(fs, ASFileSysGetTempPathName(fs, target.get()));
-    HANDLER
-    // No temporary name, so no write: the old settings stay as they are.
-  END_HANDLER
-  bool ok = false;
-  if (temp) {
-    ok = WriteCabToHostPath(temp.get(), cab);
-    if (ok) ok = ASFileSysMoveFile(fs, temp.get(), target.get()) == 0;
-    if (!ok) ASFileSysRemoveFile(fs, temp.get());
-  }
-  return ok;
+  HostPath temp(fs, ToHostPath(WinPathFromFsW(replacement.tempPath())));
+  return temp && WriteCabToHostPath(temp.get(), cab) && replacement.Commit() == 0;
 }

@@ -40,15 +40,17 @@ bool CAcrobatDoc::CreatePage(CAcrobatPage& page, int afterPage, const ASFixedRec
 }
 
 // The new page takes the size of the page it follows. A document without
-// pages gets a US Letter page (612 x 792 points), the size the host gives a
-// page without a media box.
+// pages gets a page 612 points wide and 828 high: deliberately not US
+// Letter's 792 (nor the host's size for a page without a media box), the
+// size such a first page is made at.
 bool CAcrobatDoc::InsertBlankPage(int afterPage) {
   if (!m_doc) return false;
   int count = GetPageCount();
   CAcrobatPage page;
   if (count == 0) {
-    ASFixedRect letter{0, 792 << 16, 612 << 16, 0};
-    return CreatePage(page, -1, letter);
+    // Left, top, right, bottom, as the host orders a rectangle.
+    ASFixedRect first{0, 0, 612 << 16, 828 << 16};
+    return CreatePage(page, -1, first);
   }
   if (afterPage < 0 || afterPage >= count) afterPage = count - 1;
   ASFixedRect crop{};

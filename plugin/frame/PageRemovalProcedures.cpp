@@ -126,10 +126,21 @@ void DeletePageRangesProc(void*) {
       "%d errors occured during the processing.\nTotal number of pages deleted: %d.\nDo you want to display "
       "error report?",
       static_cast<int>(errors.GetSize()), static_cast<int>(deleted));
-  if (!AVAlertConfirm(question)) return;
-  CDlgPlainReport report;
-  for (INT_PTR i = 0; i < errors.GetSize(); ++i) report.m_text += (i ? CStringW(u"\r\n") : CStringW()) + errors[i];
-  report.DoModal();
+  // The pages asked for were not all deleted: the item failed, and an
+  // unattended run goes no further (a later Save would keep a document
+  // the user did not ask for). The reasons are said either way: in the
+  // report, or, when it is declined, in the alert of the failure.
+  if (AVAlertConfirm(question)) {
+    CDlgPlainReport report;
+    for (INT_PTR i = 0; i < errors.GetSize(); ++i) report.m_text += (i ? CStringW(u"\r\n") : CStringW()) + errors[i];
+    report.DoModal();
+    MarkOperationFailed();
+    return;
+  }
+  CStringW failure = u"Operation did not complete successfully.";
+  for (INT_PTR i = 0; i < errors.GetSize(); ++i) failure += CStringW(u"\n") + errors[i];
+  if (errors.IsEmpty()) failure += u"\nAn error occured while deleting pages.";
+  ReportOperationFailed(failure);
 }
 
 void DeletePagesByTextSearchProc(void*) {

@@ -98,6 +98,15 @@ std::string LedgerLine(const std::string& name, const LedgerStamp& stamp) {
   return std::to_string(stamp.size) + '\t' + std::to_string(stamp.mtimeNs) + '\t' + name + '\n';
 }
 
+// The ledger written whole in place of whatever stood under its name. It
+// is an output of the run like the files it lists: made new, it has an
+// output's mode whatever the umask; rewritten, it keeps its own.
+bool ReplaceLedger(const std::string& ledgerPath, std::string_view bytes) {
+  FileReplacement file(ledgerPath);
+  return !file.error() && WriteAllToFd(file.fd(), bytes.data(), bytes.size()) &&
+         file.CommitWithTargetMode(kOutputFileMode) == 0;
+}
+
 // Rewrites the ledger with only the lines of files that are still there
 // unchanged.
 bool CompactLedger(const std::string& folder) {
@@ -108,7 +117,7 @@ bool CompactLedger(const std::string& folder) {
     if (StatFile(folder + "/" + entry.first, now) && now == entry.second)
       lines += LedgerLine(entry.first, entry.second);
   }
-  return ReplaceFileContents(LedgerPath(folder), '#' + std::to_string(lines.size()) + '\n' + lines) == 0;
+  return ReplaceLedger(LedgerPath(folder), '#' + std::to_string(lines.size()) + '\n' + lines);
 }
 
 // Appends a line to the ledger, never through a symbolic link: the ledger
@@ -116,10 +125,13 @@ bool CompactLedger(const std::string& folder) {
 // elsewhere, a FIFO) is first replaced by an empty ledger.
 bool AppendToLedger(const std::string& ledgerPath, const std::string& line) {
   struct stat st;
-  if (lstat(ledgerPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
-      ReplaceFileContents(ledgerPath, std::string_view()) != 0)
+  if (lstat(ledgerPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !ReplaceLedger(ledgerPath, std::string_view()))
     return false;
-  int fd = OpenRegularFile(ledgerPath, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW, 0666);
+  // A ledger this line makes is given an output's mode; one that stands
+  // keeps its own.
+  int fd = OpenRegularFile(ledgerPath, O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW, kOutputFileMode);
+  if (fd >= 0) fchmod(fd, kOutputFileMode);
+  else if (errno == EEXIST) fd = OpenRegularFile(ledgerPath, O_WRONLY | O_APPEND | O_NOFOLLOW);
   if (fd < 0) return false;
   bool ok = WriteAllToFd(fd, line.data(), line.size());
   return close(fd) == 0 && ok;

@@ -284,10 +284,9 @@ bool GetEmbeddedStreamMD5(CosObj stream, CStringW& out) {
   static const CExtractionLimits kLimits;
   uint64_t stored = StoredSize(stream);
   bool bomb = false;
-  uint64_t total = 0;
   MD5Digest digest;
   DURING
-    total = ReadDecoded(stream, [&](const char* data, size_t count, uint64_t soFar) {
+    ReadDecoded(stream, [&](const char* data, size_t count, uint64_t soFar) {
       if (kLimits.IsBomb(soFar + count, stored)) {
         bomb = true;
         return false;
@@ -297,8 +296,9 @@ bool GetEmbeddedStreamMD5(CosObj stream, CStringW& out) {
     HANDLER
     bomb = true;
   END_HANDLER
-  // No digest is made of no data, nor of data cut short.
-  if (bomb || total == 0) return false;
+  // No digest is made of data cut short. An empty file has the digest of
+  // no bytes, as on every road that digests files.
+  if (bomb) return false;
   unsigned char bytes[MD5Digest::DIGEST_SIZE];
   if (!digest.Finish(bytes)) return false;
   out = HexDigits(bytes, sizeof bytes);
@@ -475,7 +475,7 @@ bool SaveEmbeddedFile(CosObj stream, CosObj nameObj, const CStringW& folder, boo
       record.Description = description;
       unsigned char bytes[MD5Digest::DIGEST_SIZE];
       record.MD5.Empty();
-      if (written.Bytes > 0 && written.Digest.Finish(bytes)) record.MD5 = HexDigits(bytes, sizeof bytes);
+      if (written.Digest.Finish(bytes)) record.MD5 = HexDigits(bytes, sizeof bytes);
       GetEmbeddedFileParams(stream, record);
       record.Size = written.Bytes;
       record.SetFieldValue(u"Original Filename", GetFileNameWithoutExt(name));

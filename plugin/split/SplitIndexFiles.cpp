@@ -7,6 +7,7 @@
 #include "common/TextFile.h"
 #include "document/AcrobatDoc.h"
 #include "split/SplitCommand.h"
+#include "win/FsPath.h"
 
 namespace {
 
@@ -30,6 +31,20 @@ bool IndexFilePath(const CSplitCommand& command, CAcrobatDoc& input, const char1
 
 bool InputNameAndPath(CAcrobatDoc& input, CStringW& name, CStringW& path) {
   return input.GetFileName(name, true) && input.GetFilePath(path);
+}
+
+// A file the index needs beside it (its style sheet, script, pictures),
+// copied from the plug-in's folder as one of the run's outputs: a new copy
+// has an output's mode whatever the umask and the installed file's, one
+// in place of a file keeps that file's mode. A file larger than any of
+// them is no such file.
+constexpr size_t kSupportFileBytes = 1 << 20;
+void CopySupportFile(const CStringW& source, const CStringW& target) {
+  std::string bytes;
+  if (ReadSmallFile(FsPathFromWin(source), kSupportFileBytes, bytes) != SmallFileRead::Read) return;
+  FileReplacement copy(FsPathFromWin(target));
+  if (!copy.error() && WriteAllToFd(copy.fd(), bytes.data(), bytes.size()))
+    copy.CommitWithTargetMode(kOutputFileMode, false);
 }
 
 // An index file asked for and not written fails the split: its path and
@@ -141,8 +156,7 @@ bool WriteTreeIndex(CSplitCommand& command, CAcrobatDoc& input, const CIndexFile
     for (const char16_t* support : kSupportFiles) {
       CStringW source = moduleFolder + support;
       if (!FileExists(source)) continue;
-      DWORD error = 0;
-      CopyFileLongPath(source, outputFolder + support, error);
+      CopySupportFile(source, outputFolder + support);
     }
   }
   return true;

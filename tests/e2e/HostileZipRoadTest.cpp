@@ -46,12 +46,16 @@ class HostileZipRoad : public ::testing::Test {
     return pdf;
   }
 
-  testsupport::CommandResult Extract(const std::string& pdf, const std::string& out) {
+  // The extraction from the menu; the program started through `wrapper`
+  // (a command that runs the rest of its arguments) when one is given.
+  testsupport::CommandResult Extract(const std::string& pdf, const std::string& out,
+                                     std::vector<std::string> wrapper = {}) {
     const std::string answers = dir / "answers.json";
     testsupport::WriteFile(answers,
                            R"({"files": [[")" + pdf + R"("]], "folders": [")" + out + R"("], "messages": ["IDNO"]})");
-    return testsupport::Run(testsupport::UnderLimit({testsupport::BinDir() + "/folinar", "--menu",
-                                                     "CRVT:AutoExtractPackage", "--answers", answers, "--quit"}),
+    wrapper.insert(wrapper.end(), {testsupport::BinDir() + "/folinar", "--menu", "CRVT:AutoExtractPackage", "--answers",
+                                   answers, "--quit"});
+    return testsupport::Run(testsupport::UnderLimit(wrapper),
                             {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path(), "PATH=/usr/bin:/bin",
                              "XDG_CACHE_HOME=" + (home / "cache"), "XDG_DOCUMENTS_DIR=" + (home / "Documents")});
   }
@@ -301,6 +305,34 @@ TEST_F(HostileZipRoad, EntriesAreUnpackedUnderFreeNamesOrTheRunFails) {
         if (fs::is_regular_file(fld + "/" + p)) got.insert(p);
     EXPECT_EQ(got, expected);
   }
+}
+
+// An archive of more folders than a low limit of open files (64) lets the
+// program hold open at once, its entries spread over them in turns: the
+// folders it keeps open while unpacking fit the limit, and every file is
+// unpacked.
+TEST_F(HostileZipRoad, ManyFoldersUnpackUnderALowLimitOfOpenFiles) {
+  const std::string zip = dir / "folders.zip";
+  auto made = testsupport::Run({testsupport::Python(), "-c",
+                                "import sys, zipfile\n"
+                                "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                "  for turn in 'ab':\n"
+                                "    for n in range(150): z.writestr('f%03d/%s.txt' % (n, turn), turn + str(n))\n",
+                                zip});
+  ASSERT_EQ(made.status, 0) << made.err;
+  const std::string pdf = Portfolio(zip, "folders.zip");
+  const std::string out = dir / "out";
+  fs::create_directories(out);
+
+  auto r = Extract(pdf, out, {"prlimit", "--nofile=64:64", "--"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string fld = out + "/folders.zip.fld";
+  size_t files = 0;
+  for (const std::string& p : Tree(fld))
+    if (fs::is_regular_file(fld + "/" + p)) ++files;
+  EXPECT_EQ(files, 300u);
+  EXPECT_EQ(testsupport::ReadFile(fld + "/f149/b.txt"), "b149");
+  EXPECT_FALSE(Contains(testsupport::ReadFile(out + "/PDF Portfolio Extraction Report.htm"), "Extraction incomplete"));
 }
 
 }  // namespace

@@ -365,10 +365,6 @@ TEST_F(PageRemovalRoad, PageRangesByNumberKeywordAndReference) {
       // PG200 page 12, the label A-5 page 9 (whole, though it holds "-").
       {"last, r:2, b:Index, d:PG200, l:A-5", AllBut({9, 12, 20, 24, 25}), "Total number of pages deleted: 5"},
       {"l:ii - l:iv", AllBut({2, 3, 4}), "Total number of pages deleted: 3"},
-      {"2, b:Nowhere, 99", AllBut({2}),
-       // The host log shows the message's line breaks escaped.
-       "2 errors occured during the processing.\\x0ATotal number of pages deleted: 1.\\x0ADo you want to display "
-       "error report?"},
   };
   bool button = false;
   for (const Case& c : cases) {
@@ -383,10 +379,45 @@ TEST_F(PageRemovalRoad, PageRangesByNumberKeywordAndReference) {
     EXPECT_EQ(testsupport::Run({"qpdf", "--check", input}).status, 0);
     EXPECT_EQ(Heads(input), c.left);
   }
-  // The unresolved references are listed in the error report.
-  const std::string errors = testsupport::ReadFile(dir / "errors.txt");
-  EXPECT_NE(errors.find("Invalid page reference: b:Nowhere"), std::string::npos) << errors << log;
-  EXPECT_NE(errors.find("Invalid page reference: 99"), std::string::npos) << errors;
+}
+
+// Pages asked for that the document does not have: the item fails (6)
+// with the references it could not resolve, in the error report or, when
+// that is declined, in the alert; the Save after it does not run, so the
+// file keeps every page, whatever was taken out of the open document.
+TEST_F(PageRemovalRoad, PageRangesTheDocumentLacksFailTheItem) {
+  const std::string two = dir / "two.pdf";
+  testsupport::MakePdf(two, 2);
+  const std::string report = dir / "errors.txt";
+  struct Case {
+    std::string file;
+    std::string answers;
+    std::vector<std::string> said;  // on standard error, or in the report
+    bool inReport;
+  };
+  const std::vector<Case> cases = {
+      {two,
+       R"json({ "dialogs": [ { "dialog": "IDD_DELETE_PAGES", "actions": [ { "set": "IDC_DP_PAGES", "text": "2-3" }, { "click": "IDOK" } ] } ],
+          "messages": [ { "answer": "IDNO", "contains": "error report" } ] })json",
+       {"folinar: alert: Operation did not complete successfully.\nInvalid page reference: 3"},
+       false},
+      {input,
+       RangeAnswers("2, b:Nowhere, 99", report),
+       {"Invalid page reference: b:Nowhere", "Invalid page reference: 99"},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answers);
+    input = c.file;
+    const std::string bytes = testsupport::ReadFile(c.file);
+    auto run = Run({"--menu", "CRVT:FolinarDeletePages", "--menu", "Save"}, c.answers);
+    EXPECT_EQ(run.status, 6) << run.err << log;
+    EXPECT_TRUE(Alerted("errors occured during the processing.")) << log;
+    const std::string where = c.inReport ? testsupport::ReadFile(report) : run.err;
+    for (const std::string& want : c.said) EXPECT_TRUE(testsupport::Contains(where, want)) << want << "\n" << where;
+    EXPECT_TRUE(testsupport::Contains(run.err, "menu item 'CRVT:FolinarDeletePages' failed (status 6)")) << run.err;
+    EXPECT_TRUE(testsupport::ReadFile(c.file) == bytes) << "not saved";
+  }
 }
 
 TEST_F(PageRemovalRoad, PageRangeRefusalsChangeNothing) {

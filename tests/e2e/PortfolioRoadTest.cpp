@@ -198,6 +198,43 @@ TEST_F(PortfolioRoad, CoverPageReadsBackWithTheLettersOfItsLigatures) {
   EXPECT_EQ(check.status, 0) << check.out;
 }
 
+// An empty file has one digest on every road that lists it, the digest of
+// no bytes: an attachment extracted, a file unpacked from an archive
+// (the extraction's report), and an attachment listed by the metadata
+// export.
+TEST_F(PortfolioRoad, AnEmptyFileHasTheDigestOfNoBytesOnEveryRoad) {
+  const std::string src = dir / "src";
+  testsupport::WriteFile(src + "/empty.txt", "");
+  Py("import sys,zipfile\n"
+     "with zipfile.ZipFile(sys.argv[1],'w') as z:\n"
+     "  z.writestr('hollow.txt',''); z.writestr('full.txt','full\\n')\n",
+     {src + "/hollow.zip"});
+  const std::string hollow = dir / "hollow.pdf";
+  Qpdf({src + "/cover.pdf", "--add-attachment", src + "/empty.txt", "--", "--add-attachment", src + "/hollow.zip", "--",
+        hollow});
+  inputs[hollow] = testsupport::ReadFile(hollow);
+  const std::string out = dir / "out", listing = dir / "list.csv";
+  fs::create_directories(out);
+  auto extracted = Menu("CRVT:AutoExtractPackage",
+                        R"({"files": [[")" + hollow + R"("]], "folders": [")" + out + R"("], "messages": ["IDNO"]})");
+  ASSERT_EQ(extracted.status, 0) << extracted.err;
+  auto exported = Menu("CRVT:AutoExportMetadataPackage",
+                       R"({"files": [[")" + hollow + R"("], ")" + listing + R"("], "messages": ["IDYES"]})");
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  // The file name and the column of digests of each row naming one of the
+  // empty files.
+  const std::string kDigests =
+      "import csv,sys\n"
+      "rows=list(csv.reader(open(sys.argv[1],encoding='utf-8-sig')))\n"
+      "m=[i for i,h in enumerate(rows[0]) if 'MD5' in h][0]\n"
+      "for r in rows[1:]:\n"
+      "  if len(r)>m and r[1] in ('empty.txt','hollow.txt'): print(r[1], r[m])\n";
+  const std::string none = "d41d8cd98f00b204e9800998ecf8427e";
+  EXPECT_EQ(Py(kDigests, {out + "/PDF Portfolio Extraction Report.csv"}),
+            "empty.txt " + none + "\nhollow.txt " + none + "\n");
+  EXPECT_EQ(Py(kDigests, {listing}), "empty.txt " + none + "\n");
+}
+
 TEST_F(PortfolioRoad, CancelInTheFolderPickerEndsTheExtraction) {
   auto r = Menu("CRVT:AutoExtractPackage", R"({"files": [[")" + folio + R"("]]})");
   EXPECT_EQ(r.status, 0) << r.err;

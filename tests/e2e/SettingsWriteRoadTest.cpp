@@ -3,7 +3,9 @@
 // are said and fail the run, instead of the change being dropped in
 // silence: the settings file stored as the program ends, in a run of its
 // own and after a command-mode run, and the profile a dialog writes. The
-// files that could not be replaced stay as they were.
+// files that could not be replaced stay as they were. The program ignores
+// the limit's signal itself: started with it at its default, a write past
+// the limit is said just the same.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -47,6 +49,19 @@ class SettingsWriteRoad : public ::testing::Test {
     std::vector<std::string> env = Env();
     env.insert(env.end(), moreEnv.begin(), moreEnv.end());
     auto r = testsupport::Run(testsupport::UnderLimit(argv), env);
+    EXPECT_NE(r.status, testsupport::kTimedOut) << "the host did not end by itself";
+    return r;
+  }
+  // The host program under a file size limit of `blocks` KiB, the limit's
+  // signal left at its default (which ends a process at the first write
+  // past the limit): the program itself has to keep a write past it from
+  // ending the run without a word.
+  testsupport::CommandResult FolinarUnderSizeLimit(const std::vector<std::string>& args, int blocks) {
+    std::vector<std::string> argv = {"/bin/bash", "-c",
+                                     "trap - XFSZ; ulimit -f " + std::to_string(blocks) + "; exec \"$0\" \"$@\"",
+                                     testsupport::BinDir() + "/folinar"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    auto r = testsupport::Run(testsupport::UnderLimit(argv), Env());
     EXPECT_NE(r.status, testsupport::kTimedOut) << "the host did not end by itself";
     return r;
   }
@@ -140,6 +155,62 @@ TEST_F(SettingsWriteRoad, AProfileTheSplitDialogCannotWriteFailsTheMenuItemAndTh
   for (const std::string& name : outputs) {
     EXPECT_TRUE(QpdfCheck(dir / ("out/" + name))) << name;
     EXPECT_EQ(Pages(dir / ("out/" + name)), 2) << name;
+  }
+}
+
+// A write past a file size limit fails the menu item or the run that made
+// it (6) and says why, though the program was started with the limit's
+// signal at its default, which would end it on the spot: the settings
+// stored as the program ends, and a split whose one part outgrows the
+// limit. Nothing is left of the writes that failed: no temporary file
+// beside the settings, no part or hidden name in the output folder.
+TEST_F(SettingsWriteRoad, AFileSizeLimitIsSaidWithItsSignalAtItsDefault) {
+  SettingsThatCannotBeRewritten();
+  const std::string input = dir / "long.pdf";
+  testsupport::MakePdf(input, 2000);
+  const std::string out = dir / "out";
+  fs::create_directories(out);
+  const std::string answers = dir / "answers.json";
+  testsupport::WriteFile(answers, R"({ "dialogs": [
+      { "dialog": "IDD_SPLIT_SETTINGS", "actions": [ { "click": "IDC_SS_BROWSE" }, { "click": "IDC_SS_MODE_EQUAL" },
+          { "set": "IDC_SS_PAGES_EACH", "text": "2000" }, { "click": "IDOK" } ] },
+      { "dialog": "IDD_SELECT_INPUT_TYPE", "actions": [ { "click": "IDOK" } ] },
+      { "dialog": "IDD_SPLIT_RESULTS", "actions": [ { "click": "IDOK" } ] } ],
+    "folders": [ ")" + out + R"(" ] })");
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    int blocks;                     // the limit, in KiB
+    std::vector<std::string> said;  // what standard error holds
+    std::string folder;             // where nothing of the failed write is left
+    std::string kept;               // a file that keeps its bytes
+  };
+  const std::vector<Case> cases = {
+      {"the settings stored as the program ends",
+       {"--quit"},
+       200,
+       {"folinar: alert: Settings could not be written to " + Settings() + "; the changes are not kept."},
+       Data(),
+       Settings()},
+      {"a split into one part larger than the limit",
+       {"--open", input, "--menu", "CRVT:Folinar", "--answers", answers, "--quit"},
+       400,
+       {"File too large", "menu item 'CRVT:Folinar' failed (status 6)"},
+       out,
+       input},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<std::string> before = testsupport::FolderNames(c.folder);
+    const std::string keptBytes = ReadFile(c.kept);
+    auto r = FolinarUnderSizeLimit(c.args, c.blocks);
+    EXPECT_EQ(r.status, kMenuItemFailed) << r.err;
+    for (const std::string& want : c.said) EXPECT_TRUE(Contains(r.err, want)) << want << "\n" << r.err;
+    std::vector<std::string> after = testsupport::FolderNames(c.folder);
+    // The split's log of its errors is the one file it may add.
+    std::erase_if(after, [](const std::string& name) { return name.find("_split_errors") != std::string::npos; });
+    EXPECT_EQ(after, before) << Joined(after);
+    EXPECT_EQ(ReadFile(c.kept), keptBytes);
   }
 }
 

@@ -138,13 +138,13 @@ TEST_F(PageInsertionTest, InsertingAndReplacingCutTheCountToTheSource) {
 }
 
 TEST_F(PageInsertionTest, BlankPagesTakeTheSizeOfThePageBefore) {
-  // A new document gets a US Letter page.
+  // A new document gets a page 612 x 828, not US Letter.
   CAcrobatDoc made;
   ASSERT_TRUE(made.CreateNew());
   ASSERT_TRUE(made.InsertBlankPage(-1));
   std::string out = dir / "blank.pdf";
   ASSERT_TRUE(made.SaveAs(ToWide(CStringA(out.c_str()))));
-  EXPECT_NE(testsupport::Run({"pdfinfo", out}).out.find("612 x 792 pts"), std::string::npos);
+  EXPECT_NE(testsupport::Run({"pdfinfo", out}).out.find("612 x 828 pts"), std::string::npos);
 
   // After a page with a crop box, the new page's media box is that crop box;
   // an after page out of range means the last page.

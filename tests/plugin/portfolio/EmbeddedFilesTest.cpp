@@ -84,9 +84,9 @@ TEST_F(EmbeddedFilesTest, PortfolioEntriesWithSchemaNamesAndValues) {
   // A reference to an outside file: listed, empty.
   EXPECT_TRUE(list[1].Path.IsEmpty());
   EXPECT_EQ(list[1].ObjectNumber, 0);
-  // An empty stream has no digest.
+  // An empty stream has the digest of no bytes, as an empty file has.
   EXPECT_EQ(S(list[2].Path), "empty.txt");
-  EXPECT_TRUE(list[2].MD5.IsEmpty());
+  EXPECT_EQ(S(list[2].MD5), "d41d8cd98f00b204e9800998ecf8427e");
   // Compressed: the digest is of the data; size and dates from "Params".
   EXPECT_EQ(S(list[3].MD5),
             Python("import hashlib;print(hashlib.md5(b'compressed contents\\n'*50).hexdigest(),end='')"));
@@ -166,7 +166,7 @@ TEST_F(EmbeddedFilesTest, ExtractedFilesMatchPdfdetach) {
       std::string bytes = testsupport::ReadFile(theirs);
       EXPECT_EQ(testsupport::ReadFile(S(record.Path)), bytes);
       EXPECT_EQ(record.Size, bytes.size());
-      EXPECT_EQ(S(record.MD5), bytes.empty() ? "" : Md5OfFile(theirs));
+      EXPECT_EQ(S(record.MD5), Md5OfFile(theirs));
       EXPECT_EQ(S(record.MD5), S(list[n - 1].MD5));
     }
   }
