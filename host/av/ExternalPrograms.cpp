@@ -46,6 +46,10 @@ bool RunProgram(std::vector<std::string> args, int seconds) {
       ::dup2(devnull, 1);
       ::dup2(devnull, 2);
     }
+    // SIGXFSZ is ignored in the host (it reports a file size limit
+    // itself); an ignored signal survives exec, so the program gets the
+    // default back.
+    ::signal(SIGXFSZ, SIG_DFL);
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }

@@ -6,6 +6,7 @@
 #include <link.h>
 #include <pthread.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -668,6 +669,10 @@ bool Spawn(const std::vector<std::string>& argv, const std::string& directory, c
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    // The host ignores SIGXFSZ to report a file size limit itself; an
+    // ignored signal survives exec, and the program started is owed the
+    // default it would have had.
+    signal(SIGXFSZ, SIG_DFL);
     execv(args[0], args.data());
     int err = errno;
     (void)!write(fds[1], &err, sizeof err);
