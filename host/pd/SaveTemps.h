@@ -14,9 +14,13 @@ void NoteSaveTemp(const std::string& path);
 void ForgetSaveTemp(const std::string& path);
 // Removes this process's journal when it lists no save (a normal exit does).
 void CloseSaveJournal();
-// Removes the temporary files of saves that a process which has ended (a
-// crash, a kill) left beside their targets, as its journal lists them;
-// answers how many. The host program calls it at start.
+// Removes the temporary files of saves that a run which has ended (a
+// crash, a kill) left beside their targets, as its journal lists them and
+// only while each is still the very file the run made, and clears the
+// folders it held names in of what ended runs left; answers how many
+// temporary files went. The journals of runs that live, of other machines
+// and of runs that cannot be looked up are left alone. The host program
+// calls it at start.
 int RemoveLeftoverSaveTemps();
 
 }  // namespace host

@@ -2,8 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
 #include <stdio.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -16,13 +14,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <mutex>
 #include <set>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
+#include "win/RunIdentity.h"
 #include "win/UnnamedLinkRoad.h"
 
 namespace {
@@ -169,21 +168,6 @@ constexpr std::string_view kPartMark = ".folinar-part-";
 // The longest leaf most Linux file systems take, in bytes.
 constexpr size_t kMaxLeafBytes = 255;
 
-// This process's id, asked of the kernel once rather than once per file of
-// an archive of thousands; a forked child asks anew.
-std::atomic<pid_t> g_pid{0};
-
-pid_t ProcessId() {
-  static std::once_flag hook;
-  std::call_once(hook, [] { ::pthread_atfork(nullptr, nullptr, [] { g_pid = 0; }); });
-  pid_t pid = g_pid.load(std::memory_order_relaxed);
-  if (pid == 0) {
-    pid = ::getpid();
-    g_pid.store(pid, std::memory_order_relaxed);
-  }
-  return pid;
-}
-
 }  // namespace
 
 namespace {
@@ -205,8 +189,10 @@ std::string HiddenLeaf(const std::string& leaf, const std::string& tail) {
 }  // namespace
 
 std::string PartFileLeaf(const std::string& leaf) {
-  return HiddenLeaf(leaf, std::string(kPartMark) + std::to_string(static_cast<long>(ProcessId())));
+  return HiddenLeaf(leaf, std::string(kPartMark) + ThisProcessIdentity().Text());
 }
+
+std::string PartFolderLeaf(const RunIdentity& owner) { return std::string(kPartMark) + owner.Text(); }
 
 std::string PartFilePath(const std::string& target) {
   size_t slash = target.rfind('/');
@@ -229,15 +215,48 @@ namespace {
 
 constexpr std::string_view kNameMark = ".folinar-name";
 
-void (*g_noteHidden)(const std::string&) = nullptr;
+void (*g_noteHidden)(const std::string&, const FileId&) = nullptr;
 void (*g_forgetHidden)(const std::string&) = nullptr;
+void (*g_say)(const std::string&) = nullptr;
 
-void NoteHidden(const std::string& path) {
-  if (g_noteHidden) g_noteHidden(path);
+void NoteHidden(const std::string& path, const FileId& id) {
+  if (g_noteHidden) g_noteHidden(path, id);
 }
 
 void ForgetHidden(const std::string& path) {
   if (g_forgetHidden) g_forgetHidden(path);
+}
+
+// Says a line once in the process: a folder holding thousands of another
+// run's hidden files, or a name met again and again, is said once.
+void SayOnce(const std::string& key, const std::string& line) {
+  if (!g_say) return;
+  static std::mutex lock;
+  static std::set<std::string> said;
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    if (!said.insert(key).second) return;
+  }
+  g_say(line);
+}
+
+std::string Shown(const std::string& folder) { return folder.empty() ? std::string(".") : folder; }
+
+void SayRemoved(const std::string& folder, const std::string& owner) {
+  SayOnce("removed\n" + folder + "\n" + owner,
+          "removed in " + Shown(folder) + " the hidden names of run " + owner + ", which has ended");
+}
+
+void SayLeftAlone(const std::string& folder, const std::string& owner, RunLiveness liveness) {
+  SayOnce("alone\n" + folder + "\n" + owner,
+          "left alone in " + Shown(folder) + " the hidden names of run " + owner +
+              (liveness == RunLiveness::Foreign ? ", of another machine, boot or container"
+                                                : ", which this process cannot look up"));
+}
+
+// What stands under a hidden name of ours and is no run's.
+void SayNotOfARun(const std::string& key, const std::string& path, const std::string& what) {
+  SayOnce("not\n" + key, "left alone: " + path + " is " + what + ", not a hidden name a run made");
 }
 
 bool IsNameMarkLeaf(std::string_view leaf) {
@@ -255,17 +274,66 @@ std::string MarkPathOf(const std::string& target) {
   return folder + NameMarkLeaf(target.substr(folder.size()));
 }
 
-// The process a mark names, 0 when it is no mark.
-pid_t MarkOwner(const std::string& mark) {
-  char text[24];
-  ssize_t n = ::readlink(mark.c_str(), text, sizeof text - 1);
-  if (n <= 0 || n > 9) return 0;
-  text[n] = 0;
-  if (std::string_view(text).find_first_not_of("0123456789") != std::string_view::npos) return 0;
-  return static_cast<pid_t>(std::strtol(text, nullptr, 10));
+std::string WhatStands(mode_t mode) {
+  if (S_ISLNK(mode)) return "a link that names no run";
+  if (S_ISREG(mode)) return "a file";
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "a device";
 }
 
-bool ProcessEnded(pid_t pid) { return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH; }
+// What stands under a mark's name (relative to dirFd). Only a link naming a
+// run is a mark; a run that may live (this machine's running, another
+// machine's, one that cannot be looked up) holds the name by it.
+struct MarkLook {
+  enum Kind { None, Hold, DeadRun, NotAMark } kind = None;
+  std::string owner;  // the identity a mark names
+  RunLiveness liveness = RunLiveness::Unknown;
+  std::string what;  // what stands there when it is no mark
+};
+
+// A mark's target: an identity's text is far shorter.
+constexpr size_t kMarkTextBytes = 64;
+
+std::string MarkTarget(int dirFd, const std::string& path) {
+  char text[kMarkTextBytes];
+  ssize_t n = ::readlinkat(dirFd, path.c_str(), text, sizeof text);
+  return n > 0 && static_cast<size_t>(n) < sizeof text ? std::string(text, static_cast<size_t>(n)) : std::string();
+}
+
+MarkLook LookAtMark(int dirFd, const std::string& path) {
+  MarkLook look;
+  struct stat st {};
+  if (::fstatat(dirFd, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return look;
+  RunIdentity owner;
+  const std::string target = S_ISLNK(st.st_mode) ? MarkTarget(dirFd, path) : std::string();
+  // A link naming a process id alone (an earlier form of the mark) says
+  // nothing of the run: it holds nothing, and is left alone.
+  if (!RunIdentity::Parse(target, owner)) {
+    look.kind = MarkLook::NotAMark;
+    look.what = WhatStands(st.st_mode);
+    return look;
+  }
+  look.owner = target;
+  look.liveness = JudgeRun(owner);
+  look.kind = look.liveness == RunLiveness::Dead ? MarkLook::DeadRun : MarkLook::Hold;
+  return look;
+}
+
+// Removes a dead run's mark (path relative to dirFd). It is taken aside
+// first, under a name of this process's own: of two runs meeting one dead
+// run's mark only one moves it, and a fresh mark made in between is put
+// back, never removed. True when removed.
+bool RemoveDeadMark(int dirFd, const std::string& path, const std::string& owner) {
+  static std::atomic<unsigned> count{0};
+  const std::string aside = FolderPrefix(path) + ".stale-" + ThisProcessIdentity().Text() + "-" +
+                            std::to_string(count++) + std::string(kNameMark);
+  if (::renameat(dirFd, path.c_str(), dirFd, aside.c_str()) != 0) return false;
+  if (MarkTarget(dirFd, aside) == owner) return ::unlinkat(dirFd, aside.c_str(), 0) == 0;
+  RenameFileAt(dirFd, aside, path, false);
+  return false;
+}
 
 // A name held by this process: what it expects to find when its output is
 // placed, and its mark (empty when none could be made).
@@ -301,24 +369,69 @@ Holds& TheHolds() {
 
 // The journal's entry for the marks of a folder, noted before the first
 // mark there, so that a run killed at any moment after it leaves no mark
-// the next start does not look for.
+// the next start does not look for. The folder's own id goes with it: the
+// next start clears only that very folder, whatever its path leads to by
+// then.
 void NoteMarkFolder(const std::string& mark) {
-  const std::string entry = FolderPrefix(mark) + std::string(kNameMark);
+  const std::string folder = FolderPrefix(mark);
+  const std::string entry = folder + std::string(kNameMark);
   Holds& holds = TheHolds();
+  {
+    std::lock_guard<std::mutex> guard(holds.lock);
+    if (holds.folders.count(entry) > 0) return;
+  }
+  FileId id;
+  if (!GetFileId(folder.empty() ? std::string(".") : folder, id)) return;
   std::lock_guard<std::mutex> guard(holds.lock);
-  if (holds.folders.insert(entry).second) NoteHidden(entry);
+  if (holds.folders.insert(entry).second) NoteHidden(entry, id);
 }
 
-// Makes the mark exclusively; a mark whose process has ended is removed
-// first. 0 or an errno value.
+// What stands under a mark's name that is no mark of a run: MakeMark's
+// answer when it made none for that reason.
+constexpr int kNotAMark = -1;
+
+// Makes the mark exclusively; a dead run's mark under its name is removed
+// first. 0, kNotAMark, EEXIST when a run that may live holds the name, or
+// another errno value.
 int MakeMark(const std::string& mark) {
   NoteMarkFolder(mark);
-  const std::string owner = std::to_string(static_cast<long>(ProcessId()));
+  const std::string owner = ThisProcessIdentity().Text();
+  const std::string folder = FolderPrefix(mark);
   for (int attempt = 0;; ++attempt) {
     if (::symlink(owner.c_str(), mark.c_str()) == 0) return 0;
     const int error = errno;
-    if (error != EEXIST || attempt > 0 || !RemoveStaleMark(mark)) return error;
+    if (error != EEXIST || attempt > 1) return error;
+    const MarkLook look = LookAtMark(AT_FDCWD, mark);
+    switch (look.kind) {
+      case MarkLook::None:  // gone meanwhile
+        break;
+      case MarkLook::NotAMark: SayNotOfARun(mark, mark, look.what); return kNotAMark;
+      case MarkLook::Hold:
+        if (look.liveness != RunLiveness::Alive) SayLeftAlone(folder, look.owner, look.liveness);
+        return EEXIST;
+      case MarkLook::DeadRun:
+        if (!RemoveDeadMark(AT_FDCWD, mark, look.owner)) return EEXIST;
+        SayRemoved(folder, look.owner);
+        break;
+    }
   }
+}
+
+// A hold without a mark of its own still passes over a name a run that may
+// live holds by its mark (its output may be placed any moment); a dead
+// run's mark goes. EEXIST, or EOPNOTSUPP (no mark is made).
+int LookBeforeTableHold(const std::string& mark) {
+  struct stat st {};
+  if (::lstat(mark.c_str(), &st) != 0) return EOPNOTSUPP;
+  const MarkLook look = LookAtMark(AT_FDCWD, mark);
+  const std::string folder = FolderPrefix(mark);
+  if (look.kind == MarkLook::Hold) {
+    if (look.liveness != RunLiveness::Alive) SayLeftAlone(folder, look.owner, look.liveness);
+    return EEXIST;
+  }
+  if (look.kind == MarkLook::DeadRun && RemoveDeadMark(AT_FDCWD, mark, look.owner)) SayRemoved(folder, look.owner);
+  if (look.kind == MarkLook::NotAMark) SayNotOfARun(mark, mark, look.what);
+  return EOPNOTSUPP;
 }
 
 bool HeldName(const std::string& target, Hold& hold) {
@@ -410,10 +523,12 @@ int HoldOutputName(const std::string& fsPath, const FileStamp* replacing, HoldKi
   }
   const bool marked = kind == HoldKind::Marked || replacing;
   const std::string mark = MarkPathOf(fsPath);
-  struct stat st {};
-  // Held in the table only: a name another run holds by its mark is passed
-  // over all the same (its output may be placed any moment).
-  int error = marked ? MakeMark(mark) : ::lstat(mark.c_str(), &st) == 0 ? EEXIST : EOPNOTSUPP;
+  int error = marked ? MakeMark(mark) : LookBeforeTableHold(mark);
+  // Something that is no run's mark stands under the mark's name: it holds
+  // nothing, and the name is held in the table alone, unless the output
+  // would replace a file: without a mark two runs could both replace it,
+  // so the output takes another name.
+  if (error == kNotAMark) error = replacing ? EEXIST : EOPNOTSUPP;
   if (error == EEXIST || error == ENOENT) return error;
   // A folder that takes no link, or a hold without a mark: the name is
   // held in the table only, and the placing still never replaces what it
@@ -454,60 +569,117 @@ void ReleaseOutputName(const std::string& fsPath) {
 
 bool RemoveStaleMark(const std::string& fsPath) {
   const std::string folder = FolderPrefix(fsPath);
-  const std::string_view leaf = std::string_view(fsPath).substr(folder.size());
-  if (leaf == kNameMark && !folder.empty()) {
-    RemoveStalePartFiles(folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder);
-    return true;
-  }
-  if (!IsNameMarkLeaf(leaf)) return false;
-  const pid_t owner = MarkOwner(fsPath);
-  if (!ProcessEnded(owner)) return false;
-  // Taken aside first, under a name of this process's own: of two runs
-  // meeting one stale mark only one moves it, and a fresh mark made in
-  // between is put back, never removed.
-  static std::atomic<unsigned> count{0};
-  const std::string aside = FolderPrefix(fsPath) + ".stale-" + std::to_string(static_cast<long>(ProcessId())) + "-" +
-                            std::to_string(count++) + std::string(kNameMark);
-  if (::rename(fsPath.c_str(), aside.c_str()) != 0) return false;
-  if (MarkOwner(aside) == owner) return ::unlink(aside.c_str()) == 0;
-  RenameFileAt(AT_FDCWD, aside, fsPath, false);
-  return false;
+  if (!IsNameMarkLeaf(std::string_view(fsPath).substr(folder.size()))) return false;
+  const MarkLook look = LookAtMark(AT_FDCWD, fsPath);
+  if (look.kind != MarkLook::DeadRun || !RemoveDeadMark(AT_FDCWD, fsPath, look.owner)) return false;
+  SayRemoved(folder, look.owner);
+  return true;
 }
 
-void SetHiddenNameJournal(void (*note)(const std::string&), void (*forget)(const std::string&)) {
+void SetHiddenNameJournal(void (*note)(const std::string&, const FileId&), void (*forget)(const std::string&)) {
   g_noteHidden = note;
   g_forgetHidden = forget;
 }
 
-void RemoveStalePartFiles(const std::string& folder) {
-  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-  if (!dir) return;
-  int dirFd = ::dirfd(dir);
-  while (dirent* entry = ::readdir(dir)) {
-    std::string_view name(entry->d_name);
-    if (IsNameMarkLeaf(name)) {
-      RemoveStaleMark((folder.empty() ? std::string() : folder + "/") + entry->d_name);
+void SetHiddenNameNotice(void (*say)(const std::string&)) { g_say = say; }
+
+namespace {
+
+// How deep a dead run's part folder is cleared: its outputs lie flat in it,
+// and nothing a run makes goes deeper.
+constexpr size_t kMostPartFolderDepth = 16;
+
+// Removes the folder `name` in dirFd with everything in it, never through
+// a link (a link in it is removed as a name). A level deeper than the
+// bound is left, and so its folders. True when the folder is gone.
+bool RemoveTreeAt(int dirFd, const std::string& name) {
+  struct Level {
+    DIR* dir;
+    std::string name;
+  };
+  std::vector<Level> levels;
+  auto enter = [&](int parent, const char* leaf) {
+    int fd = ::openat(parent, leaf, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
+    if (!dir) {
+      if (fd >= 0) ::close(fd);
+      return;
+    }
+    levels.push_back({dir, leaf});
+  };
+  enter(dirFd, name.c_str());
+  if (levels.empty()) return false;
+  bool removed = false;
+  while (!levels.empty()) {
+    Level& level = levels.back();
+    const int fd = ::dirfd(level.dir);
+    dirent* entry = ::readdir(level.dir);
+    if (!entry) {
+      const std::string leaf = level.name;
+      ::closedir(level.dir);
+      levels.pop_back();
+      const int parent = levels.empty() ? dirFd : ::dirfd(levels.back().dir);
+      removed = ::unlinkat(parent, leaf.c_str(), AT_REMOVEDIR) == 0;
       continue;
     }
-    size_t mark = name.rfind(kPartMark);
-    if (name.empty() || name[0] != '.' || mark == std::string_view::npos) continue;
-    std::string digits(name.substr(mark + kPartMark.size()));
-    // A process's own folder of outputs being saved, ".folinar-part-PID-START":
-    // gone whole once the process has ended.
-    const bool partFolder = mark == 0 && digits.find('-') != std::string::npos;
-    if (partFolder) digits.resize(digits.find('-'));
-    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9) continue;
-    long pid = std::strtol(digits.c_str(), nullptr, 10);
-    if (pid <= 0 || pid == static_cast<long>(::getpid())) continue;
-    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM) continue;
+    const std::string_view leaf(entry->d_name);
+    if (leaf == "." || leaf == "..") continue;
+    if (::unlinkat(fd, entry->d_name, 0) == 0) continue;
+    if (errno == EISDIR && levels.size() < kMostPartFolderDepth) enter(fd, entry->d_name);
+  }
+  return removed;
+}
+
+}  // namespace
+
+void RemoveStalePartFilesIn(int dirFd, const std::string& folder) {
+  // A description of its own: the caller's descriptor keeps its place.
+  int fd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
+  if (!dir) {
+    if (fd >= 0) ::close(fd);
+    return;
+  }
+  while (dirent* entry = ::readdir(dir)) {
+    const std::string name(entry->d_name);
+    if (IsNameMarkLeaf(name)) {
+      const MarkLook look = LookAtMark(dirFd, name);
+      if (look.kind == MarkLook::DeadRun && RemoveDeadMark(dirFd, name, look.owner)) SayRemoved(folder, look.owner);
+      if (look.kind == MarkLook::Hold && look.liveness != RunLiveness::Alive)
+        SayLeftAlone(folder, look.owner, look.liveness);
+      if (look.kind == MarkLook::NotAMark) SayNotOfARun(folder, Shown(folder) + "/" + name, look.what);
+      continue;
+    }
+    // A part file, "." + leaf + ".folinar-part-" + its run, or a run's own
+    // folder of outputs being saved, ".folinar-part-" + its run.
+    const size_t mark = name.rfind(kPartMark);
+    if (name.size() < 2 || name[0] != '.' || mark == std::string::npos) continue;
+    RunIdentity owner;
+    if (!RunIdentity::Parse(std::string_view(name).substr(mark + kPartMark.size()), owner)) {
+      SayNotOfARun(folder, Shown(folder) + "/" + name, "named by no run (an earlier form, or not ours)");
+      continue;
+    }
+    const RunLiveness liveness = JudgeRun(owner);
+    if (liveness == RunLiveness::Alive) continue;
+    if (liveness != RunLiveness::Dead) {
+      SayLeftAlone(folder, owner.Text(), liveness);
+      continue;
+    }
     struct stat st {};
-    if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (S_ISREG(st.st_mode) && !partFolder) ::unlinkat(dirFd, entry->d_name, 0);
-    std::error_code ignored;
-    if (S_ISDIR(st.st_mode) && partFolder)
-      std::filesystem::remove_all(std::filesystem::path(folder.empty() ? "." : folder) / entry->d_name, ignored);
+    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    const bool partFolder = mark == 0;
+    const bool removed = partFolder ? S_ISDIR(st.st_mode) && RemoveTreeAt(dirFd, name)
+                                    : S_ISREG(st.st_mode) && ::unlinkat(dirFd, name.c_str(), 0) == 0;
+    if (removed) SayRemoved(folder, owner.Text());
   }
   ::closedir(dir);
+}
+
+void RemoveStalePartFiles(const std::string& folder) {
+  int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  RemoveStalePartFilesIn(fd, folder);
+  ::close(fd);
 }
 
 namespace {
@@ -740,10 +912,14 @@ int FileReplacement::ReplaceByUnnamed(bool keepTargetMode) {
   // process killed in between leaves nothing the next start keeps.
   std::string folder = FolderPrefix(m_target);
   std::string hidden = folder + HiddenLeaf(m_target.substr(folder.size()), std::string(kTempMark) + std::string(kFill));
+  // Noted with the file's own id: the next start removes the name only
+  // while it is still this very file.
+  FileId id;
+  if (!GetFileId(m_fd, id)) return errno;
   int error = EEXIST;
   for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
     FillTemplate(hidden, attempt);
-    NoteHidden(hidden);
+    NoteHidden(hidden, id);
     error = LinkUnnamed(m_fd, hidden);
     if (error) ForgetHidden(hidden);
   }

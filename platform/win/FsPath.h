@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "base/CString.h"
+#include "win/RunIdentity.h"
 
 // Maps a Windows path text (UTF-8) to a Linux path:
 // - "\" becomes "/";
@@ -57,11 +58,16 @@ SmallFileRead ReadSmallFile(const std::string& fsPath, size_t limit, std::string
 // renamed to the target only once it is complete, as saves are. A run killed
 // half-way leaves no truncated file under the final name, so a rerun finds
 // the name free instead of making a "_1" copy beside the remains.
-// The part file's leaf for a target leaf: "." + leaf + ".folinar-part-" + pid,
-// the leaf shortened (with a digest of it) when that would pass 255 bytes.
+// The part file's leaf for a target leaf: "." + leaf + ".folinar-part-" +
+// this process's identity (RunIdentity::Text), the leaf shortened (with a
+// digest of it) when that would pass 255 bytes.
 std::string PartFileLeaf(const std::string& leaf);
 // The part file's path beside a target path.
 std::string PartFilePath(const std::string& target);
+// The leaf of a run's own hidden folder, in an output folder, that it saves
+// outputs in before moving them into place whole: ".folinar-part-" + the
+// run's identity.
+std::string PartFolderLeaf(const RunIdentity& owner = ThisProcessIdentity());
 // Renames a file (a complete part file to its target), names relative to
 // the folder dirFd (AT_FDCWD for paths): replacing an existing target, or
 // not (EEXIST, and the file stays under its old name). 0 or an errno value.
@@ -73,20 +79,27 @@ int CreateUnnamedFileAt(int dirFd, unsigned mode);
 // Gives such a file the name, relative to the folder dirFd; never replaces
 // anything (EEXIST). 0 or an errno value.
 int LinkUnnamedFileAt(int fd, int dirFd, const std::string& name);
-// Removes the part files and name marks in the folder that processes no
-// longer running left behind (a killed run); those of running processes
-// stay.
-// So do the hidden folders ".folinar-part-PID-START" a process saves its
-// outputs in before moving them into place, whole.
+// Removes the part files, part folders and name marks in the folder that
+// runs which have ended left behind (a killed run): only those whose run
+// JudgeRun calls dead. Those of a running process stay; those of another
+// machine, boot or container, those whose run cannot be looked up, and
+// whatever names no run (an earlier form of the names, a file a person put
+// there) are left alone and said once (SetHiddenNameNotice).
 void RemoveStalePartFiles(const std::string& folder);
+// The same in the folder open as dirFd (`folder` only names it in what is
+// said).
+void RemoveStalePartFilesIn(int dirFd, const std::string& folder);
 
 // ---- names held for outputs
 // A run names an output before it writes it (a log line, an index, a report
 // may say the name first), and runs at once may write into one folder. The
 // name is held, not taken: in this process's table, and on disk only by a
 // hidden mark beside it, "." + leaf + ".folinar-name" (shortened as part
-// files are), a symbolic link to the holder's process id, made exclusively,
-// so no two runs hold one name. Nothing stands under the name itself until
+// files are), a symbolic link to the holder's identity (RunIdentity::Text),
+// made exclusively, so no two runs hold one name. Only such a link is a
+// hold, and only while JudgeRun does not call its run dead: a dead run's
+// mark is removed, and anything else under the mark's name (a file, a
+// folder, a FIFO, a link naming no run) holds nothing and is left alone. Nothing stands under the name itself until
 // the output is whole: a FileReplacement committed to a held name never
 // replaces a file it was not meant to (EEXIST), and placing it gives the
 // hold up. A run killed meanwhile leaves only the mark, which a run that
@@ -139,7 +152,8 @@ FileStatus FileStatusOf(const struct stat& st);
 // something else stands there or another run holds it; ENOENT when its
 // folder is missing; another errno value when no file can be made there.
 // Where the folder takes no mark (a file system without symbolic links),
-// the name is held in the table only.
+// or something that is no mark stands under the mark's name, the name is
+// held in the table only; a hold that replaces a file then answers EEXIST.
 //
 // A name only this run's own table needs to know before the output is
 // placed (a split's part that nothing points to by name) may be held
@@ -153,19 +167,20 @@ int HoldOutputName(const std::string& fsPath, const FileStamp* replacing = nullp
 void ReleaseOutputName(const std::string& fsPath);
 // The mark's leaf for a target leaf.
 std::string NameMarkLeaf(const std::string& leaf);
-// What a killed run left at a path the journal lists: a mark whose
-// process has ended is removed; for a folder's entry ("FOLDER/" +
-// ".folinar-name"), so is every such mark and part file in the folder
-// (RemoveStalePartFiles). True when the mark was removed, or the path was
-// a folder's entry.
+// Removes the mark at the path when it is a dead run's. True when removed.
 bool RemoveStaleMark(const std::string& fsPath);
 // The process's journal of the hidden names a killed run would leave, so
 // that the next start removes them: the name a replacement gives a file
-// for a moment, noted while it stands, and each folder this process holds
-// names in, noted once (a split holds thousands of names in one folder,
-// one after the other) and forgotten when the process ends. None by
-// default.
-void SetHiddenNameJournal(void (*note)(const std::string&), void (*forget)(const std::string&));
+// for a moment, noted while it stands with the id of the file, and each
+// folder this process holds names in, "FOLDER/.folinar-name" with the
+// folder's id, noted once (a split holds thousands of names in one
+// folder, one after the other) and forgotten when the process ends. None
+// by default.
+using FileId = std::pair<unsigned long long, unsigned long long>;
+void SetHiddenNameJournal(void (*note)(const std::string&, const FileId&), void (*forget)(const std::string&));
+// Where the hidden names of other runs that are left alone, and those of
+// ended runs that are removed, are said (once each). Nowhere by default.
+void SetHiddenNameNotice(void (*say)(const std::string&));
 
 // The one rule for an output's mode, whatever writes it (a saved
 // document, a report, a listing) and whatever the umask: a new output is
@@ -267,8 +282,7 @@ int ReplaceFileContents(const std::string& target, const std::function<bool(int 
 bool WriteAllToFd(int fd, const void* data, size_t size);
 
 // A file as the file system knows it (device, inode): every name and link
-// of one file gives the same id.
-using FileId = std::pair<unsigned long long, unsigned long long>;
+// of one file gives the same id (FileId, above).
 // The id of the file a path reaches (links followed) or of an open file;
 // false when there is none.
 bool GetFileId(const std::string& fsPath, FileId& id);

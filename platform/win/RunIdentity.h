@@ -17,8 +17,8 @@ struct RunIdentity {
   // again later names another process.
   unsigned long long startTicks = 0;
 
-  // The identity as one token of letters, digits and '-' (for a link's
-  // target, a file or folder name, a journal or lock line).
+  // The identity as one token "MACHINE-PID-START" (for a link's target,
+  // a file or folder name, a journal or lock line), the machine 12 hex digits.
   std::string Text() const;
   // False when the text is no identity of this form.
   static bool Parse(std::string_view text, RunIdentity& identity);
@@ -32,6 +32,6 @@ enum class RunLiveness {
   Alive,    // this process, or a process of this machine and boot that runs
   Dead,     // of this machine and boot, and no longer running: what it left may go
   Foreign,  // another machine's, boot's or namespace's: never removed
-  Unknown,  // cannot be judged (no /proc, no permission): never removed
+  Unknown,  // cannot be judged (no /proc, no permission, a /proc of another namespace): never removed
 };
 RunLiveness JudgeRun(const RunIdentity& identity);

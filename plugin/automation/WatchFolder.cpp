@@ -46,6 +46,7 @@
 #include "mfc/CTime.h"
 #include "pageops/RenameFile.h"
 #include "win/FsPath.h"
+#include "win/RunIdentity.h"
 #include "win/Unicode.h"
 #include "win/WinError.h"
 
@@ -123,22 +124,6 @@ std::string Trimmed(std::string s) {
   return s;
 }
 
-// The start time of a process in clock ticks since boot (field 22 of its
-// stat line), empty when the process does not exist.
-std::string ProcessStartTime(long pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!in || !std::getline(in, line)) return {};
-  size_t close = line.rfind(')');
-  if (close == std::string::npos) return {};
-  std::istringstream fields(line.substr(close + 2));
-  std::string field;
-  // Fields after the name start with the state (field 3); the start time is field 22.
-  for (int i = 3; i <= 22 && (fields >> field); ++i)
-    if (i == 22) return field;
-  return {};
-}
-
 std::string ReadSmallFile(const std::string& path) {
   std::ifstream in(path);
   std::string text;
@@ -160,23 +145,29 @@ const std::string& BootId() {
   return id;
 }
 
-// Read again in a forked child, which is a process of its own.
-const std::string& OwnStartTime() {
-  static pid_t pid = 0;
-  static std::string start;
-  if (pid != ::getpid()) {
-    pid = ::getpid();
-    start = ProcessStartTime(static_cast<long>(pid));
-  }
-  return start;
-}
-
 // The fields of a lock file, one "key: value" per line after the first.
+// "run" is its owner's identity; "host", "boot", "pid" and "start" say the
+// same for people, and for locks written before the identity was.
 struct LockInfo {
   bool ours = false;  // written by this program
-  std::string host, boot, pid, start, input, output, result, moveFailed;
+  std::string run, host, boot, pid, start, input, output, result, moveFailed;
   CStringW reason;  // a message this program wrote, as the lock's UTF-8 holds it
 };
+
+// The run a lock of this program names. A lock that gives no identity
+// names a process of this machine and boot when its host and boot are
+// ours (in this namespace, as such locks were judged), else another
+// machine's. False when it names none (its writer died before naming
+// itself).
+bool LockOwner(const LockInfo& info, RunIdentity& owner) {
+  if (RunIdentity::Parse(info.run, owner)) return true;
+  if (info.host.empty() || info.pid.empty()) return false;
+  const bool here = info.host == HostName() && !info.boot.empty() && info.boot == BootId();
+  owner.machine = here ? ThisProcessIdentity().machine : std::string();
+  owner.pid = std::strtol(info.pid.c_str(), nullptr, 10);
+  owner.startTicks = std::strtoull(info.start.c_str(), nullptr, 10);
+  return true;
+}
 
 LockInfo ParseLock(const std::string& text) {
   LockInfo info;
@@ -193,7 +184,8 @@ LockInfo ParseLock(const std::string& text) {
     size_t colon = line.find(": ");
     if (colon == std::string::npos) continue;
     std::string key = line.substr(0, colon), value = line.substr(colon + 2);
-    if (key == "host") info.host = value;
+    if (key == "run") info.run = value;
+    else if (key == "host") info.host = value;
     else if (key == "boot") info.boot = value;
     else if (key == "pid") info.pid = value;
     else if (key == "start") info.start = value;
@@ -265,11 +257,11 @@ CStringW LocalTimeText() { return CTime(time(nullptr)).Format(u"%x %X"); }
 // folder of its own in the output folder, so two processes never write one
 // file, and whatever a process killed while saving left there (the save's
 // own temporary files too) goes with the folder.
-// Named by process id and start time: a process that reuses a dead one's id
-// never shares its folder.
-CStringW TempOutputFolder(const CStringW& output, const std::string& pid, const std::string& start) {
-  return GetFolderPath(output) + u".folinar-part-" + WinPathFromFsW(pid) + u"-" + WinPathFromFsW(start) +
-         kPathSeparator;
+// Named by the run's identity (PartFolderLeaf): a process that reuses a
+// dead one's id never shares its folder, and the clean-up of an output
+// folder knows whose it is.
+CStringW TempOutputFolder(const CStringW& output, const std::string& leaf) {
+  return GetFolderPath(output) + WinPathFromFsW(leaf) + kPathSeparator;
 }
 
 // Which file a path names now (device, inode, size, modification time);
@@ -348,10 +340,13 @@ class LockFile {
     error = 0;
     return fd;
   }
-  // The owner's lines: machine, boot, process and its start time.
+  // The owner's lines: its identity, then machine, boot, process and its
+  // start time as people (and earlier versions) read them.
   static void WriteOwner(int fd) {
-    std::string text = std::string(kLockText) + "\r\nhost: " + HostName() + "\r\nboot: " + BootId() +
-                       "\r\npid: " + std::to_string(::getpid()) + "\r\nstart: " + OwnStartTime() + "\r\n";
+    const RunIdentity& own = ThisProcessIdentity();
+    std::string text = std::string(kLockText) + "\r\nrun: " + own.Text() + "\r\nhost: " + HostName() +
+                       "\r\nboot: " + BootId() + "\r\npid: " + std::to_string(own.pid) +
+                       "\r\nstart: " + std::to_string(own.startTicks) + "\r\n";
     WriteAllToFd(fd, text);
   }
   static void Append(int fd, const std::string& key, const CStringW& value) {
@@ -624,15 +619,11 @@ LeaseResult TestReadLease(const std::string& path) {
 
 }  // namespace
 
-// Whether a lock nobody holds was left by a process of this machine that
-// is gone, or by a writer that died before naming itself.
+// Whether a lock nobody holds was left by a run JudgeRun calls dead, or by
+// a writer that died before naming itself.
 static bool IsStaleLock(const LockInfo& info, const struct stat& held) {
-  if (info.ours && !info.host.empty() && info.host == HostName()) {
-    bool sameBoot = !info.boot.empty() && info.boot == BootId();
-    bool ownerAlive =
-        sameBoot && !info.pid.empty() && ProcessStartTime(std::strtol(info.pid.c_str(), nullptr, 10)) == info.start;
-    return !ownerAlive && !(info.pid == std::to_string(::getpid()) && info.start == OwnStartTime());
-  }
+  RunIdentity owner;
+  if (info.ours && LockOwner(info, owner)) return JudgeRun(owner) == RunLiveness::Dead;
   return (info.ours || held.st_size == 0) && info.host.empty() && held.st_size < 64 &&
          time(nullptr) - held.st_mtime > kOwnerlessLockSeconds;
 }
@@ -763,7 +754,10 @@ int HoldAbandonedLock(const std::string& lp, struct stat& held) {
 // is left alone; said once per lock.
 void NoteLockLeftAlone(CWatchFolderJobItem& job, CWatchFolderJobItem::Engine& engine, const CStringW& path,
                        const std::string& lp, const LockInfo& info) {
-  if (info.ours && (info.host.empty() || info.host == HostName())) return;
+  // Said only of a lock whose owner this process cannot judge: another
+  // program's, another machine's (or container's), or one it cannot look up.
+  RunIdentity owner;
+  if (info.ours && (!LockOwner(info, owner) || JudgeRun(owner) == RunLiveness::Alive)) return;
   if (!engine.loggedOnce.insert("foreign:" + lp).second) return;
   CStringW line;
   line.Format(u"File %s is locked by %s; it is left alone.", path.GetString(),
@@ -825,8 +819,14 @@ void AdoptDeadOwnersLock(CWatchFolderJobItem& job, CWatchFolderJobItem::Engine& 
                 WinPathFromFsW(info.pid).GetString(), WinPathFromFsW(info.host).GetString());
   } else {
     // The dead owner's half-written output, if any, goes.
-    if (!work.output.IsEmpty() && !info.pid.empty())
-      DeleteFolderTree(TempOutputFolder(work.output, info.pid, info.start));
+    // Named by its identity, or, by an earlier version, by process and
+    // start: digits only, never a path the lock's text makes up.
+    RunIdentity owner;
+    auto digits = [](const std::string& t) { return !t.empty() && t.find_first_not_of("0123456789") == t.npos; };
+    if (!work.output.IsEmpty() && RunIdentity::Parse(info.run, owner))
+      DeleteFolderTree(TempOutputFolder(work.output, PartFolderLeaf(owner)));
+    else if (!work.output.IsEmpty() && digits(info.pid) && digits(info.start))
+      DeleteFolderTree(TempOutputFolder(work.output, ".folinar-part-" + info.pid + "-" + info.start));
     line.Format(u"Stale lock of %s taken over (process %s on %s is gone): the file is processed again.",
                 path.GetString(), WinPathFromFsW(info.pid).GetString(),
                 WinPathFromFsW(info.host.empty() ? "?" : info.host).GetString());
@@ -1111,7 +1111,7 @@ void RunJobScript(CWatchFolderConvertToPDF& job, CAcrobatDoc& document, const CS
 // name never shows a half-written file, and a rename never replaces one.
 // The document is closed either way.
 bool SaveIntoPlace(CAcrobatDoc& document, const CStringW& asked, CStringW& output, Engine& engine) {
-  CStringW tempFolder = TempOutputFolder(output, std::to_string(::getpid()), OwnStartTime());
+  CStringW tempFolder = TempOutputFolder(output, PartFolderLeaf());
   CStringW temp = tempFolder + GetFileName(output);
   CreateParentFolder(temp);
   bool saved = false;

@@ -64,7 +64,7 @@ TEST(FsPath, FileSystemPathsComeBackUnchanged) {
 }
 
 TEST(FsPath, PartFileLeavesFitTheFileSystem) {
-  const std::string tail = ".folinar-part-" + std::to_string(static_cast<long>(::getpid()));
+  const std::string tail = ".folinar-part-" + ThisProcessIdentity().Text();
   EXPECT_EQ(PartFileLeaf("a.pdf"), ".a.pdf" + tail);
   // Leaves near the limit: ASCII, and two-byte characters that a cut
   // must not split; two leaves sharing their start keep apart.

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "TextMatch.h"
+#include "win/RunIdentity.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -524,6 +525,52 @@ std::vector<std::string> PathsUnder(const std::string& folder) {
   }
   std::sort(paths.begin(), paths.end());
   return paths;
+}
+
+OtherRun::OtherRun() {
+  int said[2], held[2];
+  if (::pipe2(said, O_CLOEXEC) != 0) return;
+  if (::pipe2(held, O_CLOEXEC) != 0) {
+    ::close(said[0]);
+    ::close(said[1]);
+    return;
+  }
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    // Says who it is, then waits for the test (or its end) to let it go.
+    const std::string text = ThisProcessIdentity().Text();
+    ssize_t ignored = ::write(said[1], text.data(), text.size());
+    (void)ignored;
+    ::close(said[1]);
+    ::close(held[1]);
+    char byte;
+    while (::read(held[0], &byte, 1) < 0 && errno == EINTR) {
+    }
+    ::_exit(0);
+  }
+  ::close(said[1]);
+  ::close(held[0]);
+  hold_ = held[1];
+  char text[128];
+  size_t got = 0;
+  for (ssize_t n; got < sizeof text && (n = ::read(said[0], text + got, sizeof text - got)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(said[0]);
+  if (pid_ > 0) identity_.assign(text, got);
+}
+
+OtherRun::~OtherRun() { End(); }
+
+void OtherRun::End() {
+  if (hold_ >= 0) ::close(hold_);
+  hold_ = -1;
+  // Killed too: a child forked later holds the pipe as well.
+  if (pid_ > 0) ::kill(pid_, SIGKILL);
+  if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+  pid_ = -1;
 }
 
 }  // namespace testsupport

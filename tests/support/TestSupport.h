@@ -216,6 +216,27 @@ class NamesAppearing {
   std::set<std::string> names_;
 };
 
+// Another run of this machine: a forked child that lives while the object
+// does (or until End), so that a test can plant what a live run, and once
+// it has ended a dead one, leaves in a folder under its identity.
+class OtherRun {
+ public:
+  OtherRun();
+  ~OtherRun();
+  OtherRun(const OtherRun&) = delete;
+  OtherRun& operator=(const OtherRun&) = delete;
+  // Its identity's text (RunIdentity::Text), empty when no child was made.
+  const std::string& Identity() const { return identity_; }
+  pid_t Pid() const { return pid_; }
+  // Ends it and waits for its end.
+  void End();
+
+ private:
+  pid_t pid_ = -1;
+  int hold_ = -1;  // the child lives until this end of its pipe closes
+  std::string identity_;
+};
+
 // The paths under a folder, relative to it, at any depth, hidden ones too,
 // sorted; folders end in "/".
 std::vector<std::string> PathsUnder(const std::string& folder);

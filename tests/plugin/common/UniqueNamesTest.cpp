@@ -544,17 +544,18 @@ TEST_F(UniqueNamesTest, ReleasingAllGivesUpEveryHeldName) {
 // file that stood before the run only while it is that very file; a name
 // another run holds is passed over, one a killed run held is taken back.
 TEST_F(UniqueNamesTest, ClaimedOutputsArePlacedOnlyWhereTheRunMayPlaceThem) {
-  // A process that has ended, for the mark of a killed run.
-  pid_t gone = ::fork();
-  if (gone == 0) ::_exit(0);
-  ASSERT_GT(gone, 0);
-  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  // A run that lives, and one that has ended, for the marks of a running
+  // and a killed run.
+  testsupport::OtherRun running, gone;
+  ASSERT_FALSE(running.Identity().empty());
+  const std::string dead = gone.Identity();
+  gone.End();
   enum class Claim { Copy, Replace };
   struct Case {
     const char* what;
     std::string before;  // a.pdf standing before the run began ("" none)
     std::string after;   // a.pdf written by another run after it began
-    std::string markTo;  // a mark of another run on a.pdf, naming this process
+    std::string markTo;  // a mark of another run on a.pdf, naming its run
     Claim claim;
     bool claimed;          // the claim's answer
     std::string name;      // the name given
@@ -562,7 +563,7 @@ TEST_F(UniqueNamesTest, ClaimedOutputsArePlacedOnlyWhereTheRunMayPlaceThem) {
     int placed;            // the placing's answer
     std::string contents;  // a.pdf at the end
   };
-  const std::string live = "1", dead = std::to_string(gone);
+  const std::string live = running.Identity();
   const std::vector<Case> cases = {
       {"a free name", "", "", "", Claim::Copy, true, "a.pdf", "", 0, "new"},
       {"a taken name gives the next", "old", "", "", Claim::Copy, true, "a (1).pdf", "", 0, "old"},
