@@ -20,6 +20,7 @@ namespace {
 // enough for part-file leaves, long enough that two machines sharing a
 // folder never meet one digest.
 constexpr size_t kMachineDigits = 12;
+constexpr size_t kBootDigits = 8;
 
 uint64_t Digest(std::string_view text) {
   uint64_t digest = 14695981039346656037ull;
@@ -93,13 +94,18 @@ RunIdentity MakeOwn() {
   RunIdentity own;
   char host[HOST_NAME_MAX + 1] = {};
   if (::gethostname(host, sizeof host - 1) != 0) host[0] = 0;
-  // Two machines may share a host name, a container its host's; the boot
-  // and the namespace of process ids tell them apart.
+  // Two machines may share a host name, a container its host's; the
+  // installation's id and the namespace of process ids tell them apart.
+  // The boot is kept apart: what a run of this machine left before it
+  // booted again was surely left by a run that ended.
   const std::string seen =
-      std::string(host) + "\n" + ReadShort("/proc/sys/kernel/random/boot_id") + "\n" + LinkText("/proc/self/ns/pid");
+      ReadShort("/etc/machine-id") + "\n" + std::string(host) + "\n" + LinkText("/proc/self/ns/pid");
   char hex[17];
   std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(Digest(seen)));
   own.machine.assign(hex, kMachineDigits);
+  std::snprintf(hex, sizeof hex, "%016llx",
+                static_cast<unsigned long long>(Digest(ReadShort("/proc/sys/kernel/random/boot_id"))));
+  own.boot.assign(hex, kBootDigits);
   own.pid = static_cast<long>(::getpid());
   // Through /proc/self, which names this process in whatever namespace
   // the /proc was made for.
@@ -135,21 +141,32 @@ bool AllDigits(std::string_view text, size_t most) {
 
 }  // namespace
 
-std::string RunIdentity::Text() const { return machine + "-" + std::to_string(pid) + "-" + std::to_string(startTicks); }
+std::string RunIdentity::Text() const {
+  return machine + "-" + boot + "-" + std::to_string(pid) + "-" + std::to_string(startTicks);
+}
+
+namespace {
+
+bool HexDigits(std::string_view text, size_t size) {
+  return text.size() == size && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+}  // namespace
 
 bool RunIdentity::Parse(std::string_view text, RunIdentity& identity) {
   const size_t first = text.find('-');
   const size_t second = first == std::string_view::npos ? first : text.find('-', first + 1);
-  if (second == std::string_view::npos) return false;
-  const std::string_view machine = text.substr(0, first), pid = text.substr(first + 1, second - first - 1),
-                         start = text.substr(second + 1);
-  if (machine.size() != kMachineDigits || machine.find_first_not_of("0123456789abcdef") != std::string_view::npos)
-    return false;
+  const size_t third = second == std::string_view::npos ? second : text.find('-', second + 1);
+  if (third == std::string_view::npos) return false;
+  const std::string_view machine = text.substr(0, first), boot = text.substr(first + 1, second - first - 1),
+                         pid = text.substr(second + 1, third - second - 1), start = text.substr(third + 1);
+  if (!HexDigits(machine, kMachineDigits) || !HexDigits(boot, kBootDigits)) return false;
   // A process id is at most 2^22 on Linux; a start fits 64 bits.
   if (!AllDigits(pid, 7) || !AllDigits(start, 19)) return false;
   const long id = std::strtol(std::string(pid).c_str(), nullptr, 10);
   if (id <= 0) return false;
   identity.machine = std::string(machine);
+  identity.boot = std::string(boot);
   identity.pid = id;
   identity.startTicks = std::strtoull(std::string(start).c_str(), nullptr, 10);
   return true;
@@ -170,6 +187,8 @@ RunLiveness JudgeRun(const RunIdentity& identity) {
   const RunIdentity& own = ThisProcessIdentity();
   if (identity == own) return RunLiveness::Alive;
   if (identity.machine != own.machine) return RunLiveness::Foreign;
+  // The machine booted again since: every process of that boot has ended.
+  if (identity.boot != own.boot) return RunLiveness::Dead;
   if (identity.pid <= 0 || !ProcShowsOurIds()) return RunLiveness::Unknown;
   unsigned long long start = 0;
   switch (ReadStart("/proc/" + std::to_string(identity.pid) + "/stat", start)) {

@@ -162,8 +162,11 @@ struct LockInfo {
 bool LockOwner(const LockInfo& info, RunIdentity& owner) {
   if (RunIdentity::Parse(info.run, owner)) return true;
   if (info.host.empty() || info.pid.empty()) return false;
-  const bool here = info.host == HostName() && !info.boot.empty() && info.boot == BootId();
+  // Such a lock's host stands for the machine, as it did when it was
+  // written; one of an earlier boot was left by a run that has ended.
+  const bool here = info.host == HostName() && !info.boot.empty();
   owner.machine = here ? ThisProcessIdentity().machine : std::string();
+  owner.boot = info.boot == BootId() ? ThisProcessIdentity().boot : std::string();
   owner.pid = std::strtol(info.pid.c_str(), nullptr, 10);
   owner.startTicks = std::strtoull(info.start.c_str(), nullptr, 10);
   return true;

@@ -65,6 +65,13 @@ std::string Pid1() {
   return identity.Text();
 }
 
+// A run of this machine before it booted again, under this very id.
+std::string EarlierBoot() {
+  RunIdentity identity = ThisProcessIdentity();
+  identity.boot = identity.boot == "01234567" ? "76543210" : "01234567";
+  return identity.Text();
+}
+
 std::string ForeignRun() {
   RunIdentity identity = ThisProcessIdentity();
   identity.machine = identity.machine == "0123456789ab" ? "ba9876543210" : "0123456789ab";
@@ -82,7 +89,8 @@ TEST(RunIdentity, TextsAreReadBackAndOtherFormsAreNone) {
   for (const char* text :
        {"", "12345", "12345-678", "0123456789ab-12", "0123456789ab-12-34-56", "0123456789AB-12-34", "0123456789a-12-34",
         "0123456789ab-0-34", "0123456789ab-012-34", "0123456789ab-12-", "0123456789ab-12-3x", "0123456789ab-99999999-1",
-        "0123456789ab-1-99999999999999999999", "../../etc-1-1"}) {
+        "0123456789ab-1-99999999999999999999", "../../etc-1-1", "0123456789ab-0123456-12-34",
+        "0123456789ab-0123456G-12-34", "0123456789ab-01234567-12", "0123456789ab-01234567-12-34-5"}) {
     SCOPED_TRACE(text);
     EXPECT_FALSE(RunIdentity::Parse(text, back));
   }
@@ -103,6 +111,7 @@ TEST(RunIdentity, OnlyARunOfThisMachineThatIsGoneIsDead) {
       {"a process that has ended", ended.Identity(), RunLiveness::Dead},
       {"its id taken by another process", OtherStart(live.Identity()), RunLiveness::Dead},
       {"pid 1, alive for another reason", Pid1(), RunLiveness::Dead},
+      {"this machine's before it booted again", EarlierBoot(), RunLiveness::Dead},
       {"another machine's", ForeignRun(), RunLiveness::Foreign},
   };
   for (const auto& c : cases) {
