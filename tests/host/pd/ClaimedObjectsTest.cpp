@@ -52,9 +52,14 @@ TEST(ClaimedObjects, ACrossReferenceClaimingMillionsOfObjectsIsRebuiltFromTheFil
     const std::string path = dir / c.file, copy = dir / (std::string("copy-") + c.file);
     const std::string before = testsupport::ReadFile(path);
     const host::CrossReferenceClaim claim = host::ReadCrossReferenceClaim(path, static_cast<long long>(before.size()));
-    if (c.claimed != -2) EXPECT_EQ(claim.objects, c.claimed);
-    EXPECT_NE(claim.damage.find(c.damage), std::string::npos) << claim.damage;
-    if (!*c.damage) EXPECT_EQ(claim.damage, "");
+    if (c.claimed != -2) {
+      EXPECT_EQ(claim.objects, c.claimed);
+    }
+    if (*c.damage) {
+      EXPECT_NE(claim.damage.find(c.damage), std::string::npos) << claim.damage;
+    } else {
+      EXPECT_EQ(claim.damage, "");
+    }
     PDDoc doc = hostfiles::OpenPdf(path);
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(hostimpl::PDDocGetNumPages(doc), 1);
