@@ -93,6 +93,11 @@ if [ ! -d "$seeds" ]; then
       # a page under two nodes, deep trees, a wrong /Count, pages written
       # into /Kids.
       "$py" "$src/tests/fixtures/page_tree_shapes.py" --seeds "$seeds.tmp"
+      # Damaged files: no page tree, a page that cannot be read (in a sound
+      # file and in one that needs a repair), cross-reference claims in
+      # every spelling, huge field widths, a sparse table, a node listed
+      # twice.
+      "$py" "$src/tests/fixtures/damaged_files_fixtures.py" --seeds "$seeds.tmp"
       cp "$src/examples/"*.pdf "$seeds.tmp/"
       if [ "$target" = pdfops ]; then
         # Blank pages, pages that cannot be drawn, and bookmarks out of

@@ -165,10 +165,10 @@ int OpenDocument(const std::string& file) {
     int pages = hostimpl::PDDocGetNumPages(doc.get());
     bool repaired = hostimpl::PDDocGetFlags(doc.get()) & PDDocWasRepaired;
     int lost = hostimpl::PDDocGetNumPagesLost(doc.get());
-    std::string said =
-        !repaired  ? ""
-        : lost > 0 ? " (the file was damaged and has been repaired; " + host::PagesReadText(pages, pages + lost) + ")"
-                   : " (the file was damaged and has been repaired)";
+    const std::string read = lost > 0 ? host::PagesReadText(pages, pages + lost) : "";
+    std::string said = repaired   ? " (the file was damaged and has been repaired" + (lost > 0 ? "; " + read : "") + ")"
+                       : lost > 0 ? " (" + read + ")"
+                                  : "";
     std::printf("Opened %s: %d page%s%s\n", Shown(file).c_str(), pages, pages == 1 ? "" : "s", said.c_str());
     host::HostLog("opened " + file);
     host::AddOpenDocument(doc.release());

@@ -60,7 +60,7 @@ struct ErrorTexts {
       {pdErrOpNotPermitted, "This operation is not permitted by the document's security."},
       {pdErrWasRepaired, "The document was damaged and has been repaired."},
       {pdErrUnsupportedSecurity, "The document's security method is not supported."},
-      {pdErrNoCatalog, "The file is damaged: its repair found no document catalog with a page tree."},
+      {pdErrNoCatalog, "The file is damaged: it has no document catalog with a page tree."},
       {pdErrNoPages, "The file is damaged: its repair found not one page that could be read."},
       {cosErrGeneral, "A PDF object error occurred."},
       {cosErrBadType, "A PDF object has the wrong type."},

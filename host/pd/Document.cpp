@@ -109,32 +109,42 @@ bool ClaimsMoreObjectsThanTheFileHolds(fz_context* ctx, pdf_document* doc, off_t
 constexpr int kBrokenObjectsSkipped = 4;
 
 // Opens the file with the engine. A cross-reference that claims far more
-// objects than the file holds is not loaded at all: the engine is shown
-// the file without the start of it and rebuilds the table from the
+// objects than the file holds, or that the engine would take seconds to
+// read (a field many bytes wide), is not loaded at all: the engine is
+// shown the file without the start of it and rebuilds the table from the
 // objects. A repair that stops on a broken object (a file cut inside an
 // object's dictionary, or bytes damaged in one) tries again without that
 // object, so the objects before and after it are read; what the broken
-// object held is lost, as a cut file loses its end.
+// object held is lost, as a cut file loses its end. A string that is never
+// closed runs on to the file's end, where the engine then stops: the
+// object it opened in is the broken one.
 ASErrorCode OpenFile(fz_context* ctx, const std::string& path, off_t fileBytes, pdf_document** doc, int* needsPassword,
                      int* repaired) {
   host::FileMask mask;
-  const long long claimed = host::ClaimedObjectCount(path, fileBytes);
-  if (host::ClaimsMoreObjectsThanBytes(claimed, fileBytes) && host::HideCrossReferenceStart(path, fileBytes, mask))
-    host::HostLog(path + ": the cross-reference claims " + std::to_string(claimed) + " objects in a file of " +
-                  std::to_string(fileBytes) + " bytes; it is rebuilt from the file");
+  const host::CrossReferenceClaim claim = host::ReadCrossReferenceClaim(path, fileBytes);
+  std::string damage = claim.damage;
+  if (damage.empty() && host::ClaimsMoreObjectsThanBytes(claim.objects, fileBytes))
+    damage = "the cross-reference claims " + std::to_string(claim.objects) + " objects in a file of " +
+             std::to_string(fileBytes) + " bytes";
+  if (!damage.empty() && host::HideCrossReferenceStart(path, fileBytes, mask))
+    host::HostLog(path + ": " + damage + "; it is rebuilt from the file");
   int64_t stoppedAt = -1;
   ASErrorCode error = OpenWithEngine(ctx, path.c_str(), &mask, doc, needsPassword, repaired, &stoppedAt);
   for (int skipped = 0; error == pdErrBadFile && skipped < kBrokenObjectsSkipped; ++skipped) {
-    const long long header = host::ObjectHeaderBefore(path, stoppedAt, mask);
-    if (header < 0 || !mask.Add(header, stoppedAt)) break;
-    host::HostLog(path + ": the repair stopped in the object at byte " + std::to_string(header) + " (" +
+    long long from = -1, to = stoppedAt;
+    const bool atTheEnd = stoppedAt >= fileBytes;
+    if (!atTheEnd || !host::ObjectWithUnclosedString(path, fileBytes, mask, &from, &to))
+      from = host::ObjectHeaderBefore(path, stoppedAt, mask);
+    if (from < 0) break;
+    if (!mask.Add(from, to)) break;
+    host::HostLog(path + ": the repair stopped in the object at byte " + std::to_string(from) + " (" +
                   host::LastEngineMessage() + "); it is read again without that object");
     error = OpenWithEngine(ctx, path.c_str(), &mask, doc, needsPassword, repaired, &stoppedAt);
   }
   return error;
 }
 
-// Whether the repaired document has a catalog with a page tree.
+// Whether the document has a catalog with a page tree.
 ASErrorCode HasPageTree(fz_context* ctx, pdf_document* doc, int* has) {
   fz_try(ctx) {
     pdf_obj* catalog = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root));
@@ -144,13 +154,14 @@ ASErrorCode HasPageTree(fz_context* ctx, pdf_document* doc, int* has) {
   return 0;
 }
 
-// What a repair left of a document, when it left nothing to work on: no
-// catalog with a page tree, or not one page that could be read. Such a
-// document is no document; used as one, every operation would "succeed"
-// on nothing and save a file without a root. 0 when there is a page.
-ASErrorCode NothingLeftByTheRepair(fz_context* ctx, PDDoc doc) {
+// A document with nothing to work on: no catalog with a page tree
+// (whatever the open had to do), or after a repair not one page that could
+// be read. Used as a document, every operation would "succeed" on nothing
+// and save a file without a root. 0 when there is something.
+ASErrorCode NothingToWorkOn(fz_context* ctx, PDDoc doc, bool repaired) {
   int has = 0;
   if (HasPageTree(ctx, doc->doc, &has) || !has) return pdErrNoCatalog;
+  if (!repaired) return 0;
   int pages = 0;
   try {
     pages = host::PageCount(doc);
@@ -619,14 +630,12 @@ PDDoc PDDocOpen(ASPathName fileName, ASFileSys /*fileSys*/, PDAuthProc authProc,
       host::Raise(error);
     }
   }
-  if (repaired) {
-    if (ASErrorCode nothing = NothingLeftByTheRepair(ctx, result)) {
-      host::HostLog(path + ": " + host::ErrorText(nothing));
-      PDDocClose(result);
-      host::Raise(nothing);
-    }
+  if (ASErrorCode nothing = NothingToWorkOn(ctx, result, repaired != 0)) {
+    host::HostLog(path + ": " + host::ErrorText(nothing));
+    PDDocClose(result);
+    host::Raise(nothing);
   }
-  // A repair that could not read every page says so.
+  // Pages the tree lists that could not be read are said.
   host::NoteLostPages(result, path);
   return result;
 }

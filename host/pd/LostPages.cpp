@@ -22,7 +22,7 @@ std::string PagesReadText(int read, int claimed) {
 }
 
 void NoteLostPages(PDDoc doc, const std::string& file) {
-  if (!doc || !doc->doc || !(doc->flags & PDDocWasRepaired)) return;
+  if (!doc || !doc->doc) return;
   int read = 0;
   try {
     read = PageCount(doc);
@@ -40,7 +40,7 @@ void NoteLostPages(PDDoc doc, const std::string& file) {
   const std::string text = file + ": " + PagesReadText(read, static_cast<int>(claimed));
   // The file's name, escaped as the progress line and the logs show it.
   std::fprintf(stderr, "folinar: %s\n", win::unicode::EscapeLineText(text).c_str());
-  HostLog("damaged file repaired with pages lost: " + text);
+  HostLog("damaged file with pages lost: " + text);
 }
 
 bool PagesWereLost() { return gPagesLost; }

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstring>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "pd/DeletedPages.h"
@@ -316,6 +318,23 @@ ASErrorCode ReadKid(fz_context* ctx, pdf_document* pdf, pdf_obj* kids, int i, ch
   return 0;
 }
 
+// Whether a kid that is no dictionary was lost: an object the table lists
+// in use that did not read (a page whose dictionary is broken), or in a
+// repaired file any object (the repair lists only those it found). A
+// reference to an object a sound table does not list was never a page.
+bool KidWasLost(fz_context* ctx, pdf_document* pdf, int num) {
+  int lost = 1;
+  fz_var(lost);
+  fz_try(ctx) {
+    if (!pdf_was_repaired(ctx, pdf)) {
+      pdf_xref_entry* entry = num < pdf_xref_len(ctx, pdf) ? pdf_get_xref_entry_no_null(ctx, pdf, num) : nullptr;
+      lost = entry && (entry->type == 'n' || entry->type == 'o');
+    }
+  }
+  fz_catch(ctx) { lost = 1; }
+  return lost != 0;
+}
+
 ASErrorCode ReadParent(fz_context* ctx, pdf_obj* node, pdf_obj** out, int* num) {
   fz_try(ctx) {
     *out = pdf_dict_get(ctx, node, PDF_NAME(Parent));
@@ -598,6 +617,8 @@ void Build(PDDoc doc, bool flat = false) {
   std::vector<WalkNode> nodes;
   std::vector<WalkPage> walked;
   std::unordered_set<int> seenNodes;
+  // The pages read under each node left, for a node listed again.
+  std::unordered_map<int, int> pagesUnder;
   std::vector<char> quickBytes(kQuickBytes);
   bool irregular = flat;
   auto enter = [&](pdf_obj* node, int num, int lister) {
@@ -638,6 +659,7 @@ void Build(PDDoc doc, bool flat = false) {
     Level& level = path.back();
     if (level.next >= level.kids.size()) {
       FixCount(ctx, level.node, static_cast<int>(map.pages.size() - level.firstPage));
+      if (level.num > 0) pagesUnder[level.num] = static_cast<int>(map.pages.size() - level.firstPage);
       path.pop_back();
       continue;
     }
@@ -645,7 +667,7 @@ void Build(PDDoc doc, bool flat = false) {
     if (kid.kind == kSkip) {
       // A reference to an object the file could not give is a lost kid; a
       // value of another kind (a null, a number) was never a page.
-      if (kid.num > 0) ++map.unreadableKids;
+      if (kid.num > 0 && KidWasLost(ctx, doc->doc, kid.num)) ++map.unreadableKids;
       irregular = true;
       continue;
     }
@@ -661,6 +683,10 @@ void Build(PDDoc doc, bool flat = false) {
     }
     if (kid.num > 0 && (!seenNodes.insert(kid.num).second || map.numbers.count(kid.num))) {
       fz_warn(ctx, "page tree: node %d listed twice or in a loop, left out", kid.num);
+      // Listed again beside itself, not inside itself: other readers show
+      // its pages again, and those left out here are said as lost.
+      if (auto read = pagesUnder.find(kid.num); read != pagesUnder.end())
+        map.unreadableKids = static_cast<int>(std::min<long long>(INT_MAX, 0LL + map.unreadableKids + read->second));
       irregular = true;
       continue;
     }

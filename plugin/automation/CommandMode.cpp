@@ -85,16 +85,15 @@ bool OpenInputDocument(CAcrobatDoc& document, const CStringW& input, CStringArra
     if (document.LastOpenError()) AddLogLine(log, u"Reason:", HostErrorText(document.LastOpenError()));
     return false;
   }
-  if (document.WasRepaired()) {
-    AddLogLine(log, u"Input file was damaged and has been repaired:", input);
-    // The pages read are processed; those the repair could not read are
-    // named, and the run ends with the host's status for lost pages.
-    if (const ASInt32 lost = PDDocGetNumPagesLost(document.GetPDDoc()); lost > 0) {
-      const int read = document.GetPageCount();
-      CStringW text;
-      text.Format(u"%d of %d pages could be read", read, read + static_cast<int>(lost));
-      AddLogLine(log, u"Pages lost in the repair:", text);
-    }
+  if (document.WasRepaired()) AddLogLine(log, u"Input file was damaged and has been repaired:", input);
+  // The pages read are processed; those the file could not give (in a
+  // repair, or a page a sound table leads to that does not read) are
+  // named, and the run ends with the host's status for lost pages.
+  if (const ASInt32 lost = PDDocGetNumPagesLost(document.GetPDDoc()); lost > 0) {
+    const int read = document.GetPageCount();
+    CStringW text;
+    text.Format(u"%d of %d pages could be read", read, read + static_cast<int>(lost));
+    AddLogLine(log, u"Pages lost in the repair:", text);
   }
   return true;
 }

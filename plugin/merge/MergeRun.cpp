@@ -110,12 +110,21 @@ void MergeCommand::AddExpanded(InputExpansion& expansion, CCombineEntry entry) c
 
 // Every mergeable file the folder entry finds, converted when it is not a
 // PDF, each an entry of its own; the others are dropped with their reason.
+// A folder that holds no file at all gives the job nothing: it is an input
+// left out, as a missing file is.
 void MergeCommand::ExpandFolderInput(InputExpansion& expansion, const CCombineEntry& input) {
   const CStringW& path = input.InputDocument;
   CStringArrayW files;
   FindFilesRecursive(path, input.UsePDFOnly ? u"PDF" : u"*", files, input.IncludeSubfolders);
   // What earlier merges wrote here is not an input of this one.
   RemoveRecordedMergeOutputs(files);
+  bool anyFile = false;
+  for (INT_PTR f = 0; f < files.GetSize() && !anyFile; ++f) anyFile = !IsFolder(files[f]);
+  if (!anyFile) {
+    AddMessage(FormattedWithPath(u"Folder holds no file to merge: %s", path));
+    DropInput(path, u"the folder holds no file to merge");
+    return;
+  }
   expansion.listed.AddAll(files);
   if (input.SortFilesInFolder) SortStringArrayNatural(files, input.SortOrder);
   for (INT_PTR f = 0; f < files.GetSize(); ++f) {

@@ -62,7 +62,7 @@ TEST_F(DamagedOpenRoad, ARepairThatLeavesNoCatalogOrNoPageIsRefusedOnEveryRoad) 
     const char* file;
     const char* reason;
   } cases[] = {
-      {"no-catalog.pdf", "The file is damaged: its repair found no document catalog with a page tree."},
+      {"no-catalog.pdf", "The file is damaged: it has no document catalog with a page tree."},
       {"no-pages.pdf", "The file is damaged: its repair found not one page that could be read."},
   };
   int run = 0;

@@ -273,8 +273,7 @@ TEST_F(WatchFolderRun, FilesThatCannotBeTakenSayWhy) {
       {"letter.pdf", "is not a PDF document."},
       {"locked.pdf", "could not be opened: The document is protected by a password."},
       {"photo.jpg", "did not convert to PDF."},
-      {"no-catalog.pdf",
-       "could not be opened: The file is damaged: its repair found no document catalog with a page tree."},
+      {"no-catalog.pdf", "could not be opened: The file is damaged: it has no document catalog with a page tree."},
       {"no-pages.pdf", "could not be opened: The file is damaged: its repair found not one page that could be read."},
   };
   std::map<std::string, std::string> dropped;
