@@ -69,8 +69,8 @@ enum {
   pdErrOpNotPermitted = ErrBuildCode(ErrAlways, ErrSysPDDoc, 8),
   pdErrWasRepaired = ErrBuildCode(ErrWarning, ErrSysPDDoc, 9),
   pdErrUnsupportedSecurity = ErrBuildCode(ErrAlways, ErrSysPDDoc, 10),
-  // A damaged file whose repair found no catalog with a page tree, or not
-  // one page that could be read.
+  // A file, repaired or not, with no catalog that holds a page tree, or
+  // not one page that could be read.
   pdErrNoCatalog = ErrBuildCode(ErrAlways, ErrSysPDDoc, 11),
   pdErrNoPages = ErrBuildCode(ErrAlways, ErrSysPDDoc, 12),
 
