@@ -8,6 +8,9 @@
 // with every byte outside the unreserved characters and "/" written as
 // %XX), so that "#", "%", "?" and blanks in names keep the link whole.
 CStringW FileUriFromPath(const CStringW& path);
+// The same for the link from a page to a file below or beside its folder:
+// the path from that folder (GetRelativePath) with its bytes escaped alike.
+CStringW RelativeUriFromPath(const CStringW& path, const CStringW& pageFolder);
 
 // Writes the report (heading, facts, links to the inputs and the output
 // folder), converts it into a PDF saved beside it (made unique on disk) and,
