@@ -47,9 +47,15 @@ CStringW EscapeUriPath(const std::string& fs) {
 
 CStringW FileUriFromPath(const CStringW& path) { return u"file://" + EscapeUriPath(FsPathFromWin(path)); }
 
+CStringW UriFromRelativePath(const CStringW& relativePath) {
+  // Its parts joined by "/"; a name is never read as a drive.
+  CStringW parts = relativePath;
+  parts.Replace(u"\\", u"/");
+  return EscapeUriPath(ToUtf8(parts.GetStdString()));
+}
+
 CStringW RelativeUriFromPath(const CStringW& path, const CStringW& pageFolder) {
-  // Its parts are joined by "/" already; a name is never read as a drive.
-  return EscapeUriPath(ToUtf8(GetRelativePath(path, pageFolder).GetStdString()));
+  return UriFromRelativePath(GetRelativePath(path, pageFolder));
 }
 
 BOOL WriteProcessingReport(const CStringW& reportPath, const CStringW& heading, const CStringArrayW& inputs,

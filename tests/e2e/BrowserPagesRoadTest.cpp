@@ -28,12 +28,25 @@ TEST(BrowserPagesRoad, TreeIndexAndExtractionReportWorkInABrowser) {
                                         "(apt-get install chromium; .ci/run installs it before the tests)";
   TempDir dir, home, extractHome;
 
-  // Ten pages with bookmarks on three levels; split at levels 1 and 2 into
-  // six parts, the index listing their titles: "Intro" holds "Überblick"
-  // and "Zweiter", "Part Two" holds "日本語", "End" holds nothing.
+  // Six pages with bookmarks on two levels (reportlab's outline), split at
+  // both into six parts, each of the second level in its parent's folder,
+  // the index listing their titles: "Intro" holds "Überblick" and "Q#A" (a
+  // name whose "#" a link must keep), "Part Two" holds "日本語", "End"
+  // holds nothing.
   const std::string input = dir / "book.pdf", split = dir / "split";
-  auto made = testsupport::Run(
-      {testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/bookmark_fixtures.py", "deep", input});
+  auto made =
+      testsupport::Run({testsupport::Python(), "-c",
+                        "import sys\n"
+                        "from reportlab.pdfgen import canvas\n"
+                        "c = canvas.Canvas(sys.argv[1])\n"
+                        "for page, (level, title) in enumerate([(0, 'Intro'), (1, '\u00dcberblick'), (1, 'Q#A'),\n"
+                        "        (0, 'Part Two'), (1, '\u65e5\u672c\u8a9e'), (0, 'End')]):\n"
+                        "    c.drawString(100, 700, title)\n"
+                        "    c.bookmarkPage('k%d' % page)\n"
+                        "    c.addOutlineEntry(title, 'k%d' % page, level=level)\n"
+                        "    c.showPage()\n"
+                        "c.save()\n",
+                        input});
   ASSERT_EQ(made.status, 0) << made.err;
   fs::create_directories(split);
   const std::string profile = dir / "split.cfs";
@@ -41,7 +54,8 @@ TEST(BrowserPagesRoad, TreeIndexAndExtractionReportWorkInABrowser) {
       "SecuritySettings": { "cab": {} },
       "FilenameSettings": { "cab": { "OutPutFolderW": { "text": ")" +
                                                         split +
-                                                        R"(" } } },
+                                                        R"(" },
+        "CreateFolders": { "bool": true }, "UseParentBookmarkTitles": { "bool": true } } },
       "OutputSettings": { "cab": { "StartBookmarkLevel": { "int": 1 }, "EndBookmarkLevel": { "int": 2 },
         "CreateHTMLIndex": { "bool": true }, "HTMLIndexNaming": { "int": 1 } } } } })"));
   auto r = commandmode::RunFolinar(
@@ -79,7 +93,7 @@ TEST(BrowserPagesRoad, TreeIndexAndExtractionReportWorkInABrowser) {
   ASSERT_EQ(shown.status, 0) << shown.err;
   // Both items that hold a list start closed; each link of the tree is a
   // part, the pictures of an open and a closed item load; the report links
-  // its CSV twin, the load file, the input and the six files extracted.
+  // its CSV twin, the load file, the input, the archive and its three files.
   EXPECT_EQ(shown.out,
             "tree loaded: closed- closed-\n"
             "tree Expand All: open+ open+\n"
@@ -89,7 +103,7 @@ TEST(BrowserPagesRoad, TreeIndexAndExtractionReportWorkInABrowser) {
             "tree first item again: closed- closed-\n"
             "links tree: 6\n"
             "pictures tree: 2\n"
-            "links report: 9\n");
+            "links report: 7\n");
 }
 
 }  // namespace

@@ -333,8 +333,8 @@ TEST_F(HostileZipRoad, AFailedRunSaysInEveryReportThatItsFilesAreGone) {
                                "print('\\n'.join(r[0] for r in rows[at + 1:]))\n",
                                out + "/PDF Portfolio Extraction Report.csv", removed});
   ASSERT_EQ(csv.status, 0) << csv.err;
-  EXPECT_TRUE(Contains("\n" + csv.out, "\n" + out + "/many.zip.fld\n")) << csv.out;
-  EXPECT_TRUE(Contains("\n" + csv.out, "\n" + out + "/many.zip\n")) << csv.out;
+  for (const char* gone : {"/many.zip\n", "/many.zip.fld/f00000.txt\n", "/many.zip.fld/f09999.txt\n"})
+    EXPECT_TRUE(Contains("\n" + csv.out, "\n" + out + gone)) << gone << "\n" << csv.out.substr(0, 2000);
   // Both listings keep their rows and end with the removal, as python's
   // csv module and XML parser read them.
   auto listings = testsupport::Run({testsupport::Python(), "-c",
@@ -347,12 +347,13 @@ TEST_F(HostileZipRoad, AFailedRunSaysInEveryReportThatItsFilesAreGone) {
                                     out + "/folio.pdf.report.csv", out + "/folio.pdf.report.xml"});
   ASSERT_EQ(listings.status, 0) << listings.err;
   const std::string note = "['The extraction failed: the files listed here have been removed (the reports stay).']";
-  EXPECT_EQ(listings.out, "10004 " + note + "\n10004 " + note + "\n");
+  // The header, the archive and its 10,000 entries unpacked, the note.
+  EXPECT_EQ(listings.out, "10003 " + note + "\n10003 " + note + "\n");
   // The closing message: nothing stands of what was extracted.
   const std::string log = testsupport::ReadFile(home / "Corvantis/Folinar/folinar-host.log");
   EXPECT_TRUE(Contains(log,
                        "An error occured while extracting files.\\x0A0 file(s) have been extracted from 1 PDF "
-                       "portfolio(s).\\x0A10002 extracted file(s) have been removed because the extraction failed."))
+                       "portfolio(s).\\x0A10001 extracted file(s) have been removed because the extraction failed."))
       << log;
 }
 

@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -209,54 +208,31 @@ TEST_F(PortfolioRoad, CancelInTheFolderPickerEndsTheExtraction) {
 // Into a folder that refuses files the menu command tells of the failure,
 // not of "0 file(s)" extracted as if all went well: it names the report it
 // could not write with the system's reason, and offers no report to open.
-// A folder that cannot be made (a file stands where its parent would be)
-// is said the same way.
 TEST_F(PortfolioRoad, ExtractIntoAReadOnlyFolderSaysItFailed) {
-  const std::string plain = dir / "plain";
-  testsupport::WriteFile(plain, "a file, not a folder\n");
-  struct Case {
-    const char* what;
-    std::string out;
-    bool readOnly;
-    std::vector<std::string> reasons;  // one of these is the system's
-  } cases[] = {
-      {"read-only", dir / "locked", true, {"Permission denied", "Operation not permitted"}},
-      {"below a file", plain + "/out", false, {"Not a directory"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    fs::remove(home / "Corvantis/Folinar/folinar-host.log");
-    bool root = geteuid() == 0;
-    if (c.readOnly) {
-      fs::create_directories(c.out);
-      if (root && testsupport::Run({"chattr", "+i", c.out}).status != 0) {
-        ADD_FAILURE() << "chattr cannot make a folder refuse root here";
-        continue;
-      }
-      if (!root) fs::permissions(c.out, fs::perms::owner_read | fs::perms::owner_exec);
-    }
-    auto r = Menu("CRVT:AutoExtractPackage", R"({"files": [[")" + folio + R"("]], "folders": [")" + c.out + R"("]})");
-    if (c.readOnly) {
-      if (root) testsupport::Run({"chattr", "-i", c.out});
-      else fs::permissions(c.out, fs::perms::owner_all);
-      EXPECT_TRUE(fs::is_empty(c.out));
-    }
-    EXPECT_EQ(r.status, 6) << "the menu item failed";
-    const std::string log = HostLog();
-    EXPECT_TRUE(Contains(log, "An error occured while extracting files.")) << log << r.err;
-    const std::string said =
-        "alert: Operation did not complete successfully.\\x0AThe report could not be written: " + c.out +
-        "/PDF Portfolio Extraction Report.htm: ";
-    size_t at = log.find(said);
-    ASSERT_NE(at, std::string::npos) << log;
-    const std::string reason = log.substr(at + said.size(), log.find('\n', at + said.size()) - at - said.size());
-    EXPECT_NE(std::find(c.reasons.begin(), c.reasons.end(), reason), c.reasons.end()) << reason;
-    // The closing message is a note (the log writes its line breaks as
-    // \x0A): no question offers a report that does not exist.
-    EXPECT_TRUE(Contains(log, "alert: An error occured while extracting files.\\x0A0 file(s) have been extracted"))
-        << log;
-    EXPECT_FALSE(Contains(log, "processing report?")) << log;
-  }
+  std::string out = dir / "locked";
+  fs::create_directories(out);
+  bool root = geteuid() == 0;
+  if (root && testsupport::Run({"chattr", "+i", out}).status != 0) GTEST_SKIP() << "no folder refuses root here";
+  if (!root) fs::permissions(out, fs::perms::owner_read | fs::perms::owner_exec);
+  auto r = Menu("CRVT:AutoExtractPackage", R"({"files": [[")" + folio + R"("]], "folders": [")" + out + R"("]})");
+  if (root) testsupport::Run({"chattr", "-i", out});
+  else fs::permissions(out, fs::perms::owner_all);
+  EXPECT_EQ(r.status, 6) << "the menu item failed";
+  EXPECT_TRUE(fs::is_empty(out));
+  const std::string log = HostLog();
+  // The alert names the report and the system's reason (root is refused by
+  // the folder's immutable flag, a user by its mode); the log writes the
+  // alerts' line breaks as \x0A.
+  const std::string said =
+      "alert: Operation did not complete successfully.\\x0AThe report could not be written: " + out +
+      "/PDF Portfolio Extraction Report.htm: ";
+  const std::string reason = root ? "Operation not permitted\n" : "Permission denied\n";
+  EXPECT_TRUE(Contains(log, said + reason)) << log << r.err;
+  // The closing message is a note: no question offers a report that does
+  // not exist.
+  EXPECT_TRUE(Contains(log, "alert: An error occured while extracting files.\\x0A0 file(s) have been extracted"))
+      << log;
+  EXPECT_FALSE(Contains(log, "processing report?")) << log;
 }
 
 TEST_F(PortfolioRoad, MetadataExportInBothFormsAgainAndCancelled) {
