@@ -550,18 +550,25 @@ void ExtractPortfoliosProc(void*) {
   // A report or listing not written is said with its reason first.
   if (!extractor.Reports.Failures.IsEmpty()) ReportOperationFailed(FailureWithReasons(extractor.Reports.Failures));
   if (!done) MarkOperationFailed();
-  CStringA question;
-  if (done)
-    question.Format(
-        "%d file(s) have been extracted from %d PDF portfolio(s). Do you want to display processing report?",
-        extractor.Counters.FileCount + extractor.Counters.AttachmentCount, static_cast<int>(files.GetSize()));
+  const int extracted = extractor.Counters.FileCount + extractor.Counters.AttachmentCount;
+  const int portfolios = static_cast<int>(files.GetSize());
+  CStringA text;
+  if (done) text.Format("%d file(s) have been extracted from %d PDF portfolio(s).", extracted, portfolios);
   else
-    question.Format(
-        "An error occured while extracting files.\n%d file(s) have been extracted from %d PDF portfolio(s).\nDo you "
-        "want to display processing report?",
-        extractor.Counters.FileCount + extractor.Counters.AttachmentCount, static_cast<int>(files.GetSize()));
-  if (AVAlertConfirm(question) && !extractor.Reports.ReportPath.IsEmpty())
-    ShellExecuteQuoted(extractor.Reports.ReportPath, u"open", nullptr, SW_SHOWNORMAL);
+    text.Format("An error occured while extracting files.\n%d file(s) have been extracted from %d PDF portfolio(s).",
+                extracted, portfolios);
+  // The count is of what stands: files a failed run removed are said so.
+  if (extractor.Counters.RemovedCount > 0)
+    text.AppendFormat("\n%d extracted file(s) have been removed because the extraction failed.",
+                      extractor.Counters.RemovedCount);
+  // Only a report that was written is offered.
+  const CStringW& report = extractor.Reports.ReportPath;
+  if (report.IsEmpty() || !FileExists(report)) {
+    AVAlertNote(text);
+    return;
+  }
+  text += done ? " Do you want to display processing report?" : "\nDo you want to display processing report?";
+  if (AVAlertConfirm(text)) ShellExecuteQuoted(report, u"open", nullptr, SW_SHOWNORMAL);
 }
 
 void ExportPortfolioMetadataProc(void*) {

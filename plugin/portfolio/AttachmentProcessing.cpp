@@ -29,6 +29,12 @@ void AddMoved(CCombineEntryArray& entries, CCombineEntry&& entry) {
   entries[at] = std::move(entry);
 }
 
+// Where the report's links to the files start: its own folder. Files
+// extracted into the run's temporary folder go with it and get none.
+CStringW ReportLinkFolder(const CPortfolioExtractor& x) {
+  return x.Settings.UseTemporaryFolder ? CStringW() : x.Run.RunOutputFolder;
+}
+
 void FlushReports(CPortfolioExtractor& x) {
   x.Reports.HtmlReport.Flush();
   x.Reports.CsvReport.Flush();
@@ -47,8 +53,7 @@ void WriteRows(CExtractionWalk& walk, bool attachment, const CEmbeddedFileInfo& 
   // Formatted once for the four files the row goes to.
   const CRecordTexts texts = MakeRecordTexts(record);
   CStringW html, csv;
-  FormatReportRows(attachment, x.Settings.UseTemporaryFolder, *walk.Input, parent, record, walk.Columns, texts, html,
-                   csv);
+  FormatReportRows(attachment, ReportLinkFolder(x), *walk.Input, parent, record, walk.Columns, texts, html, csv);
   x.Reports.HtmlReport.Write(html);
   x.Reports.HtmlReport.FlushIfDue(kReportFlushMilliseconds);
   CStringW parentPath = attachment ? parent.Path : CStringW();
@@ -130,7 +135,7 @@ void WriteAttachmentRows(CExtractionWalk& walk, CEmbeddedFileInfo& attachment, c
   CPortfolioExtractor& x = *walk.Extractor;
   {
     CStringW html, csv;
-    FormatReportRows(true, x.Settings.UseTemporaryFolder, *walk.Input, parent, attachment, walk.Columns, html, csv);
+    FormatReportRows(true, ReportLinkFolder(x), *walk.Input, parent, attachment, walk.Columns, html, csv);
     x.Reports.HtmlReport.Write(html);
   }
   attachment.MergeFields(parent);
@@ -139,8 +144,7 @@ void WriteAttachmentRows(CExtractionWalk& walk, CEmbeddedFileInfo& attachment, c
   if (isPdf) attachment.SetFieldValue(kFileIdField, MakeDocumentId(*walk.MergeInputs));
   const CRecordTexts texts = MakeRecordTexts(attachment);
   CStringW html, csv;
-  FormatReportRows(true, x.Settings.UseTemporaryFolder, *walk.Input, parent, attachment, walk.Columns, texts, html,
-                   csv);
+  FormatReportRows(true, ReportLinkFolder(x), *walk.Input, parent, attachment, walk.Columns, texts, html, csv);
   AddSpreadsheetRow(x, {walk.CsvListing, walk.XmlListing}, *walk.Input, parent.Path, attachment, walk.Columns, texts);
   x.Reports.CsvReport.Write(csv);
 }

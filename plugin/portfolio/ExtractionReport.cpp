@@ -239,13 +239,13 @@ CRecordTexts MakeRecordTexts(const CEmbeddedFileInfo& record) {
   return texts;
 }
 
-void FormatReportRows(bool attachment, bool noLink, const CInputPortfolioDescription& input,
+void FormatReportRows(bool attachment, const CStringW& linkFolder, const CInputPortfolioDescription& input,
                       const CEmbeddedFileInfo& parent, const CEmbeddedFileInfo& record, const CStringArrayW& columns,
                       CStringW& htmlRow, CStringW& csvRow) {
-  FormatReportRows(attachment, noLink, input, parent, record, columns, MakeRecordTexts(record), htmlRow, csvRow);
+  FormatReportRows(attachment, linkFolder, input, parent, record, columns, MakeRecordTexts(record), htmlRow, csvRow);
 }
 
-void FormatReportRows(bool attachment, bool noLink, const CInputPortfolioDescription& input,
+void FormatReportRows(bool attachment, const CStringW& linkFolder, const CInputPortfolioDescription& input,
                       const CEmbeddedFileInfo& parent, const CEmbeddedFileInfo& record, const CStringArrayW&,
                       const CRecordTexts& texts, CStringW& htmlRow, CStringW& csvRow) {
   const char16_t* cell = attachment ? u"<td class=\"a\">" : u"<td>";
@@ -257,12 +257,12 @@ void FormatReportRows(bool attachment, bool noLink, const CInputPortfolioDescrip
     html += end;
   };
   html += u"<tr>";
-  if (noLink) {
+  if (linkFolder.IsEmpty()) {
     addCell(texts.Name, u"</td>");
   } else {
     html += cell;
     html += u"<A href=\"";
-    html += EscapeHtml(EscapeUrl(texts.Name)).GetStdString();
+    html += EscapeHtml(RelativeUriFromPath(record.Path, linkFolder)).GetStdString();
     html += u"\">";
     html += EscapeHtml(texts.Name).GetStdString();
     html += u"</A></td>";

@@ -39,10 +39,13 @@ struct CRecordTexts {
 };
 CRecordTexts MakeRecordTexts(const CEmbeddedFileInfo& record);
 
-void FormatReportRows(bool attachment, bool noLink, const CInputPortfolioDescription& input,
+// The record's row of the HTML report and of its CSV twin. The file's name
+// links to it from linkFolder, the report's folder (at any depth below it);
+// an empty linkFolder (files that do not stay) gives no link.
+void FormatReportRows(bool attachment, const CStringW& linkFolder, const CInputPortfolioDescription& input,
                       const CEmbeddedFileInfo& parent, const CEmbeddedFileInfo& record, const CStringArrayW& columns,
                       CStringW& htmlRow, CStringW& csvRow);
-void FormatReportRows(bool attachment, bool noLink, const CInputPortfolioDescription& input,
+void FormatReportRows(bool attachment, const CStringW& linkFolder, const CInputPortfolioDescription& input,
                       const CEmbeddedFileInfo& parent, const CEmbeddedFileInfo& record, const CStringArrayW& columns,
                       const CRecordTexts& texts, CStringW& htmlRow, CStringW& csvRow);
 bool AddSpreadsheetRow(CPortfolioExtractor& extractor, CXLSReportWriter& writer,

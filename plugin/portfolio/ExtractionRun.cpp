@@ -253,8 +253,11 @@ void ProcessInput(CPortfolioExtractor& x, const CInputPortfolioDescription& inpu
     for (INT_PTR i = 0; i < records.GetSize(); ++i) ProcessFirstLevelRecord(walk, records[i]);
   }
   // Each listing opened is written whole or named as not written.
-  if (walk.CsvListing && !csv.Close()) x.Reports.Failures.Add(NotWrittenText(u"The listing", csvPath, csv.File()));
-  if (walk.XmlListing && !xml.Close()) x.Reports.Failures.Add(NotWrittenText(u"The listing", xmlPath, xml.File()));
+  for (auto [listing, path] : {std::pair{walk.CsvListing, &csvPath}, std::pair{walk.XmlListing, &xmlPath}}) {
+    if (!listing) continue;
+    if (listing->Close()) x.Run.Listings.emplace_back(*path, listing->m_format);
+    else x.Reports.Failures.Add(NotWrittenText(u"The listing", *path, listing->File()));
+  }
 }
 
 // The merged document of the run and its text and TIFF exports. False when
@@ -365,6 +368,10 @@ bool FailWithoutReport(CPortfolioExtractor& x, const CRunProgress& progress) {
   CStringW line;
   line.Format(u"Cannot create the extraction report: %s", x.Reports.ReportPath.GetString());
   LogLine(line);
+  // Said with the system's reason where the run ends, as a report not
+  // written at the end would be.
+  x.Reports.Failures.Add(NotWrittenText(u"The report", x.Reports.ReportPath, x.Reports.HtmlReport));
+  LogLine(x.Reports.Failures[x.Reports.Failures.GetSize() - 1]);
   FlushLog();
   x.Limits.Record(x.Reports.ReportPath, CExtractionLimits::WriteFailure);
   x.RemoveRunOutputs();
@@ -639,12 +646,18 @@ bool ExtractOneInputSeparately(CPortfolioExtractor& x, INT_PTR i, CPortfolioExtr
   x.Reports.Failures.Append(copy.Reports.Failures);
   x.Counters.FileCount += copy.Counters.FileCount;
   x.Counters.AttachmentCount += copy.Counters.AttachmentCount;
+  x.Counters.RemovedCount += copy.Counters.RemovedCount;
   summary.Write(FormatLink(u"<dd><a href=\"%s\">Output folder: %s</a></dd>\n", copy.Settings.OutputFolder));
   summary.Write(FormatLink(u"<dd><a href=\"%s\">Processing report: %s</a></dd>\n", copy.Reports.ReportPath));
   text.Format(u"<dd>Total number of processed files: %d</dd>\n", copy.Counters.FileCount);
   summary.Write(text);
   text.Format(u"<dd>Total number of extracted attachments: %d</dd><br />\n", copy.Counters.AttachmentCount);
   summary.Write(text);
+  if (copy.Counters.RemovedCount > 0) {
+    text.Format(u"<dd>The extraction failed: %d extracted file(s) have been removed (the reports stay).</dd><br />\n",
+                copy.Counters.RemovedCount);
+    summary.Write(text);
+  }
   summary.Flush();
   return result;
 }

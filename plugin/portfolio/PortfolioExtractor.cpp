@@ -11,6 +11,7 @@
 #include "common/UniqueNames.h"
 #include "portfolio/EmbeddedFileInfo.h"
 #include "portfolio/ExtractionReport.h"
+#include "reports/XLSReportWriter.h"
 #include "win/FsPath.h"
 
 const char16_t kFileIdField[] = u"File ID";
@@ -63,6 +64,7 @@ void CPortfolioExtractor::ResetRun() {
   Run.RunCancelled = false;
   Run.ExtractedFiles.RemoveAll();
   Run.RunOutputs.RemoveAll();
+  Run.Listings.clear();
   Reports.ReportPath.Empty();
   Reports.Failures.RemoveAll();
   CStringW probe = Settings.OutputFolder + kPathSeparator + u"test.txt";
@@ -148,23 +150,62 @@ void CPortfolioExtractor::RemoveRunOutputs() {
     LogLine(CStringW(u"Output removed because the extraction failed: ") + removed[i]);
   for (INT_PTR i = 0; i < kept.GetSize(); ++i) LogLine(CStringW(u"Output could not be removed: ") + kept[i]);
   FlushLog();
-  if (!Reports.HtmlReport.IsOpen() || removed.GetSize() + kept.GetSize() == 0) return;
-  Reports.HtmlReport.Write(
-      u"<hr><strong>The extraction failed: the files it wrote have been removed (the reports stay):</strong>\n<ol>\n");
-  for (INT_PTR i = 0; i < removed.GetSize(); ++i) {
-    CStringW item;
-    item.Format(u"<li>%s</li>\n", EscapeHtml(removed[i]).GetString());
-    Reports.HtmlReport.Write(item);
+  if (removed.GetSize() + kept.GetSize() == 0) return;
+  // What was counted as extracted is gone: the closing message and a
+  // summary count it as removed.
+  Counters.RemovedCount += Counters.FileCount + Counters.AttachmentCount;
+  Counters.FileCount = Counters.AttachmentCount = 0;
+  WriteRemovals(removed, kept);
+}
+
+void CPortfolioExtractor::WriteRemovals(const CStringArrayW& removed, const CStringArrayW& kept) {
+  static constexpr char16_t kRemoved[] =
+      u"The extraction failed: the files it wrote have been removed (the reports stay):";
+  static constexpr char16_t kKept[] = u"These files could not be removed:";
+  if (Reports.HtmlReport.IsOpen()) {
+    Reports.HtmlReport.Write(CStringW(u"<hr><strong>") + kRemoved + u"</strong>\n<ol>\n");
+    for (INT_PTR i = 0; i < removed.GetSize(); ++i) {
+      CStringW item;
+      item.Format(u"<li>%s</li>\n", EscapeHtml(removed[i]).GetString());
+      Reports.HtmlReport.Write(item);
+    }
+    Reports.HtmlReport.Write(u"</ol><hr>\n");
+    if (kept.GetSize() > 0) {
+      Reports.HtmlReport.Write(CStringW(u"<strong>") + kKept + u"</strong>\n<ol>\n");
+      for (INT_PTR i = 0; i < kept.GetSize(); ++i) {
+        CStringW item;
+        item.Format(u"<li>%s</li>\n", EscapeHtml(kept[i]).GetString());
+        Reports.HtmlReport.Write(item);
+      }
+      Reports.HtmlReport.Write(u"</ol><hr>\n");
+    }
   }
-  Reports.HtmlReport.Write(u"</ol><hr>\n");
-  if (kept.GetSize() == 0) return;
-  Reports.HtmlReport.Write(u"<strong>These files could not be removed:</strong>\n<ol>\n");
-  for (INT_PTR i = 0; i < kept.GetSize(); ++i) {
-    CStringW item;
-    item.Format(u"<li>%s</li>\n", EscapeHtml(kept[i]).GetString());
-    Reports.HtmlReport.Write(item);
+  // The spreadsheet report's reader learns it as the HTML report's does,
+  // one line a file.
+  if (Reports.CsvReport.IsOpen()) {
+    Reports.CsvReport.Write(QuoteCsvField(kRemoved) + u"\n");
+    for (INT_PTR i = 0; i < removed.GetSize(); ++i) Reports.CsvReport.Write(QuoteCsvField(removed[i]) + u"\n");
+    if (kept.GetSize() > 0) Reports.CsvReport.Write(QuoteCsvField(kKept) + u"\n");
+    for (INT_PTR i = 0; i < kept.GetSize(); ++i) Reports.CsvReport.Write(QuoteCsvField(kept[i]) + u"\n");
   }
-  Reports.HtmlReport.Write(u"</ol><hr>\n");
+  // Each listing keeps its rows, which say what the input held, and ends
+  // with the removal: read alone, it is not taken for files that stand.
+  for (const auto& [path, format] : Run.Listings) {
+    CXLSReportWriter listing;
+    auto row = [&listing](const CStringW& text) {
+      CExcelXLSRow note;
+      note.Add(CExcelXLSField(text));
+      listing.WriteRow(note);
+    };
+    if (listing.OpenToAdd(path, format)) {
+      row(CStringW(u"The extraction failed: the files listed here have been removed (the reports stay)."));
+      if (kept.GetSize() > 0) row(CStringW(kKept));
+      for (INT_PTR i = 0; i < kept.GetSize(); ++i) row(kept[i]);
+      if (listing.Close()) continue;
+    }
+    Reports.Failures.Add(NotWrittenText(u"The listing", path, listing.File()));
+  }
+  Run.Listings.clear();
 }
 
 bool CPortfolioExtractor::CopyToCopyFolder(const CStringW& source, CStringW& target) {

@@ -3,6 +3,9 @@
 // writers of the run.
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include "base/CString.h"
 #include "common/TextFile.h"
 #include "mfc/Collections.h"
@@ -103,6 +106,9 @@ struct CExtractionCounters {
   int NotConvertedCount = 0;
   int NotInsertableCount = 0;
   int DuplicateCount = 0;
+  // Files a failed run had extracted (FileCount and AttachmentCount then)
+  // and removed again: what it counted no longer stands.
+  int RemovedCount = 0;
 };
 
 // The run's reports: the HTML report, its CSV twin, and the load file.
@@ -129,6 +135,9 @@ struct CExtractionRunState {
   // expanded files, conversions, copies, exports. A run that fails removes
   // them (RemoveRunOutputs), so what is left never looks like a whole run.
   CStringArrayW RunOutputs;
+  // The metadata listings written whole (path and CXLSReportWriter format):
+  // they stay when the run fails, and say then that their files are gone.
+  std::vector<std::pair<CStringW, int>> Listings;
   // The run ended because the user cancelled it.
   bool RunCancelled = false;
   // This run's own temporary folder while it holds one.
@@ -161,8 +170,10 @@ class CPortfolioExtractor {
   // path: limit").
   void ReportLimitHits();
   // Removes what RunOutputs, ExtractedFiles, CompoundFolders, the merged
-  // document and the load file hold (never an input or a report), names
-  // each in the report and the log, and empties the lists.
+  // document and the load file hold (never an input, a report or a
+  // listing), names each in the reports and the log, says in each listing
+  // that its files are gone, counts the extracted files as removed, and
+  // empties the lists.
   void RemoveRunOutputs();
   // A metadata listing with its header row; the path is made unique.
   bool OpenMetadataListing(CStringW& path, const CStringArrayW& fieldNames, class CXLSReportWriter& writer);
@@ -179,6 +190,11 @@ class CPortfolioExtractor {
   CExtractionCounters Counters;
   CExtractionReports Reports;
   CExtractionRunState Run;
+
+ private:
+  // The files removed and those that could not be, in every report and
+  // listing of the run.
+  void WriteRemovals(const CStringArrayW& removed, const CStringArrayW& kept);
 };
 
 // Field keys of the document ids and their pattern.

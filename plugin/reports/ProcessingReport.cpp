@@ -7,6 +7,7 @@
 #include "document/AcrobatDoc.h"
 #include "document/Conversion.h"
 #include "reports/HtmlReportFile.h"
+#include "reports/XLSReportWriter.h"
 #include "win/FsPath.h"
 
 namespace {
@@ -21,12 +22,13 @@ CStringW FileLink(const CStringW& path) {
 
 }  // namespace
 
-CStringW FileUriFromPath(const CStringW& path) {
+namespace {
+
+// Every byte of the file-system path is an ASCII character of the URI or
+// escaped as one.
+CStringW EscapeUriPath(const std::string& fs) {
   static const char hex[] = "0123456789ABCDEF";
-  std::string fs = FsPathFromWin(path);
-  // Every byte of the file-system path is an ASCII character of the URI or
-  // escaped as one.
-  CStringW out = u"file://";
+  CStringW out;
   for (unsigned char c : fs) {
     bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
                       c == '.' || c == '_' || c == '~' || c == '/';
@@ -39,6 +41,21 @@ CStringW FileUriFromPath(const CStringW& path) {
     }
   }
   return out;
+}
+
+}  // namespace
+
+CStringW FileUriFromPath(const CStringW& path) { return u"file://" + EscapeUriPath(FsPathFromWin(path)); }
+
+CStringW UriFromRelativePath(const CStringW& relativePath) {
+  // Its parts joined by "/"; a name is never read as a drive.
+  CStringW parts = relativePath;
+  parts.Replace(u"\\", u"/");
+  return EscapeUriPath(ToUtf8(parts.GetStdString()));
+}
+
+CStringW RelativeUriFromPath(const CStringW& path, const CStringW& pageFolder) {
+  return UriFromRelativePath(GetRelativePath(path, pageFolder));
 }
 
 BOOL WriteProcessingReport(const CStringW& reportPath, const CStringW& heading, const CStringArrayW& inputs,

@@ -8,6 +8,13 @@
 // with every byte outside the unreserved characters and "/" written as
 // %XX), so that "#", "%", "?" and blanks in names keep the link whole.
 CStringW FileUriFromPath(const CStringW& path);
+// The link from a page to a file by its path from the page's folder ("/"
+// or "\\" between its parts), its bytes escaped alike: "#", "?" and "%" in
+// a name stay part of it.
+CStringW UriFromRelativePath(const CStringW& relativePath);
+// The same for a file given by its full path (GetRelativePath from the
+// page's folder).
+CStringW RelativeUriFromPath(const CStringW& path, const CStringW& pageFolder);
 
 // Writes the report (heading, facts, links to the inputs and the output
 // folder), converts it into a PDF saved beside it (made unique on disk) and,

@@ -108,6 +108,29 @@ BOOL CXLSReportWriter::Open(const CStringW& path, const CExcelXLSRow& header, in
   }
 }
 
+BOOL CXLSReportWriter::OpenToAdd(const CStringW& path, int format) {
+  Close();
+  if (format != FormatXml && format != FormatCsv && format != FormatTab) return FALSE;
+  CStringW text;
+  if (!ReadTextFile(path, text)) return FALSE;
+  if (format == FormatXml) {
+    const size_t end = text.GetStdString().rfind(u"</ss:Table>");
+    if (end == std::u16string::npos) return FALSE;
+    text.Truncate(static_cast<int>(end));
+  } else if (!text.IsEmpty() && text.Right(2) != u"\r\n") {
+    text += u"\r\n";
+  }
+  m_path = path;
+  m_format = format;
+  m_separator = format == FormatCsv ? u',' : u'\t';
+  m_baseParts = PathComponents(GetFolderPath(path));
+  m_linkMemo.clear();
+  if (!m_text.Open(path, CTextFileBase::UTF_8, CTextFileWrite::Mode::WholeFile)) return FALSE;
+  m_opened = true;
+  m_text.Write(text);
+  return TRUE;
+}
+
 BOOL CXLSReportWriter::WriteRow(const CExcelXLSRow& row) {
   if (!IsOpen()) return FALSE;
   ++m_rowCount;

@@ -42,6 +42,11 @@ class CXLSReportWriter {
   ~CXLSReportWriter();
 
   BOOL Open(const CStringW& path, const CExcelXLSRow& header, int format);
+  // A listing this writer wrote and closed before, opened again so that
+  // rows can follow its own: what it holds is read and written anew, less
+  // its closing lines (Close writes them), into a file that takes its place
+  // when closed. XML spreadsheets and separated text only.
+  BOOL OpenToAdd(const CStringW& path, int format);
   BOOL WriteRow(const CExcelXLSRow& row);
   BOOL IsOpen() const { return m_text.IsOpen() || m_html.IsOpen(); }
   // FALSE when the listing opened was not written whole (a write or its

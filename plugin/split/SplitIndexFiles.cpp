@@ -6,6 +6,7 @@
 #include "common/SystemUtils.h"
 #include "common/TextFile.h"
 #include "document/AcrobatDoc.h"
+#include "reports/ProcessingReport.h"
 #include "split/SplitCommand.h"
 #include "win/FsPath.h"
 
@@ -97,8 +98,8 @@ bool WriteHtmlIndex(CSplitCommand& command, CAcrobatDoc& input, const CIndexFile
       for (int level = 0; level < record.depth; ++level) file.Write(u"&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;");
       CStringW title = EscapeHtml(record.title);
       CStringW line;
-      line.Format(u"<a title=\"%s\" href=\"%s\">%s</a><br />\n", title.GetString(), EscapeUrl(record.name).GetString(),
-                  title.GetString());
+      line.Format(u"<a title=\"%s\" href=\"%s\">%s</a><br />\n", title.GetString(),
+                  UriFromRelativePath(record.name).GetString(), title.GetString());
       file.Write(line);
     }
     file.Write(u"</body>\n</html>\n");
@@ -136,8 +137,8 @@ bool WriteTreeIndex(CSplitCommand& command, CAcrobatDoc& input, const CIndexFile
       if (i > 0) file.Write(u"</li>\n");
       CStringW title = EscapeHtml(record.title);
       CStringW item;
-      item.Format(u"\n<li title=\"%s\"><a href=\"%s\">%s</a>", title.GetString(), EscapeUrl(record.name).GetString(),
-                  title.GetString());
+      item.Format(u"\n<li title=\"%s\"><a href=\"%s\">%s</a>", title.GetString(),
+                  UriFromRelativePath(record.name).GetString(), title.GetString());
       file.Write(item);
       previous = depth;
     }

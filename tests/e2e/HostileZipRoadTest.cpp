@@ -335,4 +335,58 @@ TEST_F(HostileZipRoad, ManyFoldersUnpackUnderALowLimitOfOpenFiles) {
   EXPECT_FALSE(Contains(testsupport::ReadFile(out + "/PDF Portfolio Extraction Report.htm"), "Extraction incomplete"));
 }
 
+// A run stopped at the entry-count limit removes what it unpacked, and
+// every form of its record says what stands: the HTML and CSV reports name
+// the files removed, each listing of the input keeps its rows (what the
+// input held) and ends saying that those files are gone, still a sheet a
+// spreadsheet reads, and the closing message counts nothing as extracted
+// and says what was removed.
+TEST_F(HostileZipRoad, AFailedRunSaysInEveryReportThatItsFilesAreGone) {
+  auto made = testsupport::Run(
+      {testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/zip_fixtures.py", dir.path(), "many"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  const std::string pdf = Portfolio(dir / "many.zip", "many.zip");
+  const std::string out = dir / "out";
+  fs::create_directories(out);
+
+  auto r = Extract(pdf, out);
+  EXPECT_EQ(r.status, 6) << r.err;
+  EXPECT_EQ(Tree(out),
+            (std::set<std::string>{"PDF Portfolio Extraction Report.htm", "PDF Portfolio Extraction Report.csv",
+                                   "folio.pdf.report.csv", "folio.pdf.report.xml", "CoverPage.htm", "CoverPage.pdf"}));
+  const std::string removed = "The extraction failed: the files it wrote have been removed (the reports stay):";
+  EXPECT_TRUE(Contains(testsupport::ReadFile(out + "/PDF Portfolio Extraction Report.htm"), removed));
+  // The CSV report as python's csv module reads it: the line that says so,
+  // then one line a file removed.
+  auto csv = testsupport::Run({testsupport::Python(), "-c",
+                               "import csv, sys\n"
+                               "rows = list(csv.reader(open(sys.argv[1], encoding='utf-8-sig')))\n"
+                               "at = rows.index([sys.argv[2]])\n"
+                               "print('\\n'.join(r[0] for r in rows[at + 1:]))\n",
+                               out + "/PDF Portfolio Extraction Report.csv", removed});
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  for (const char* gone : {"/many.zip\n", "/many.zip.fld/f00000.txt\n", "/many.zip.fld/f09999.txt\n"})
+    EXPECT_TRUE(Contains("\n" + csv.out, "\n" + out + gone)) << gone << "\n" << csv.out.substr(0, 2000);
+  // Both listings keep their rows and end with the removal, as python's
+  // csv module and XML parser read them.
+  auto listings = testsupport::Run({testsupport::Python(), "-c",
+                                    "import csv, sys, xml.etree.ElementTree as ET\n"
+                                    "rows = list(csv.reader(open(sys.argv[1], encoding='utf-8-sig')))\n"
+                                    "print(len(rows), rows[-1])\n"
+                                    "ns = {'ss': 'urn:schemas-microsoft-com:office:spreadsheet'}\n"
+                                    "xrows = ET.parse(sys.argv[2]).getroot().findall('.//ss:Row', ns)\n"
+                                    "print(len(xrows), [d.text for d in xrows[-1].findall('.//ss:Data', ns)])\n",
+                                    out + "/folio.pdf.report.csv", out + "/folio.pdf.report.xml"});
+  ASSERT_EQ(listings.status, 0) << listings.err;
+  const std::string note = "['The extraction failed: the files listed here have been removed (the reports stay).']";
+  // The header, the archive and its 10,000 entries unpacked, the note.
+  EXPECT_EQ(listings.out, "10003 " + note + "\n10003 " + note + "\n");
+  // The closing message: nothing stands of what was extracted.
+  const std::string log = testsupport::ReadFile(home / "Corvantis/Folinar/folinar-host.log");
+  EXPECT_TRUE(Contains(log,
+                       "An error occured while extracting files.\\x0A0 file(s) have been extracted from 1 PDF "
+                       "portfolio(s).\\x0A10001 extracted file(s) have been removed because the extraction failed."))
+      << log;
+}
+
 }  // namespace

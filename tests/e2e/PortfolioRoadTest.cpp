@@ -243,20 +243,33 @@ TEST_F(PortfolioRoad, CancelInTheFolderPickerEndsTheExtraction) {
 }
 
 // Into a folder that refuses files the menu command tells of the failure,
-// not of "0 file(s)" extracted as if all went well.
+// not of "0 file(s)" extracted as if all went well: it names the report it
+// could not write with the system's reason, and offers no report to open.
 TEST_F(PortfolioRoad, ExtractIntoAReadOnlyFolderSaysItFailed) {
   std::string out = dir / "locked";
   fs::create_directories(out);
   bool root = geteuid() == 0;
   if (root && testsupport::Run({"chattr", "+i", out}).status != 0) GTEST_SKIP() << "no folder refuses root here";
   if (!root) fs::permissions(out, fs::perms::owner_read | fs::perms::owner_exec);
-  auto r = Menu("CRVT:AutoExtractPackage",
-                R"({"files": [[")" + folio + R"("]], "folders": [")" + out + R"("], "messages": ["IDNO"]})");
+  auto r = Menu("CRVT:AutoExtractPackage", R"({"files": [[")" + folio + R"("]], "folders": [")" + out + R"("]})");
   if (root) testsupport::Run({"chattr", "-i", out});
   else fs::permissions(out, fs::perms::owner_all);
-  EXPECT_TRUE(Contains(HostLog(), "An error occured while extracting files.")) << HostLog() << r.err;
   EXPECT_EQ(r.status, 6) << "the menu item failed";
   EXPECT_TRUE(fs::is_empty(out));
+  const std::string log = HostLog();
+  // The alert names the report and the system's reason (root is refused by
+  // the folder's immutable flag, a user by its mode); the log writes the
+  // alerts' line breaks as \x0A.
+  const std::string said =
+      "alert: Operation did not complete successfully.\\x0AThe report could not be written: " + out +
+      "/PDF Portfolio Extraction Report.htm: ";
+  const std::string reason = root ? "Operation not permitted\n" : "Permission denied\n";
+  EXPECT_TRUE(Contains(log, said + reason)) << log << r.err;
+  // The closing message is a note: no question offers a report that does
+  // not exist.
+  EXPECT_TRUE(Contains(log, "alert: An error occured while extracting files.\\x0A0 file(s) have been extracted"))
+      << log;
+  EXPECT_FALSE(Contains(log, "processing report?")) << log;
 }
 
 TEST_F(PortfolioRoad, MetadataExportInBothFormsAgainAndCancelled) {

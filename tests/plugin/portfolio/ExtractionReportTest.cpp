@@ -113,10 +113,10 @@ TEST_F(ExtractionReportTest, RowsKeepAwkwardNamesInTheirCells) {
   record.CreationDate = u"D:20230102030405";
   CStringArrayW columns;
   CStringW html, csv;
-  FormatReportRows(true, false, input, parent, record, columns, html, csv);
+  FormatReportRows(true, x.Run.RunOutputFolder, input, parent, record, columns, html, csv);
   x.Reports.HtmlReport.Write(u"<table>" + html + u"</table>");
   x.Reports.CsvReport.Write(csv);
-  FormatReportRows(false, true, input, CEmbeddedFileInfo(), record, columns, html, csv);
+  FormatReportRows(false, CStringW(), input, CEmbeddedFileInfo(), record, columns, html, csv);
   x.Reports.HtmlReport.Write(u"<table>" + html + u"</table>");
   EXPECT_EQ(html.Find(u"<A "), -1);  // no link with the temporary folder
   x.Reports.CsvReport.Write(csv);

@@ -153,11 +153,15 @@ TEST_F(SplitIndexFilesTest, TitlesAndNamesBeyondAsciiAndBrokenTitles) {
   ASSERT_TRUE(WriteTextIndex(command, doc, records));
 
   const std::string link = "%c3%9cbersicht%20%f0%9f%9a%80.pdf";
+  // The pages' links escape every byte but the unreserved ones and "/", so
+  // that "#", "?" and "%" in a name stay part of it.
+  const std::string htmlLink = "%C3%9Cbersicht%20%F0%9F%9A%80.pdf";
   // Characters beyond the first plane and U+FFFD are written as entities.
   const std::string title = "Jahr &#128640; \xC3\xA9";
   const std::string shown = "A&#65533; B&#65533;C";
   const std::string list = ReadFile(out + "/Report.v2.pdf_index.htm");
-  EXPECT_NE(list.find("<a title=\"" + title + "\" href=\"" + link + "\">" + title + "</a><br />\n"), std::string::npos)
+  EXPECT_NE(list.find("<a title=\"" + title + "\" href=\"" + htmlLink + "\">" + title + "</a><br />\n"),
+            std::string::npos)
       << list;
   EXPECT_NE(list.find("<a title=\"" + shown + "\" href=\"b.pdf\">" + shown + "</a><br />\n"), std::string::npos)
       << list;
