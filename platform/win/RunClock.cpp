@@ -43,6 +43,8 @@ long long ProcessStartBootNs() {
   const long perSecond = ::sysconf(_SC_CLK_TCK);
   if (!at || perSecond <= 0) return -1;
   const unsigned long long ticks = std::strtoull(at + 1, nullptr, 10);
+  // No machine has been up for thirty years.
+  if (ticks / static_cast<unsigned long long>(perSecond) > 1000000000ULL) return -1;
   const long long started =
       static_cast<long long>(ticks / static_cast<unsigned long long>(perSecond)) * kNs +
       static_cast<long long>(ticks % static_cast<unsigned long long>(perSecond)) * (kNs / perSecond);

@@ -6,6 +6,7 @@
 // files that could not be replaced stay as they were. And the settings
 // written at the end never put back what another program changed in the
 // file while the run went on.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/inotify.h>
