@@ -469,24 +469,22 @@ bool GetFileStamp(const std::string& fsPath, FileStamp& stamp) {
   return true;
 }
 
-namespace {
-
-// Whether a change time is at or after the moment. A file changed in the
-// very tick of the moment may have been changed after it: it counts.
-bool ChangedAtOrAfter(long long seconds, long nanoseconds, const struct timespec& moment) {
-  return seconds != moment.tv_sec ? seconds > moment.tv_sec : nanoseconds >= moment.tv_nsec;
-}
-
-}  // namespace
-
-bool ChangedSince(const FileStamp& stamp, const struct timespec& moment) {
-  return ChangedAtOrAfter(stamp.changedSeconds, stamp.changedNanoseconds, moment);
-}
-
 struct timespec CoarseNow() {
   struct timespec now {};
   if (::clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0) ::clock_gettime(CLOCK_REALTIME, &now);
   return now;
+}
+
+long long StampGranularityNs(const struct timespec& changed) {
+  constexpr long long kSecond = 1000000000LL;
+  if (changed.tv_nsec == 0) return changed.tv_sec % 2 == 0 ? 2 * kSecond : kSecond;
+  // A Linux kernel ticks at least 100 times a second; a Windows server
+  // stamps on its clock's tick of about 16 ms.
+  long long granularity = 20000000;
+  struct timespec tick {};
+  if (::clock_getres(CLOCK_REALTIME_COARSE, &tick) == 0 && tick.tv_sec == 0 && tick.tv_nsec > granularity)
+    granularity = tick.tv_nsec;
+  return granularity;
 }
 
 bool FileStatus::SameAs(const FileStatus& other) const {
@@ -497,6 +495,23 @@ bool FileStatus::SameAs(const FileStatus& other) const {
          same(changed, other.changed);
 }
 
+namespace {
+
+// Whether the file system's granularity and the margin have surely passed
+// between the change and now (times compared in seconds first: a time
+// read from a file is not trusted to fit in nanoseconds).
+bool LongPast(const struct timespec& changed, const struct timespec& now) {
+  constexpr long long kSecond = 1000000000LL;
+  const long long wait = StampGranularityNs(changed) + kClockMarginNs;
+  if (changed.tv_sec > now.tv_sec) return false;
+  if (changed.tv_sec < now.tv_sec - wait / kSecond - 2) return true;
+  const long long since =
+      (static_cast<long long>(now.tv_sec) - changed.tv_sec) * kSecond + now.tv_nsec - changed.tv_nsec;
+  return since > wait;
+}
+
+}  // namespace
+
 FileStatus FileStatusOf(const struct stat& st) {
   FileStatus status;
   status.device = static_cast<unsigned long long>(st.st_dev);
@@ -504,7 +519,7 @@ FileStatus FileStatusOf(const struct stat& st) {
   status.size = static_cast<long long>(st.st_size);
   status.modified = st.st_mtim;
   status.changed = st.st_ctim;
-  status.steady = !ChangedAtOrAfter(st.st_ctim.tv_sec, st.st_ctim.tv_nsec, CoarseNow());
+  status.steady = LongPast(st.st_ctim, CoarseNow());
   return status;
 }
 

@@ -108,7 +108,9 @@ void RemoveStalePartFilesIn(int dirFd, const std::string& folder);
 //
 // What a held name expects to find when the output is placed: nothing, or
 // the very file that stood there before the run (device, inode and change
-// time), which the output replaces.
+// time), which the output replaces. The same change time is enough: a file
+// taken for one that stood there before was stamped further back than the
+// file system's granularity, so any change since stamps it differently.
 struct FileStamp {
   unsigned long long device = 0, inode = 0;
   long long changedSeconds = 0;
@@ -116,23 +118,29 @@ struct FileStamp {
   bool operator==(const FileStamp&) const = default;
 };
 // What lstat says of the path (a link is not followed); false when there
-// is nothing.
+// is nothing. Whether such a file stood there before a run began is the
+// run's clock's to say (RunClock, win/RunClock.h).
 bool GetFileStamp(const std::string& fsPath, FileStamp& stamp);
-// Whether the file was changed (written, linked, renamed, given a mode)
-// at or after the moment, a time on the realtime clock's coarse tick, as
-// the file system stamps files: a file another run wrote after a run
-// began is not one that stood there before it.
-bool ChangedSince(const FileStamp& stamp, const struct timespec& moment);
-// The realtime clock's coarse tick now, the one to compare with a file's
-// change time.
+// The realtime clock's coarse tick now, the clock this machine's file
+// systems stamp files with.
 struct timespec CoarseNow();
+// How far apart two changes may be and still be stamped alike, judged
+// from one change time of the file system: a stamp without a fraction of a
+// second comes from one that keeps whole seconds (two, as FAT does, where
+// the second is even); any other at least the coarse tick of the clock
+// that stamps it, taken as no finer than any kernel's or server's tick.
+long long StampGranularityNs(const struct timespec& changed);
+// The slack allowed on top, for reading two clocks at all.
+constexpr long long kClockMarginNs = 2000000;
 
 // What a file's status says of its bytes: which file it is, its size and
-// its times. A file whose last change the clock had passed when its status
-// was taken ("steady") is known again by its status alone: any change
-// after that, a rewrite in place of the same length with its times put
-// back included, stamps a later change time. A file changed in the present
-// tick could be changed again under the same times.
+// its times. A file whose last change lies further back than the file
+// system's granularity (and the margin) when its status was taken
+// ("steady") is known again by its status alone: any change after that, a
+// rewrite in place of the same length with its times put back included,
+// stamps a later change time. A file changed more recently could be
+// changed again under the same times (on a file system of whole seconds,
+// for the rest of that second): it is compared by its bytes.
 struct FileStatus {
   unsigned long long device = 0, inode = 0;
   long long size = 0;

@@ -22,8 +22,37 @@ class RunClock {
   RunClock();
   // The run began when this process started (a process that is one run).
   static RunClock FromProcessStart();
+  // A copy counts from the same start and knows the folders read so far.
+  RunClock(const RunClock& other);
+  RunClock& operator=(const RunClock& other);
 
   enum class Stood { Before, NotBefore, CannotKnow };
   // Whether the file stamped (at fsPath) stood there before the run began.
+  // NotBefore also for a file changed so near the start that the folder's
+  // clock cannot tell; CannotKnow where the folder's clock cannot be read
+  // (no file can be made there, its answer makes no sense) or this
+  // machine's clock was set since the run began.
   Stood StoodBeforeRun(const std::string& fsPath, const FileStamp& stamp);
+
+ private:
+  // A moment on a folder's clock (seconds and nanoseconds, kept apart: a
+  // time read from a file system is not trusted to fit in nanoseconds).
+  struct Moment {
+    long long seconds = 0;
+    long nanoseconds = 0;
+  };
+  // What the run knows of a folder: its clock at the run's start, less
+  // the folder's granularity and a margin.
+  struct Folder {
+    bool known = false;
+    Moment start;
+  };
+  explicit RunClock(long long startBootNs);
+  Folder ReadFolder(const std::string& folder) const;
+  bool ClockWasSet() const;
+
+  long long m_startBootNs = 0;  // the start on the boot clock (monotonic, counts suspends)
+  long long m_offsetNs = 0;     // the realtime clock less the boot clock, when made
+  mutable std::mutex m_lock;
+  std::map<std::string, Folder> m_folders;
 };

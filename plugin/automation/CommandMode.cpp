@@ -348,6 +348,7 @@ RunOutcome CommandModeSplit(const CStringW& input, const CStringW& settings, CSt
       CStringArrayW outputs;
       for (INT_PTR i = 0; i < command.OutputDocuments.GetSize(); ++i) outputs.Add(command.OutputDocuments[i].FilenameW);
       AddSavedOutputs(log, outputs);
+      log.Append(command.KeptFiles);
       // The outputs are written and stay; a message that did not go out
       // fails the file all the same.
       for (INT_PTR i = 0; i < command.MailFailures.GetSize(); ++i)
@@ -505,6 +506,7 @@ RunOutcome CommandModeMergeControlFile(const CStringW& settings, CStringArrayW& 
     // The names the outputs got, which runs beside this one may have made
     // differ from the names asked for.
     if (!control.MergedOutputs.IsEmpty()) AddSavedOutputs(log, control.MergedOutputs);
+    log.Append(control.KeptFiles);
     // A run stopped by the user has not failed for the jobs it did not
     // reach: the status is the signal's.
     const bool jobsDone = control.Cancelled ? control.JobErrors.IsEmpty() : MergedEveryJob(control);

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -436,59 +437,40 @@ bool COutputNameClaims::ClaimIfFree(const CStringW& path, HoldKind kind) {
 
 bool COutputNameClaims::ClaimToReplace(const CStringW& path, HoldKind kind) {
   if (Took(path)) return false;
+  const std::string fsPath = FsPathFromWin(path);
   FileStamp standing;
-  const bool stands = GetFileStamp(FsPathFromWin(path), standing);
-  if (stands && ChangedSince(standing, m_start)) return false;
+  const bool stands = GetFileStamp(fsPath, standing);
+  if (stands) {
+    const RunClock::Stood stood = m_clock.StoodBeforeRun(fsPath, standing);
+    if (stood != RunClock::Stood::Before) {
+      m_kept[Lowered(path).GetStdString()] = stood == RunClock::Stood::CannotKnow;
+      return false;
+    }
+  }
   bool folderMade = false;
   return CreateClaim(path, nullptr, 0, folderMade, stands ? &standing : nullptr, kind) != EEXIST;
 }
 
-namespace {
-
-// When this process started, on the clock files are stamped with: the
-// boot's moment on it plus the start in clock ticks after the boot
-// (/proc/self/stat), rounded down. A host under load takes a while to
-// load the plug-in, and runs started at once must count from their start.
-// Now when the start cannot be read.
-struct timespec ProcessStart() {
-  const struct timespec loaded = CoarseNow();
-  char text[1024];
-  const int fd = open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
-  const ssize_t n = fd < 0 ? -1 : read(fd, text, sizeof text - 1);
-  if (fd >= 0) close(fd);
-  if (n <= 0) return loaded;
-  text[n] = 0;
-  // The fields after the command's ")": the start is the 20th of them.
-  const char* at = std::strrchr(text, ')');
-  for (int field = 0; at && field < 20; ++field) at = std::strchr(at + 1, ' ');
-  const long perSecond = sysconf(_SC_CLK_TCK);
-  struct timespec real {
-  }, boot{};
-  if (!at || perSecond <= 0 || clock_gettime(CLOCK_REALTIME, &real) != 0 || clock_gettime(CLOCK_BOOTTIME, &boot) != 0)
-    return loaded;
-  const unsigned long long ticks = std::strtoull(at + 1, nullptr, 10);
-  const long long kNs = 1000000000LL;
-  const long long started = (real.tv_sec - boot.tv_sec) * kNs + (real.tv_nsec - boot.tv_nsec) +
-                            static_cast<long long>(ticks / perSecond) * kNs +
-                            static_cast<long long>(ticks % perSecond) * (kNs / perSecond);
-  const long long loadedNs = loaded.tv_sec * kNs + loaded.tv_nsec;
-  if (started > loadedNs || started <= 0) return loaded;
-  return {static_cast<time_t>(started / kNs), static_cast<long>(started % kNs)};
+CStringW COutputNameClaims::KeptLine(const CStringW& kept, const CStringW& written) const {
+  const CStringW key = Lowered(kept);
+  auto it = m_kept.find(key.GetStdString());
+  if (it == m_kept.end() || key == Lowered(written)) return CStringW();
+  return CStringW(it->second ? u"Not replaced, as its folder's clock cannot be read: "
+                             : u"Not replaced, as it may have been written after this run began: ") +
+         kept + u"; written instead: " + written;
 }
 
-// Read only by a process that is one run, when it says so: no other start
-// pays for the read.
-struct timespec g_runStart {};
-bool g_runsFromLoad = false;
+namespace {
+
+// The clock of a process that is one run, once it says so: every claims
+// object made after that counts from the process's start.
+std::optional<RunClock> g_processRun;
 
 }  // namespace
 
-void CountRunsFromLoad() {
-  g_runStart = ProcessStart();
-  g_runsFromLoad = true;
-}
+void CountRunsFromLoad() { g_processRun = RunClock::FromProcessStart(); }
 
-COutputNameClaims::COutputNameClaims() : m_start(g_runsFromLoad ? g_runStart : CoarseNow()) {}
+COutputNameClaims::COutputNameClaims() : m_clock(g_processRun ? *g_processRun : RunClock()) {}
 
 int COutputNameClaims::CreateClaim(const CStringW& path, const std::u16string* asked, int number, bool& folderMade,
                                    const FileStamp* replacing, HoldKind kind) {

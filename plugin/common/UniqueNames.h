@@ -11,6 +11,7 @@
 #include "base/CString.h"
 #include "mfc/Collections.h"
 #include "win/FsPath.h"
+#include "win/RunClock.h"
 
 // ---- valid names
 // Cuts the name to 240 characters (and 240 UTF-8 bytes, which is what a
@@ -119,8 +120,9 @@ void NoteChosenNameInRun(CMapStringToStringW& names, const CStringW& path);
 // every smaller number is taken (by this run or found existing), so the
 // k-th output of one name costs one probe, not k, and the names given are
 // those a search from the start would give. It is made when its run
-// begins: a file that was changed after that is not one that stood there
-// before the run, and overwriting never replaces it.
+// begins, with the run's clock (RunClock): overwriting replaces only a
+// file its folder's clock shows was changed before that, never one that
+// may have been written since, nor one whose age cannot be told.
 class COutputNameClaims {
  public:
   COutputNameClaims();
@@ -147,6 +149,11 @@ class COutputNameClaims {
   // the name (or, when nothing stands there, as TryClaim). False, with
   // nothing claimed, otherwise: the caller takes another name.
   bool ClaimToReplace(const CStringW& path, HoldKind kind = HoldKind::Marked);
+  // The line for the run's log when ClaimToReplace kept the file standing
+  // at `kept` because the run cannot tell it stood there before the run
+  // began, and the output went to `written` instead: it names both. Empty
+  // when the path was not kept so.
+  CStringW KeptLine(const CStringW& kept, const CStringW& written) const;
   // (Each of the three holds the name as `kind` says, HoldOutputName: a
   // name held in the table only may turn out taken when the output is
   // placed, and the caller then names the output again.)
@@ -175,7 +182,10 @@ class COutputNameClaims {
     const std::u16string* asked = nullptr;
     int number = 0;  // its copy number, 0 for the path itself
   };
-  struct timespec m_start;
+  RunClock m_clock;
+  // Names ClaimToReplace kept for the clock's sake -> whether their age
+  // could not be told at all (else: they may be newer than the run).
+  std::unordered_map<std::u16string, bool> m_kept;
   std::unordered_map<std::u16string, int> m_next;     // path asked for -> first number not yet known taken
   std::unordered_map<std::u16string, Claim> m_taken;  // name in the run -> how it was taken
 };

@@ -108,6 +108,10 @@ class CMergeControlFile {
   int NumMerged = 0;
   // The outputs the last run wrote and kept, in the order of their jobs.
   CStringArrayW MergedOutputs;
+  // The lines that say which files standing under an output's or the
+  // report's name the last run kept, as they may be newer than the run,
+  // and the name it wrote instead.
+  CStringArrayW KeptFiles;
   // The jobs the last run met (the file's jobs unless it was cancelled),
   // and the inputs its jobs left out ("PATH: REASON"), kept once the jobs
   // are gone.

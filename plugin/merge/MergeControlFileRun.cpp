@@ -107,6 +107,7 @@ void ControlFileRun::Start() {
   m_file.Cancelled = false;
   m_file.DroppedInputs.RemoveAll();
   m_file.MergedOutputs.RemoveAll();
+  m_file.KeptFiles.RemoveAll();
   m_file.JobErrors.RemoveAll();
   m_file.ReportFailure.Empty();
   if (m_file.CreateReport) {
@@ -120,9 +121,12 @@ void ControlFileRun::Start() {
       // Never written over a file the jobs read, nor over one another run
       // wrote after this one began (a link standing there is replaced, never
       // written through).
+      const CStringW asked = m_file.ReportFilePath;
       if (m_file.KeepExistingFiles || Inputs.Contains(m_file.ReportFilePath) ||
           !m_claims.ClaimToReplace(m_file.ReportFilePath))
         m_claims.ClaimFileName(m_file.ReportFilePath);
+      const CStringW kept = m_claims.KeptLine(asked, m_file.ReportFilePath);
+      if (!kept.IsEmpty()) m_file.KeptFiles.Add(kept);
       m_report.Create(m_file.ReportFilePath, u"Merge Files Using Control File",
                       u"Merge Files Using Control File Processing Report");
     }
@@ -154,6 +158,7 @@ bool ControlFileRun::Job(MergeCommand& job) {
   job.Output.OverwriteExistingFiles = !m_file.KeepExistingFiles;
   WriteJobSettings(m_report, job);
   WriteJobInputs(m_report, job);
+  const CStringW asked = job.Output.OutputFilePath;
   if (!PrepareMergeOutputPath(job.Output.OutputFilePath, !m_file.KeepExistingFiles, Inputs, m_claims)) {
     CStringW text = Line(u"The output file is one of the inputs: %s", job.Output.OutputFilePath);
     job.AddMessage(text);
@@ -168,6 +173,8 @@ bool ControlFileRun::Job(MergeCommand& job) {
     m_report.WriteMessage(Line(u"Document has been merged successfully: %s", job.Output.OutputFilePath));
     ++m_file.NumMerged;
     m_file.MergedOutputs.Add(job.Output.OutputFilePath);
+    const CStringW kept = m_claims.KeptLine(asked, job.Output.OutputFilePath);
+    if (!kept.IsEmpty()) m_file.KeptFiles.Add(kept);
   } else if (Stopped()) {
     // Cut short by the stop, which is no error of the job: it leaves no
     // output, and the run ends here.

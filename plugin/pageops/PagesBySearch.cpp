@@ -31,7 +31,7 @@ bool DeletePagesBySearch(CAcrobatDoc& doc, const CTextSearchExtractSettings& set
 }
 
 bool ExtractPagesBySearchToFile(CAcrobatDoc& doc, const CTextSearchExtractSettings& settings, unsigned& count,
-                                CStringW* saved) {
+                                CStringW* saved, CStringArrayW* notes) {
   count = 0;
   CDWordArray hits, distinct;
   if (!FindPagesByTextSearchAll(doc, settings.SearchList, settings.UseRegex, settings.MatchCase, settings.WholeWords,
@@ -46,13 +46,15 @@ bool ExtractPagesBySearchToFile(CAcrobatDoc& doc, const CTextSearchExtractSettin
   doc.GetFileName(name, false);
   CStringW folder = settings.OutputFolder.IsEmpty() ? GetFolderPath(sourcePath) : settings.OutputFolder;
   COutputNameClaims claims;
-  CStringW target = MakeExtractPath(settings, folder, name, sourcePath, &claims);
+  CStringW kept;
+  CStringW target = MakeExtractPath(settings, folder, name, sourcePath, &claims, &kept);
   if (!extract.SaveAs(target)) {
     claims.Release(target);
     return false;
   }
   extract.Close();
   if (saved) *saved = target;
+  if (notes && !kept.IsEmpty()) notes->Add(kept);
   count = static_cast<unsigned>(distinct.GetSize());
   if (settings.DeleteExtractedPages)
     return doc.DeletePagesWithStub(distinct, false, settings.ReplaceWithStub, &settings.StubMessage);

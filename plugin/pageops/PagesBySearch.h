@@ -14,6 +14,7 @@ class CTextSearchExtractSettings;
 bool FindPagesBySearchSettings(CAcrobatDoc& doc, const CTextSearchExtractSettings& settings, CDWordArray& pages);
 bool DeletePagesBySearch(CAcrobatDoc& doc, const CTextSearchExtractSettings& settings, unsigned& count);
 // The extract's name is claimed before it is saved; saved receives the
-// path written.
+// path written, and notes (when given) the line that says a file
+// overwriting kept instead (COutputNameClaims::KeptLine).
 bool ExtractPagesBySearchToFile(CAcrobatDoc& doc, const CTextSearchExtractSettings& settings, unsigned& count,
-                                CStringW* saved = nullptr);
+                                CStringW* saved = nullptr, CStringArrayW* notes = nullptr);

@@ -135,7 +135,8 @@ bool ComputeRenamedFileName(CAcrobatDoc& document, ASConstCab settings, CStringW
   return ComputeRenamedFileName(document, holder, fullPath, newName, messages);
 }
 
-bool PlaceRenamedFile(const CStringW& oldPath, CStringW& newPath, bool overwrite, bool move, DWORD& error) {
+bool PlaceRenamedFile(const CStringW& oldPath, CStringW& newPath, bool overwrite, bool move, DWORD& error,
+                      CStringArrayW* notes) {
   error = 0;
   std::string from = Key(oldPath);
   std::string to = Key(newPath);
@@ -153,6 +154,7 @@ bool PlaceRenamedFile(const CStringW& oldPath, CStringW& newPath, bool overwrite
   COutputNameClaims claims;
   const bool folderStands = IsFolder(GetFolderPath(newPath));
   bool replace = overwrite && !IsProtected(to) && (!folderStands || claims.ClaimToReplace(newPath));
+  const CStringW asked = newPath;
   bool done = false;
   if (!move) {
     // The name is claimed first (held for this run): a run beside this one
@@ -167,7 +169,6 @@ bool PlaceRenamedFile(const CStringW& oldPath, CStringW& newPath, bool overwrite
   // The free name is claimed too, where the folder stands: a name another
   // run holds (to replace the file there, or for an output of its own) is
   // passed over, not moved to ahead of it.
-  const CStringW asked = newPath;
   for (int attempt = 0; move && attempt < kMaxPlacementTries && !done; ++attempt) {
     if (!replace) {
       newPath = asked;
@@ -176,6 +177,10 @@ bool PlaceRenamedFile(const CStringW& oldPath, CStringW& newPath, bool overwrite
     done = replace ? MoveFileOverwriteLongPath(oldPath, newPath, error) : MoveFileLongPath(oldPath, newPath, error);
     // Someone took the free name between the look and the move: look again.
     if (!done && (replace || error != EEXIST)) break;
+  }
+  if (done && notes) {
+    const CStringW kept = claims.KeptLine(asked, newPath);
+    if (!kept.IsEmpty()) notes->Add(kept);
   }
   claims.ReleaseAll();
   if (!done) return false;
@@ -210,13 +215,13 @@ bool RenameDocumentFile(CAcrobatDoc& document, ASConstCab settings, bool closeAn
   DWORD error = 0;
   if (closeAndMove) {
     document.Close();
-    if (!PlaceRenamedFile(oldPath, newPath, holder.OverwriteExisting, true, error)) {
+    if (!PlaceRenamedFile(oldPath, newPath, holder.OverwriteExisting, true, error, &messages)) {
       CStringW text;
       text.Format(u"%s, error code: %d", newPath.GetString(), static_cast<int>(error));
       AddMessage(messages, u"Failed to move file to: ", text);
       return false;
     }
-  } else if (!PlaceRenamedFile(oldPath, newPath, holder.OverwriteExisting, false, error)) {
+  } else if (!PlaceRenamedFile(oldPath, newPath, holder.OverwriteExisting, false, error, &messages)) {
     AddMessage(messages, u"Failed to copy file to: ", newPath);
     return false;
   }

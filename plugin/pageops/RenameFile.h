@@ -49,8 +49,11 @@ void LimitFileNameLength(CStringW& name, int maxChars);
 // overwrite a file that was there before may be replaced, but never a file
 // this process renamed or a pending input (those too get " (N)"), and a
 // target that is the file itself leaves it untouched. newPath receives the
-// path used; error the system's code on failure.
-bool PlaceRenamedFile(const CStringW& oldPath, CStringW& newPath, bool overwrite, bool move, DWORD& error);
+// path used; error the system's code on failure. A file overwriting kept
+// because it may be newer than the run is said in `notes`, when given
+// (COutputNameClaims::KeptLine).
+bool PlaceRenamedFile(const CStringW& oldPath, CStringW& newPath, bool overwrite, bool move, DWORD& error,
+                      CStringArrayW* notes = nullptr);
 // Inputs of a run that are still to be renamed: no other rename of the
 // process overwrites them. An input leaves the list once renamed.
 void AddPendingRenameInput(const CStringW& path);

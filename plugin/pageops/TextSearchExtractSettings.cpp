@@ -71,7 +71,7 @@ bool CTextSearchExtractSettings::LoadFromFile(const CStringW& path) {
 }
 
 CStringW MakeExtractPath(const CTextSearchExtractSettings& settings, const CStringW& folder, const CStringW& name,
-                         const CStringW& sourcePath, COutputNameClaims* claims) {
+                         const CStringW& sourcePath, COutputNameClaims* claims, CStringW* kept) {
   CStringW path = folder;
   AddTrailingSlash(path);
   path += settings.Prefix + name + settings.Suffix + u".pdf";
@@ -83,8 +83,13 @@ CStringW MakeExtractPath(const CTextSearchExtractSettings& settings, const CStri
   // copy name.
   if (settings.OverwriteExistingFiles && !IsSameFile(path, sourcePath) && (!claims || claims->ClaimToReplace(path)))
     return path;
-  if (claims) claims->ClaimCopyName(path);
-  else MakeUniqueCopyName(path);
+  if (!claims) {
+    MakeUniqueCopyName(path);
+    return path;
+  }
+  const CStringW asked = path;
+  claims->ClaimCopyName(path);
+  if (kept) *kept = claims->KeptLine(asked, path);
   return path;
 }
 

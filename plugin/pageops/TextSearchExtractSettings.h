@@ -45,6 +45,7 @@ class CTextSearchExtractSettings {
 // files may be overwritten, and always when it would be the source. With
 // claims, the name is claimed (COutputNameClaims), so that runs saving into
 // the folder at once never take the same one, and overwriting replaces only
-// a file that stood there before the run.
+// a file that stood there before the run; `kept`, when given, receives the
+// line that says a file was kept for that (COutputNameClaims::KeptLine).
 CStringW MakeExtractPath(const CTextSearchExtractSettings& settings, const CStringW& folder, const CStringW& name,
-                         const CStringW& sourcePath, COutputNameClaims* claims = nullptr);
+                         const CStringW& sourcePath, COutputNameClaims* claims = nullptr, CStringW* kept = nullptr);

@@ -42,8 +42,8 @@ bool ExtractPagesBySearch(PDDoc doc, ASConstCab params, CStringArrayW& log, CStr
   if (saved) saved->Empty();
   return RunWithCabSettings(
       doc, params, log, u"Number of pages extracted:",
-      [saved](CAcrobatDoc& document, const CTextSearchExtractSettings& settings, unsigned& count) {
-        return ExtractPagesBySearchToFile(document, settings, count, saved);
+      [saved, &log](CAcrobatDoc& document, const CTextSearchExtractSettings& settings, unsigned& count) {
+        return ExtractPagesBySearchToFile(document, settings, count, saved, &log);
       });
 }
 

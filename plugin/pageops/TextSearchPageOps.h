@@ -14,7 +14,8 @@ class CTextSearchExtractSettings;
 bool DeletePagesBySearch(PDDoc doc, ASConstCab params, CStringArrayW& log);
 // The found pages copied into a new file named from the source (the source
 // is never written over), then deleted from the source when asked; the
-// log gets "Number of pages extracted: N". False when the search or the
+// log gets "Number of pages extracted: N", after the line that says a file
+// overwriting kept where one was (COutputNameClaims::KeptLine). False when the search or the
 // save fails: the source then keeps every page. saved receives the path of
 // the extract written (empty when none was).
 bool ExtractPagesBySearch(PDDoc doc, ASConstCab params, CStringArrayW& log);

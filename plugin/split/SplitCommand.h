@@ -94,6 +94,11 @@ class CSplitCommand : public CObject {
   // WHY"); the outputs are whole and stay, but the split has not done all
   // it was asked. Not part of the settings.
   CStringArrayW MailFailures;
+  // The lines of the last SplitDocument that says which files standing
+  // under an output's name overwriting kept, as they may be newer than
+  // the split, and the name the output took instead (written only). Not
+  // part of the settings.
+  CStringArrayW KeptFiles;
   // The last SplitDocument was stopped (the user's Cancel, a stop signal)
   // before its last output: it answered false, but has not failed. The
   // outputs written stay; nothing after them (index files, scripts,

@@ -262,6 +262,7 @@ class RunPaths {
   void MakeUnique(CStringW& out, const CStringW& path, bool overwrite, HoldKind kind) {
     if (ClaimAsAsked(out, path, kind)) return;
     CStringW candidate = path;
+    CStringW refused;  // the first name overwriting did not take
     for (int n = 1;;) {
       MakeUniqueNameOnDiskAndInRun(m_map, out, candidate, overwrite);
       if (!m_files.Take(out)) {
@@ -273,8 +274,10 @@ class RunPaths {
       }
       if (overwrite ? m_claims.ClaimToReplace(out, kind) : m_claims.TryClaim(out, kind)) {
         m_claimed.Add(out);
+        if (!refused.IsEmpty()) m_refused[out] = refused;
         return;
       }
+      if (overwrite && refused.IsEmpty()) refused = out;
       AddLowerCaseKey(m_map, out);
     }
   }
@@ -286,6 +289,17 @@ class RunPaths {
     m_claims.Release(path);
     const CStringW taken = path;
     MakeUnique(path, taken, overwrite, HoldKind::TableOnly);
+    auto refused = m_refused.find(taken);
+    if (refused == m_refused.end()) return;
+    m_refused.try_emplace(path, refused->second);
+    m_refused.erase(refused);
+  }
+
+  // The line that says overwriting kept a file for the output written at
+  // `path` (COutputNameClaims::KeptLine); empty when it kept none.
+  CStringW KeptLine(const CStringW& path) const {
+    auto refused = m_refused.find(path);
+    return refused == m_refused.end() ? CStringW() : m_claims.KeptLine(refused->second, path);
   }
 
   // The names claimed and not written (a part that failed, or one named
@@ -325,6 +339,7 @@ class RunPaths {
   TakenFiles m_files;
   COutputNameClaims& m_claims;  // the run's
   CStringArrayW m_claimed;
+  std::map<CStringW, CStringW> m_refused;  // an output's name in the run -> the name overwriting did not take
 };
 
 // Sends each output asked for by e-mail. A message that does not go out
@@ -544,6 +559,7 @@ class OutputNamer {
 
   const CIndexFileRecordArray& Records() const { return m_records; }
   void ReleaseUnwritten() { m_paths.ReleaseUnwritten(); }
+  CStringW KeptLine(const CStringW& path) const { return m_paths.KeptLine(path); }
 
  private:
   static CStringW BaseText(const CFileNamingSettings& naming) {
@@ -735,6 +751,7 @@ bool CSplitCommand::SplitDocument(CAcrobatDoc& document) {
 bool CSplitCommand::SplitDocument(CRun& run, CAcrobatDoc& document) {
   FailureReason.Empty();
   MailFailures.RemoveAll();
+  KeptFiles.RemoveAll();
   Cancelled = false;
   if (!document.GetPDDoc()) return false;
   RunPreprocessingScript(document);
@@ -761,6 +778,10 @@ bool CSplitCommand::SplitDocument(CRun& run, CAcrobatDoc& document) {
                                 &Cancelled);
   namer.ReleaseUnwritten();
   working.reset();
+  for (INT_PTR i = 0; ok && i < OutputDocuments.GetSize(); ++i) {
+    const CStringW kept = namer.KeptLine(OutputDocuments[i].FilenameW);
+    if (!kept.IsEmpty()) KeptFiles.Add(kept);
+  }
   // A stop is no failure: no error log says it was one.
   if (!Cancelled) WriteSplitErrorLog(*this, document);
   if (!ok) return false;

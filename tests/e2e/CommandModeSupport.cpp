@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -218,6 +219,52 @@ std::vector<std::string> Values(const std::vector<std::string>& lines, const std
   for (const auto& line : lines)
     if (line.rfind(label, 0) == 0) values.push_back(line.substr(label.size()));
   return values;
+}
+
+namespace {
+
+// The first of the paths that exists ("" none).
+std::string FirstOf(const std::vector<std::string>& paths) {
+  for (const std::string& path : paths)
+    if (::access(path.c_str(), X_OK) == 0) return path;
+  return std::string();
+}
+
+}  // namespace
+
+WholeSecondMount::WholeSecondMount() {
+  const std::string image = m_dir / "ext4.img", folder = m_dir / "mnt";
+  std::filesystem::create_directories(folder);
+  const std::string mkfs = FirstOf({"/sbin/mkfs.ext4", "/usr/sbin/mkfs.ext4"});
+  const std::string mount = FirstOf({"/bin/mount", "/usr/bin/mount", "/sbin/mount"});
+  if (mkfs.empty() || mount.empty()) {
+    m_failure = "no mkfs.ext4 or mount program to make a file system of whole seconds";
+    return;
+  }
+  testsupport::WriteFile(image, "");
+  if (::truncate(image.c_str(), 64 << 20) != 0) {
+    m_failure = "the image cannot be made";
+    return;
+  }
+  auto made = testsupport::Run({mkfs, "-q", "-F", "-I", "128", image});
+  if (made.status != 0) {
+    m_failure = "mkfs.ext4 -I 128 failed: " + made.err;
+    return;
+  }
+  auto mounted = testsupport::Run({mount, "-o", "loop", image, folder});
+  if (mounted.status != 0) {
+    m_failure = "the ext4 image of whole seconds cannot be loop-mounted here (run as root): " + mounted.err;
+    return;
+  }
+  m_mounted = folder;
+}
+
+WholeSecondMount::~WholeSecondMount() {
+  if (m_mounted.empty()) return;
+  // A program of the test that still has a file open there lets go as it
+  // ends: tried again for a while, then detached so nothing is left mounted.
+  if (!testsupport::WaitUntil([&] { return ::umount2(m_mounted.c_str(), 0) == 0 || errno != EBUSY; }))
+    ::umount2(m_mounted.c_str(), MNT_DETACH);
 }
 
 }  // namespace commandmode

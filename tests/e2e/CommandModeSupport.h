@@ -71,4 +71,24 @@ std::vector<testsupport::CommandResult> RunAtOnce(const testsupport::TempDir& di
 // The values of the log lines that start with the label, in order.
 std::vector<std::string> Values(const std::vector<std::string>& lines, const std::string& label);
 
+// A file system that stamps whole seconds, as FAT on removable drives,
+// older ext4 images and some network mounts do: an ext4 image with inodes
+// of 128 bytes, loop-mounted for the life of the object (CI runs as root),
+// then unmounted and removed. failure() says why there is none (empty
+// when it is mounted): a test that needs it fails with that, it never
+// passes without it.
+class WholeSecondMount {
+ public:
+  WholeSecondMount();
+  ~WholeSecondMount();
+  WholeSecondMount(const WholeSecondMount&) = delete;
+  WholeSecondMount& operator=(const WholeSecondMount&) = delete;
+  const std::string& path() const { return m_mounted; }
+  const std::string& failure() const { return m_failure; }
+
+ private:
+  testsupport::TempDir m_dir;
+  std::string m_mounted, m_failure;
+};
+
 }  // namespace commandmode

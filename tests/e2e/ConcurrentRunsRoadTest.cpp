@@ -4,10 +4,15 @@
 // runs, never what another run wrote meanwhile: every run's outputs are
 // there, each holding its own run's pages or bytes, no two runs' logs name
 // one file, and the file that stood there before is replaced at most once.
-// (ParallelOutputsRoadTest holds runs at once with overwriting off, which
-// must find free names.)
+// A file a run keeps though overwriting is on (it may be newer than the
+// run) is named in its log with the name written instead. All of it on the
+// ordinary file system and on one that stamps whole seconds, where a file
+// another run wrote just after a run began carries an older time than the
+// run's start. (ParallelOutputsRoadTest holds runs at once with overwriting
+// off, which must find free names.)
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -123,12 +128,27 @@ struct Documents {
   std::string before;
 };
 
-// One round of the kind: four runs at once into a folder where a file
-// stood before them. The runs start within milliseconds of each other and
-// write their first output far later (after the program's start), so a
-// file one run finds written by another was written after it began.
-void Round(const Kind& kind, const Documents& documents) {
-  TempDir dir;
+// The lines of a log that say a file was kept though overwriting is on:
+// the file kept -> the name written instead.
+std::map<std::string, std::string> KeptFiles(const std::vector<std::string>& lines) {
+  static const std::string kSaid = "Not replaced, as it may have been written after this run began: ",
+                           kInstead = "; written instead: ";
+  std::map<std::string, std::string> kept;
+  for (const std::string& line : lines) {
+    const size_t instead = line.find(kInstead);
+    if (line.rfind(kSaid, 0) == 0 && instead != std::string::npos)
+      kept[line.substr(kSaid.size(), instead - kSaid.size())] = line.substr(instead + kInstead.size());
+  }
+  return kept;
+}
+
+// One round of the kind: four runs at once into a folder (under `place`,
+// "" for $TMPDIR) where a file stood before them. The runs start within
+// milliseconds of each other and write their first output far later
+// (after the program's start), so a file one run finds written by another
+// was written after it began.
+void Round(const Kind& kind, const Documents& documents, const std::string& place) {
+  TempDir dir(place);
   const std::string out = dir / "out";
   fs::create_directories(out);
   const std::string before = out + "/" + kind.first;
@@ -169,6 +189,14 @@ void Round(const Kind& kind, const Documents& documents) {
         if (text.find(word + "\n") != std::string::npos) pages.insert(word);
     }
     EXPECT_TRUE(shared.empty()) << "files another run's log names too, " << Some(shared);
+    // A file kept is one that stands, and the name written instead one the
+    // log names as written.
+    for (const auto& [kept, written] : KeptFiles(lines)) {
+      EXPECT_TRUE(testsupport::FileExists(kept)) << kept;
+      EXPECT_NE(std::find(paths.begin(), paths.end(), written), paths.end())
+          << "said written instead of " << kept << ": " << written << "\n"
+          << Joined(lines);
+    }
     EXPECT_TRUE(others.empty()) << "files its log names that hold what it did not write, " << Some(others);
     // Every page of the run is in what it wrote; a split's parts hold two.
     EXPECT_EQ(pages.size(), static_cast<size_t>(kind.pages));
@@ -213,6 +241,7 @@ void Round(const Kind& kind, const Documents& documents) {
 }
 
 TEST(ConcurrentRuns, OverwritingRunsKeepEachOthersOutputs) {
+  WholeSecondMount wholeSeconds;
   TempDir made;
   Documents documents;
   documents.before = testsupport::ReadFile(MakeWordsPdf(made / "before.pdf", {"Before"}));
@@ -221,13 +250,25 @@ TEST(ConcurrentRuns, OverwritingRunsKeepEachOthersOutputs) {
       const std::string path = made / (std::to_string(kind.pages) + "-" + std::to_string(i) + ".pdf");
       documents.inputs[kind.pages].push_back(testsupport::ReadFile(MakeWordsPdf(path, Words(i, kind.pages))));
     }
-  for (const Kind& kind : Kinds()) {
-    for (int round = 0; round < kRounds; ++round) {
-      SCOPED_TRACE(std::string(kind.name) + ", round " + std::to_string(round + 1) + " of " + std::to_string(kRounds));
-      const int failedBefore = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
-      Round(kind, documents);
-      // A round that failed says what the rounds after it would say again.
-      if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() != failedBefore) break;
+  const struct {
+    const char* name;
+    bool wholeSeconds;
+  } places[] = {{"the ordinary file system", false}, {"a file system of whole seconds", true}};
+  for (const auto& place : places) {
+    if (place.wholeSeconds && !wholeSeconds.failure().empty()) {
+      ADD_FAILURE() << wholeSeconds.failure();
+      continue;
+    }
+    for (const Kind& kind : Kinds()) {
+      for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(std::string(kind.name) + " on " + place.name + ", round " + std::to_string(round + 1) + " of " +
+                     std::to_string(kRounds));
+        const int failedBefore = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+        Round(kind, documents, place.wholeSeconds ? wholeSeconds.path() : std::string());
+        // A round that failed says what the rounds after it would say again.
+        if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() != failedBefore)
+          break;
+      }
     }
   }
 }

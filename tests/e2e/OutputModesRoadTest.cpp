@@ -10,7 +10,6 @@
 
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "CommandModeSupport.h"
@@ -28,18 +27,11 @@ unsigned ModeOf(const std::string& path) {
 }
 
 // A file that stood in the folder before the run: private, and older than
-// the run by at least a tick of the clock files are stamped with.
+// a run started after this by what the folder's clock can tell.
 void MakeStanding(const std::string& path, const std::string& words) {
   MakeWordsPdf(path, {words});
   ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
-  struct stat st {};
-  ASSERT_EQ(::stat(path.c_str(), &st), 0);
-  for (;;) {
-    struct timespec now {};
-    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
-    if (now.tv_sec > st.st_ctim.tv_sec || (now.tv_sec == st.st_ctim.tv_sec && now.tv_nsec > st.st_ctim.tv_nsec)) break;
-    std::this_thread::yield();
-  }
+  testsupport::WaitUntilAProcessStartedNowBeginsAfter(path);
 }
 
 // Every file below the folder, at any depth, has the mode asked for it

@@ -5,11 +5,21 @@
 // own and after a command-mode run, and the profile a dialog writes. The
 // files that could not be replaced stay as they were. The program ignores
 // the limit's signal itself: started with it at its default, a write past
-// the limit is said just the same.
+// the limit is said just the same. And the settings written at the end
+// never put back what another program changed in the file while the run
+// went on.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CommandModeSupport.h"
@@ -212,6 +222,82 @@ TEST_F(SettingsWriteRoad, AFileSizeLimitIsSaidWithItsSignalAtItsDefault) {
     EXPECT_EQ(after, before) << Joined(after);
     EXPECT_EQ(ReadFile(c.kept), keptBytes);
   }
+}
+
+// Another program rewrites the settings file in place while a run goes
+// on, the same length, in the very second the run read it, on a file
+// system that stamps whole seconds: its times and size are then as the run
+// found them. The settings the run writes at its end keep the other
+// program's change, every time. (The run rewrites a record the file holds
+// with a key it no longer has, so it does write at its end.)
+TEST(SettingsRewrittenMeanwhile, TheOtherProgramsChangeIsKeptOnAFileSystemOfWholeSeconds) {
+  WholeSecondMount wholeSeconds;
+  ASSERT_TRUE(wholeSeconds.failure().empty()) << wholeSeconds.failure();
+  TempDir dir(wholeSeconds.path());
+  const std::string home = dir / "home", settings = home + "/Corvantis/Folinar/Folinar.cfs";
+  fs::create_directories(fs::path(settings).parent_path());
+  fs::create_directories(dir / "in");
+  // A merge long enough that the other program's rewrite, made as soon as
+  // the run has read the file, comes well before the run's end.
+  std::vector<std::string> words;
+  for (int i = 0; i < 300; ++i) words.push_back("Page" + std::to_string(i));
+  MakeWordsPdf(dir / "in/report.pdf", words);
+  const std::string control = dir / "jobs.txt";
+  testsupport::WriteFile(control, "overwrite=yes\ninputfolder=" + (dir / "in") + "\noutputfolder=" + (dir / "out") +
+                                      "\nreport.pdf,>merged\nreport.pdf,>merged again\n");
+  const std::string before = commandmode::Settings(
+      R"("Notes": { "text": "before" }, "DeleteDuplicatePages": { "cab": { "Retired": { "int": 1 } } })");
+  const size_t at = before.find("before");
+
+  constexpr int kRounds = 20, kMostTries = 60;
+  int rounds = 0, kept = 0;
+  for (int tries = 0; rounds < kRounds && tries < kMostTries; ++tries) {
+    fs::remove_all(dir / "out");
+    fs::create_directories(dir / "out");
+    testsupport::WriteFile(settings, before);
+    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, settings.c_str(), IN_CLOSE_NOWRITE), 0);
+    const int fd = ::open(settings.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    // Until the run has read the file, it is rewritten as it stands again
+    // and again: whenever the run reads it, it was changed in that second.
+    std::atomic<bool> touching{true};
+    struct stat touched {};
+    std::thread toucher([&] {
+      while (touching) {
+        EXPECT_EQ(::pwrite(fd, before.data(), before.size(), 0), static_cast<ssize_t>(before.size()));
+        ::fstat(fd, &touched);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    });
+    testsupport::Started run({}, home,
+                             {"FOLINAR_BAT_ENABLE=1", "FOLINAR_MODE=MergeControlFile", "FOLINAR_CONFIG_FILE=" + control,
+                              "FOLINAR_LOG_FILE=" + (dir / "run.log")});
+    struct pollfd ready {
+      watch, POLLIN, 0
+    };
+    const bool seen = ::poll(&ready, 1, static_cast<int>(std::lround(testsupport::WaitLimitSeconds() * 1000))) == 1;
+    touching = false;
+    toucher.join();
+    // The other program's change: the same length, in place.
+    EXPECT_EQ(::pwrite(fd, "after!", 6, static_cast<off_t>(at)), 6);
+    struct stat changed {};
+    ::fstat(fd, &changed);
+    ::close(fd);
+    ::close(watch);
+    ASSERT_TRUE(seen) << "the run never read its settings file";
+    EXPECT_EQ(run.Stop(0), 0) << run.Err();
+    // Only a change in the second of the last rewrite before the read is
+    // one the run's look cannot tell by the file's times.
+    if (changed.st_ctim.tv_sec != touched.st_ctim.tv_sec) continue;
+    ++rounds;
+    const std::string now = testsupport::ReadFile(settings);
+    EXPECT_FALSE(Contains(now, "Retired")) << "the run did not write its settings at its end";
+    if (Contains(now, "after!")) ++kept;
+  }
+  EXPECT_EQ(rounds, kRounds) << "rounds whose change fell in the second of the run's read, of " << kMostTries;
+  EXPECT_EQ(kept, rounds) << "rounds that kept the other program's change";
 }
 
 }  // namespace

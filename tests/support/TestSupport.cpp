@@ -26,13 +26,17 @@
 #include <stdexcept>
 #include <thread>
 
+#include "win/RunClock.h"
+
 extern char** environ;
 
 namespace testsupport {
 
-TempDir::TempDir() {
+TempDir::TempDir() : TempDir(std::string()) {}
+
+TempDir::TempDir(const std::string& under) {
   const char* base = std::getenv("TMPDIR");
-  std::string tmpl = std::string(base && *base ? base : "/tmp") + "/folinar-test-XXXXXX";
+  std::string tmpl = (!under.empty() ? under : std::string(base && *base ? base : "/tmp")) + "/folinar-test-XXXXXX";
   std::vector<char> buf(tmpl.begin(), tmpl.end());
   buf.push_back(0);
   if (!::mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
@@ -210,28 +214,39 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 
 namespace {
 
-// Waits until the realtime clock's coarse tick is past the last change of
-// the path (a link itself, not what it points at) by at least `margin`.
-void WaitUntilPast(const std::string& path, long long marginNs) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return;
-  const long long kNs = 1000000000LL;
-  const long long until = st.st_ctim.tv_sec * kNs + st.st_ctim.tv_nsec + marginNs;
+long long BootNow() {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_BOOTTIME, &now);
+  return now.tv_sec * 1000000000LL + now.tv_nsec;
+}
+
+// Waits until a run begun now takes the path (a link itself, not what it
+// points at) for one that stood there before it, and then for the file
+// system's granularity and `moreNs`: a run begun later reads the folder's
+// clock again, which may come out lower by up to its granularity.
+// Nothing to wait for when the path is gone.
+void WaitUntilARunFindsItBefore(const std::string& path, long long moreNs) {
+  FileStamp stamp;
   for (;;) {
-    struct timespec now {};
-    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
-    if (now.tv_sec * kNs + now.tv_nsec > until) return;
-    std::this_thread::yield();
+    RunClock clock;
+    if (!GetFileStamp(path, stamp)) return;
+    // (A folder whose clock cannot be read never tells: not waited for.)
+    if (clock.StoodBeforeRun(path, stamp) != RunClock::Stood::NotBefore) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  const long long until =
+      BootNow() + StampGranularityNs({static_cast<time_t>(stamp.changedSeconds), stamp.changedNanoseconds}) + moreNs;
+  while (BootNow() <= until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 }  // namespace
 
-void WaitUntilTheClockPasses(const std::string& path) { WaitUntilPast(path, 0); }
+void WaitUntilTheClockPasses(const std::string& path) { WaitUntilARunFindsItBefore(path, 0); }
 
 void WaitUntilAProcessStartedNowBeginsAfter(const std::string& path) {
+  // Such a process counts from its start cut to the system's clock tick.
   const long perSecond = ::sysconf(_SC_CLK_TCK);
-  WaitUntilPast(path, 1000000000LL / (perSecond > 0 ? perSecond : 100));
+  WaitUntilARunFindsItBefore(path, 1000000000LL / (perSecond > 0 ? perSecond : 100));
 }
 
 int PageCount(const std::string& pdf) {

@@ -16,6 +16,8 @@ namespace testsupport {
 class TempDir {
  public:
   TempDir();
+  // Made inside the folder (a file system a test mounted) instead of $TMPDIR.
+  explicit TempDir(const std::string& under);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
@@ -69,13 +71,14 @@ std::string ReadFile(const std::string& path);
 // Whether the text holds the part.
 inline bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 void WriteFile(const std::string& path, const std::string& bytes);
-// Waits until the clock the file system stamps files with (the realtime
-// clock's coarse tick) has passed the file's last change, so that a run
-// that begins now finds the file standing from before it began.
+// Waits until a run that begins now finds the file standing from before it
+// began (RunClock): its folder's clock has passed the file's last change
+// by the file system's granularity. Its status is then steady too.
 void WaitUntilTheClockPasses(const std::string& path);
 // The same for a run in a process started after this returns: such a run
 // counts from its process's start, which the system gives only to its
-// clock tick (1/100 s), so the wait is a tick longer.
+// clock tick (1/100 s), and reads the folder's clock itself, so the wait
+// is that tick and a granularity longer.
 void WaitUntilAProcessStartedNowBeginsAfter(const std::string& path);
 
 // The number of pages pdfinfo reads in a PDF file; -1 when it reads none.
