@@ -1,6 +1,9 @@
 #include "automation/RunLog.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -10,11 +13,109 @@
 #include "common/FileOps.h"
 #include "common/StringUtils.h"
 #include "common/SystemUtils.h"
-#include "common/TextFile.h"
 #include "win/FsPath.h"
 #include "win/Unicode.h"
 
-bool LogNotRegularFile(CStringArrayW& log, const CStringW& path) {
+namespace {
+
+// Opens the log where it stands, to append to it: made exclusively when
+// new, with an output's mode whatever the umask; else only a regular file
+// or a character device, never through a link, and never waiting on a
+// FIFO. The descriptor, or -1.
+int OpenLogForAppending(const std::string& path) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kOutputFileMode);
+    if (fd >= 0) {
+      ::fchmod(fd, kOutputFileMode);
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+    fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+      // Removed between the two opens: made anew.
+      if (errno == ENOENT) continue;
+      return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISCHR(st.st_mode))) {
+      ::close(fd);
+      return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+  }
+  return -1;
+}
+
+// A new or empty log starts with the byte-order mark, once however many
+// runs open it at the same moment: each looks and writes under the lock.
+bool StartWithByteOrderMark(int fd) {
+  const bool locked = ::flock(fd, LOCK_EX) == 0;
+  struct stat st {};
+  bool ok = true;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) ok = ::write(fd, "\xEF\xBB\xBF", 3) == 3;
+  if (locked) ::flock(fd, LOCK_UN);
+  return ok;
+}
+
+// The local time of now as "dd/mm/yyyy , hh:mm:ss" and ": ".
+CStringW TimeStamp() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  CStringW stamp;
+  stamp.Format(u"%02d/%02d/%d , %02d:%02d:%02d: ", local.tm_mday, local.tm_mon + 1, local.tm_year + 1900, local.tm_hour,
+               local.tm_min, local.tm_sec);
+  return stamp;
+}
+
+}  // namespace
+
+RunLog::~RunLog() {
+  if (m_fd >= 0) ::close(m_fd);
+}
+
+bool RunLog::OpenFile(const CStringW& path) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_fd = OpenLogForAppending(FsPathFromWin(path));
+  if (m_fd >= 0 && !StartWithByteOrderMark(m_fd)) {
+    ::close(m_fd);
+    m_fd = -1;
+  }
+  m_fileFailed = m_fd < 0;
+  return !m_fileFailed;
+}
+
+void RunLog::Add(const CStringW& line) {
+  m_lines.Add(line);
+  Flush();
+}
+
+void RunLog::Flush() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  for (; m_written < m_lines.GetCount(); ++m_written) WriteOut(m_lines[m_written]);
+}
+
+void RunLog::WriteFromAnotherThread(const CStringW& line) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  WriteOut(line);
+}
+
+void RunLog::WriteOut(const CStringW& line) {
+  const CStringW shown = ShownLogLine(line);
+  PrintToStandardError(shown);
+  if (m_fd < 0) return;
+  // One write a line: runs that append to one log at once never cut into
+  // each other's lines.
+  if (!WriteTextLine(m_fd, TimeStamp() + shown, "\r\n")) {
+    // Said once, as the run ends; the lines still go to stderr.
+    ::close(m_fd);
+    m_fd = -1;
+    m_fileFailed = true;
+  }
+}
+
+bool LogNotRegularFile(RunLog& log, const CStringW& path) {
   if (path.IsEmpty()) return false;
   const std::string reason = NotRegularFileReason(FsPathFromWin(path));
   if (reason.empty() || reason == "is a folder") return false;
@@ -23,14 +124,14 @@ bool LogNotRegularFile(CStringArrayW& log, const CStringW& path) {
   return true;
 }
 
-void AddLogLine(CStringArrayW& log, const char16_t* label, const CStringW& value) {
+void AddLogLine(RunLog& log, const char16_t* label, const CStringW& value) {
   CStringW line = label;
   line += u' ';
   line += value;
   log.Add(line);
 }
 
-void AddLogReason(CStringArrayW& log, const CStringW& reason) {
+void AddLogReason(RunLog& log, const CStringW& reason) {
   CStringW line;
   bool brk = false;
   for (int i = 0; i < reason.GetLength(); ++i) {
@@ -52,7 +153,7 @@ void AddLogReason(CStringArrayW& log, const CStringW& reason) {
   AddLogLine(log, u"Reason:", line);
 }
 
-void AddLogNumber(CStringArrayW& log, const char16_t* label, int number) {
+void AddLogNumber(RunLog& log, const char16_t* label, int number) {
   CStringW value;
   value.Format(u"%d", number);
   AddLogLine(log, label, value);
@@ -60,7 +161,7 @@ void AddLogNumber(CStringArrayW& log, const char16_t* label, int number) {
 
 const char16_t kSavedAsLabel[] = u"Saved as:";
 
-int AddSavedOutputs(CStringArrayW& log, const CStringArrayW& paths) {
+int AddSavedOutputs(RunLog& log, const CStringArrayW& paths) {
   int count = 0;
   for (INT_PTR i = 0; i < paths.GetSize(); ++i) {
     if (paths[i].IsEmpty() || !FileExists(paths[i])) continue;
@@ -73,50 +174,4 @@ int AddSavedOutputs(CStringArrayW& log, const CStringArrayW& paths) {
 
 CStringW ShownLogLine(const CStringW& text) {
   return CStringW(win::unicode::EscapeLineText(std::u16string_view(text.GetString(), text.GetLength())));
-}
-
-void PrintLogLines(const CStringArrayW& log) {
-  for (INT_PTR i = 0; i < log.GetCount(); ++i) PrintToStandardError(ShownLogLine(log[i]));
-}
-
-void WriteTimeStampedLine(CTextFileWrite& file, const CStringW& text) {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  CStringW stamp;
-  stamp.Format(u"%02d/%02d/%d , %02d:%02d:%02d: ", local.tm_mday, local.tm_mon + 1, local.tm_year + 1900, local.tm_hour,
-               local.tm_min, local.tm_sec);
-  file.WriteLine(stamp + ShownLogLine(text));
-}
-
-namespace {
-
-bool WriteLogLines(const CStringW& path, const CStringArrayW& log, CTextFileWrite::Mode mode) {
-  CTextFileWrite file;
-  if (!file.Open(path.GetString(), CTextFileBase::UTF_8, mode)) return false;
-  try {
-    for (INT_PTR i = 0; i < log.GetCount(); ++i) WriteTimeStampedLine(file, log[i]);
-    return file.Close() != 0;
-  } catch (const CTextFileException&) {
-    return false;
-  }
-}
-
-}  // namespace
-
-bool WriteBatchModeLog(const CStringW& path, const CStringArrayW& log) {
-  // A new log appears whole, or not at all when the run is killed while
-  // writing it: written without a name and linked under its own, never over
-  // a log another run began meanwhile, which is then appended to as any
-  // log that stands (a device too).
-  const std::string fsPath = FsPathFromWin(path);
-  struct stat st {};
-  if (::lstat(fsPath.c_str(), &st) != 0 && errno == ENOENT &&
-      HoldOutputName(fsPath, nullptr, HoldKind::TableOnly) == 0) {
-    const bool written = WriteLogLines(path, log, CTextFileWrite::Mode::WholeFile);
-    ReleaseOutputName(fsPath);
-    if (written) return true;
-    if (::lstat(fsPath.c_str(), &st) != 0) return false;
-  }
-  return WriteLogLines(path, log, CTextFileWrite::Mode::AppendLog);
 }
