@@ -119,7 +119,7 @@ TEST_F(FailuresSaidRoad, InputsRefusedAreNamedWithTheirReason) {
   const std::string notPdf = dir / "notes.pdf", hollow = dir / "hollow.pdf";
   testsupport::WriteFile(notPdf, "These are notes, not a PDF.\n");
   Remember(notPdf);
-  // A header and nothing else: its repair finds no page.
+  // A header and nothing else: nothing to repair it from.
   testsupport::WriteFile(hollow, "%PDF-1.4 nothing\n");
   Remember(hollow);
   const std::string good = Remember(MakeWordsPdf(dir / "good.pdf", {"Alpha", "Beta"}));
@@ -137,8 +137,9 @@ TEST_F(FailuresSaidRoad, InputsRefusedAreNamedWithTheirReason) {
   };
   std::vector<Case> cases;
   for (const char* mode : {"SeparateByPageSize", "FindDuplicatePages", "RenameFile"}) {
-    for (const auto& [input, reason] : {std::pair<std::string, std::string>{notPdf, NOT_PDF_REASON},
-                                        std::pair<std::string, std::string>{hollow, HOLLOW_REASON}}) {
+    for (const auto& [input, reason] :
+         {std::pair<std::string, std::string>{notPdf, "The file is not a PDF document."},
+          std::pair<std::string, std::string>{hollow, "The file is damaged and could not be repaired."}}) {
       cases.push_back({std::string(mode) + " of " + input,
                        {std::string("FOLINAR_MODE=") + mode, "FOLINAR_CONFIG_FILE=" + dir / "empty.cfs",
                         "FOLINAR_INPUT_FILE=" + input},
