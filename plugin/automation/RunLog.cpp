@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,6 +70,19 @@ CStringW TimeStamp() {
   return stamp;
 }
 
+// On a terminal a line may come while the host's progress line stands in
+// the row: the row is blanked first, so the line starts at its left edge
+// and nothing of the progress is left beside it.
+void BlankTerminalRow() {
+  if (!::isatty(STDERR_FILENO)) return;
+  struct winsize size {};
+  const int width = ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 ? size.ws_col : 80;
+  std::string blank(static_cast<size_t>(width), ' ');
+  blank.front() = '\r';
+  blank.back() = '\r';
+  (void)!::write(STDERR_FILENO, blank.data(), blank.size());
+}
+
 }  // namespace
 
 RunLog::~RunLog() {
@@ -103,6 +117,7 @@ void RunLog::WriteFromAnotherThread(const CStringW& line) {
 
 void RunLog::WriteOut(const CStringW& line) {
   const CStringW shown = ShownLogLine(line);
+  BlankTerminalRow();
   PrintToStandardError(shown);
   if (m_fd < 0) return;
   // One write a line: runs that append to one log at once never cut into
