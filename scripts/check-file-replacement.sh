@@ -88,7 +88,7 @@ declare -A logs=(
   [plugin/common/TextFile.h]=1
   [plugin/common/TextFile.cpp]=1
   # The run log of command mode.
-  [plugin/automation/RunLog.cpp]=1
+  [plugin/common/RunLog.cpp]=1
   # The watch folder's report, a line per event.
   [plugin/automation/WatchFolder.cpp]=1
   # A processing report reopened to add a further block, as asked.

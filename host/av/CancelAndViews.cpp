@@ -1,6 +1,7 @@
 // The host's cancel check and the view of a given document.
 #include <signal.h>
 
+#include <atomic>
 #include <cstdio>
 
 #include "av/HostApp.h"
@@ -14,11 +15,14 @@ bool g_userCancelled = false;
 volatile sig_atomic_t g_stopSignal = 0;
 bool g_operationStopped = false;
 bool g_userCancelSaid = false;
+// Set from any thread (the command mode's time limit watches on one of its
+// own), read by the cancel checks of the thread that works.
+std::atomic<bool> g_operationsCancelled{false};
 
 // The terminal hears of a cancel once, when the cancel check first answers
 // yes: "Cancelled." over the progress line.
 ASBool CancelRequested(void*) {
-  if (host::CancelForStopSignal()) return true;
+  if (host::CancelForStopSignal() || host::OperationsCancelled()) return true;
   if (g_userCancelled && !g_userCancelSaid) host::PrintOverProgressLine("Cancelled.");
   g_userCancelSaid = g_userCancelled;
   return g_userCancelled;
@@ -43,6 +47,7 @@ bool CancelForStopSignal() {
   return true;
 }
 bool OperationStoppedBySignal() { return g_operationStopped; }
+bool OperationsCancelled() { return g_operationsCancelled.load(); }
 }  // namespace host
 
 namespace hostimpl {
@@ -56,6 +61,11 @@ AVDoc AVDocFromPDDoc(PDDoc pdDoc) {
 }
 
 // True once the user asked to stop (tests ask through host::SetUserCancel).
+// A plug-in stops its own run: the operation under way ends as a cancel
+// would, and so does every one after it, but nothing is said and the
+// status stays the plug-in's own, for this is no stop from outside.
+void AVAppCancelOperations() { g_operationsCancelled = true; }
+
 CancelProc AVAppGetCancelProc(void** cancelProcClientDataP) {
   if (cancelProcClientDataP) *cancelProcClientDataP = nullptr;
   return CancelRequested;

@@ -104,7 +104,7 @@ AVCommandStatus Guarded(AVCommand cmd, F&& call) {
 
 ASBool HostCancelProc(void* clientData) {
   auto cmd = static_cast<AVCommand>(clientData);
-  return host::CancelForStopSignal() || (Live().count(cmd) && cmd->cancelRequested);
+  return host::CancelForStopSignal() || host::OperationsCancelled() || (Live().count(cmd) && cmd->cancelRequested);
 }
 
 void HostReportProc(ASReportType reportType, ASErrorCode errorCode, ASText message, ASText, ASText,

@@ -182,6 +182,9 @@ int StopSignal();
 // an operation counts as stopped by it.
 bool CancelForStopSignal();
 bool OperationStoppedBySignal();
+// True once a plug-in cancelled every operation (AVAppCancelOperations):
+// every cancel check answers true from then on.
+bool OperationsCancelled();
 // Whether the converter to PDF with the unique id offers to convert
 // synchronously; false when the host has no such converter (tests: a
 // converter that only works asynchronously).

@@ -10,7 +10,7 @@
 
 #include "automation/AcrobatCab.h"
 #include "automation/FindDuplicatePagesCommand.h"
-#include "automation/RunLog.h"
+#include "common/RunLog.h"
 #include "automation/SequenceFiles.h"
 #include "automation/SequencePlayer.h"
 #include "common/ActivityLog.h"
@@ -53,7 +53,7 @@ CStringW GetEnv(const char* name) {
 // host error ends that piece only: the run log gets the error's line and
 // the piece counts as a host error. Nothing else escapes either.
 template <class Work>
-RunOutcome Guarded(CStringArrayW& log, Work&& work) {
+RunOutcome Guarded(RunLog& log, Work&& work) {
   RunOutcome outcome = RunOutcome::HostError;
   try {
     DURING
@@ -79,7 +79,7 @@ RunOutcome Guarded(CStringArrayW& log, Work&& work) {
 // Opens an input document for a mode and says in the log what became of
 // it: a file that does not open gets its reason (a password, not a PDF,
 // damaged beyond repair), a damaged one that was repaired is named so.
-bool OpenInputDocument(CAcrobatDoc& document, const CStringW& input, CStringArrayW& log, const char16_t* failedLabel) {
+bool OpenInputDocument(CAcrobatDoc& document, const CStringW& input, RunLog& log, const char16_t* failedLabel) {
   if (!document.OpenDocument(input)) {
     AddLogLine(log, failedLabel, input);
     if (document.LastOpenError()) AddLogLine(log, u"Reason:", HostErrorText(document.LastOpenError()));
@@ -98,13 +98,19 @@ bool OpenInputDocument(CAcrobatDoc& document, const CStringW& input, CStringArra
   return true;
 }
 
+// The outputs a job cut short had written, removed and each named.
+void RemoveOutputs(const CStringArrayW& outputs, RunLog& log) {
+  for (INT_PTR i = 0; i < outputs.GetSize(); ++i)
+    if (FileExists(outputs[i]) && DeleteFileLongPath(outputs[i])) AddLogLine(log, u"Output file removed:", outputs[i]);
+}
+
 void CallFileHook(const CStringW& input) {
   if (gFileHook) gFileHook(input);
 }
 
 // The settings-file steps shared by the four file runners with a settings
 // cabinet. Answers the cabinet or none with the outcome set.
-HostCab OpenSettingsForFile(const CStringW& input, const CStringW& settings, CStringArrayW& log, RunOutcome& outcome) {
+HostCab OpenSettingsForFile(const CStringW& input, const CStringW& settings, RunLog& log, RunOutcome& outcome) {
   const bool inputExists = FileExists(input);
   if (!inputExists) AddLogLine(log, u"Input file does not exist:", input);
   if (!FileExists(settings)) {
@@ -129,7 +135,7 @@ HostCab OpenSettingsForFile(const CStringW& input, const CStringW& settings, CSt
 
 // A file runner over its settings cabinet: the step answers success.
 template <class Step>
-RunOutcome RunFileWithSettings(const CStringW& input, const CStringW& settings, CStringArrayW& log, Step&& step) {
+RunOutcome RunFileWithSettings(const CStringW& input, const CStringW& settings, RunLog& log, Step&& step) {
   return Guarded(log, [&] {
     RunOutcome outcome = RunOutcome::Done;
     HostCab cab = OpenSettingsForFile(input, settings, log, outcome);
@@ -143,7 +149,7 @@ RunOutcome RunFileWithSettings(const CStringW& input, const CStringW& settings, 
 // the folder and counts its files; without it, only an empty folder is
 // named.
 template <class FileRunner>
-RunOutcome RunFolder(const CStringW& folder, CStringArrayW& log, bool withLines, FileRunner&& runFile) {
+RunOutcome RunFolder(const CStringW& folder, RunLog& log, bool withLines, FileRunner&& runFile) {
   CStringArrayW files, notUtf8;
   FindFilesNamingNonUtf8(folder, u"pdf", files, false, notUtf8);
   // The listing takes a sub-folder named like "x.pdf" as it takes a file;
@@ -170,15 +176,26 @@ RunOutcome RunFolder(const CStringW& folder, CStringArrayW& log, bool withLines,
 
 // ---- the whole-run time limit
 
-// Ends a run that is stuck where nothing can interrupt it: when the limit
-// passes before the run ends, the log (its first lines and the limit's
-// line) goes to the file and to stderr, and the process ends with the
-// host-error status. The run's own lines are not read from here: the
-// engines are still writing them.
+// Set once the run's time limit has passed: the run is being stopped, and
+// the job it cut short has failed, so what that job wrote goes (a stop from
+// outside leaves what was finished).
+std::atomic<bool> gTimeLimitPassed{false};
+
+// How long a run has to stop once its limit has passed (the operation
+// under way stops at its next cancel check, between two outputs of a
+// split, and its job removes what it wrote) before it is ended at once.
+constexpr int kSecondsToStop = 10;
+
+// Watches the whole run's time limit. When it passes before the run ends,
+// the log says so and every operation is cancelled as a stop signal
+// cancels it, so the run ends by its own steps: the job cut short removes
+// its outputs, the last lines are written, the host quits, with the
+// host-error status. A run stuck where no cancel check comes is ended
+// kSecondsToStop seconds later, with that status; what it held under
+// hidden names then goes at the next start, as a killed run's does.
 class RunTimeLimit {
  public:
-  RunTimeLimit(int seconds, CStringArrayW header, CStringW logFile)
-      : m_header(std::move(header)), m_logFile(std::move(logFile)) {
+  RunTimeLimit(int seconds, RunLog& log) : m_log(log) {
     if (seconds > 0) m_thread = std::thread([this, seconds] { Watch(seconds); });
   }
   ~RunTimeLimit() { Finish(); }
@@ -196,17 +213,21 @@ class RunTimeLimit {
  private:
   void Watch(int seconds) {
     std::unique_lock<std::mutex> lock(m_mutex);
-    if (m_wake.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_done; })) return;
-    CStringArrayW log = m_header;
-    AddLogNumber(log, u"Time limit reached, seconds:", seconds);
-    PrintLogLines(log);
-    if (!m_logFile.IsEmpty()) WriteBatchModeLog(m_logFile, log);
+    const auto done = [this] { return m_done; };
+    if (m_wake.wait_for(lock, std::chrono::seconds(seconds), done)) return;
+    gTimeLimitPassed = true;
+    CStringW text;
+    text.Format(u"Time limit reached, seconds: %d", seconds);
+    m_log.WriteFromAnotherThread(text);
+    AVAppCancelOperations();
+    if (m_wake.wait_for(lock, std::chrono::seconds(kSecondsToStop), done)) return;
+    text.Format(u"Run did not stop after the time limit and was ended, seconds: %d", kSecondsToStop);
+    m_log.WriteFromAnotherThread(text);
     std::fflush(stderr);
     std::_Exit(kBatchModeHostError);
   }
 
-  CStringArrayW m_header;
-  CStringW m_logFile;
+  RunLog& m_log;
   std::mutex m_mutex;
   std::condition_variable m_wake;
   bool m_done = false;
@@ -263,7 +284,7 @@ void StripQuotes(CStringW& text) {
 
 // ---- sequence files
 
-RunOutcome RunSequenceFile(const CStringW& path, CStringArrayW& log) {
+RunOutcome RunSequenceFile(const CStringW& path, RunLog& log) {
   if (LogNotRegularFile(log, path)) return RunOutcome::NothingRan;
   if (path.IsEmpty() || !FileExists(path)) {
     AddLogLine(log, u"Sequence file does not exist:", path);
@@ -304,7 +325,7 @@ RunOutcome RunSequenceFile(const CStringW& path, CStringArrayW& log) {
 
 // ---- split and rename
 
-RunOutcome CommandModeSplit(const CStringW& input, const CStringW& settings, CStringArrayW& log) {
+RunOutcome CommandModeSplit(const CStringW& input, const CStringW& settings, RunLog& log) {
   CRun run;
   run.SetLog(&log);
   return Guarded(log, [&] {
@@ -323,13 +344,25 @@ RunOutcome CommandModeSplit(const CStringW& input, const CStringW& settings, CSt
     CSplitCommand command;
     bool loaded = false;
     if (HostCab cab{ReadCabFromFile(settings)}) loaded = command.LoadFromCab(cab.get());
+    // Each part is named as soon as it stands whole, so that a run cut
+    // short, or killed, names what it left.
+    CStringArrayW placed;
+    command.OutputPlaced = [&](const CStringW& path) {
+      placed.Add(path);
+      AddLogLine(log, kSavedAsLabel, path);
+    };
     RunOutcome outcome = RunOutcome::Done;
     if (!loaded) {
       // A half-read split command would write outputs nobody asked for.
       AddLogLine(log, u"Failed to load a settings file:", settings);
       outcome = RunOutcome::NothingRan;
     } else if (!command.SplitDocument(run, document)) {
-      if (command.Cancelled) {
+      if (command.Cancelled && gTimeLimitPassed) {
+        // Cut short by the time limit, the split has failed: no part of it
+        // stays to look like a whole split.
+        RemoveOutputs(placed, log);
+        outcome = RunOutcome::HostError;
+      } else if (command.Cancelled) {
         // A stop is no failure: the host ends with the signal's status.
         AddLogLine(log, u"Split stopped by the user:", input);
       } else {
@@ -343,12 +376,8 @@ RunOutcome CommandModeSplit(const CStringW& input, const CStringW& settings, CSt
         outcome = RunOutcome::Failed;
       }
     } else {
-      // Only a split that succeeded names its outputs: a cancelled one may
-      // leave names it never wrote, on files of an earlier run.
-      CStringArrayW outputs;
-      for (INT_PTR i = 0; i < command.OutputDocuments.GetSize(); ++i) outputs.Add(command.OutputDocuments[i].FilenameW);
-      AddSavedOutputs(log, outputs);
-      log.Append(command.KeptFiles);
+      AddLogNumber(log, u"Number of output files:", static_cast<int>(placed.GetSize()));
+      for (INT_PTR i = 0; i < command.KeptFiles.GetSize(); ++i) log.Add(command.KeptFiles[i]);
       // The outputs are written and stay; a message that did not go out
       // fails the file all the same.
       for (INT_PTR i = 0; i < command.MailFailures.GetSize(); ++i)
@@ -360,11 +389,11 @@ RunOutcome CommandModeSplit(const CStringW& input, const CStringW& settings, CSt
   });
 }
 
-RunOutcome CommandModeSplitFolder(const CStringW& folder, const CStringW& settings, CStringArrayW& log) {
+RunOutcome CommandModeSplitFolder(const CStringW& folder, const CStringW& settings, RunLog& log) {
   return RunFolder(folder, log, false, [&](const CStringW& file) { return CommandModeSplit(file, settings, log); });
 }
 
-RunOutcome CommandModeRenameFile(const CStringW& input, const CStringW& settings, CStringArrayW& log) {
+RunOutcome CommandModeRenameFile(const CStringW& input, const CStringW& settings, RunLog& log) {
   return Guarded(log, [&] {
     const bool inputExists = FileExists(input);
     if (!inputExists) AddLogLine(log, u"PDF file does not exist:", input);
@@ -381,17 +410,20 @@ RunOutcome CommandModeRenameFile(const CStringW& input, const CStringW& settings
       return RunOutcome::NothingRan;
     }
     CallFileHook(input);
-    return RenameFileWithSettings(input, cab.get(), log) ? RunOutcome::Done : RunOutcome::Failed;
+    CAcrobatDoc document;
+    if (!OpenInputDocument(document, input, log, u"Failed to open input file:")) return RunOutcome::Failed;
+    // The document is closed before its file is moved.
+    return RenameDocumentFile(document, cab.get(), true, log.Lines()) ? RunOutcome::Done : RunOutcome::Failed;
   });
 }
 
-RunOutcome CommandModeRenameFilesInFolder(const CStringW& folder, const CStringW& settings, CStringArrayW& log) {
+RunOutcome CommandModeRenameFilesInFolder(const CStringW& folder, const CStringW& settings, RunLog& log) {
   return RunFolder(folder, log, true, [&](const CStringW& file) { return CommandModeRenameFile(file, settings, log); });
 }
 
 // ---- merges
 
-RunOutcome CommandModeMerge(const CStringW& settings, CStringArrayW& log) {
+RunOutcome CommandModeMerge(const CStringW& settings, RunLog& log) {
   return Guarded(log, [&] {
     if (!FileExists(settings)) {
       AddLogLine(log, u"Settings file does not exist:", settings);
@@ -435,7 +467,7 @@ RunOutcome CommandModeMerge(const CStringW& settings, CStringArrayW& log) {
 namespace {
 
 template <class Settings, class Merge>
-RunOutcome RunMergeByName(const CStringW& settings, CStringArrayW& log, const char16_t* missingLabel,
+RunOutcome RunMergeByName(const CStringW& settings, RunLog& log, const char16_t* missingLabel,
                           const char16_t* usingLabel, Merge&& merge) {
   return Guarded(log, [&] {
     if (!FileExists(settings)) {
@@ -469,19 +501,19 @@ RunOutcome RunMergeByName(const CStringW& settings, CStringArrayW& log, const ch
 
 }  // namespace
 
-RunOutcome CommandModeMergeFolders(const CStringW& settings, CStringArrayW& log) {
+RunOutcome CommandModeMergeFolders(const CStringW& settings, RunLog& log) {
   return RunMergeByName<CMergeByNameSettings>(
       settings, log, u"Settings file does not exist", u"Using settings file",
       [](CMergeByNameSettings& record, CStringArrayW& problems) { return MergeFromFolders(record, problems, 0); });
 }
 
-RunOutcome CommandModeMergeSimilar(const CStringW& settings, CStringArrayW& log) {
+RunOutcome CommandModeMergeSimilar(const CStringW& settings, RunLog& log) {
   return RunMergeByName<CMergeSimilarSettings>(
       settings, log, u"Settings file does not exist:", u"Using settings file:",
       [](CMergeSimilarSettings& record, CStringArrayW& problems) { return MergeSimilarFiles(record, problems, 0); });
 }
 
-RunOutcome CommandModeMergeControlFile(const CStringW& settings, CStringArrayW& log) {
+RunOutcome CommandModeMergeControlFile(const CStringW& settings, RunLog& log) {
   return Guarded(log, [&] {
     if (!FileExists(settings)) {
       AddLogLine(log, u"Settings file does not exist:", settings);
@@ -506,12 +538,12 @@ RunOutcome CommandModeMergeControlFile(const CStringW& settings, CStringArrayW& 
     // The names the outputs got, which runs beside this one may have made
     // differ from the names asked for.
     if (!control.MergedOutputs.IsEmpty()) AddSavedOutputs(log, control.MergedOutputs);
-    log.Append(control.KeptFiles);
+    for (INT_PTR i = 0; i < control.KeptFiles.GetSize(); ++i) log.Add(control.KeptFiles[i]);
     // A run stopped by the user has not failed for the jobs it did not
     // reach: the status is the signal's.
     const bool jobsDone = control.Cancelled ? control.JobErrors.IsEmpty() : MergedEveryJob(control);
     if (ran && jobsDone && control.ReportFailure.IsEmpty()) {
-      if (control.Cancelled) AddLogLine(log, u"Control file stopped by the user:", settings);
+      if (control.Cancelled && !gTimeLimitPassed) AddLogLine(log, u"Control file stopped by the user:", settings);
       return RunOutcome::Done;
     }
     AddLogLine(log, u"Failed to execute control file:", settings);
@@ -527,14 +559,14 @@ RunOutcome CommandModeMergeControlFile(const CStringW& settings, CStringArrayW& 
 // ---- the four modes with a settings cabinet
 
 RunOutcome CommandModeDeletePages(const CStringW& input, const CStringW& settings, const CStringW& outputFolder,
-                                  CStringArrayW& log) {
+                                  RunLog& log) {
   CRun run;
   run.SetLog(&log);
   return RunFileWithSettings(input, settings, log, [&](ASCab cab) {
     CAcrobatDoc document;
     if (!OpenInputDocument(document, input, log, u"Failed to open input file:")) return false;
     bool done = false;
-    if (DeletePagesBySearch(document.GetPDDoc(), cab, log)) {
+    if (DeletePagesBySearch(document.GetPDDoc(), cab, log.Lines())) {
       // Runs beside this one may save inputs of the same name into the
       // folder: the name is claimed before the save, never merely found free.
       CStringW output = outputFolder;
@@ -554,13 +586,13 @@ RunOutcome CommandModeDeletePages(const CStringW& input, const CStringW& setting
 }
 
 RunOutcome CommandModeExtractPages(const CStringW& input, const CStringW& settings, const CStringW& outputFolder,
-                                   CStringArrayW& log) {
+                                   RunLog& log) {
   return RunFileWithSettings(input, settings, log, [&](ASCab cab) {
     CabPutText("OutputFolder", cab, outputFolder.GetString());
     CAcrobatDoc document;
     if (!OpenInputDocument(document, input, log, u"Failed to open input file:")) return false;
     CStringW saved;
-    const bool done = ExtractPagesBySearch(document.GetPDDoc(), cab, log, &saved);
+    const bool done = ExtractPagesBySearch(document.GetPDDoc(), cab, log.Lines(), &saved);
     if (!done) AddLogLine(log, u"Failed to extract pages from:", input);
     // The name the extract got, which runs beside this one may have made
     // differ from the one asked for.
@@ -570,10 +602,14 @@ RunOutcome CommandModeExtractPages(const CStringW& input, const CStringW& settin
   });
 }
 
-RunOutcome CommandModeSeparateByPageSize(const CStringW& input, const CStringW& settings, CStringArrayW& log) {
+RunOutcome CommandModeSeparateByPageSize(const CStringW& input, const CStringW& settings, RunLog& log) {
   return RunFileWithSettings(input, settings, log, [&](ASCab cab) {
+    CAcrobatDoc document;
+    if (!OpenInputDocument(document, input, log, u"Failed to open input file:")) return false;
     CStringArrayW outputs;
-    if (SeparateFilePagesBySize(input, cab, log, &outputs)) {
+    const bool done = SeparateDocumentPagesBySize(document, cab, log.Lines(), &outputs);
+    document.Close();
+    if (done) {
       // Each output by name and their number, as a split names its own.
       AddSavedOutputs(log, outputs);
       return true;
@@ -583,46 +619,37 @@ RunOutcome CommandModeSeparateByPageSize(const CStringW& input, const CStringW& 
   });
 }
 
-namespace {
-
-bool FindDuplicatePagesInFile(const CBatchCommandFindDuplicatePages& command, const CStringW& path, ASConstCab cab,
-                              CStringArrayW& log) {
-  CAcrobatDoc document;
-  if (!document.OpenDocument(path)) return false;
-  const bool done = command.FindDuplicatePagesInDocument(nullptr, document.GetPDDoc(), cab, log);
-  document.Close();
-  return done;
-}
-
-}  // namespace
-
-RunOutcome CommandModeFindDuplicatePages(const CStringW& input, const CStringW& settings, CStringArrayW& log) {
+RunOutcome CommandModeFindDuplicatePages(const CStringW& input, const CStringW& settings, RunLog& log) {
   return RunFileWithSettings(input, settings, log, [&](ASCab cab) {
     CBatchCommandFindDuplicatePages command;
-    if (FindDuplicatePagesInFile(command, input, cab, log)) return true;
+    CAcrobatDoc document;
+    if (!OpenInputDocument(document, input, log, u"Failed to open input file:")) return false;
+    const bool done = command.FindDuplicatePagesInDocument(nullptr, document.GetPDDoc(), cab, log.Lines());
+    document.Close();
+    if (done) return true;
     AddLogLine(log, u"Failed to process:", input);
     return false;
   });
 }
 
 RunOutcome CommandModeDeletePagesInFolder(const CStringW& folder, const CStringW& settings,
-                                          const CStringW& outputFolder, CStringArrayW& log) {
+                                          const CStringW& outputFolder, RunLog& log) {
   return RunFolder(folder, log, true,
                    [&](const CStringW& file) { return CommandModeDeletePages(file, settings, outputFolder, log); });
 }
 
 RunOutcome CommandModeExtractPagesInFolder(const CStringW& folder, const CStringW& settings,
-                                           const CStringW& outputFolder, CStringArrayW& log) {
+                                           const CStringW& outputFolder, RunLog& log) {
   return RunFolder(folder, log, true,
                    [&](const CStringW& file) { return CommandModeExtractPages(file, settings, outputFolder, log); });
 }
 
-RunOutcome CommandModeSeparateByPageSizeInFolder(const CStringW& folder, const CStringW& settings, CStringArrayW& log) {
+RunOutcome CommandModeSeparateByPageSizeInFolder(const CStringW& folder, const CStringW& settings, RunLog& log) {
   return RunFolder(folder, log, true,
                    [&](const CStringW& file) { return CommandModeSeparateByPageSize(file, settings, log); });
 }
 
-RunOutcome CommandModeFindDuplicatePagesInFolder(const CStringW& folder, const CStringW& settings, CStringArrayW& log) {
+RunOutcome CommandModeFindDuplicatePagesInFolder(const CStringW& folder, const CStringW& settings, RunLog& log) {
   return RunFolder(folder, log, true,
                    [&](const CStringW& file) { return CommandModeFindDuplicatePages(file, settings, log); });
 }
@@ -670,7 +697,7 @@ enum class ModeNeeds {
   OutputFolder,  // an existing output folder
 };
 
-using ModeRunner = RunOutcome (*)(const Environment& env, CStringArrayW& log);
+using ModeRunner = RunOutcome (*)(const Environment& env, RunLog& log);
 
 // A mode of FOLINAR_MODE: its name (any case), what it must be given, the
 // variables it reads besides those of every run (FOLINAR_MODE,
@@ -686,21 +713,21 @@ struct CommandModeRow {
 
 // The runners of the table, by what they take: the settings file alone,
 // an input file or folder with it, and an output folder besides.
-template <RunOutcome (*Run)(const CStringW&, CStringArrayW&)>
-RunOutcome RunWithSettings(const Environment& env, CStringArrayW& log) {
+template <RunOutcome (*Run)(const CStringW&, RunLog&)>
+RunOutcome RunWithSettings(const Environment& env, RunLog& log) {
   return Run(env.settings, log);
 }
 
-template <RunOutcome (*RunFile)(const CStringW&, const CStringW&, CStringArrayW&),
-          RunOutcome (*RunFolder)(const CStringW&, const CStringW&, CStringArrayW&)>
-RunOutcome RunOnInput(const Environment& env, CStringArrayW& log) {
+template <RunOutcome (*RunFile)(const CStringW&, const CStringW&, RunLog&),
+          RunOutcome (*RunFolder)(const CStringW&, const CStringW&, RunLog&)>
+RunOutcome RunOnInput(const Environment& env, RunLog& log) {
   return env.inputFolder.IsEmpty() ? RunFile(env.inputFile, env.settings, log)
                                    : RunFolder(env.inputFolder, env.settings, log);
 }
 
-template <RunOutcome (*RunFile)(const CStringW&, const CStringW&, const CStringW&, CStringArrayW&),
-          RunOutcome (*RunFolder)(const CStringW&, const CStringW&, const CStringW&, CStringArrayW&)>
-RunOutcome RunOnInputIntoFolder(const Environment& env, CStringArrayW& log) {
+template <RunOutcome (*RunFile)(const CStringW&, const CStringW&, const CStringW&, RunLog&),
+          RunOutcome (*RunFolder)(const CStringW&, const CStringW&, const CStringW&, RunLog&)>
+RunOutcome RunOnInputIntoFolder(const Environment& env, RunLog& log) {
   return env.inputFolder.IsEmpty() ? RunFile(env.inputFile, env.settings, env.outputFolder, log)
                                    : RunFolder(env.inputFolder, env.settings, env.outputFolder, log);
 }
@@ -776,13 +803,13 @@ const CommandModeRow* FindMode(const CStringW& name) {
 }
 
 // Whether what a mode needs is given; the log says what is missing.
-bool InputGiven(const Environment& env, CStringArrayW& log) {
+bool InputGiven(const Environment& env, RunLog& log) {
   if (!env.inputFile.IsEmpty() || !env.inputFolder.IsEmpty()) return true;
   AddLogLine(log, u"Input file or folder is not specified", u"");
   return false;
 }
 
-bool OutputFolderGiven(const Environment& env, CStringArrayW& log) {
+bool OutputFolderGiven(const Environment& env, RunLog& log) {
   if (env.outputFolder.IsEmpty()) {
     AddLogLine(log, u"Output folder is not specified", u"");
     return false;
@@ -794,7 +821,7 @@ bool OutputFolderGiven(const Environment& env, CStringArrayW& log) {
   return true;
 }
 
-RunOutcome RunMode(const Environment& env, CStringArrayW& log) {
+RunOutcome RunMode(const Environment& env, RunLog& log) {
   const CommandModeRow* mode = FindMode(env.mode);
   if (mode && mode->needs == ModeNeeds::Input && !InputGiven(env, log)) return RunOutcome::NothingRan;
   // A FIFO or a device would hold the run: named, and nothing runs.
@@ -827,7 +854,7 @@ Environment ReadEnvironment() {
 
 // What the environment asks: the sequence file, then the mode with its
 // settings file.
-RunOutcome RunWhatIsAsked(const Environment& env, CStringArrayW& log) {
+RunOutcome RunWhatIsAsked(const Environment& env, RunLog& log) {
   RunOutcome result = RunOutcome::Done;
   bool asked = false;
   if (!env.sequence.IsEmpty()) {
@@ -848,24 +875,24 @@ RunOutcome RunWhatIsAsked(const Environment& env, CStringArrayW& log) {
   return result;
 }
 
-RunOutcome RunWithinTimeLimit(const Environment& env, CStringArrayW& log) {
+RunOutcome RunWithinTimeLimit(const Environment& env, RunLog& log) {
   int seconds = 0;
   if (!ParseTimeLimit(env.timeLimit, seconds)) {
     AddLogLine(log, u"Time limit is not a number of seconds:", env.timeLimit);
     return RunOutcome::NothingRan;
   }
-  RunTimeLimit limit(seconds, log, env.logFile);
+  RunTimeLimit limit(seconds, log);
   RunOutcome outcome = Guarded(log, [&] { return RunWhatIsAsked(env, log); });
   limit.Finish();
-  return outcome;
+  // Stopped at its limit, the run has not done what was asked.
+  return gTimeLimitPassed ? Worse(outcome, RunOutcome::HostError) : outcome;
 }
 
-// Every run ends alike: the lines on stderr and in the log file, the
-// status set, and the host told to quit, so a calling script never
-// waits for ever.
-void EndRun(const CStringArrayW& log, const CStringW& logFile, RunOutcome outcome) {
-  PrintLogLines(log);
-  if (!logFile.IsEmpty() && !WriteBatchModeLog(logFile, log)) {
+// Every run ends alike: its last lines written, the status set, and the
+// host told to quit, so a calling script never waits for ever.
+void EndRun(RunLog& log, const CStringW& logFile, RunOutcome outcome) {
+  log.Flush();
+  if (log.FileFailed()) {
     PrintToStandardError(u"Failed to write the log file: " + ShownLogLine(logFile));
     LogValue(u"Failed to write the log file:", logFile, 0);
     outcome = Worse(outcome, RunOutcome::Failed);
@@ -879,11 +906,13 @@ void EndRun(const CStringArrayW& log, const CStringW& logFile, RunOutcome outcom
 void RunEnvironmentBatchMode(void*) {
   if (gRan) return;
   gRan = true;
+  gTimeLimitPassed = false;
   // The process is this one run: it began when the process started.
   CountRunsFromLoad();
   try {
     const Environment env = ReadEnvironment();
-    CStringArrayW log;
+    RunLog log;
+    if (!env.logFile.IsEmpty()) log.OpenFile(env.logFile);
     AddLogLine(log, u"Batch processing mode:", env.mode);
     if (!env.logFile.IsEmpty()) AddLogLine(log, u"Using log file:", env.logFile);
     const RunOutcome outcome = RunWithinTimeLimit(env, log);

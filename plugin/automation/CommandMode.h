@@ -8,6 +8,8 @@
 #include "base/CString.h"
 #include "mfc/Collections.h"
 
+class RunLog;
+
 // The host program's exit status after a run. Values 1 and 2 are the host
 // program's own (a document or menu item it could not use, a bad command
 // line).
@@ -30,28 +32,28 @@ void RunEnvironmentBatchMode(void* clientData);
 // (texts longer than one character), then trims white space at both ends.
 void StripQuotes(CStringW& text);
 
-RunOutcome RunSequenceFile(const CStringW& path, CStringArrayW& log);
+RunOutcome RunSequenceFile(const CStringW& path, RunLog& log);
 
-RunOutcome CommandModeSplit(const CStringW& input, const CStringW& settings, CStringArrayW& log);
-RunOutcome CommandModeSplitFolder(const CStringW& folder, const CStringW& settings, CStringArrayW& log);
-RunOutcome CommandModeRenameFile(const CStringW& input, const CStringW& settings, CStringArrayW& log);
-RunOutcome CommandModeRenameFilesInFolder(const CStringW& folder, const CStringW& settings, CStringArrayW& log);
-RunOutcome CommandModeMerge(const CStringW& settings, CStringArrayW& log);
-RunOutcome CommandModeMergeFolders(const CStringW& settings, CStringArrayW& log);
-RunOutcome CommandModeMergeSimilar(const CStringW& settings, CStringArrayW& log);
-RunOutcome CommandModeMergeControlFile(const CStringW& settings, CStringArrayW& log);
+RunOutcome CommandModeSplit(const CStringW& input, const CStringW& settings, RunLog& log);
+RunOutcome CommandModeSplitFolder(const CStringW& folder, const CStringW& settings, RunLog& log);
+RunOutcome CommandModeRenameFile(const CStringW& input, const CStringW& settings, RunLog& log);
+RunOutcome CommandModeRenameFilesInFolder(const CStringW& folder, const CStringW& settings, RunLog& log);
+RunOutcome CommandModeMerge(const CStringW& settings, RunLog& log);
+RunOutcome CommandModeMergeFolders(const CStringW& settings, RunLog& log);
+RunOutcome CommandModeMergeSimilar(const CStringW& settings, RunLog& log);
+RunOutcome CommandModeMergeControlFile(const CStringW& settings, RunLog& log);
 RunOutcome CommandModeDeletePages(const CStringW& input, const CStringW& settings, const CStringW& outputFolder,
-                                  CStringArrayW& log);
+                                  RunLog& log);
 RunOutcome CommandModeDeletePagesInFolder(const CStringW& folder, const CStringW& settings,
-                                          const CStringW& outputFolder, CStringArrayW& log);
+                                          const CStringW& outputFolder, RunLog& log);
 RunOutcome CommandModeExtractPages(const CStringW& input, const CStringW& settings, const CStringW& outputFolder,
-                                   CStringArrayW& log);
+                                   RunLog& log);
 RunOutcome CommandModeExtractPagesInFolder(const CStringW& folder, const CStringW& settings,
-                                           const CStringW& outputFolder, CStringArrayW& log);
-RunOutcome CommandModeSeparateByPageSize(const CStringW& input, const CStringW& settings, CStringArrayW& log);
-RunOutcome CommandModeSeparateByPageSizeInFolder(const CStringW& folder, const CStringW& settings, CStringArrayW& log);
-RunOutcome CommandModeFindDuplicatePages(const CStringW& input, const CStringW& settings, CStringArrayW& log);
-RunOutcome CommandModeFindDuplicatePagesInFolder(const CStringW& folder, const CStringW& settings, CStringArrayW& log);
+                                           const CStringW& outputFolder, RunLog& log);
+RunOutcome CommandModeSeparateByPageSize(const CStringW& input, const CStringW& settings, RunLog& log);
+RunOutcome CommandModeSeparateByPageSizeInFolder(const CStringW& folder, const CStringW& settings, RunLog& log);
+RunOutcome CommandModeFindDuplicatePages(const CStringW& input, const CStringW& settings, RunLog& log);
+RunOutcome CommandModeFindDuplicatePagesInFolder(const CStringW& folder, const CStringW& settings, RunLog& log);
 
 // Tests: lets RunEnvironmentBatchMode run again in the same process.
 void ResetCommandModeForTests();

@@ -17,6 +17,7 @@
 #pragma once
 
 #include "common/ObjectsByType.h"
+#include "common/RunLog.h"
 #include "common/UniqueNames.h"
 #include "mfc/Collections.h"
 #include "win/RunIdentity.h"
@@ -34,10 +35,10 @@ class CRun {
   // The names the run claimed (held, placed) and its start.
   COutputNameClaims& Claims() { return m_claims; }
 
-  // The run's log: the lines of the command mode's run log, which it sets
-  // for its job; null on a road that keeps no run log.
-  CStringArrayW* Log() const { return m_log; }
-  void SetLog(CStringArrayW* log) { m_log = log; }
+  // The run's log, written as each line is added: the command mode's run
+  // log, which it sets for its job; null on a road that keeps no run log.
+  RunLog* Log() const { return m_log; }
+  void SetLog(RunLog* log) { m_log = log; }
 
   // The run's cache of type T (each operation that caches for a run
   // defines its own type), made empty when the run first asks for it.
@@ -48,6 +49,6 @@ class CRun {
 
  private:
   COutputNameClaims m_claims;
-  CStringArrayW* m_log = nullptr;
+  RunLog* m_log = nullptr;
   CObjectsByType m_caches;
 };

@@ -1,5 +1,8 @@
 #include "common/SystemUtils.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <type_traits>
@@ -30,7 +33,22 @@ bool AlertConfirm(const CStringW& text) { return AVAlertConfirm(ToNarrow(text));
 
 CStringW ErrnoText(int error) { return ToWide(CStringA(std::strerror(error))); }
 
-void PrintToStandardError(const CStringW& line) { std::fprintf(stderr, "%s\n", ToNarrow(line).GetString()); }
+void PrintToStandardError(const CStringW& line) { WriteTextLine(STDERR_FILENO, line, "\n"); }
+
+bool WriteTextLine(int fd, const CStringW& text, const char* end) {
+  CStringA bytes = ToNarrow(text);
+  bytes += end;
+  const char* data = bytes.GetString();
+  size_t left = static_cast<size_t>(bytes.GetLength());
+  while (left > 0) {
+    const ssize_t put = ::write(fd, data, left);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    data += put;
+    left -= static_cast<size_t>(put);
+  }
+  return true;
+}
 
 bool HostCancelRequested() {
   void* data = nullptr;

@@ -40,6 +40,10 @@ bool AlertConfirm(const CStringW& text);
 CStringW ErrnoText(int error);
 // One line of wide text on standard error, as UTF-8, with a line end.
 void PrintToStandardError(const CStringW& line);
+// The text as UTF-8 and then `end`, written to the descriptor in one write
+// where the system takes it so (a log appended to by several processes at
+// once keeps each line whole). False when it could not all be written.
+bool WriteTextLine(int fd, const CStringW& text, const char* end);
 
 // Clipboard.
 bool GetClipboardText(CStringW& text);

@@ -368,7 +368,9 @@ void CDlgCombineDocuments::OnAddDocuments() {
     CCombineEntry input = NewInput(paths[i]);
     int pages = 0;
     if (!CanMergeInputFile(paths[i], pages, m_converterExtensions)) {
-      refused.Add(paths[i]);
+      // Each with its own reason: a file that does not open is no matter
+      // of permissions.
+      refused.Add(paths[i] + u": " + WhyNotMergeable(paths[i]));
       continue;
     }
     input.BookmarkTitle = GetFileName(paths[i]);
@@ -386,9 +388,7 @@ void CDlgCombineDocuments::OnAddDocuments() {
   UpdateButtons();
   if (refused.GetSize() > 0) {
     CDlgPlainReport report(this);
-    report.m_text.Format(
-        u"Document access or security permissions do not allow merging of the following %d document(s):\n",
-        int(refused.GetSize()));
+    report.m_text.Format(u"The following %d document(s) cannot be merged:\n", int(refused.GetSize()));
     for (INT_PTR i = 0; i < refused.GetSize(); ++i) report.m_text += refused[i] + u"\n";
     report.DoModal();
   }

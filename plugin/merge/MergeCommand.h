@@ -159,6 +159,11 @@ constexpr int kMaxRepeatedPages = 100000;
 // True for a PDF that opens and may be changed, or for a file whose
 // extension is one of the convertible ones (compared without case).
 bool IsMergeableInputFile(const CStringW& path, const CStringArrayW& extensions);
+// Why an input that is not mergeable is left out, as far as can be told:
+// the file is missing, the reason it does not open (a password, no PDF,
+// damaged past repair, a repair that found no page), its security
+// settings, or no converter for it.
+CStringW WhyNotMergeable(const CStringW& path);
 
 // "<folder>ReportFile.htm", made unique, created as the control-file
 // report; false for an empty folder.

@@ -431,6 +431,7 @@ bool PrepareMergeEntry(CAcrobatDoc& output, CAcrobatDoc& input, int index, CComb
     int page = -1;
     if (!input.ResolvePageAnchor(anchor.expression, page)) {
       entry.Failed = true;
+      entry.FailureReason.Format(u"its page reference \"%s\" names no page of it", anchor.expression.GetString());
       CStringW text;
       text.Format(u"Invalid page anchor reference in %s (%s)", entry.InputDocument.GetString(),
                   anchor.expression.GetString());

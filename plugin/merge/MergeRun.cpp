@@ -47,9 +47,6 @@ bool IsMergeableInputFile(const CStringW& path, const CStringArrayW& extensions)
   return ContainsNoCase(extensions, GetFileExtension(path));
 }
 
-namespace {
-
-// Why an input that is not mergeable is left out, as far as can be told.
 CStringW WhyNotMergeable(const CStringW& path) {
   if (!FileExists(path)) return u"the file does not exist";
   if (IsPdfFile(path)) {
@@ -62,6 +59,8 @@ CStringW WhyNotMergeable(const CStringW& path) {
   }
   return u"the file is not a PDF document and no converter takes it";
 }
+
+namespace {
 
 // Why a file that is no PDF could not be taken in.
 CStringW WhyNotConverted(const CStringW& path) {

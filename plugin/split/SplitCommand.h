@@ -5,6 +5,8 @@
 // document picks for itself, and the naming of each output.
 #pragma once
 
+#include <functional>
+
 #include "HostAPI.h"
 #include "base/CString.h"
 #include "document/PageRanges.h"
@@ -104,6 +106,10 @@ class CSplitCommand : public CObject {
   // outputs written stay; nothing after them (index files, scripts,
   // e-mail, the error log) was done. Not part of the settings.
   bool Cancelled = false;
+  // Told of each output of SplitDocument once it is whole under its name,
+  // when it is: a caller that logs its run names the parts as they come,
+  // so a run cut short names what it left. Not part of the settings.
+  std::function<void(const CStringW& path)> OutputPlaced;
 
  private:
   bool LoadProfile(CAcrobatDoc& document, const CStringW& path, bool namedByDocument, bool& found);

@@ -774,6 +774,9 @@ bool CSplitCommand::SplitDocument(CRun& run, CAcrobatDoc& document) {
   SplitOutputNaming naming;
   naming.name = [&namer](int i, bool promised) { namer.Name(i, promised); };
   naming.nameAgain = [&namer](int i) { namer.Rename(i); };
+  naming.placed = [this](int i) {
+    if (OutputPlaced) OutputPlaced(OutputDocuments[i].FilenameW);
+  };
   bool ok = WriteSplitDocuments(document, OutputDocuments, OutputSettings, SecuritySettings, working.get(), naming,
                                 &Cancelled);
   namer.ReleaseUnwritten();

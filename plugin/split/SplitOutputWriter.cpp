@@ -380,6 +380,7 @@ bool WriteSplitDocuments(CAcrobatDoc& input, CGroupOfPageRangesArray& outputs, c
       HANDLER
       written = false;
     END_HANDLER
+    if (written && naming.placed) naming.placed(i);
     if (!written) {
       CStringW hostText;
       GetHostExceptionText(hostText);

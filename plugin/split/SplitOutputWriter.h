@@ -27,12 +27,14 @@ class CSplitOutputSettings;
 // first, promised: the names may then never change. An output named
 // without promise whose name another run took before it was placed is
 // given another by naming.nameAgain and written again. The outputs a stopped
-// run never reached are left without a name.
+// run never reached are left without a name. naming.placed, when given,
+// is told of output i once it is whole under its name.
 // A cancel (the user's, or a stop signal) sets `cancelled` and is no
 // failure: nothing is logged of it, and the outputs written stay.
 struct SplitOutputNaming {
   std::function<void(int index, bool promised)> name;
   std::function<void(int index)> nameAgain;
+  std::function<void(int index)> placed;
 };
 bool WriteSplitDocuments(CAcrobatDoc& input, CGroupOfPageRangesArray& outputs, const CSplitOutputSettings& settings,
                          const CSecuritySettings& security, CAcrobatDoc* pageSource = nullptr,

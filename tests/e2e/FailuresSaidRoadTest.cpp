@@ -110,6 +110,58 @@ TEST_F(FailuresSaidRoad, ReportsNotWrittenAndRefusalsFailWithTheirReason) {
   }
 }
 
+// An input that does not open is named with its reason in every mode
+// that opens one (SeparateByPageSize, FindDuplicatePages and RenameFile
+// said only "Failed to process"), and a Merge input whose page reference
+// names no page is left out naming it (it said only "it could not be
+// merged"). Each run fails (4).
+TEST_F(FailuresSaidRoad, InputsRefusedAreNamedWithTheirReason) {
+  const std::string notPdf = dir / "notes.pdf", hollow = dir / "hollow.pdf";
+  testsupport::WriteFile(notPdf, "These are notes, not a PDF.\n");
+  Remember(notPdf);
+  // A header and nothing else: nothing to repair it from.
+  testsupport::WriteFile(hollow, "%PDF-1.4 nothing\n");
+  Remember(hollow);
+  const std::string good = Remember(MakeWordsPdf(dir / "good.pdf", {"Alpha", "Beta"}));
+  testsupport::WriteFile(dir / "empty.cfs", Settings(""));
+  const std::string merged = dir / "merged.pdf";
+  testsupport::WriteFile(dir / "merge.cfs", Settings(R"("SaveToFile": { "bool": true },
+      "OutputFilePath": { "text": ")" + merged + R"(" }, "NumInputFiles": { "int": 1 },
+      "Doc0": { "cab": { "InputDocument": { "text": ")" +
+                                                     good + R"(" },
+                         "LastPageExpression": { "text": "lastfoo" } } })"));
+  struct Case {
+    std::string what;
+    std::vector<std::string> variables;
+    std::vector<std::string> lines;  // lines the log and stderr must hold
+  };
+  std::vector<Case> cases;
+  for (const char* mode : {"SeparateByPageSize", "FindDuplicatePages", "RenameFile"}) {
+    for (const auto& [input, reason] :
+         {std::pair<std::string, std::string>{notPdf, "The file is not a PDF document."},
+          std::pair<std::string, std::string>{hollow, "The file is damaged and could not be repaired."}}) {
+      cases.push_back({std::string(mode) + " of " + input,
+                       {std::string("FOLINAR_MODE=") + mode, "FOLINAR_CONFIG_FILE=" + dir / "empty.cfs",
+                        "FOLINAR_INPUT_FILE=" + input},
+                       {"Failed to open input file: " + input, "Reason: " + reason}});
+    }
+  }
+  cases.push_back({"a Merge page reference",
+                   {"FOLINAR_MODE=Merge", "FOLINAR_CONFIG_FILE=" + dir / "merge.cfs"},
+                   {"Input file was not merged: " + good + ": its page reference \"lastfoo\" names no page of it"}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto run = RunLogged(c.variables);
+    EXPECT_EQ(run.status, kFailed) << run.err;
+    const auto lines = LogLines(log());
+    for (const std::string& want : c.lines) {
+      EXPECT_TRUE(Has(lines, want)) << want << "\n" << Joined(lines);
+      EXPECT_TRUE(Contains(run.err, want)) << "stderr holds it too: " << want;
+    }
+  }
+  EXPECT_FALSE(fs::exists(merged));
+}
+
 // Index files and reports written beside the outputs, in the output
 // folder: one that cannot be put in place (a folder stands under its
 // name, which refuses even root) fails the run (4), and the log, which

@@ -179,6 +179,79 @@ TEST_F(StopAndBoundsRoad, SigtermStopsAControlFileOfManyJobs) {
   EXPECT_EQ(testsupport::ReadFile(control), text);
 }
 
+// A split of thousands of single pages under FOLINAR_TIME_LIMIT: the limit
+// stops it as SIGTERM would, between two parts, and the split then counts
+// as failed (status 5), so no part of it stays, and no hidden name is left,
+// neither after the run nor after the next start. (The limit ended the
+// process where it stood: thousands of parts and marks were left.)
+TEST_F(StopAndBoundsRoad, ASplitStoppedByTheTimeLimitLeavesNothing) {
+  constexpr int kPages = 6000;
+  const std::string in = testsupport::MakePdf(dir / "in.pdf", kPages);
+  const std::string inBefore = testsupport::ReadFile(in);
+  const std::string out = Folder("parts");
+  const std::string settings = dir / "split.cfs";
+  testsupport::WriteFile(settings, commandmode::SplitEveryPageSettings(out));
+  auto run = commandmode::RunFolinar(
+      home.path(), {"FOLINAR_MODE=Split", "FOLINAR_CONFIG_FILE=" + settings, "FOLINAR_INPUT_FILE=" + in,
+                    "FOLINAR_LOG_FILE=" + (dir / "run.log"), "FOLINAR_TIME_LIMIT=1"});
+  EXPECT_EQ(run.status, commandmode::kHostError) << run.err;
+  const auto lines = commandmode::LogLines(dir / "run.log");
+  EXPECT_TRUE(commandmode::Has(lines, "Time limit reached, seconds: 1")) << commandmode::Joined(lines);
+  // The parts it had named are removed, each said so.
+  const auto named = commandmode::Values(lines, "Saved as: ");
+  EXPECT_FALSE(named.empty()) << "the limit came before the first part: make the split longer";
+  EXPECT_EQ(commandmode::Values(lines, "Output file removed: "), named);
+  EXPECT_EQ(testsupport::FolderNames(out), std::vector<std::string>{}) << "parts or hidden names are left";
+  ASSERT_EQ(testsupport::RunHost({"--quit"}, home.path()).status, 0);
+  EXPECT_EQ(testsupport::FolderNames(out), std::vector<std::string>{}) << "after the next start";
+  EXPECT_EQ(testsupport::ReadFile(in), inBefore);
+}
+
+// A long split's log is written as the run goes: while it runs, the log
+// file names parts, each standing whole under its name; killed (SIGKILL,
+// nothing of the program runs after it), the log names what it left. (The
+// log was written only at the end: nothing while the run went, nothing
+// after a kill.)
+TEST_F(StopAndBoundsRoad, ASplitsLogNamesItsPartsWhileItRuns) {
+  constexpr int kPages = 3000;
+  const std::string in = testsupport::MakePdf(dir / "in.pdf", kPages);
+  const std::string out = Folder("parts");
+  const std::string settings = dir / "split.cfs";
+  testsupport::WriteFile(settings, commandmode::SplitEveryPageSettings(out));
+  const std::string log = dir / "run.log";
+  // The first part the log names, once it names one.
+  const auto firstNamed = [&]() -> std::string {
+    const std::string text = testsupport::FileExists(log) ? testsupport::ReadFile(log) : "";
+    const std::string label = ": Saved as: ";
+    const size_t at = text.find(label);
+    const size_t end = at == std::string::npos ? at : text.find("\r\n", at);
+    return end == std::string::npos ? "" : text.substr(at + label.size(), end - at - label.size());
+  };
+  Started run({}, home.path(),
+              {"FOLINAR_BAT_ENABLE=1", "FOLINAR_MODE=Split", "FOLINAR_CONFIG_FILE=" + settings,
+               "FOLINAR_INPUT_FILE=" + in, "FOLINAR_LOG_FILE=" + log});
+  ASSERT_TRUE(run.Running());
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return !firstNamed().empty() || run.Ended(); })) << run.Err();
+  const std::string first = firstNamed();
+  ASSERT_FALSE(first.empty()) << "the log named no part";
+  EXPECT_LT(NamesEndingIn(out, ".pdf").size(), static_cast<size_t>(kPages)) << "the log came only at the end";
+  EXPECT_TRUE(commandmode::QpdfCheck(first)) << first;
+  EXPECT_EQ(commandmode::Pages(first), 1);
+  ASSERT_EQ(run.Stop(SIGKILL), 128 + SIGKILL) << "the run ended before it could be killed: " << run.Err();
+
+  // Every line whole; every part named stands, and every part that stands
+  // is named, but the one a kill may have caught between placing it and
+  // naming it.
+  const auto named = commandmode::Values(commandmode::LogLines(log), "Saved as: ");
+  const auto parts = NamesEndingIn(out, ".pdf");
+  EXPECT_LT(parts.size(), static_cast<size_t>(kPages));
+  for (const std::string& path : named) EXPECT_TRUE(testsupport::FileExists(path)) << path << " is named, not there";
+  size_t unnamed = 0;
+  for (const std::string& name : parts)
+    if (std::find(named.begin(), named.end(), out + "/" + name) == named.end()) ++unnamed;
+  EXPECT_LE(unnamed, 1u) << named.size() << " parts named, " << parts.size() << " stand";
+}
+
 // A control file's check stops at its first error: 200,000 missing files
 // give one error (they gave 200,000, read to the end), status 3, and no job.
 TEST_F(StopAndBoundsRoad, TheCheckOfAControlFileStopsAtItsFirstError) {

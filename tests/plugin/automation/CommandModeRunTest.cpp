@@ -89,8 +89,9 @@ TEST_F(CommandModeRun, HostErrorInOneFileFailsThatFileOnly) {
   EXPECT_FALSE(host::QuitRequested());
 }
 
-// A run stuck where nothing can interrupt it ends at the time limit, with
-// the log's first lines and the limit's line, and the host-error status.
+// A run stuck where no cancel check comes is ended once the time it has to
+// stop after its limit has passed, with the host-error status; its log
+// holds its lines, the limit's and the one saying it was ended.
 TEST_F(CommandModeRun, StuckRunEndsAtTheTimeLimit) {
   // Forked without a new exec, so the child writes into this test's folder.
   const std::string style = GTEST_FLAG_GET(death_test_style);
@@ -113,6 +114,8 @@ TEST_F(CommandModeRun, StuckRunEndsAtTheTimeLimit) {
   const std::string text = testsupport::ReadFile(dir / "run.log");
   EXPECT_NE(text.find("Batch processing mode: FindDuplicatePages\r\n"), std::string::npos) << text;
   EXPECT_NE(text.find("Time limit reached, seconds: 1\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Run did not stop after the time limit and was ended, seconds: 10\r\n"), std::string::npos)
+      << text;
 }
 
 }  // namespace

@@ -184,8 +184,10 @@ TEST_F(MergeDocumentsDialogTest, ListEditsWorkOnTheJobAndStayAfterCancel) {
   AnswerDialog(IDD_PLAIN_REPORT)
       .Call([&](HWND h) {
         std::string text = RichText(h, IDC_PLAIN_REPORT_TEXT);
-        EXPECT_NE(text.find("do not allow merging of the following 1 document(s):"), std::string::npos) << text;
-        EXPECT_NE(text.find("locked.pdf"), std::string::npos) << text;
+        // A file that does not open is said so, not as a matter of permissions.
+        EXPECT_NE(text.find("The following 1 document(s) cannot be merged:"), std::string::npos) << text;
+        EXPECT_NE(text.find("locked.pdf: The file is damaged and could not be repaired."), std::string::npos) << text;
+        EXPECT_EQ(text.find("permission"), std::string::npos) << text;
       })
       .Click(IDOK);
   EXPECT_EQ(dialog.DoModal(), IDCANCEL);
