@@ -628,6 +628,12 @@ PDDoc PDDocOpen(ASPathName fileName, ASFileSys /*fileSys*/, PDAuthProc authProc,
   }
   // A repair that could not read every page says so.
   host::NoteLostPages(result, path);
+  // A page tree the program would have to copy beyond what the file's size
+  // allows is refused as the file opens, with its reason.
+  if (ASErrorCode refused = host::PageTreeRefusal(result)) {
+    PDDocClose(result);
+    host::Raise(refused);
+  }
   return result;
 }
 
