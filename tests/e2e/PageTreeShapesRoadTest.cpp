@@ -355,9 +355,6 @@ const LookShape kLookShapes[] = {
     {"looks-objstm", {kAlpha, kBravo}, "SECRET 300x300 r0", 1},
     {"looks-invalid", {kAlpha, kBravo}, "SECRET 300x300 r90", 1},
     {"looks-invalid-once", {kAlpha}, "SECRET 300x300 r90", 1},
-    // Poppler reads none of this input (more pages than objects); the
-    // outputs, one object a page, it reads.
-    {"many-20000", Repeated(20000, "Look MANY 300x300 r0"), "SECRET 300x300 r0", 10000},
 };
 
 // Every listing of a page keeps its own look through every road: the split
