@@ -316,7 +316,6 @@ std::string Runs(const Looks& looks) {
   return text;
 }
 
-Looks Repeated(size_t n, const std::string& look) { return Looks(n, look); }
 Looks Joined(Looks a, const Looks& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
