@@ -91,7 +91,9 @@ if [ ! -d "$seeds" ]; then
       "$py" "$src/tests/fixtures/scale_fixtures.py" longnames "$seeds.tmp/names-long.pdf"
       # Page trees of odd shapes: pages listed twice, kids that are no page,
       # a page under two nodes, deep trees, a wrong /Count, pages written
-      # into /Kids.
+      # into /Kids, a page taking its look from each node listing it (nodes
+      # in an object stream, invalid inherited values), a page listed
+      # hundreds of times.
       "$py" "$src/tests/fixtures/page_tree_shapes.py" --seeds "$seeds.tmp"
       # Damaged files: no page tree, a page that cannot be read (in a sound
       # file and in one that needs a repair), cross-reference claims in

@@ -637,6 +637,12 @@ PDDoc PDDocOpen(ASPathName fileName, ASFileSys /*fileSys*/, PDAuthProc authProc,
   }
   // Pages the tree lists that could not be read are said.
   host::NoteLostPages(result, path);
+  // A page tree the program would have to copy beyond what the file's size
+  // allows is refused as the file opens, with its reason.
+  if (ASErrorCode refused = host::PageTreeRefusal(result)) {
+    PDDocClose(result);
+    host::Raise(refused);
+  }
   return result;
 }
 

@@ -5,9 +5,11 @@
 #include <array>
 #include <climits>
 #include <cstring>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/HostLog.h"
 #include "pd/DeletedPages.h"
 
 namespace {
@@ -439,17 +441,7 @@ void Renumber(_t_PageMapRec& map, size_t from) {
   }
 }
 
-// ---- a tree rewritten flat ----
-//
-// A tree the walk finds irregular (a page listed twice, a kid that is no
-// dictionary, a kid whose "Parent" is not the node listing it, a node
-// listed twice, a page written inline, nesting deeper than kFlatDepth) is
-// rewritten as one node, the root, listing exactly the pages the walk read,
-// in order, each pointing at the root: the engine's own page walk, its
-// lookups through "Parent", the edits here and the saved file then all see
-// the pages the map lists. A page listed a second time becomes a copy of
-// its own (as other readers write it); a page written inline becomes an
-// object; what a page inherited from the nodes above it goes into the page.
+// ---- what a page inherits ----
 
 // The attributes a page inherits from the nodes above it.
 constexpr int kInheritedKeys = 4;
@@ -461,6 +453,75 @@ pdf_obj* InheritedKey(int i) {
     default: return PDF_NAME(Rotate);
   }
 }
+
+// Whether a value of inherited attribute `k` is one readers take:
+// resources a dictionary, a box four numbers, a rotation an integer. Other
+// readers pass over any other value, and the next valid one above the
+// page applies; the engine would stop at it (a rotation /Foo turns the
+// page 0 where the others turn it as the root says).
+bool IsValidInherited(fz_context* ctx, int k, pdf_obj* value) {
+  switch (k) {
+    case 0: return pdf_is_dict(ctx, value);
+    case 1:
+    case 2:
+      if (!pdf_is_array(ctx, value) || pdf_array_len(ctx, value) != 4) return false;
+      for (int i = 0; i < 4; ++i)
+        if (!pdf_is_number(ctx, pdf_array_get(ctx, value, i))) return false;
+      return true;
+    default: return pdf_is_int(ctx, value);
+  }
+}
+
+// Whether a page's own value of attribute `k` stands. Resources a page
+// names by reference are taken as they are: reading every page's resources
+// to check their kind would cost a large tree's open most of its time.
+bool OwnValueStands(fz_context* ctx, int k, pdf_obj* own) {
+  return own && ((k == 0 && pdf_is_indirect(ctx, own)) || IsValidInherited(ctx, k, own));
+}
+
+// Takes out of a node the inherited values no reader takes, so that its
+// pages inherit the next valid one above, in the engine as elsewhere.
+void DropInvalidInherited(fz_context* ctx, pdf_obj* node) {
+  fz_try(ctx) {
+    for (int k = 0; k < kInheritedKeys; ++k) {
+      pdf_obj* value = pdf_dict_get(ctx, node, InheritedKey(k));
+      if (!value || IsValidInherited(ctx, k, value)) continue;
+      fz_warn(ctx, "page tree: a node's /%s is not valid, left out", pdf_to_name(ctx, InheritedKey(k)));
+      pdf_dict_del(ctx, node, InheritedKey(k));
+    }
+  }
+  fz_catch(ctx) { fz_warn(ctx, "page tree: a node's inherited values cannot be checked"); }
+}
+
+// ---- a tree rewritten flat ----
+//
+// A tree the walk finds irregular (a page listed twice, a kid that is no
+// dictionary, a kid whose "Parent" is not the node listing it, a node
+// listed twice, a page written inline, nesting deeper than kFlatDepth) is
+// rewritten as one node, the root, listing exactly the pages the walk read,
+// in order, each pointing at the root: the engine's own page walk, its
+// lookups through "Parent", the edits here and the saved file then all see
+// the pages the map lists. A page listed a second time becomes a copy of
+// its own (as other readers write it); a page written inline becomes an
+// object; what a page inherited from the nodes above it goes into the page.
+//
+// Each listing keeps its own look: a copy is made from the page as the
+// file holds it, before any listing's inherited values go into the page
+// object, and gets what its own place in the tree gives it. Copies share
+// what they can: a large value the page holds directly becomes one object
+// first, which every copy names, so that a page listed thousands of times
+// costs its keys for each listing, not its bytes. What the copies still
+// cost is held to a budget that grows with the file's size; a file beyond
+// it is refused, as nothing a file holds may make the program build more
+// than the file could say.
+
+// A direct value of more objects than this is shared by the copies.
+constexpr int kShareAbove = 32;
+// The objects the copies of one document may take: so many for each byte
+// of its file, and at least the floor, which no file of ordinary pages
+// listed twice comes near.
+constexpr long long kCopyObjectsPerByte = 2;
+constexpr long long kCopyObjectsFloor = 1 << 20;
 
 // A node the walk entered, and the node that listed it (-1 for the root).
 struct WalkNode {
@@ -477,9 +538,9 @@ struct WalkPage {
 
 using Inherited = std::array<pdf_obj*, kInheritedKeys>;
 
-// The attributes each node passes to its pages: its own, else its lister's.
-// A dictionary a node holds directly becomes an object, which its pages
-// then share by reference.
+// The attributes each node passes to its pages: its own valid ones, else
+// its lister's. A dictionary a node holds directly becomes an object,
+// which its pages then share by reference.
 ASErrorCode InheritedOf(fz_context* ctx, pdf_document* pdf, const std::vector<WalkNode>& nodes,
                         std::vector<Inherited>& out) {
   fz_try(ctx) {
@@ -488,7 +549,7 @@ ASErrorCode InheritedOf(fz_context* ctx, pdf_document* pdf, const std::vector<Wa
       if (nodes[i].lister >= 0) own = out[static_cast<size_t>(nodes[i].lister)];
       for (int k = 0; k < kInheritedKeys; ++k) {
         pdf_obj* value = pdf_dict_get(ctx, nodes[i].node, InheritedKey(k));
-        if (!value) continue;
+        if (!value || !IsValidInherited(ctx, k, value)) continue;
         if (pdf_is_dict(ctx, value) && !pdf_is_indirect(ctx, value)) {
           pdf_obj* ref = pdf_add_object_drop(ctx, pdf, pdf_deep_copy_obj(ctx, value));
           pdf_dict_put_drop(ctx, nodes[i].node, InheritedKey(k), ref);
@@ -503,28 +564,160 @@ ASErrorCode InheritedOf(fz_context* ctx, pdf_document* pdf, const std::vector<Wa
   return 0;
 }
 
-// Makes the page listed as `kid` one of the root's, pushed to `kids`: an
-// object of its own (a copy when `copy`), holding what it inherits and
-// pointing at the root.
-ASErrorCode FlattenPage(fz_context* ctx, pdf_document* pdf, pdf_obj* root, pdf_obj* kids, pdf_obj* kid, bool copy,
-                        const Inherited& inherited) {
+bool IsDirectContainer(fz_context* ctx, pdf_obj* o) {
+  return !pdf_is_indirect(ctx, o) && (pdf_is_array(ctx, o) || pdf_is_dict(ctx, o));
+}
+
+// The objects of a value written directly, counted as far as
+// kShareAbove + 1: a walk with a stack of its own, which never holds more
+// containers than it has counted.
+int DirectSize(fz_context* ctx, pdf_obj* value) {
+  if (!IsDirectContainer(ctx, value)) return 1;
+  struct Item {
+    pdf_obj* container;
+    int next;
+  };
+  Item stack[kShareAbove + 2];
+  int depth = 0, count = 1;
+  stack[depth++] = Item{value, 0};
+  while (depth > 0 && count <= kShareAbove) {
+    Item& top = stack[depth - 1];
+    const bool dict = pdf_is_dict(ctx, top.container);
+    const int n = dict ? pdf_dict_len(ctx, top.container) : pdf_array_len(ctx, top.container);
+    if (top.next >= n) {
+      --depth;
+      continue;
+    }
+    pdf_obj* v = dict ? pdf_dict_get_val(ctx, top.container, top.next) : pdf_array_get(ctx, top.container, top.next);
+    ++top.next;
+    ++count;
+    if (IsDirectContainer(ctx, v)) stack[depth++] = Item{v, 0};
+  }
+  return count;
+}
+
+// What one copy of the page costs, in objects: its dictionary and parent,
+// each entry and the values it copies (a large one is shared: one
+// reference), and the inherited values it may lack (a box at most, five).
+long long CopyCost(fz_context* ctx, pdf_obj* page) {
+  long long cost = 2;
+  const int n = pdf_dict_len(ctx, page);
+  for (int i = 0; i < n; ++i) {
+    const int size = DirectSize(ctx, pdf_dict_get_val(ctx, page, i));
+    cost += 1 + (size > kShareAbove ? 1 : size);
+  }
+  for (int k = 0; k < kInheritedKeys; ++k)
+    if (!OwnValueStands(ctx, k, pdf_dict_get(ctx, page, InheritedKey(k)))) cost += 6;
+  return cost;
+}
+
+// Makes each large value the page object holds directly an object of its
+// own, which the page and its copies then name.
+void ShareLargeValues(fz_context* ctx, pdf_document* pdf, pdf_obj* page) {
+  const int n = pdf_dict_len(ctx, page);
+  for (int i = 0; i < n; ++i) {
+    pdf_obj* value = pdf_dict_get_val(ctx, page, i);
+    if (!IsDirectContainer(ctx, value) || DirectSize(ctx, value) <= kShareAbove) continue;
+    // The value moves into the new object as it is (it is not copied).
+    pdf_obj* ref = pdf_add_object(ctx, pdf, value);
+    pdf_dict_put_drop(ctx, page, pdf_dict_get_key(ctx, page, i), ref);
+  }
+}
+
+// Gives the page what its place passes down where it has no valid value
+// of its own, and points it at the root.
+void PutInherited(fz_context* ctx, pdf_obj* page, pdf_obj* root, const Inherited& inherited) {
+  for (int k = 0; k < kInheritedKeys; ++k) {
+    pdf_obj* value = inherited[static_cast<size_t>(k)];
+    if (!value || OwnValueStands(ctx, k, pdf_dict_get(ctx, page, InheritedKey(k)))) continue;
+    pdf_dict_put_drop(ctx, page, InheritedKey(k),
+                      pdf_is_indirect(ctx, value) ? pdf_keep_obj(ctx, value) : pdf_deep_copy_obj(ctx, value));
+  }
+  pdf_dict_put(ctx, page, PDF_NAME(Parent), root);
+}
+
+// A new page object for a second listing of `page`: the page's entries
+// (references and shared values named again, small direct values copied),
+// then what this listing inherits. out receives its reference.
+ASErrorCode CopyListing(fz_context* ctx, pdf_document* pdf, pdf_obj* root, pdf_obj* page, const Inherited& inherited,
+                        pdf_obj** out) {
+  *out = nullptr;
+  pdf_obj* copy = nullptr;
+  fz_var(copy);
+  fz_try(ctx) {
+    pdf_obj* source = pdf_resolve_indirect(ctx, page);
+    const int n = pdf_dict_len(ctx, source);
+    copy = pdf_new_dict(ctx, pdf, n + 2);
+    for (int i = 0; i < n; ++i) {
+      pdf_obj* value = pdf_dict_get_val(ctx, source, i);
+      pdf_dict_put_drop(ctx, copy, pdf_dict_get_key(ctx, source, i),
+                        IsDirectContainer(ctx, value) ? pdf_deep_copy_obj(ctx, value) : pdf_keep_obj(ctx, value));
+    }
+    PutInherited(ctx, copy, root, inherited);
+    *out = pdf_add_object(ctx, pdf, copy);
+  }
+  fz_always(ctx) { pdf_drop_obj(ctx, copy); }
+  fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrBadFile); }
+  return 0;
+}
+
+// The page of a first listing made one of the root's: the object itself
+// (a page written inline becomes an object), holding what it inherits.
+// out receives its reference.
+ASErrorCode PlaceListing(fz_context* ctx, pdf_document* pdf, pdf_obj* root, pdf_obj* kid, const Inherited& inherited,
+                         pdf_obj** out) {
+  *out = nullptr;
   pdf_obj* ref = nullptr;
   fz_var(ref);
   fz_try(ctx) {
-    if (copy || !pdf_is_indirect(ctx, kid))
-      ref = pdf_add_object_drop(ctx, pdf, pdf_deep_copy_obj(ctx, pdf_resolve_indirect(ctx, kid)));
-    else ref = pdf_keep_obj(ctx, kid);
-    pdf_obj* page = pdf_resolve_indirect(ctx, ref);
-    for (int k = 0; k < kInheritedKeys; ++k) {
-      pdf_obj* value = inherited[static_cast<size_t>(k)];
-      if (!value || pdf_dict_get(ctx, page, InheritedKey(k))) continue;
-      pdf_dict_put_drop(ctx, page, InheritedKey(k),
-                        pdf_is_indirect(ctx, value) ? pdf_keep_obj(ctx, value) : pdf_deep_copy_obj(ctx, value));
-    }
-    pdf_dict_put(ctx, page, PDF_NAME(Parent), root);
-    pdf_array_push(ctx, kids, ref);
+    ref =
+        pdf_is_indirect(ctx, kid) ? pdf_keep_obj(ctx, kid) : pdf_add_object_drop(ctx, pdf, pdf_deep_copy_obj(ctx, kid));
+    PutInherited(ctx, pdf_resolve_indirect(ctx, ref), root, inherited);
+    *out = ref;
+    ref = nullptr;
   }
-  fz_always(ctx) { pdf_drop_obj(ctx, ref); }
+  fz_catch(ctx) {
+    pdf_drop_obj(ctx, ref);
+    return host::EngineErrorCode(ctx, pdErrBadFile);
+  }
+  return 0;
+}
+
+// What the copies of the pages listed again cost, counted until the
+// budget is passed; `costs` keeps each page object's (by object number),
+// and `shared` receives the pages listed again, each once.
+ASErrorCode CopiesCost(fz_context* ctx, const std::vector<pdf_obj*>& pages, const std::vector<WalkPage>& walked,
+                       long long budget, std::unordered_map<int, long long>& costs, std::vector<pdf_obj*>& shared,
+                       long long* cost) {
+  *cost = 0;
+  fz_try(ctx) {
+    for (size_t i = 0; i < pages.size() && *cost <= budget; ++i) {
+      if (!walked[i].again) continue;
+      const int num = RefNum(ctx, pages[i]);
+      long long one = 0;
+      bool known = false;
+      host::EngineGuard(ctx, [&] {
+        auto found = costs.find(num);
+        if ((known = found != costs.end())) one = found->second;
+      });
+      if (!known) {
+        one = CopyCost(ctx, pdf_resolve_indirect(ctx, pages[i]));
+        host::EngineGuard(ctx, [&] {
+          costs.emplace(num, one);
+          shared.push_back(pages[i]);
+        });
+      }
+      *cost += one;
+    }
+  }
+  fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrBadFile); }
+  return 0;
+}
+
+ASErrorCode ShareAll(fz_context* ctx, pdf_document* pdf, const std::vector<pdf_obj*>& pages) {
+  fz_try(ctx) {
+    for (pdf_obj* page : pages) ShareLargeValues(ctx, pdf, pdf_resolve_indirect(ctx, page));
+  }
   fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrBadFile); }
   return 0;
 }
@@ -552,6 +745,12 @@ ASErrorCode NewKids(fz_context* ctx, pdf_document* pdf, int n, pdf_obj** out) {
   return 0;
 }
 
+ASErrorCode PushKid(fz_context* ctx, pdf_obj* kids, pdf_obj* ref) {
+  fz_try(ctx) { pdf_array_push(ctx, kids, ref); }
+  fz_catch(ctx) { return host::EngineErrorCode(ctx, genErrNoMemory); }
+  return 0;
+}
+
 ASErrorCode PutRootKids(fz_context* ctx, pdf_obj* root, pdf_obj* kids) {
   fz_try(ctx) {
     pdf_dict_put(ctx, root, PDF_NAME(Kids), kids);
@@ -561,26 +760,60 @@ ASErrorCode PutRootKids(fz_context* ctx, pdf_obj* root, pdf_obj* kids) {
   return 0;
 }
 
+// The budget of the copies of one document: see kCopyObjectsPerByte.
+long long CopyBudget(pdf_document* pdf) {
+  const long long bytes = std::max<long long>(0, pdf->file_size);
+  return std::max(kCopyObjectsFloor, bytes > LLONG_MAX / kCopyObjectsPerByte ? LLONG_MAX : bytes * kCopyObjectsPerByte);
+}
+
 // Rewrites the tree under `root` flat with the pages the walk read, and
-// lists them in the map.
+// lists them in the map; raises pdErrPageTreeTooLarge, before anything
+// changes, when the copies would pass the budget.
 void Flatten(PDDoc doc, pdf_obj* root, const std::vector<WalkNode>& nodes, const std::vector<WalkPage>& walked) {
   _t_PageMapRec& map = doc->pageMap;
   fz_context* ctx = Ctx();
   pdf_document* pdf = doc->doc;
+  const long long budget = CopyBudget(pdf);
+  std::unordered_map<int, long long> costs;
+  std::vector<pdf_obj*> shared;
+  long long cost = 0;
+  if (ASErrorCode e = CopiesCost(ctx, map.pages, walked, budget, costs, shared, &cost)) host::Raise(e);
+  if (cost > budget) {
+    host::HostLog(doc->path + ": the page tree lists " + std::to_string(map.pages.size()) +
+                  " pages; copying the pages it lists more than once would build more than " + std::to_string(budget) +
+                  " objects, what a file of " + std::to_string(pdf->file_size) +
+                  " bytes may make; the file is refused");
+    host::Raise(pdErrPageTreeTooLarge);
+  }
   std::vector<Inherited> inherited(nodes.size());
   if (ASErrorCode e = InheritedOf(ctx, pdf, nodes, inherited)) host::Raise(e);
+  if (ASErrorCode e = ShareAll(ctx, pdf, shared)) host::Raise(e);
   pdf_obj* target = nullptr;
   if (ASErrorCode e = RootAsObject(ctx, pdf, root, &target)) host::Raise(e);
+  // The copies first, while every page object is as the file holds it;
+  // then the first listings take what their own places give them.
+  const size_t count = map.pages.size();
+  std::vector<pdf_obj*> placed(count, nullptr);
+  auto place = [&](bool again) {
+    for (size_t i = 0; i < count; ++i) {
+      if (walked[i].again != again) continue;
+      const Inherited& from = inherited[static_cast<size_t>(walked[i].lister)];
+      if (ASErrorCode e = again ? CopyListing(ctx, pdf, target, map.pages[i], from, &placed[i])
+                                : PlaceListing(ctx, pdf, target, map.pages[i], from, &placed[i]))
+        return e;
+    }
+    return ASErrorCode(0);
+  };
+  ASErrorCode error = place(true);
+  if (!error) error = place(false);
   pdf_obj* kids = nullptr;
-  if (ASErrorCode e = NewKids(ctx, pdf, static_cast<int>(map.pages.size()), &kids)) host::Raise(e);
-  ASErrorCode error = 0;
-  for (size_t i = 0; i < map.pages.size() && !error; ++i)
-    error = FlattenPage(ctx, pdf, target, kids, map.pages[i], walked[i].again,
-                        inherited[static_cast<size_t>(walked[i].lister)]);
+  if (!error) error = NewKids(ctx, pdf, static_cast<int>(count), &kids);
+  for (size_t i = 0; i < count && !error; ++i) error = PushKid(ctx, kids, placed[i]);
+  for (pdf_obj* p : placed) pdf_drop_obj(ctx, p);
   if (!error) error = PutRootKids(ctx, target, kids);
   if (!error) {
     // The map lists the pages as the new "Kids" holds them.
-    for (size_t i = 0; i < map.pages.size(); ++i) {
+    for (size_t i = 0; i < count; ++i) {
       pdf_drop_obj(ctx, map.pages[i]);
       map.pages[i] = pdf_keep_obj(ctx, pdf_array_get(ctx, kids, static_cast<int>(i)));
     }
@@ -589,7 +822,7 @@ void Flatten(PDDoc doc, pdf_obj* root, const std::vector<WalkNode>& nodes, const
   }
   pdf_drop_obj(ctx, kids);
   if (error) host::Raise(error);
-  fz_warn(ctx, "page tree: irregular, rewritten with its %d pages", static_cast<int>(map.pages.size()));
+  fz_warn(ctx, "page tree: irregular, rewritten with its %d pages", static_cast<int>(count));
 }
 
 // Walks the tree in page order with an explicit path: every node is entered
@@ -631,6 +864,7 @@ void Build(PDDoc doc, bool flat = false) {
     level.firstPage = map.pages.size();
     level.kids.resize(static_cast<size_t>(n));
     nodes.push_back(WalkNode{node, lister});
+    DropInvalidInherited(ctx, node);
     pdf_obj* kids = nullptr;
     if (ReadKids(ctx, node, &kids)) n = 0;
     for (int i = 0; i < n; ++i)
@@ -792,6 +1026,15 @@ void RebuildFlat(PDDoc doc) {
 namespace host {
 
 int PageCount(PDDoc doc) { return static_cast<int>(MapOf(doc).pages.size()); }
+
+ASErrorCode PageTreeRefusal(PDDoc doc) {
+  try {
+    (void)MapOf(doc);
+  } catch (const ASHostError& e) {
+    if (e.code == pdErrPageTreeTooLarge) return e.code;
+  }
+  return 0;
+}
 
 pdf_obj* PageRef(PDDoc doc, int index) {
   _t_PageMapRec& map = MapOf(doc);

@@ -11,10 +11,21 @@
 
 #include "pd/Engine.h"
 
+// The error of a page tree that lists its pages so often that reading it
+// would build more than a file of its size may make (its text is with the
+// others, in core/Errors.cpp).
+constexpr ASErrorCode pdErrPageTreeTooLarge = ErrBuildCode(ErrAlways, ErrSysPDDoc, 16);
+
 namespace host {
 
 // The number of pages; raises pdErrBadFile when there is no page tree.
 int PageCount(PDDoc doc);
+
+// Builds the map, answering why the document's page tree is refused
+// (pdErrPageTreeTooLarge: listing its pages would build more than a file
+// of its size may), 0 when it is not; any other error is left to the
+// map's first use.
+ASErrorCode PageTreeRefusal(PDDoc doc);
 
 // The page reference at the index (as the tree lists it, borrowed);
 // nullptr when the index is out of range.

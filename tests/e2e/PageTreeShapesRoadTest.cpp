@@ -4,13 +4,17 @@
 // object listed twice is two pages; a null, a number, a reference to a
 // missing object is no page; a kid keeps its place whatever its /Parent
 // says; /Count is corrected, never taken for a loss; a tree of any depth is
-// read whole; a page dictionary written into /Kids is a page with its text.
+// read whole; a page dictionary written into /Kids is a page with its text;
+// a page listed under several nodes shows at each place what that place
+// gives it (an invalid inherited value passed over); a page listed
+// thousands of times opens, or the file is refused with its reason.
 // Each saved file is read by qpdf (--check, its page tree through --json,
 // its bytes after --qdf) and pdftotext, never by our own reader; the inputs
 // keep their bytes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -273,6 +277,185 @@ TEST_F(PageTreeShapesRoad, CommandModeExtractsEveryPageOfTheText) {
     ASSERT_EQ(written.size(), 1u) << commandmode::Joined(written) << run.err;
     ExpectPages(Out(input) + "/" + written[0], Only(shape.pages, "SECRET"), false);
   }
+}
+
+// ---- pages that take their look from their place ----
+
+using Looks = std::vector<std::string>;
+
+// Each page's look as poppler reads a file, "TEXT WxH rR": pdftotext's text
+// page by page, pdfinfo's size and rotation.
+Looks PopplerLooks(const std::string& pdf) {
+  const Names texts = PageTexts(pdf);
+  auto info = testsupport::Run({"pdfinfo", "-f", "1", "-l", "1000000", pdf});
+  EXPECT_EQ(info.status, 0) << info.err;
+  Looks looks;
+  std::istringstream lines(info.out);
+  std::string line;
+  double width = 0, height = 0;
+  while (std::getline(lines, line)) {
+    int page = 0, rotate = 0;
+    if (std::sscanf(line.c_str(), "Page %d size: %lf x %lf", &page, &width, &height) == 3) continue;
+    if (std::sscanf(line.c_str(), "Page %d rot: %d", &page, &rotate) != 2) continue;
+    const size_t at = static_cast<size_t>(page - 1);
+    looks.push_back((at < texts.size() ? texts[at] : "?") + " " + std::to_string(static_cast<int>(width)) + "x" +
+                    std::to_string(static_cast<int>(height)) + " r" + std::to_string(rotate));
+  }
+  return looks;
+}
+
+// Looks said in runs ("20000 x Look MANY 300x300 r0"), one a line: a
+// difference in twenty thousand pages reads in a few lines.
+std::string Runs(const Looks& looks) {
+  std::string text;
+  for (size_t i = 0, j; i < looks.size(); i = j) {
+    for (j = i; j < looks.size() && looks[j] == looks[i]; ++j) {
+    }
+    text += std::to_string(j - i) + " x " + looks[i] + "\n";
+  }
+  return text;
+}
+
+Looks Joined(Looks a, const Looks& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// A split profile of parts of `pages` pages each, into `folder`.
+std::string SplitSettings(const std::string& folder, int pages) {
+  return commandmode::Settings(R"("SplitMode": { "int": 0 }, "Settings": { "cab": {
+      "SecuritySettings": { "cab": {} },
+      "FilenameSettings": { "cab": { "OutPutFolderW": { "text": ")" +
+                               folder + R"(" } } },
+      "OutputSettings": { "cab": { "EqualPagesNumber": { "int": )" +
+                               std::to_string(pages) + R"( } } } } })");
+}
+
+// A file checked as qpdf and poppler read it: no fault, these looks.
+void ExpectLooks(const std::string& pdf, const Looks& looks) {
+  SCOPED_TRACE(pdf);
+  ASSERT_TRUE(testsupport::FileExists(pdf)) << "nothing was saved";
+  auto check = testsupport::Run({"qpdf", "--check", pdf});
+  EXPECT_EQ(check.status, 0) << "qpdf --check: " << (check.out + check.err).substr(0, 1000);
+  EXPECT_EQ(Runs(PopplerLooks(pdf)), Runs(looks));
+}
+
+struct LookShape {
+  const char* name;
+  Looks looks;  // the pages before SECRET, the last page
+  const char* secret;
+  int splitPages;  // pages a part of the split
+};
+
+const std::string kAlpha = "Look ALPHA 300x200 r90", kBravo = "Look BRAVO 600x400 r0";
+const LookShape kLookShapes[] = {
+    {"looks-two", {kAlpha, kBravo}, "SECRET 300x300 r0", 1},
+    {"looks-three", {kAlpha, kBravo, "Look CHARLIE 400x500 r180"}, "SECRET 300x300 r0", 1},
+    {"looks-objstm", {kAlpha, kBravo}, "SECRET 300x300 r0", 1},
+    {"looks-invalid", {kAlpha, kBravo}, "SECRET 300x300 r90", 1},
+    {"looks-invalid-once", {kAlpha}, "SECRET 300x300 r90", 1},
+};
+
+// Every listing of a page keeps its own look through every road: the split
+// (single pages, or parts of 10,000 for the page listed 20,000 times), the
+// deletion of the SECRET page (by its text in the command mode, by its
+// number from the menu) and the extraction of the pages that say "Look".
+// Each output holds the input's pages with their text, size and rotation
+// as poppler reads them, and qpdf finds no fault in it.
+TEST_F(PageTreeShapesRoad, EveryListingKeepsItsLookOnEveryRoad) {
+  const std::string secret = dir / "secret.cfs", looks = dir / "looks.cfs";
+  testsupport::WriteFile(secret, commandmode::Settings(R"("SearchList": { "text": "SECRET" })"));
+  testsupport::WriteFile(looks, commandmode::Settings(R"("SearchList": { "text": "Look" })"));
+  for (const LookShape& shape : kLookShapes) {
+    SCOPED_TRACE(shape.name);
+    const Looks all = Joined(shape.looks, {shape.secret});
+    const bool many = shape.looks.size() > 100;
+    if (!many) {
+      EXPECT_EQ(Runs(PopplerLooks(shapes->path() + "/" + shape.name + ".pdf")), Runs(all)) << "the input";
+    }
+
+    // The split: each part holds its pages as they were.
+    const std::string split = Input({shape.name, {}}, "split"), runLog = Folder(split) + "/run.log";
+    const std::string profile = Folder(split) + "/split.cfs";
+    testsupport::WriteFile(profile, SplitSettings(Out(split), shape.splitPages));
+    auto run = commandmode::RunFolinar(home.path(), {"FOLINAR_MODE=Split", "FOLINAR_CONFIG_FILE=" + profile,
+                                                     "FOLINAR_INPUT_FILE=" + split, "FOLINAR_LOG_FILE=" + runLog});
+    EXPECT_EQ(run.status, commandmode::kDone) << run.err;
+    const Names parts = commandmode::Values(commandmode::LogLines(runLog), "Saved as: ");
+    const size_t size = static_cast<size_t>(shape.splitPages);
+    ASSERT_EQ(parts.size(), (all.size() + size - 1) / size) << commandmode::Joined(parts);
+    for (size_t p = 0; p < parts.size(); ++p)
+      ExpectLooks(parts[p], Looks(all.begin() + static_cast<long>(p * size),
+                                  all.begin() + static_cast<long>(std::min(all.size(), (p + 1) * size))));
+
+    // The SECRET page deleted: by its text, or from the menu by its number.
+    const std::string deleted = Input({shape.name, {}}, "delete");
+    if (!many) {
+      run = commandmode::RunFolinar(
+          home.path(), {"FOLINAR_MODE=DeletePages", "FOLINAR_CONFIG_FILE=" + secret, "FOLINAR_INPUT_FILE=" + deleted,
+                        "FOLINAR_OUTPUT_FOLDER=" + Out(deleted)});
+      EXPECT_EQ(run.status, commandmode::kDone) << run.err;
+      ExpectLooks(Out(deleted) + "/" + shape.name + ".pdf", shape.looks);
+    } else {
+      const std::string saved = Out(deleted) + "/saved.pdf";
+      run =
+          Host({"--open", deleted, "--menu", "CRVT:FolinarDeletePages", "--menu", "SaveAs"},
+               R"({ "dialogs": [ { "dialog": "IDD_DELETE_PAGES", "actions": [
+                      { "set": "IDC_DP_PAGES", "text": ")" +
+                   std::to_string(all.size()) + R"(" }, { "click": "IDOK" } ] } ], "files": [ ")" + saved + R"(" ] })");
+      EXPECT_EQ(run.status, 0) << run.err << log;
+      EXPECT_NE(run.out.find("Opened " + deleted + ": " + std::to_string(all.size()) + " pages"), std::string::npos)
+          << run.out;
+      ExpectLooks(saved, shape.looks);
+      continue;  // a search of its twenty thousand pages is the search's own cost
+    }
+
+    // The pages that say "Look" extracted.
+    const std::string extracted = Input({shape.name, {}}, "extract");
+    run = commandmode::RunFolinar(
+        home.path(), {"FOLINAR_MODE=ExtractPages", "FOLINAR_CONFIG_FILE=" + looks, "FOLINAR_INPUT_FILE=" + extracted,
+                      "FOLINAR_OUTPUT_FOLDER=" + Out(extracted)});
+    EXPECT_EQ(run.status, commandmode::kDone) << run.err;
+    const Names written = commandmode::Files(Out(extracted));
+    ASSERT_EQ(written.size(), 1u) << commandmode::Joined(written) << run.err;
+    ExpectLooks(Out(extracted) + "/" + written[0], shape.looks);
+  }
+}
+
+// A small page listed 150,000 times in a file of 1 MB: copying it for each
+// listing would build more than a file of that size may make the program
+// build, so it is refused as it opens, with that reason, on every road;
+// nothing is written.
+TEST_F(PageTreeShapesRoad, APageListedBeyondTheBudgetIsRefused) {
+  const std::string reason =
+      "The file is refused: its page tree lists its pages more often than a file of its size may make the program "
+      "copy.";
+  const std::string input = Input({"many-150000", {}}, "refused"), runLog = Folder(input) + "/run.log";
+  auto opened = Host({"--open", input}, "{}");
+  EXPECT_EQ(opened.status, 1) << opened.err;
+  EXPECT_NE(opened.err.find("folinar: cannot open " + input + ": " + reason), std::string::npos) << opened.err;
+  EXPECT_NE(log.find("many-150000.pdf: the page tree lists 150001 pages"), std::string::npos) << log;
+
+  const std::string secret = dir / "secret.cfs";
+  testsupport::WriteFile(secret, commandmode::Settings(R"("SearchList": { "text": "SECRET" })"));
+  auto deleted = commandmode::RunFolinar(
+      home.path(), {"FOLINAR_MODE=DeletePages", "FOLINAR_CONFIG_FILE=" + secret, "FOLINAR_INPUT_FILE=" + input,
+                    "FOLINAR_OUTPUT_FOLDER=" + Out(input), "FOLINAR_LOG_FILE=" + runLog});
+  EXPECT_EQ(deleted.status, commandmode::kFailed) << deleted.err;
+  auto lines = commandmode::LogLines(runLog);
+  EXPECT_TRUE(commandmode::Has(lines, "Failed to open input file: " + input)) << commandmode::Joined(lines);
+  EXPECT_TRUE(commandmode::Has(lines, "Reason: " + reason)) << commandmode::Joined(lines);
+
+  const std::string profile = Folder(input) + "/split.cfs";
+  testsupport::WriteFile(profile, commandmode::SplitEveryPageSettings(Out(input)));
+  std::filesystem::remove(runLog);
+  auto split = commandmode::RunFolinar(home.path(), {"FOLINAR_MODE=Split", "FOLINAR_CONFIG_FILE=" + profile,
+                                                     "FOLINAR_INPUT_FILE=" + input, "FOLINAR_LOG_FILE=" + runLog});
+  EXPECT_EQ(split.status, commandmode::kFailed) << split.err;
+  lines = commandmode::LogLines(runLog);
+  EXPECT_TRUE(commandmode::Has(lines, "Failed to open input PDF file: " + input)) << commandmode::Joined(lines);
+  EXPECT_TRUE(commandmode::Has(lines, "Reason: " + reason)) << commandmode::Joined(lines);
+  EXPECT_TRUE(commandmode::Files(Out(input)).empty()) << commandmode::Joined(commandmode::Files(Out(input)));
 }
 
 // A ten-page document ("Page N" each) cut at every tenth of its bytes from

@@ -1,18 +1,25 @@
 // The page map: page numbers and page objects agree both ways through
 // inserts, deletions, moves and replacements, and with the page order qpdf
 // reads from the written file; a page tree with wrong counts is read by
-// its pages.
+// its pages; a page listed under several nodes shows at each place what
+// that place gives it, and a page listed many times costs its keys, not
+// its bytes, or the file is refused.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "../HostFiles.h"
 #include "TestSupport.h"
 #include "core/FileSys.h"
+#include "core/HostCore.h"
 #include "core/HostImpl.h"
 #include "pd/Engine.h"
+#include "pd/PageMap.h"
 
 #include <mupdf/pdf.h>
 
@@ -294,6 +301,142 @@ TEST(PageMapTest, LoadingPagesKeepsNoReference) {
   for (int i = 0; i < kPages; ++i)
     EXPECT_EQ(pdf_obj_refs(ctx, objects[static_cast<size_t>(i)]), before[static_cast<size_t>(i)]) << "page " << i + 1;
   PDDocClose(doc);
+}
+
+// The shapes of tests/fixtures/page_tree_shapes.py named, in `dir`.
+std::string Shape(const testsupport::TempDir& dir, const std::string& name) {
+  auto r =
+      testsupport::Run({"python3", testsupport::SourceDir() + "/tests/fixtures/page_tree_shapes.py", dir.path(), name});
+  EXPECT_EQ(r.status, 0) << r.err;
+  return dir / (name + ".pdf");
+}
+
+using Looks = std::vector<std::string>;
+
+// A page's look, "TEXT WxH rR": its words, the width and height of its
+// media box and its rotation.
+std::string LookText(const std::string& text, int width, int height, int rotate) {
+  return text + " " + std::to_string(width) + "x" + std::to_string(height) + " r" + std::to_string(rotate);
+}
+
+// Each page's look as the host reads it.
+Looks HostLooks(PDDoc doc) {
+  Looks looks;
+  PDWordFinder finder = PDDocCreateWordFinder(doc, nullptr, nullptr, nullptr, 0, 0, nullptr);
+  for (int i = 0; i < PDDocGetNumPages(doc); ++i) {
+    PDPage page = PDDocAcquirePage(doc, i);
+    ASFixedRect box;
+    PDPageGetMediaBox(page, &box);
+    const int rotate = PDPageGetRotate(page);
+    PDPageRelease(page);
+    looks.push_back(LookText(Words(finder, i), (box.right - box.left) >> 16, (box.top - box.bottom) >> 16, rotate));
+  }
+  PDWordFinderDestroy(finder);
+  return looks;
+}
+
+// Each page's look as poppler reads a file: pdfinfo's sizes and
+// rotations, pdftotext's text page by page.
+Looks PopplerLooks(const std::string& path) {
+  auto info = testsupport::Run({"pdfinfo", "-f", "1", "-l", "100000", path});
+  auto text = testsupport::Run({"pdftotext", path, "-"});
+  std::vector<std::string> texts;
+  for (size_t start = 0, end; (end = text.out.find('\f', start)) != std::string::npos; start = end + 1) {
+    std::string t = text.out.substr(start, end - start);
+    while (!t.empty() && (t.back() == '\n' || t.back() == ' ')) t.pop_back();
+    texts.push_back(t);
+  }
+  Looks looks;
+  std::istringstream lines(info.out);
+  std::string line;
+  double width = 0, height = 0;
+  while (std::getline(lines, line)) {
+    int page = 0, rotate = 0;
+    if (std::sscanf(line.c_str(), "Page %d size: %lf x %lf", &page, &width, &height) == 3) continue;
+    if (std::sscanf(line.c_str(), "Page %d rot: %d", &page, &rotate) != 2) continue;
+    const size_t at = static_cast<size_t>(page - 1);
+    looks.push_back(
+        LookText(at < texts.size() ? texts[at] : "?", static_cast<int>(width), static_cast<int>(height), rotate));
+  }
+  return looks;
+}
+
+// One page object listed under two or three nodes, each giving it other
+// resources (its text), boxes and rotation, the nodes as plain objects or
+// in an object stream; invalid values inherited (a rotation /Foo, a box
+// holding a string, resources that are a number) passed over for the
+// root's, in a tree rewritten flat and in a regular one. Each page shows
+// what its own place gives it, as poppler reads the file; so does every
+// page of a copy saved after the last page (SECRET) is deleted.
+TEST(PageMapTest, EachListingShowsWhatItsPlaceGivesIt) {
+  const std::string alpha = "Look ALPHA 300x200 r90", bravo = "Look BRAVO 600x400 r0";
+  struct Case {
+    const char* shape;
+    Looks looks;  // before the SECRET page, the last
+    const char* secret;
+  } cases[] = {
+      {"looks-two", {alpha, bravo}, "SECRET 300x300 r0"},
+      {"looks-three", {alpha, bravo, "Look CHARLIE 400x500 r180"}, "SECRET 300x300 r0"},
+      {"looks-objstm", {alpha, bravo}, "SECRET 300x300 r0"},
+      {"looks-invalid", {alpha, bravo}, "SECRET 300x300 r90"},
+      {"looks-invalid-once", {alpha}, "SECRET 300x300 r90"},
+  };
+  testsupport::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shape);
+    const std::string input = Shape(dir, c.shape);
+    Looks all = c.looks;
+    all.push_back(c.secret);
+    EXPECT_EQ(PopplerLooks(input), all) << "the fixture as poppler reads it";
+    PDDoc doc = hostfiles::OpenPdf(input);
+    EXPECT_EQ(HostLooks(doc), all);
+    ExpectMapAgrees(doc);
+    PDDocDeletePages(doc, static_cast<ASInt32>(c.looks.size()), static_cast<ASInt32>(c.looks.size()), nullptr, nullptr);
+    const std::string out = dir / (std::string(c.shape) + "-out.pdf");
+    hostfiles::SaveCopy(doc, out);
+    PDDocClose(doc);
+    auto check = testsupport::Run({"qpdf", "--check", out});
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+    EXPECT_EQ(PopplerLooks(out), c.looks);
+  }
+}
+
+// A page whose resources hold 100 KB directly, listed 20,000 times: every
+// listing is a page, and all of them name one resources object instead of
+// each holding its own copy; the saved file holds the 100 KB once. A small
+// page listed 150,000 times in a file of 1 MB would make the program copy
+// more than the file's size allows: the open refuses it with its reason.
+TEST(PageMapTest, APageListedManyTimesSharesItsValuesOrIsRefused) {
+  testsupport::TempDir dir;
+  PDDoc doc = hostfiles::OpenPdf(Shape(dir, "many-20000"));
+  constexpr int kPages = 20001;
+  ASSERT_EQ(PDDocGetNumPages(doc), kPages);
+  fz_context* ctx = host::Engine();
+  int resources = 0;
+  for (int i = 0; i + 1 < kPages; ++i) {
+    pdf_obj* page = pdf_resolve_indirect(ctx, host::PageRef(doc, i));
+    pdf_obj* res = pdf_dict_get(ctx, page, PDF_NAME(Resources));
+    ASSERT_TRUE(pdf_is_indirect(ctx, res)) << "page " << i + 1 << " holds its resources itself";
+    if (i == 0) resources = pdf_to_num(ctx, res);
+    ASSERT_EQ(pdf_to_num(ctx, res), resources) << "page " << i + 1;
+  }
+  const std::string out = dir / "many-out.pdf";
+  hostfiles::SaveCopy(doc, out);
+  PDDocClose(doc);
+  EXPECT_LT(std::filesystem::file_size(out), 4u << 20);
+  auto pages = testsupport::Run({"qpdf", "--show-npages", out});
+  EXPECT_EQ(pages.out, std::to_string(kPages) + "\n") << pages.err;
+
+  const std::string refused = Shape(dir, "many-150000");
+  ASErrorCode error = 0;
+  try {
+    PDDoc opened = hostfiles::OpenPdf(refused);
+    PDDocClose(opened);
+  } catch (const ASHostError& e) {
+    error = e.code;
+  }
+  EXPECT_EQ(error, pdErrPageTreeTooLarge);
+  EXPECT_NE(host::ErrorText(error).find("refused"), std::string::npos) << host::ErrorText(error);
 }
 
 }  // namespace
