@@ -62,8 +62,7 @@ struct ErrorTexts {
       {pdErrUnsupportedSecurity, "The document's security method is not supported."},
       {pdErrNoCatalog, "The file is damaged: it has no document catalog with a page tree."},
       {pdErrNoPages, "The file is damaged: its repair found not one page that could be read."},
-      // pdErrPageTreeTooLarge (pd/PageMap.h): the open refuses the file.
-      {ErrBuildCode(ErrAlways, ErrSysPDDoc, 16),
+      {pdErrPageTreeTooLarge,
        "The file is refused: its page tree lists its pages more often than a file of its size may make the program "
        "copy."},
       {cosErrGeneral, "A PDF object error occurred."},

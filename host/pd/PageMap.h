@@ -11,11 +11,6 @@
 
 #include "pd/Engine.h"
 
-// The error of a page tree that lists its pages so often that reading it
-// would build more than a file of its size may make (its text is with the
-// others, in core/Errors.cpp).
-constexpr ASErrorCode pdErrPageTreeTooLarge = ErrBuildCode(ErrAlways, ErrSysPDDoc, 16);
-
 namespace host {
 
 // The number of pages; raises pdErrBadFile when there is no page tree.

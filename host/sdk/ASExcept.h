@@ -73,6 +73,9 @@ enum {
   // not one page that could be read.
   pdErrNoCatalog = ErrBuildCode(ErrAlways, ErrSysPDDoc, 11),
   pdErrNoPages = ErrBuildCode(ErrAlways, ErrSysPDDoc, 12),
+  // A page tree that lists its pages so often that reading it would build
+  // more than a file of its size may make.
+  pdErrPageTreeTooLarge = ErrBuildCode(ErrAlways, ErrSysPDDoc, 16),
 
   cosErrGeneral = ErrBuildCode(ErrAlways, ErrSysCos, 1),
   cosErrBadType = ErrBuildCode(ErrAlways, ErrSysCos, 2),

@@ -61,7 +61,8 @@ namespace {
 // the file is no PDF document.
 bool IsUnreadablePdf(ASErrorCode error) {
   return error == pdErrNeedPassword || error == pdErrBadPassword || error == pdErrUnsupportedSecurity ||
-         error == pdErrNoCatalog || error == pdErrNoPages || (error != 0 && ErrGetSystem(error) == ErrSysMDSystem);
+         error == pdErrNoCatalog || error == pdErrNoPages || error == pdErrPageTreeTooLarge ||
+         (error != 0 && ErrGetSystem(error) == ErrSysMDSystem);
 }
 
 // Messages name files, and a file name may hold any character but "/":
