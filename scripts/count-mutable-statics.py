@@ -30,7 +30,7 @@ import os
 import re
 import sys
 
-MOST = 34
+MOST = 32
 
 
 def strip(text):
