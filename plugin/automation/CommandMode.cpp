@@ -10,7 +10,6 @@
 
 #include "automation/AcrobatCab.h"
 #include "automation/FindDuplicatePagesCommand.h"
-#include "common/RunLog.h"
 #include "automation/SequenceFiles.h"
 #include "automation/SequencePlayer.h"
 #include "common/ActivityLog.h"
@@ -21,6 +20,7 @@
 #include "common/HostOwners.h"
 #include "common/PIMain.h"
 #include "common/Run.h"
+#include "common/RunLog.h"
 #include "common/SystemUtils.h"
 #include "common/UniqueNames.h"
 #include "document/AcrobatDoc.h"
