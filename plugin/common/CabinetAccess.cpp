@@ -393,6 +393,12 @@ struct LastRead {
   std::string path;
   FileLook look;
   ASCab cab = nullptr;
+  LastRead() = default;
+  LastRead(const LastRead&) = delete;
+  LastRead& operator=(const LastRead&) = delete;
+  // Kept by the application object: a process that never unloads the
+  // plug-in (a test program) gives the last parse back with it.
+  ~LastRead() { HostCab forgotten(cab); }
 };
 
 LastRead& Last() { return GetRemembered<LastRead>(); }
@@ -410,7 +416,9 @@ ASCab ReadCabFromPathText(const char16_t* path) { return ReadCabFromHostPath(ToH
 void ForgetLastReadCab() {
   LastRead& last = Last();
   HostCab forgotten(last.cab);
-  last = LastRead{};
+  last.cab = nullptr;
+  last.path.clear();
+  last.look = FileLook{};
 }
 
 namespace {
