@@ -256,15 +256,25 @@ TEST_F(FrameCommandsTest, TheHowToDocumentsHoldTheirSections) {
 }
 
 // A save that a crash cut short leaves its temporary file beside its
-// target and its journal in the data folder: the next start of the host
-// removes the file and says so, and leaves every other file alone.
+// target and its journal (named by the run, each file with its device and
+// inode) in the data folder: the next start of the host removes the file
+// and says so, and leaves every other file alone.
 TEST_F(FrameCommandsTest, StartRemovesTheTemporaryFileOfACrashedSave) {
   TempDir dir;
   const std::string left = dir / "report.pdf.folinar-save-k2Jd9a", other = dir / "report.pdf";
   testsupport::WriteFile(left, "");
   testsupport::WriteFile(other, "kept");
+  auto line = [](const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) + " " + path + "\n";
+  };
+  testsupport::OtherRun crashed;
+  ASSERT_FALSE(crashed.Identity().empty());
+  crashed.End();
   std::filesystem::create_directories(home / "Corvantis/Folinar/saves-in-progress");
-  testsupport::WriteFile(home / "Corvantis/Folinar/saves-in-progress/x7Kp2q.saves", left + "\n" + other + "\n");
+  testsupport::WriteFile(home / ("Corvantis/Folinar/saves-in-progress/" + crashed.Identity() + ".saves"),
+                         line(left) + line(other));
   auto r = Folinar({"--quit"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_FALSE(testsupport::FileExists(left));

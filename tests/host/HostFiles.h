@@ -9,7 +9,14 @@ namespace hostfiles {
 
 inline PDDoc OpenPdf(const std::string& path) {
   ASPathName p = host::MakePath(path);
-  PDDoc d = hostimpl::PDDocOpen(p, nullptr, nullptr, true);
+  PDDoc d = nullptr;
+  try {
+    d = hostimpl::PDDocOpen(p, nullptr, nullptr, true);
+  } catch (...) {
+    // A file the open refuses: the path is given back all the same.
+    hostimpl::ASFileSysReleasePath(nullptr, p);
+    throw;
+  }
   hostimpl::ASFileSysReleasePath(nullptr, p);
   return d;
 }
