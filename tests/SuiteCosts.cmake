@@ -9,8 +9,11 @@ set(FOLINAR_SUITE_COSTS
   PageTreeShapesRoad=400
   EmbeddedFilesTest=328
   KilledRunsRoad=160
-  ConcurrentRuns=150
+  ConcurrentRuns=400
   PageRemovalRoad=154
+  PageMapTest=110
+  DamagedFilesRoad=90
+  HostileZipRoad=85
   Outlines/OutlineOperations=143
   ParallelOutputs=121
   CommandModeRoad=113
@@ -30,7 +33,7 @@ set(FOLINAR_SUITE_COSTS
   SplitInputsTest=54
   BookmarksTest=52
   PageLabelsRoad=49
-  StopAndBoundsRoad=47
+  StopAndBoundsRoad=150
   SplitDocumentTest=45
   CompoundFilesTest=45
   RenameReviewTest=45
