@@ -163,22 +163,18 @@ void CPortfolioExtractor::WriteRemovals(const CStringArrayW& removed, const CStr
       u"The extraction failed: the files it wrote have been removed (the reports stay):";
   static constexpr char16_t kKept[] = u"These files could not be removed:";
   if (Reports.HtmlReport.IsOpen()) {
-    Reports.HtmlReport.Write(CStringW(u"<hr><strong>") + kRemoved + u"</strong>\n<ol>\n");
-    for (INT_PTR i = 0; i < removed.GetSize(); ++i) {
-      CStringW item;
-      item.Format(u"<li>%s</li>\n", EscapeHtml(removed[i]).GetString());
-      Reports.HtmlReport.Write(item);
-    }
-    Reports.HtmlReport.Write(u"</ol><hr>\n");
-    if (kept.GetSize() > 0) {
-      Reports.HtmlReport.Write(CStringW(u"<strong>") + kKept + u"</strong>\n<ol>\n");
-      for (INT_PTR i = 0; i < kept.GetSize(); ++i) {
+    // A heading, then the paths as a numbered list.
+    auto writeList = [&](const CStringW& heading, const CStringArrayW& paths) {
+      Reports.HtmlReport.Write(heading + u"</strong>\n<ol>\n");
+      for (INT_PTR i = 0; i < paths.GetSize(); ++i) {
         CStringW item;
-        item.Format(u"<li>%s</li>\n", EscapeHtml(kept[i]).GetString());
+        item.Format(u"<li>%s</li>\n", EscapeHtml(paths[i]).GetString());
         Reports.HtmlReport.Write(item);
       }
       Reports.HtmlReport.Write(u"</ol><hr>\n");
-    }
+    };
+    writeList(CStringW(u"<hr><strong>") + kRemoved, removed);
+    if (kept.GetSize() > 0) writeList(CStringW(u"<strong>") + kKept, kept);
   }
   // The spreadsheet report's reader learns it as the HTML report's does,
   // one line a file.
