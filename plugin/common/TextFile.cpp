@@ -493,7 +493,20 @@ void CTextFileWrite::Write(const char16_t* text) {
     return;
   }
   if (m_encoding != UTF_8) {
-    for (const char16_t* p = text; *p; ++p) WriteUnit(*p);
+    // UTF-16 units go out as they are, in the file's byte order: a chunk
+    // at a time (listings of thousands of rows are written this way).
+    const bool bigEndian = m_encoding == UNI16_BE;
+    const char16_t* p = text;
+    while (*p) {
+      char chunk[512];
+      size_t n = 0;
+      for (; *p && n + 2 <= sizeof chunk; ++p) {
+        const BYTE high = static_cast<BYTE>(*p >> 8), low = static_cast<BYTE>(*p & 0xFF);
+        chunk[n++] = static_cast<char>(bigEndian ? high : low);
+        chunk[n++] = static_cast<char>(bigEndian ? low : high);
+      }
+      WriteBytes(chunk, n);
+    }
     return;
   }
   // UTF-8: the text is encoded run by run into the buffer rather than a
@@ -507,15 +520,16 @@ void CTextFileWrite::Write(const char16_t* text) {
       WriteUnit(*p++);
       continue;
     }
-    const char16_t* run = p;
-    while (*p && *p < 0x80) ++p;
-    if (p > run) {
-      // ASCII is its own UTF-8: one byte per unit.
-      while (run < p) {
-        char chunk[256];
-        size_t n = 0;
-        while (run < p && n < sizeof chunk) chunk[n++] = static_cast<char>(*run++);
-        WriteBytes(chunk, n);
+    if (*p < 0x80) {
+      // ASCII is its own UTF-8: one byte per unit, copied into the buffer
+      // as it is read (reports write most of their bytes this way).
+      while (*p && *p < 0x80) {
+        if (m_bufferPos + 1 >= BUFFER_SIZE) Flush();
+        BYTE* const start = m_buffer + (m_bufferPos + 1);  // m_bufferPos is -1 when empty
+        BYTE* const end = m_buffer + BUFFER_SIZE;
+        BYTE* out = start;
+        while (out < end && *p && *p < 0x80) *out++ = static_cast<BYTE>(*p++);
+        m_bufferPos += static_cast<int>(out - start);
       }
       continue;
     }

@@ -29,14 +29,38 @@ void CopyColumns(CExcelXLSRow& to, const CExcelXLSRow& from) {
   for (INT_PTR i = 0; i < from.GetSize(); ++i) to.Add(from[i]);
 }
 
-// GetRelativePath with the base folder already split.
+// GetRelativePath with the base folder already split. The target's
+// components are compared where they stand (a listing asks this for each
+// of its rows' paths).
 CStringW RelativeToParts(const CStringW& target, const std::vector<std::u16string>& from) {
-  std::vector<std::u16string> to = PathComponents(target);
-  size_t shared = 0;
-  while (shared < to.size() && shared < from.size() && to[shared] == from[shared]) ++shared;
+  const std::u16string& path = target.GetStdString();
+  size_t shared = 0, at = 0;
+  // Skips separators, then reads the next component as a view.
+  auto next = [&path](size_t& pos) {
+    while (pos < path.size() && (path[pos] == u'\\' || path[pos] == u'/')) ++pos;
+    const size_t start = pos;
+    while (pos < path.size() && path[pos] != u'\\' && path[pos] != u'/') ++pos;
+    return std::u16string_view(path).substr(start, pos - start);
+  };
+  size_t rest = 0;  // where the first component not shared begins
+  for (;;) {
+    size_t pos = at;
+    std::u16string_view part = next(pos);
+    if (part.empty() || shared >= from.size() || part != from[shared]) {
+      rest = at;
+      break;
+    }
+    ++shared;
+    at = pos;
+  }
   std::u16string out;
   for (size_t i = shared; i < from.size(); ++i) out += u"../";
-  for (size_t i = shared; i < to.size(); ++i) out += to[i] + u"/";
+  for (size_t pos = rest;;) {
+    std::u16string_view part = next(pos);
+    if (part.empty()) break;
+    out += part;
+    out += u'/';
+  }
   if (!out.empty()) out.pop_back();
   return CStringW(std::move(out));
 }

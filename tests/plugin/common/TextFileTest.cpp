@@ -153,6 +153,48 @@ TEST(TextFileWrite, EncodingsOfTheEuroSign) {
   }
 }
 
+// Long texts in UTF-8 and both UTF-16 byte orders, across the writer's
+// chunks and its buffer: UTF-16 keeps every unit as it stands (a pair
+// outside the basic plane, a lone half), UTF-8 encodes the pair as one
+// character and the lone half as U+FFFD.
+TEST(TextFileWrite, TextsLongerThanTheBufferKeepEveryCharacter) {
+  struct Piece {
+    std::u16string text;
+    std::string utf8;
+  };
+  const Piece plain{u"row 0123456789 ", "row 0123456789 "};
+  const Piece odd{u"\U0001F600\u00E9\xD800 ", Bytes({0xF0, 0x9F, 0x98, 0x80, 0xC3, 0xA9, 0xEF, 0xBF, 0xBD, 0x20})};
+  std::vector<const Piece*> pieces;
+  for (int i = 0; i < 2700; ++i) pieces.push_back(i % 7 == 3 ? &odd : &plain);
+  std::u16string text;
+  for (const Piece* piece : pieces) text += piece->text;
+  for (int encoding : {1, 2, 3}) {
+    SCOPED_TRACE(encoding);
+    TempDir dir;
+    std::string path = dir / "long.txt";
+    {
+      CTextFileWrite file(W(path), encoding);
+      ASSERT_TRUE(file.IsOpen());
+      file.Write(text.c_str());
+      file.Write(text.c_str());
+    }
+    std::string expected = encoding == 1   ? Bytes({0xFE, 0xFF})
+                           : encoding == 2 ? Bytes({0xFF, 0xFE})
+                                           : Bytes({0xEF, 0xBB, 0xBF});
+    for (int pass = 0; pass < 2; ++pass) {
+      if (encoding == 3) {
+        for (const Piece* piece : pieces) expected += piece->utf8;
+        continue;
+      }
+      for (char16_t unit : text) {
+        const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+        expected += encoding == 1 ? std::string{high, low} : std::string{low, high};
+      }
+    }
+    EXPECT_EQ(ReadFile(path), expected);
+  }
+}
+
 TEST(TextFileWrite, OutsideTheBasicPlaneRoundTripsAsValidUtf8) {
   TempDir dir;
   std::string path = dir / "emoji.txt";
