@@ -108,7 +108,10 @@ void CPortfolioExtractor::OpenReports() {
       u"<style TYPE=\"text/css\">body {font: 10pt arial } th {font: 12pt arial; font-weight:bold; "
       u"background-color:Coral } td.a {font: 10pt arial; background-color:LemonChiffon } td {font: 10pt arial; } h2 "
       u"{font: 12pt arial; font-weight: bold}</style><BODY>\n");
+  // The twin's name is held for the run too, where it is free: a file the
+  // run extracts meanwhile never stands under it, to be replaced at the end.
   CStringW twin = GetReportTwinPath(Reports.ReportPath);
+  claims.TryClaim(twin);
   // One that cannot be opened is named as not written when the run ends.
   Reports.CsvReport.Open(twin, CTextFileBase::UTF_8);
   Reports.CsvReport.Write(

@@ -38,9 +38,12 @@ void CAttachmentBookmarkOptions::SetDefaults() {
   NumberOffset = 0;
 }
 
-CPortfolioExtractor::CPortfolioExtractor(CRun& run) : m_run(run) {}
+CPortfolioExtractor::CPortfolioExtractor(CRun& run) : m_run(run) { Limits.RunNames = &run.Claims(); }
 
-CPortfolioExtractor::CPortfolioExtractor(const CPortfolioExtractor& other) : m_run(other.m_run) { CopySettings(other); }
+CPortfolioExtractor::CPortfolioExtractor(const CPortfolioExtractor& other) : m_run(other.m_run) {
+  Limits.RunNames = &m_run.Claims();
+  CopySettings(other);
+}
 
 CPortfolioExtractor::~CPortfolioExtractor() = default;
 

@@ -346,6 +346,33 @@ TEST_F(ExtractionRunTest, RenamesByNumbersAndByFields) {
   }
 }
 
+// The run holds the names of its report, the report's twin and its load
+// file from its start and writes them at its end; an attachment of the same
+// name, extracted into the output folder meanwhile, takes the next free
+// name, and both stand whole.
+TEST_F(ExtractionRunTest, AnAttachmentNamedAsTheRunsOwnReportOrLoadFileKeepsItsBytes) {
+  const char* names[] = {"LoadFile.txt", "PDF Portfolio Extraction Report.htm", "PDF Portfolio Extraction Report.csv"};
+  int n = 0;
+  for (const std::string name : names) {
+    SCOPED_TRACE(name);
+    const std::string bytes = "the user's own " + name + "\n";
+    testsupport::WriteFile(src + "/" + name, bytes);
+    std::string holder = Holder("holder" + std::to_string(++n) + ".pdf", {name});
+    std::string out = dir / ("out" + std::to_string(n));
+    CRun run;
+    CPortfolioExtractor x{run};
+    Prepare(x, {holder}, out);
+    // As the menu item and the batch command extract: into the output
+    // folder itself.
+    x.Settings.UseTemporaryFolder = false;
+    EXPECT_TRUE(ExtractPortfolios(x)) << (x.Reports.Failures.IsEmpty() ? "" : S(x.Reports.Failures[0]));
+    const fs::path asked(name);
+    const std::string next = out + "/" + asked.stem().string() + "_1" + asked.extension().string();
+    EXPECT_TRUE(fs::exists(next) && testsupport::ReadFile(next) == bytes);
+    EXPECT_NE(testsupport::ReadFile(out + "/" + name), bytes);
+  }
+}
+
 TEST_F(ExtractionRunTest, SeparateRunsGetFoldersOfTheirOwnAndEveryResultCounts) {
   std::string a = Holder("a.pdf", {"notes.txt"});
   std::string b = Holder("b.pdf", {"child.pdf"});
