@@ -147,8 +147,9 @@ struct CExtractionRunState {
 
 // An extractor lives for one run, the one it is made for: every name its
 // outputs, reports and listings take is claimed in that run, so no part of
-// the run takes for a stranger's, or releases, what another part claimed.
-// A copy (a sub-run of one input) belongs to the same run.
+// the run writes over what another part holds or wrote, nor releases what
+// another part claimed. A copy (a sub-run of one input) belongs to the same
+// run.
 class CPortfolioExtractor {
  public:
   explicit CPortfolioExtractor(CRun& run);
@@ -156,6 +157,9 @@ class CPortfolioExtractor {
   CPortfolioExtractor& operator=(const CPortfolioExtractor&) = delete;
   ~CPortfolioExtractor();
 
+  // The run the extraction is part of, which the operations it calls are
+  // given.
+  CRun& GetRun() const { return m_run; }
   // The names the run claimed: every output name of the extraction is
   // claimed here, and only what a part claimed is released by it.
   COutputNameClaims& Claims() const { return m_run.Claims(); }
