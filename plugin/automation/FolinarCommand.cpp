@@ -156,7 +156,9 @@ bool CBatchCommandExtractPackage::ProcessDocument(AVCommand, PDDoc doc, ASCab pa
   CAcrobatDoc document(doc, true);
   CStringW path;
   if (!document.GetFilePath(path) || path.IsEmpty()) return false;
-  CPortfolioExtractor extractor;
+  // Each document the sequence gives is a run of its own.
+  CRun run;
+  CPortfolioExtractor extractor(run);
   CInputPortfolioDescription input;
   input.FilePath = path;
   extractor.Inputs.Add(input);

@@ -535,7 +535,8 @@ void ExtractPortfoliosProc(void*) {
   LastPortfolioOutputFolder() = folder;
   // Nothing chosen: there is nothing to extract and no report to offer.
   if (files.IsEmpty()) return;
-  CPortfolioExtractor extractor;
+  CRun run;
+  CPortfolioExtractor extractor(run);
   AddInputs(extractor, files);
   extractor.Settings.OutputFolder = folder;
   extractor.Settings.MergeOutputs = false;
@@ -585,7 +586,8 @@ void ExportPortfolioMetadataProc(void*) {
   CFileDialog save(FALSE, "xml", proposed, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                    "Microsoft Excel XML File (*.xml)|*.xml|Text CSV File (*.csv)|*.csv||");
   if (save.DoModal() != IDOK) return;
-  CPortfolioExtractor extractor;
+  CRun run;
+  CPortfolioExtractor extractor(run);
   AddInputs(extractor, files);
   extractor.ListingFile = save.GetPathName();
   CStringW failure;

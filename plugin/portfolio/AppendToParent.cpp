@@ -8,7 +8,7 @@
 #include "portfolio/AttachmentProcessing.h"
 #include "portfolio/PortfolioExtractor.h"
 
-bool AppendAttachmentsToParentDocument(CPortfolioExtractor&, const CCombineEntry& parentEntry,
+bool AppendAttachmentsToParentDocument(CPortfolioExtractor& x, const CCombineEntry& parentEntry,
                                        const CCombineEntryArray& attachmentEntries, CTextFileWrite& report,
                                        bool deleteFiles) {
   MergeCommand job;
@@ -24,14 +24,16 @@ bool AppendAttachmentsToParentDocument(CPortfolioExtractor&, const CCombineEntry
   InsertBeforeExtension(merged, u".merged");
   // Claimed, so that no run beside this one writes the same name between
   // the merge and the move; what stands there is then this run's own.
-  COutputNameClaims claims;
+  COutputNameClaims& claims = x.Claims();
   const bool claimed = claims.ClaimFileName(merged);
   job.Output.OutputFilePath = merged;
   DWORD error = 0;
   bool ok = claimed && job.Run(false) && MoveFileOverwriteLongPath(merged, target, error);
   if (!ok) {
-    if (claimed) DeleteFileLongPath(merged);
-    claims.Release(merged);
+    if (claimed) {
+      DeleteFileLongPath(merged);
+      claims.Release(merged);
+    }
     CStringW row;
     row.Format(u"<tr><td bgcolor=\"Red\" colspan=\"7\">An error occured while appending attachments to %s.</td></tr>",
                EscapeHtml(GetFileName(target)).GetString());

@@ -77,12 +77,11 @@ void CopyUnused(CPortfolioExtractor& x, const CStringW& source) {
 }
 
 // Converts a file to PDF and saves it beside it under a free name.
-bool ConvertBeside(CAcrobatDoc& doc, const CStringW& path, const char16_t* fallbackExtension,
+bool ConvertBeside(COutputNameClaims& claims, CAcrobatDoc& doc, const CStringW& path, const char16_t* fallbackExtension,
                    const CStringArrayW& exclusions, CStringW& pdfPath) {
   if (!ConvertFileToPdfW(doc, path, fallbackExtension, exclusions)) return false;
   pdfPath = path;
   ReplaceFileExtension(pdfPath, u"pdf");
-  COutputNameClaims claims;
   claims.ClaimFileName(pdfPath);
   if (doc.SaveAs(pdfPath)) return true;
   claims.Release(pdfPath);
@@ -167,8 +166,8 @@ bool ConvertAttachment(CExtractionWalk& walk, const CEmbeddedFileInfo& attachmen
   CPortfolioExtractor& x = *walk.Extractor;
   CAcrobatDoc doc;
   CStringW pdfPath;
-  if (!ConvertBeside(doc, path, x.Settings.ConvertUnknownAsText ? u"txt" : nullptr, x.Settings.NoConvertExtensions,
-                     pdfPath))
+  if (!ConvertBeside(x.Claims(), doc, path, x.Settings.ConvertUnknownAsText ? u"txt" : nullptr,
+                     x.Settings.NoConvertExtensions, pdfPath))
     return false;
   CEmbeddedFileInfo made(attachment);
   made.Path = pdfPath;
@@ -350,7 +349,7 @@ CStringW ConvertForMerge(CPortfolioExtractor& x, const CEmbeddedFileInfo& record
   FlushReports(x);
   CAcrobatDoc doc;
   CStringW pdfPath;
-  if (ConvertBeside(doc, record.Path, nullptr, CStringArrayW(), pdfPath)) {
+  if (ConvertBeside(x.Claims(), doc, record.Path, nullptr, CStringArrayW(), pdfPath)) {
     x.Run.ExtractedFiles.Add(pdfPath);
     mergedPath = pdfPath;
     ++x.Counters.ConvertedCount;

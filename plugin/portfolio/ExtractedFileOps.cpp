@@ -12,7 +12,8 @@
 
 namespace {
 
-bool CreatePlaceholder(const char16_t* pattern, const CEmbeddedFileInfo& record, CStringW& path) {
+bool CreatePlaceholder(COutputNameClaims& claims, const char16_t* pattern, const CEmbeddedFileInfo& record,
+                       CStringW& path) {
   CAcrobatDoc doc;
   if (!doc.CreateNew()) return false;
   CAcrobatPage page;
@@ -22,7 +23,6 @@ bool CreatePlaceholder(const char16_t* pattern, const CEmbeddedFileInfo& record,
   message.Format(pattern, GetFileName(record.Path).GetString(), static_cast<unsigned long long>(record.Size));
   StampStubText(doc, 0, message);
   // Claimed, not merely found free: a run beside this one keeps its file.
-  COutputNameClaims claims;
   claims.ClaimFileName(path);
   if (doc.SaveAs(path)) return true;
   claims.Release(path);
@@ -31,13 +31,13 @@ bool CreatePlaceholder(const char16_t* pattern, const CEmbeddedFileInfo& record,
 
 }  // namespace
 
-bool CreateUnconvertiblePlaceholder(CPortfolioExtractor&, const CEmbeddedFileInfo& record, CStringW& path) {
-  return CreatePlaceholder(u"Attachment %s (%llu Bytes) cannot be converted to PDF format.", record, path);
+bool CreateUnconvertiblePlaceholder(CPortfolioExtractor& x, const CEmbeddedFileInfo& record, CStringW& path) {
+  return CreatePlaceholder(x.Claims(), u"Attachment %s (%llu Bytes) cannot be converted to PDF format.", record, path);
 }
 
-bool CreateUnusablePlaceholder(CPortfolioExtractor&, const CEmbeddedFileInfo& record, CStringW& path) {
-  return CreatePlaceholder(u"Security settings or invalid file format do not permit using %s (%llu Bytes).", record,
-                           path);
+bool CreateUnusablePlaceholder(CPortfolioExtractor& x, const CEmbeddedFileInfo& record, CStringW& path) {
+  return CreatePlaceholder(x.Claims(), u"Security settings or invalid file format do not permit using %s (%llu Bytes).",
+                           record, path);
 }
 
 bool RemoveLinksAndAttachmentsFromFile(const CStringW& path) {

@@ -17,6 +17,7 @@
 #include "common/HostOwners.h"
 #include "common/QuirnelApp.h"
 #include "common/SystemUtils.h"
+#include "common/UniqueNames.h"
 #include "win/FsPath.h"
 #include "win/System.h"
 
@@ -195,7 +196,10 @@ void CExtractionLimits::Record(const CStringW& path, Limit which, const CStringW
 }
 
 void CExtractionLimits::MakeUniquePath(CStringW& path) {
-  if (!FileExists(path) && !IsFolder(path)) return;
+  auto taken = [this](const CStringW& name) {
+    return FileExists(name) || IsFolder(name) || (RunNames && RunNames->Took(name));
+  };
+  if (!taken(path)) return;
   CStringW name = GetFileName(path);
   CStringW ext = GetFileExtension(name);
   CStringW base = ext.IsEmpty() ? path : RemoveFileExtension(path);
@@ -206,7 +210,7 @@ void CExtractionLimits::MakeUniquePath(CStringW& path) {
     ++n;
     candidate.Format(u"%s_%d", base.GetString(), n);
     if (!ext.IsEmpty()) candidate += u"." + ext;
-  } while (FileExists(candidate) || IsFolder(candidate));
+  } while (taken(candidate));
   m_lastSuffix.SetAt(path, n);
   path = candidate;
 }

@@ -12,6 +12,8 @@
 #include "base/CString.h"
 #include "mfc/Collections.h"
 
+class COutputNameClaims;
+
 class CExtractionLimits {
  public:
   enum Limit {
@@ -86,13 +88,19 @@ class CExtractionLimits {
   // added to the text.
   void Record(const CStringW& path, Limit which, const CStringW& detail = CStringW());
 
-  // The path made unique ("_N" before the extension) on disk, probing on
-  // from the last suffix this run gave the same name, so thousands of
-  // equal names cost no more than thousands of different ones.
+  // The path made unique ("_N" before the extension) on disk and among the
+  // names the run took (RunNames), probing on from the last suffix this run
+  // gave the same name, so thousands of equal names cost no more than
+  // thousands of different ones.
   void MakeUniquePath(CStringW& path);
 
   // The text naming a limit in rows and log lines, with the values in force.
   CStringW Describe(Limit which) const;
+
+  // The names the run holds for outputs it writes later (its report and
+  // load file stand only at its end): an extracted file never takes one.
+  // None outside a run.
+  const COutputNameClaims* RunNames = nullptr;
 
   int MaxDepth = kMaxDepth;
   int MaxFiles = kMaxFiles;

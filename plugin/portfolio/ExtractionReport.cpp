@@ -93,7 +93,7 @@ void CPortfolioExtractor::OpenReports() {
   }
   // Names claimed, not merely found free: runs at once into one folder each
   // keep their reports.
-  COutputNameClaims claims;
+  COutputNameClaims& claims = Claims();
   Reports.ReportPath = Run.RunOutputFolder + Settings.ReportFileName;
   claims.ClaimFileName(Reports.ReportPath);
   Reports.LoadFilePath = Run.RunOutputFolder + u"LoadFile.txt";
@@ -108,7 +108,10 @@ void CPortfolioExtractor::OpenReports() {
       u"<style TYPE=\"text/css\">body {font: 10pt arial } th {font: 12pt arial; font-weight:bold; "
       u"background-color:Coral } td.a {font: 10pt arial; background-color:LemonChiffon } td {font: 10pt arial; } h2 "
       u"{font: 12pt arial; font-weight: bold}</style><BODY>\n");
+  // The twin's name is held for the run too, where it is free: a file the
+  // run extracts meanwhile never stands under it, to be replaced at the end.
   CStringW twin = GetReportTwinPath(Reports.ReportPath);
+  claims.TryClaim(twin);
   // One that cannot be opened is named as not written when the run ends.
   Reports.CsvReport.Open(twin, CTextFileBase::UTF_8);
   Reports.CsvReport.Write(
@@ -139,7 +142,7 @@ void CPortfolioExtractor::OpenReports() {
 bool CPortfolioExtractor::OpenMetadataListing(CStringW& path, const CStringArrayW& fieldNames,
                                               CXLSReportWriter& writer) {
   if (Settings.CaseMapMode) return OpenCaseMapListing(*this, path, fieldNames, writer);
-  COutputNameClaims claims;
+  COutputNameClaims& claims = Claims();
   claims.ClaimFileName(path);
   CExcelXLSRow header =
       HeaderRow({u"Portfolio Name", u"File Name", u"Original Filename", u"Description", u"Creation Date",
@@ -152,7 +155,7 @@ bool CPortfolioExtractor::OpenMetadataListing(CStringW& path, const CStringArray
 
 bool OpenCaseMapListing(CPortfolioExtractor& x, CStringW& path, const CStringArrayW& fieldNames,
                         CXLSReportWriter& writer) {
-  COutputNameClaims claims;
+  COutputNameClaims& claims = x.Claims();
   claims.ClaimFileName(path);
   CStringArrayW mapped;
   for (INT_PTR i = 0; i < fieldNames.GetSize(); ++i) {
@@ -174,11 +177,12 @@ bool WriteLinkedFileList(CPortfolioExtractor& extractor, const CStringW& listPat
                          bool makeUnique) {
   CStringW path = listPath;
   CollapseDoubleSlashes(path);
-  COutputNameClaims claims;
+  // A name not made unique here was claimed by the caller, who gives it up.
+  COutputNameClaims& claims = extractor.Claims();
   if (makeUnique) claims.ClaimFileName(path);
   CTextFileWrite file;
   if (!file.Open(path, CTextFileBase::UTF_8)) {
-    claims.Release(path);
+    if (makeUnique) claims.Release(path);
     return ListingNotWritten(extractor, path, file);
   }
   extractor.Run.RunOutputs.Add(path);
@@ -201,7 +205,7 @@ bool WriteTiffLinkedFileList(CPortfolioExtractor& extractor, const CStringW& fol
   CStringW base = folder;
   if (base.Right(1) != u"\\" && base.Right(1) != u"/") base += kPathSeparator;
   CStringW path = base + extractor.Settings.CaseMapLoadFileName;
-  COutputNameClaims claims;
+  COutputNameClaims& claims = extractor.Claims();
   claims.ClaimFileName(path);
   CTextFileWrite file;
   if (!file.Open(path, CTextFileBase::UTF_8)) {

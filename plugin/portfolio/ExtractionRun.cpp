@@ -104,7 +104,7 @@ void SaveInputAsFirstLevelFile(CPortfolioExtractor& x, CAcrobatDoc& doc, const C
   copy += GetFileName(input.FilePath);
   // Claimed, not merely found free: a run beside this one extracting an
   // input of the same name into the folder keeps its copy.
-  COutputNameClaims claims;
+  COutputNameClaims& claims = x.Claims();
   claims.ClaimFileName(copy);
   if (!SaveInputCopy(x, doc, input, copy)) {
     claims.Release(copy);
@@ -266,7 +266,7 @@ bool MergeRunOutputs(CPortfolioExtractor& x, MergeCommand& job, ProgressMonitor 
   x.Settings.MergedDocumentPath = x.Run.RunOutputFolder + x.Settings.MergedDocumentName;
   // Claimed before the merge, which takes a while: a run beside this one
   // merging into the folder keeps its document.
-  COutputNameClaims claims;
+  COutputNameClaims& claims = x.Claims();
   claims.ClaimFileName(x.Settings.MergedDocumentPath);
   x.Settings.SaveMergedDocument = true;
   job.Feedback.Monitor = monitor;
@@ -424,7 +424,7 @@ void RemoveLinksAndAttachmentsFromExtractedFiles(CPortfolioExtractor& x) {
 // name claimed for it is given up.
 void WriteOrRemoveLoadFile(CPortfolioExtractor& x) {
   if (!x.Settings.CreateLoadFile) {
-    ReleaseClaimedName(x.Reports.LoadFilePath);
+    x.Claims().Release(x.Reports.LoadFilePath);
     return;
   }
   CStringArrayW pdfs;
@@ -509,7 +509,7 @@ void WriteInputHeader(CPortfolioExtractor& x, const CStringW& inputPath) {
 bool WriteCoverPage(CPortfolioExtractor& x) {
   if (x.Inputs.IsEmpty()) return false;
   CStringW path = x.Settings.OutputFolder + u"CoverPage.htm";
-  COutputNameClaims claims;
+  COutputNameClaims& claims = x.Claims();
   claims.ClaimFileName(path);
   CTextFileWrite page;
   if (!page.Open(path, CTextFileBase::UTF_8)) {
@@ -670,7 +670,7 @@ bool ExtractPortfoliosSeparately(CPortfolioExtractor& x) {
   x.ResetRun();
   if (x.Settings.CreateCoverPage) WriteCoverPage(x);
   x.Reports.ReportPath = x.Settings.OutputFolder + u"Processing Report.htm";
-  COutputNameClaims claims;
+  COutputNameClaims& claims = x.Claims();
   claims.ClaimFileName(x.Reports.ReportPath);
   CTextFileWrite summary;
   if (!summary.Open(x.Reports.ReportPath, CTextFileBase::UTF_8)) {

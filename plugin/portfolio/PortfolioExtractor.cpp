@@ -38,9 +38,12 @@ void CAttachmentBookmarkOptions::SetDefaults() {
   NumberOffset = 0;
 }
 
-CPortfolioExtractor::CPortfolioExtractor() = default;
+CPortfolioExtractor::CPortfolioExtractor(CRun& run) : m_run(run) { Limits.RunNames = &run.Claims(); }
 
-CPortfolioExtractor::CPortfolioExtractor(const CPortfolioExtractor& other) { CopySettings(other); }
+CPortfolioExtractor::CPortfolioExtractor(const CPortfolioExtractor& other) : m_run(other.m_run) {
+  Limits.RunNames = &m_run.Claims();
+  CopySettings(other);
+}
 
 CPortfolioExtractor::~CPortfolioExtractor() = default;
 
@@ -137,8 +140,8 @@ void CPortfolioExtractor::RemoveRunOutputs() {
     if (path.IsEmpty() || !seen.insert(std::u16string(path.GetString())).second) continue;
     // The run's temporary folder goes whole at its end, failed or not.
     if (Run.TempFolder.IsHeld() && path.Left(Run.TempFolder.Path().GetLength()) == Run.TempFolder.Path()) continue;
-    // A name held for an output not yet written is given up.
-    ReleaseClaimedName(path);
+    // A name the run holds for an output not yet written is given up.
+    Claims().Release(path);
     // Gone already: inside a folder removed before, or appended and deleted.
     if (!FileExists(path)) continue;
     (DeleteFolderTree(path) ? removed : kept).Add(path);
@@ -213,7 +216,7 @@ bool CPortfolioExtractor::CopyToCopyFolder(const CStringW& source, CStringW& tar
   target = folder + kPathSeparator + GetFileName(source);
   // Claimed, not merely found free: the copy then replaces only the empty
   // file this run made, never a file a run beside it copied there.
-  COutputNameClaims claims;
+  COutputNameClaims& claims = Claims();
   claims.ClaimFileName(target);
   DWORD error = 0;
   if (!CopyFileLongPath(source, target, error)) {

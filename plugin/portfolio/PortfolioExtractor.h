@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/CString.h"
+#include "common/Run.h"
 #include "common/TextFile.h"
 #include "mfc/Collections.h"
 #include "portfolio/DocumentIdFormat.h"
@@ -144,12 +145,24 @@ struct CExtractionRunState {
   CRunTempFolder TempFolder;
 };
 
+// An extractor lives for one run, the one it is made for: every name its
+// outputs, reports and listings take is claimed in that run, so no part of
+// the run writes over what another part holds or wrote, nor releases what
+// another part claimed. A copy (a sub-run of one input) belongs to the same
+// run.
 class CPortfolioExtractor {
  public:
-  CPortfolioExtractor();
+  explicit CPortfolioExtractor(CRun& run);
   CPortfolioExtractor(const CPortfolioExtractor& other);
   CPortfolioExtractor& operator=(const CPortfolioExtractor&) = delete;
   ~CPortfolioExtractor();
+
+  // The run the extraction is part of, which the operations it calls are
+  // given.
+  CRun& GetRun() const { return m_run; }
+  // The names the run claimed: every output name of the extraction is
+  // claimed here, and only what a part claimed is released by it.
+  COutputNameClaims& Claims() const { return m_run.Claims(); }
 
   // Every setting but ListingFile; inputs deeply. Run state and writers
   // stay as they are.
@@ -195,6 +208,8 @@ class CPortfolioExtractor {
   // The files removed and those that could not be, in every report and
   // listing of the run.
   void WriteRemovals(const CStringArrayW& removed, const CStringArrayW& kept);
+
+  CRun& m_run;
 };
 
 // Field keys of the document ids and their pattern.

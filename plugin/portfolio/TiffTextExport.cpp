@@ -195,7 +195,7 @@ bool ExportToTiffAndText(CPortfolioExtractor& x, const CStringArrayW& files, Pro
   CreateParentFolder(logPath);
   // Claimed, not merely found free: runs beside this one into the folder
   // each keep their report.
-  COutputNameClaims claims;
+  COutputNameClaims& claims = x.Claims();
   claims.ClaimFileName(reportPath);
   CExportListings out;
   if (!out.Dii.Open(diiPath, CTextFileBase::UTF_8) || !out.Opticon.Open(logPath, CTextFileBase::UTF_8) ||
@@ -331,7 +331,7 @@ bool ExportMergedToText(CPortfolioExtractor& x, const CStringW& mergedPath, cons
   // The name is claimed before the export writes it, so runs beside this
   // one into the folder each keep their text; an export that fails gives
   // it back.
-  COutputNameClaims claims;
+  COutputNameClaims& claims = x.Claims();
   CStringW path;
   DURING
     CAcrobatDoc doc;

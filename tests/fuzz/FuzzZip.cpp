@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string folder = fuzz::EmptyFolder("zip", "a/b");
   std::string zip = folder + "input.zip";
   fuzz::WriteInput("zip", "a/b/input.zip", data, size);
-  CPortfolioExtractor extractor;
+  CRun run;
+  CPortfolioExtractor extractor(run);
   // Small limits keep one input quick; what they guard is the same.
   extractor.Limits.MaxBytes = 32u << 20;
   extractor.Limits.MaxFiles = 200;

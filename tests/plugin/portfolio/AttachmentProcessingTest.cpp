@@ -8,6 +8,7 @@
 #include "../PluginTestSupport.h"
 #include "PortfolioTestSupport.h"
 #include "common/Filename.h"
+#include "common/Run.h"
 #include "document/AcrobatDoc.h"
 #include "merge/MergeCommand.h"
 #include "portfolio/AttachmentProcessing.h"
@@ -94,7 +95,8 @@ class AttachmentProcessingTest : public ::testing::Test {
 };
 
 TEST_F(AttachmentProcessingTest, MergeEntriesForEveryUsableAttachment) {
-  CPortfolioExtractor x;
+  CRun run;
+  CPortfolioExtractor x{run};
   x.Settings.SkipDuplicateAttachments = true;
   x.Settings.InsertSeparatorPages = true;
   x.Settings.SeparatorPageText = 2;
@@ -164,7 +166,8 @@ TEST_F(AttachmentProcessingTest, MergeEntriesForEveryUsableAttachment) {
 }
 
 TEST_F(AttachmentProcessingTest, AppendedToTheParentInOrder) {
-  CPortfolioExtractor x;
+  CRun run;
+  CPortfolioExtractor x{run};
   x.Settings.AppendToParent = true;
   x.Settings.MergeAttachments = false;
   x.Settings.SkipDuplicateAttachments = true;
@@ -197,7 +200,8 @@ TEST_F(AttachmentProcessingTest, AppendedToTheParentInOrder) {
 }
 
 TEST_F(AttachmentProcessingTest, WithoutMergingAttachmentsShareTheNextId) {
-  CPortfolioExtractor x;
+  CRun run;
+  CPortfolioExtractor x{run};
   x.Settings.MergeAttachments = false;
   x.Settings.ConvertAttachments = false;
   CCombineEntryArray merge;

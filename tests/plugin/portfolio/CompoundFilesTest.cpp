@@ -11,6 +11,7 @@
 
 #include "../PluginTestSupport.h"
 #include "PortfolioTestSupport.h"
+#include "common/Run.h"
 #include "portfolio/CompoundFiles.h"
 #include "portfolio/PortfolioExtractor.h"
 
@@ -90,7 +91,8 @@ class CompoundFilesTest : public ::testing::Test {
 
   TempDir dir;
   std::string reportPath;
-  CPortfolioExtractor x;
+  CRun run;
+  CPortfolioExtractor x{run};
   CEmbeddedFileList records;
   Unchanged original;
 };

@@ -14,6 +14,7 @@
 #include "../PluginTestSupport.h"
 #include "PortfolioTestSupport.h"
 #include "common/Filename.h"
+#include "common/Run.h"
 #include "document/AcrobatDoc.h"
 #include "portfolio/EmbeddedFiles.h"
 #include "portfolio/ExtractedFileOps.h"
@@ -36,7 +37,8 @@ class ExtractedFileOpsTest : public ::testing::Test {
 };
 
 TEST(PortfolioSettingsTest, DefaultsCopiesAndHeaderNames) {
-  CPortfolioExtractor x;
+  CRun run;
+  CPortfolioExtractor x{run};
   EXPECT_EQ(x.Settings.SeparatorPageText, 1);
   EXPECT_EQ(x.Settings.MaxNameLength, 64);
   EXPECT_EQ(x.Settings.RenameOptions.DateFormat, 1);
@@ -96,7 +98,8 @@ TEST(PortfolioSettingsTest, DocumentIdFormats) {
 }
 
 TEST(PortfolioSettingsTest, EntryTitles) {
-  CPortfolioExtractor x;
+  CRun run;
+  CPortfolioExtractor x{run};
   EXPECT_EQ(S(x.GetDocumentBookmarkTitle(u"/in/minutes.pdf", 3, u"Minutes")), "DOC3\tMinutes");
   EXPECT_EQ(S(x.GetDocumentBookmarkTitle(u"/in/minutes.pdf", 3, u"")), "DOC3\tminutes");
   CEmbeddedFileInfo record;
@@ -113,7 +116,8 @@ TEST(PortfolioSettingsTest, EntryTitles) {
 TEST_F(ExtractedFileOpsTest, CopiesIntoTheCopyFolder) {
   std::string source = dir / "x.dwg";
   testsupport::WriteFile(source, "drawing");
-  CPortfolioExtractor x;
+  CRun run;
+  CPortfolioExtractor x{run};
   x.Settings.CopyUnconvertedAttachments = true;
   x.Settings.CopyFolder = W(dir / "missing");
   CStringW target;
@@ -130,7 +134,8 @@ TEST_F(ExtractedFileOpsTest, CopiesIntoTheCopyFolder) {
 }
 
 TEST_F(ExtractedFileOpsTest, PlaceholdersReadTheirMessage) {
-  CPortfolioExtractor x;
+  CRun run;
+  CPortfolioExtractor x{run};
   CEmbeddedFileInfo record;
   record.Path = u"/somewhere/x.dwg";
   record.Size = 1536;
@@ -162,7 +167,8 @@ TEST_F(ExtractedFileOpsTest, PlaceholdersReadRightInAnyScript) {
       {"Café Müller à Noël.dwg", "Helvetica"},
   };
   for (const Case& k : cases) {
-    CPortfolioExtractor x;
+    CRun run;
+    CPortfolioExtractor x{run};
     CEmbeddedFileInfo record;
     record.Path = W(std::string("/somewhere/") + k.name);
     record.Size = 5000000000ull;
@@ -298,7 +304,8 @@ TEST_F(ExtractedFileOpsTest, TemporaryFoldersOfRunsDoNotMeet) {
   std::filesystem::create_directories(leftover);
   testsupport::WriteFile(leftover + "old.txt", "old");
   // This process cleans and runs while the child holds its folder.
-  CPortfolioExtractor x;
+  CRun run;
+  CPortfolioExtractor x{run};
   x.Settings.OutputFolder = W(dir / "out");
   x.ResetRun();
   CStringW mine;

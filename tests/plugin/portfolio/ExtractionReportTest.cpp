@@ -9,6 +9,7 @@
 #include "PortfolioTestSupport.h"
 #include "common/AcrobatDialog.h"
 #include "common/Filename.h"
+#include "common/Run.h"
 #include "common/TextFile.h"
 #include "document/AcrobatDoc.h"
 #include "portfolio/ExtractionReport.h"
@@ -69,14 +70,15 @@ TEST_F(ExtractionReportTest, TwinPathsReplaceOnlyTheExtension) {
 TEST_F(ExtractionReportTest, ReportsOpenInTheTrimmedFolderAndNeverOverwrite) {
   std::string folder = dir / "a.htm";
   std::filesystem::create_directories(folder);
-  for (int run = 0; run < 2; ++run) {
-    CPortfolioExtractor x;
+  for (int second = 0; second < 2; ++second) {
+    CRun run;
+    CPortfolioExtractor x{run};
     x.Settings.OutputFolder = W("  " + folder + "  ");
     x.Settings.UseTemporaryFolder = false;
     x.OpenReports();
     x.Reports.HtmlReport.Close();
     x.Reports.CsvReport.Close();
-    std::string suffix = run ? "_1" : "";
+    std::string suffix = second ? "_1" : "";
     EXPECT_EQ(S(x.Reports.ReportPath), folder + "/PDF Portfolio Extraction Report" + suffix + ".htm");
     EXPECT_EQ(S(x.Reports.LoadFilePath), folder + "/LoadFile" + suffix + ".txt");
     EXPECT_EQ(S(x.Run.ExtractionFolder), folder + "/");
@@ -97,7 +99,8 @@ TEST_F(ExtractionReportTest, ReportsOpenInTheTrimmedFolderAndNeverOverwrite) {
 }
 
 TEST_F(ExtractionReportTest, RowsKeepAwkwardNamesInTheirCells) {
-  CPortfolioExtractor x;
+  CRun run;
+  CPortfolioExtractor x{run};
   x.Settings.OutputFolder = W(dir.path());
   x.Settings.UseTemporaryFolder = false;
   x.OpenReports();
@@ -140,7 +143,8 @@ TEST_F(ExtractionReportTest, RowsKeepAwkwardNamesInTheirCells) {
 }
 
 TEST_F(ExtractionReportTest, MetadataListingsReadBack) {
-  CPortfolioExtractor x;
+  CRun run;
+  CPortfolioExtractor x{run};
   CInputPortfolioDescription input;
   input.FilePath = u"/in/p.pdf";
   CEmbeddedFileInfo record;
@@ -190,7 +194,8 @@ TEST_F(ExtractionReportTest, MetadataListingsReadBack) {
 }
 
 TEST_F(ExtractionReportTest, LinkedFileListsReadBack) {
-  CPortfolioExtractor x;
+  CRun run;
+  CPortfolioExtractor x{run};
   CStringArrayW files;
   files.Add(u"/out/report.pdf");
   files.Add(u"/out/a, \"b\".pdf");
@@ -262,7 +267,9 @@ TEST_F(ExtractionReportTest, MetadataScriptValuesReachTheDocument) {
   EXPECT_NE(script.Find(u"Metadata['Lines']='one\\n\\ntwo';\n"), -1);
   EXPECT_NE(script.Find(u"Metadata['Attachments']='0';\n"), -1);
 
-  CPortfolioExtractor x;
+  CRun run;
+
+  CPortfolioExtractor x{run};
   for (const char* column : {"Client", "Note", "Lines"}) {
     SCOPED_TRACE(column);
     std::string pdf = testsupport::MakePdf(dir / (std::string(column) + ".pdf"), 1);

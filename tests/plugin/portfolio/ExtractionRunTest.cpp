@@ -15,6 +15,7 @@
 #include "TextMatch.h"
 #include "av/HostApp.h"
 #include "common/CabinetAccess.h"
+#include "common/Run.h"
 #include "portfolio/CompoundFiles.h"
 #include "portfolio/ExtractionLimits.h"
 #include "portfolio/ExtractionRun.h"
@@ -119,7 +120,8 @@ TEST_F(ExtractionRunTest, MessagesInsideZipsAreExpandedWithTheirAttachmentsBelow
       "with zipfile.ZipFile(sys.argv[2],'w') as z: z.writestr('inner.zip',inner.getvalue())\n",
       {dir / "mail.msg", zip});
   inputs.Add(zip);
-  CPortfolioExtractor x;
+  CRun run;
+  CPortfolioExtractor x{run};
   x.Reports.HtmlReport.Open(W(dir / "report.htm"), CTextFileBase::UTF_8);
   CEmbeddedFileList records;
   CEmbeddedFileInfo record;
@@ -185,7 +187,8 @@ TEST_F(ExtractionRunTest, ConvertedFilesOfAPortfolioAreCounted) {
   ASSERT_EQ(made.status, 0) << made.err;
   inputs.Add(folio);
   std::string out = dir / "out";
-  CPortfolioExtractor x;
+  CRun run;
+  CPortfolioExtractor x{run};
   Prepare(x, {folio}, out);
   x.Settings.MergeOutputs = true;
   ASSERT_TRUE(ExtractPortfolios(x));
@@ -200,7 +203,8 @@ TEST_F(ExtractionRunTest, ConvertedFilesOfAPortfolioAreCounted) {
 TEST_F(ExtractionRunTest, MergedDocumentWithConversionSeparatorsTiffAndText) {
   std::string holder = Holder("holder&co.pdf", {"child.pdf", "notes.txt"});
   std::string out = dir / "out";
-  CPortfolioExtractor x;
+  CRun run;
+  CPortfolioExtractor x{run};
   Prepare(x, {holder}, out);
   x.Settings.CreateCoverPage = true;
   x.Settings.UseTemporaryFolder = false;
@@ -289,7 +293,8 @@ TEST_F(ExtractionRunTest, TemporaryFilesAndExpandedArchivesGoAtTheEnd) {
          {src + "/bundle.zip"});
   std::string holder = Holder("holder.pdf", {"child.pdf", "bundle.zip"});
   std::string out = dir / "out";
-  CPortfolioExtractor x;
+  CRun run;
+  CPortfolioExtractor x{run};
   Prepare(x, {holder}, out);
   x.Settings.MergeOutputs = true;
   ASSERT_TRUE(x.Settings.UseTemporaryFolder);
@@ -321,7 +326,8 @@ TEST_F(ExtractionRunTest, RenamesByNumbersAndByFields) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string out = dir / c.name;
-    CPortfolioExtractor x;
+    CRun run;
+    CPortfolioExtractor x{run};
     Prepare(x, {dir / "portfolio.pdf"}, out);
     x.Settings.UseTemporaryFolder = false;
     x.Settings.ExtractNestedAttachments = false;
@@ -340,12 +346,40 @@ TEST_F(ExtractionRunTest, RenamesByNumbersAndByFields) {
   }
 }
 
+// The run holds the names of its report, the report's twin and its load
+// file from its start and writes them at its end; an attachment of the same
+// name, extracted into the output folder meanwhile, takes the next free
+// name, and both stand whole.
+TEST_F(ExtractionRunTest, AnAttachmentNamedAsTheRunsOwnReportOrLoadFileKeepsItsBytes) {
+  const char* names[] = {"LoadFile.txt", "PDF Portfolio Extraction Report.htm", "PDF Portfolio Extraction Report.csv"};
+  int n = 0;
+  for (const std::string name : names) {
+    SCOPED_TRACE(name);
+    const std::string bytes = "the user's own " + name + "\n";
+    testsupport::WriteFile(src + "/" + name, bytes);
+    std::string holder = Holder("holder" + std::to_string(++n) + ".pdf", {name});
+    std::string out = dir / ("out" + std::to_string(n));
+    CRun run;
+    CPortfolioExtractor x{run};
+    Prepare(x, {holder}, out);
+    // As the menu item and the batch command extract: into the output
+    // folder itself.
+    x.Settings.UseTemporaryFolder = false;
+    EXPECT_TRUE(ExtractPortfolios(x)) << (x.Reports.Failures.IsEmpty() ? "" : S(x.Reports.Failures[0]));
+    const fs::path asked(name);
+    const std::string next = out + "/" + asked.stem().string() + "_1" + asked.extension().string();
+    EXPECT_TRUE(fs::exists(next) && testsupport::ReadFile(next) == bytes);
+    EXPECT_NE(testsupport::ReadFile(out + "/" + name), bytes);
+  }
+}
+
 TEST_F(ExtractionRunTest, SeparateRunsGetFoldersOfTheirOwnAndEveryResultCounts) {
   std::string a = Holder("a.pdf", {"notes.txt"});
   std::string b = Holder("b.pdf", {"child.pdf"});
   std::string out = dir / "out";
   fs::create_directories(out + "/a");
-  CPortfolioExtractor x;
+  CRun run;
+  CPortfolioExtractor x{run};
   Prepare(x, {a, b}, out);
   x.Settings.ProcessSeparately = true;
   x.Settings.MergeOutputs = true;
@@ -364,7 +398,8 @@ TEST_F(ExtractionRunTest, SeparateRunsGetFoldersOfTheirOwnAndEveryResultCounts) 
   // damaged input has nothing to merge.
   testsupport::WriteFile(dir / "broken.pdf", "%PDF-1.4 nothing here");
   inputs.Add(dir / "broken.pdf");
-  CPortfolioExtractor y;
+  CRun runY;
+  CPortfolioExtractor y{runY};
   Prepare(y, {dir / "broken.pdf", a}, dir / "out2");
   y.Settings.ProcessSeparately = true;
   y.Settings.MergeOutputs = true;
@@ -376,7 +411,8 @@ TEST_F(ExtractionRunTest, SeparateRunsGetFoldersOfTheirOwnAndEveryResultCounts) 
   EXPECT_FALSE(fs::exists(dir / "out2/broken/broken.pdf.report.csv"));
 
   // A cancel ends the whole job, not only the input it came in.
-  CPortfolioExtractor z;
+  CRun runZ;
+  CPortfolioExtractor z{runZ};
   Prepare(z, {a, b}, dir / "out3");
   z.Settings.ProcessSeparately = true;
   host::SetUserCancel(true);
@@ -394,7 +430,8 @@ TEST_F(ExtractionRunTest, SeparateRunsGetFoldersOfTheirOwnAndEveryResultCounts) 
 
 TEST_F(ExtractionRunTest, NoInputsWriteNothing) {
   std::string out = dir / "none";
-  CPortfolioExtractor x;
+  CRun run;
+  CPortfolioExtractor x{run};
   Prepare(x, {}, out);
   x.ListingFile = W(out + "/list.csv");
   EXPECT_FALSE(ExtractPortfolios(x));
@@ -409,7 +446,8 @@ TEST_F(ExtractionRunTest, NoInputsWriteNothing) {
   fs::create_directories(dir / "cwd");
   fs::current_path(dir / "cwd");
   for (bool separately : {false, true}) {
-    CPortfolioExtractor y;
+    CRun runY;
+    CPortfolioExtractor y{runY};
     Prepare(y, {holder}, "");
     y.Settings.OutputFolder.Empty();
     y.Settings.ProcessSeparately = separately;
@@ -429,7 +467,8 @@ TEST_F(ExtractionRunTest, MetadataListingInBothFormsAndItsRefusals) {
 
   for (const char* name : {"list.csv", "list.XML"}) {
     SCOPED_TRACE(name);
-    CPortfolioExtractor x;
+    CRun run;
+    CPortfolioExtractor x{run};
     Prepare(x, {folio, dir / "broken.pdf", holder}, dir.path());
     x.ListingFile = W(dir / name);
     ASSERT_TRUE(ExportPortfolioListing(x));
@@ -468,7 +507,8 @@ TEST_F(ExtractionRunTest, MetadataListingInBothFormsAndItsRefusals) {
 
   // A listing path that is one of the inputs is refused before anything is
   // written; no path at all is refused too.
-  CPortfolioExtractor x;
+  CRun run;
+  CPortfolioExtractor x{run};
   Prepare(x, {folio, holder}, dir.path());
   x.ListingFile = W(dir / "src/../holder.pdf");
   EXPECT_FALSE(ExportPortfolioListing(x));
@@ -477,7 +517,8 @@ TEST_F(ExtractionRunTest, MetadataListingInBothFormsAndItsRefusals) {
 }
 
 TEST_F(ExtractionRunTest, MetadataExportDuringARunLeavesTheRunsFolderWhole) {
-  CPortfolioExtractor run;
+  CRun extraction;
+  CPortfolioExtractor run{extraction};
   run.Settings.OutputFolder = W(dir / "out/");
   run.ResetRun();
   run.OpenReports();
@@ -487,7 +528,8 @@ TEST_F(ExtractionRunTest, MetadataExportDuringARunLeavesTheRunsFolderWhole) {
 
   MakeFixtures(dir.path(), {"portfolio.pdf"});
   inputs.Add(dir / "portfolio.pdf");
-  CPortfolioExtractor listing;
+  CRun runListing;
+  CPortfolioExtractor listing{runListing};
   Prepare(listing, {dir / "portfolio.pdf"}, dir.path());
   listing.Settings.OutputFolder.Empty();
   listing.ListingFile = W(dir / "list.csv");
@@ -505,7 +547,8 @@ TEST_F(ExtractionRunTest, UnicodeNamesConvertedCountAndTheRowOfAnUnpackedZip) {
   MakeFixtures(dir.path(), {"unicode.pdf"});
   inputs.Add(dir / "unicode.pdf");
   std::string out = dir / "out";
-  CPortfolioExtractor x;
+  CRun run;
+  CPortfolioExtractor x{run};
   Prepare(x, {dir / "unicode.pdf"}, out);
   x.Settings.UseTemporaryFolder = false;
   x.Settings.MergeOutputs = true;
@@ -539,7 +582,8 @@ TEST_F(ExtractionRunTest, UnicodeNamesConvertedCountAndTheRowOfAnUnpackedZip) {
   // row of its file.
   MakeFixtures(dir.path(), {"unicode-folio.pdf"});
   inputs.Add(dir / "unicode-folio.pdf");
-  CPortfolioExtractor folio;
+  CRun runFolio;
+  CPortfolioExtractor folio{runFolio};
   Prepare(folio, {dir / "unicode-folio.pdf"}, dir / "folio");
   folio.Settings.UseTemporaryFolder = false;
   ASSERT_TRUE(ExtractPortfolios(folio));
@@ -570,7 +614,8 @@ TEST_F(ExtractionRunTest, ReadOnlyOutputFolderFailsTheRun) {
   } else {
     fs::permissions(out, fs::perms::owner_read | fs::perms::owner_exec);
   }
-  CPortfolioExtractor x;
+  CRun run;
+  CPortfolioExtractor x{run};
   Prepare(x, {holder}, out);
   x.Settings.UseTemporaryFolder = false;
   bool done = ExtractPortfolios(x);
@@ -592,7 +637,8 @@ TEST_F(ExtractionRunTest, ARunThatFailsHalfWayLeavesOnlyItsReports) {
   for (bool temporary : {false, true}) {
     SCOPED_TRACE(temporary ? "through the temporary folder" : "in place");
     std::string out = dir / (temporary ? "out-temp" : "out-direct");
-    CPortfolioExtractor x;
+    CRun run;
+    CPortfolioExtractor x{run};
     Prepare(x, {holder}, out);
     x.Settings.UseTemporaryFolder = temporary;
     x.Settings.MergeOutputs = true;
@@ -615,7 +661,8 @@ TEST_F(ExtractionRunTest, ARunThatFailsHalfWayLeavesOnlyItsReports) {
     EXPECT_FALSE(Contains(report.substr(report.find("have been removed")), "QNTemp")) << report;
   }
   // With room for both files the same run keeps every output.
-  CPortfolioExtractor x;
+  CRun run;
+  CPortfolioExtractor x{run};
   Prepare(x, {holder}, dir / "out-whole");
   x.Settings.UseTemporaryFolder = false;
   x.Settings.MergeOutputs = true;
@@ -632,7 +679,8 @@ TEST_F(ExtractionRunTest, AnInputThatCannotBeOpenedFailsTheRun) {
   testsupport::WriteFile(broken, "this is not a PDF document\n");
   inputs.Add(broken);
   std::string out = dir / "out";
-  CPortfolioExtractor x;
+  CRun run;
+  CPortfolioExtractor x{run};
   Prepare(x, {holder, broken}, out);
   x.Settings.UseTemporaryFolder = false;
   EXPECT_FALSE(ExtractPortfolios(x));

@@ -7,6 +7,7 @@
 
 #include "../PluginTestSupport.h"
 #include "PortfolioTestSupport.h"
+#include "common/Run.h"
 #include "portfolio/PortfolioExtractor.h"
 #include "portfolio/RenameFiles.h"
 
@@ -30,7 +31,8 @@ class RenameFilesTest : public ::testing::Test {
   }
 
   TempDir dir;
-  CPortfolioExtractor x;
+  CRun run;
+  CPortfolioExtractor x{run};
 };
 
 TEST_F(RenameFilesTest, ByFieldsWithDatesDuplicatesAndEmptyValues) {

@@ -8,6 +8,7 @@
 
 #include "../PluginTestSupport.h"
 #include "PortfolioTestSupport.h"
+#include "common/Run.h"
 #include "portfolio/PortfolioExtractor.h"
 #include "portfolio/TiffTextExport.h"
 
@@ -36,7 +37,9 @@ TEST(TiffTextExportTest, PagesLoadFilesAndListsAgreeWithOutsideTools) {
   Unchanged inputs;
   for (const std::string& p : {word, three, two, bad}) inputs.Add(p);
 
-  CPortfolioExtractor x;
+  CRun run;
+
+  CPortfolioExtractor x{run};
   x.Settings.OutputFolder = W(dir / "out/");
   x.Settings.CopyUnconvertedAttachments = true;
   x.Settings.CopyFolder = W(dir / "copies/");
@@ -120,7 +123,8 @@ TEST(TiffTextExportTest, MergedDocumentPageListNamesFilesThatExist) {
   std::string merged = testsupport::MakePdf(dir / "Converted To PDF.pdf", 11);
   Unchanged inputs;
   inputs.Add(merged);
-  CPortfolioExtractor x;
+  CRun run;
+  CPortfolioExtractor x{run};
   CStringW out = W(dir / "run/");
   ASSERT_TRUE(ExportMergedToTiff(x, W(merged), out));
   ASSERT_TRUE(ExportMergedToText(x, W(merged), out));
