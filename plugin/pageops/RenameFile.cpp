@@ -162,7 +162,8 @@ bool PlaceRenamedFile(CRun& run, const CStringW& oldPath, CStringW& newPath, boo
     for (const CStringW& path : claimedHere) claims.Release(path);
   };
   const bool folderStands = IsFolder(GetFolderPath(newPath));
-  bool replace = overwrite && !renamed.IsProtected(to) && (!folderStands || claims.ClaimToReplace(newPath));
+  const bool mayReplace = overwrite && !renamed.IsProtected(to);
+  bool replace = mayReplace && (!folderStands || claims.ClaimToReplace(newPath));
   if (replace && folderStands) noteClaim(newPath);
   const CStringW asked = newPath;
   bool done = false;
@@ -189,7 +190,9 @@ bool PlaceRenamedFile(CRun& run, const CStringW& oldPath, CStringW& newPath, boo
     // Someone took the free name between the look and the move: look again.
     if (!done && (replace || error != EEXIST)) break;
   }
-  if (done && notes) {
+  // Only a replacement asked for here says why a file was kept: the run's
+  // claims may have kept one of this name for another of its outputs.
+  if (done && notes && mayReplace) {
     const CStringW kept = claims.KeptLine(asked, newPath);
     if (!kept.IsEmpty()) notes->Add(kept);
   }
