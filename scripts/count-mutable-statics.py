@@ -30,7 +30,7 @@ import os
 import re
 import sys
 
-MOST = 32
+MOST = 29
 
 
 def strip(text):

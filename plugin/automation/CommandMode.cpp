@@ -178,8 +178,12 @@ RunOutcome RunFolder(const CStringW& folder, RunLog& log, bool withLines, FileRu
 
 // Set once the run's time limit has passed: the run is being stopped, and
 // the job it cut short has failed, so what that job wrote goes (a stop from
-// outside leaves what was finished).
-std::atomic<bool> gTimeLimitPassed{false};
+// outside leaves what was finished). The watchdog sets it from its thread.
+struct TimeLimitPassed {
+  std::atomic<bool> passed{false};
+};
+
+bool TimeLimitHasPassed(CRun& run) { return run.Cache<TimeLimitPassed>().passed; }
 
 // How long a run has to stop once its limit has passed (the operation
 // under way stops at its next cancel check, between two outputs of a
@@ -195,7 +199,7 @@ constexpr int kSecondsToStop = 10;
 // hidden names then goes at the next start, as a killed run's does.
 class RunTimeLimit {
  public:
-  RunTimeLimit(int seconds, RunLog& log) : m_log(log) {
+  RunTimeLimit(int seconds, CRun& run, RunLog& log) : m_passed(run.Cache<TimeLimitPassed>().passed), m_log(log) {
     if (seconds > 0) m_thread = std::thread([this, seconds] { Watch(seconds); });
   }
   ~RunTimeLimit() { Finish(); }
@@ -215,7 +219,7 @@ class RunTimeLimit {
     std::unique_lock<std::mutex> lock(m_mutex);
     const auto done = [this] { return m_done; };
     if (m_wake.wait_for(lock, std::chrono::seconds(seconds), done)) return;
-    gTimeLimitPassed = true;
+    m_passed = true;
     CStringW text;
     text.Format(u"Time limit reached, seconds: %d", seconds);
     m_log.WriteFromAnotherThread(text);
@@ -227,6 +231,7 @@ class RunTimeLimit {
     std::_Exit(kBatchModeHostError);
   }
 
+  std::atomic<bool>& m_passed;  // the run's, which outlives the watchdog
   RunLog& m_log;
   std::mutex m_mutex;
   std::condition_variable m_wake;
@@ -284,7 +289,7 @@ void StripQuotes(CStringW& text) {
 
 // ---- sequence files
 
-RunOutcome RunSequenceFile(const CStringW& path, RunLog& log) {
+RunOutcome RunSequenceFile(CRun& run, const CStringW& path, RunLog& log) {
   if (LogNotRegularFile(log, path)) return RunOutcome::NothingRan;
   if (path.IsEmpty() || !FileExists(path)) {
     AddLogLine(log, u"Sequence file does not exist:", path);
@@ -306,7 +311,7 @@ RunOutcome RunSequenceFile(const CStringW& path, RunLog& log) {
     LogValue(u"Sequence file is loaded from XML format", u"", 1);
     AddLogLine(log, u"Sequence file is loaded from XML format:", path);
   }
-  CSequencePlayer player;
+  CSequencePlayer player(run);
   player.Run(sequence, nullptr);
   // One line per input file, from what the player did with it, named as
   // the file system names it.
@@ -325,9 +330,7 @@ RunOutcome RunSequenceFile(const CStringW& path, RunLog& log) {
 
 // ---- split and rename
 
-RunOutcome CommandModeSplit(const CStringW& input, const CStringW& settings, RunLog& log) {
-  CRun run;
-  run.SetLog(&log);
+RunOutcome CommandModeSplit(CRun& run, const CStringW& input, const CStringW& settings, RunLog& log) {
   return Guarded(log, [&] {
     const bool inputExists = FileExists(input);
     if (!inputExists) AddLogLine(log, u"Input file does not exist:", input);
@@ -357,7 +360,7 @@ RunOutcome CommandModeSplit(const CStringW& input, const CStringW& settings, Run
       AddLogLine(log, u"Failed to load a settings file:", settings);
       outcome = RunOutcome::NothingRan;
     } else if (!command.SplitDocument(run, document)) {
-      if (command.Cancelled && gTimeLimitPassed) {
+      if (command.Cancelled && TimeLimitHasPassed(run)) {
         // Cut short by the time limit, the split has failed: no part of it
         // stays to look like a whole split.
         RemoveOutputs(placed, log);
@@ -389,11 +392,12 @@ RunOutcome CommandModeSplit(const CStringW& input, const CStringW& settings, Run
   });
 }
 
-RunOutcome CommandModeSplitFolder(const CStringW& folder, const CStringW& settings, RunLog& log) {
-  return RunFolder(folder, log, false, [&](const CStringW& file) { return CommandModeSplit(file, settings, log); });
+RunOutcome CommandModeSplitFolder(CRun& run, const CStringW& folder, const CStringW& settings, RunLog& log) {
+  return RunFolder(folder, log, false,
+                   [&](const CStringW& file) { return CommandModeSplit(run, file, settings, log); });
 }
 
-RunOutcome CommandModeRenameFile(const CStringW& input, const CStringW& settings, RunLog& log) {
+RunOutcome CommandModeRenameFile(CRun& run, const CStringW& input, const CStringW& settings, RunLog& log) {
   return Guarded(log, [&] {
     const bool inputExists = FileExists(input);
     if (!inputExists) AddLogLine(log, u"PDF file does not exist:", input);
@@ -413,17 +417,18 @@ RunOutcome CommandModeRenameFile(const CStringW& input, const CStringW& settings
     CAcrobatDoc document;
     if (!OpenInputDocument(document, input, log, u"Failed to open input file:")) return RunOutcome::Failed;
     // The document is closed before its file is moved.
-    return RenameDocumentFile(document, cab.get(), true, log.Lines()) ? RunOutcome::Done : RunOutcome::Failed;
+    return RenameDocumentFile(run, document, cab.get(), true, log.Lines()) ? RunOutcome::Done : RunOutcome::Failed;
   });
 }
 
-RunOutcome CommandModeRenameFilesInFolder(const CStringW& folder, const CStringW& settings, RunLog& log) {
-  return RunFolder(folder, log, true, [&](const CStringW& file) { return CommandModeRenameFile(file, settings, log); });
+RunOutcome CommandModeRenameFilesInFolder(CRun& run, const CStringW& folder, const CStringW& settings, RunLog& log) {
+  return RunFolder(folder, log, true,
+                   [&](const CStringW& file) { return CommandModeRenameFile(run, file, settings, log); });
 }
 
 // ---- merges
 
-RunOutcome CommandModeMerge(const CStringW& settings, RunLog& log) {
+RunOutcome CommandModeMerge(CRun& /*run*/, const CStringW& settings, RunLog& log) {
   return Guarded(log, [&] {
     if (!FileExists(settings)) {
       AddLogLine(log, u"Settings file does not exist:", settings);
@@ -501,19 +506,19 @@ RunOutcome RunMergeByName(const CStringW& settings, RunLog& log, const char16_t*
 
 }  // namespace
 
-RunOutcome CommandModeMergeFolders(const CStringW& settings, RunLog& log) {
+RunOutcome CommandModeMergeFolders(CRun& /*run*/, const CStringW& settings, RunLog& log) {
   return RunMergeByName<CMergeByNameSettings>(
       settings, log, u"Settings file does not exist", u"Using settings file",
       [](CMergeByNameSettings& record, CStringArrayW& problems) { return MergeFromFolders(record, problems, 0); });
 }
 
-RunOutcome CommandModeMergeSimilar(const CStringW& settings, RunLog& log) {
+RunOutcome CommandModeMergeSimilar(CRun& /*run*/, const CStringW& settings, RunLog& log) {
   return RunMergeByName<CMergeSimilarSettings>(
       settings, log, u"Settings file does not exist:", u"Using settings file:",
       [](CMergeSimilarSettings& record, CStringArrayW& problems) { return MergeSimilarFiles(record, problems, 0); });
 }
 
-RunOutcome CommandModeMergeControlFile(const CStringW& settings, RunLog& log) {
+RunOutcome CommandModeMergeControlFile(CRun& run, const CStringW& settings, RunLog& log) {
   return Guarded(log, [&] {
     if (!FileExists(settings)) {
       AddLogLine(log, u"Settings file does not exist:", settings);
@@ -543,7 +548,8 @@ RunOutcome CommandModeMergeControlFile(const CStringW& settings, RunLog& log) {
     // reach: the status is the signal's.
     const bool jobsDone = control.Cancelled ? control.JobErrors.IsEmpty() : MergedEveryJob(control);
     if (ran && jobsDone && control.ReportFailure.IsEmpty()) {
-      if (control.Cancelled && !gTimeLimitPassed) AddLogLine(log, u"Control file stopped by the user:", settings);
+      if (control.Cancelled && !TimeLimitHasPassed(run))
+        AddLogLine(log, u"Control file stopped by the user:", settings);
       return RunOutcome::Done;
     }
     AddLogLine(log, u"Failed to execute control file:", settings);
@@ -558,10 +564,8 @@ RunOutcome CommandModeMergeControlFile(const CStringW& settings, RunLog& log) {
 
 // ---- the four modes with a settings cabinet
 
-RunOutcome CommandModeDeletePages(const CStringW& input, const CStringW& settings, const CStringW& outputFolder,
-                                  RunLog& log) {
-  CRun run;
-  run.SetLog(&log);
+RunOutcome CommandModeDeletePages(CRun& run, const CStringW& input, const CStringW& settings,
+                                  const CStringW& outputFolder, RunLog& log) {
   return RunFileWithSettings(input, settings, log, [&](ASCab cab) {
     CAcrobatDoc document;
     if (!OpenInputDocument(document, input, log, u"Failed to open input file:")) return false;
@@ -585,14 +589,14 @@ RunOutcome CommandModeDeletePages(const CStringW& input, const CStringW& setting
   });
 }
 
-RunOutcome CommandModeExtractPages(const CStringW& input, const CStringW& settings, const CStringW& outputFolder,
-                                   RunLog& log) {
+RunOutcome CommandModeExtractPages(CRun& run, const CStringW& input, const CStringW& settings,
+                                   const CStringW& outputFolder, RunLog& log) {
   return RunFileWithSettings(input, settings, log, [&](ASCab cab) {
     CabPutText("OutputFolder", cab, outputFolder.GetString());
     CAcrobatDoc document;
     if (!OpenInputDocument(document, input, log, u"Failed to open input file:")) return false;
     CStringW saved;
-    const bool done = ExtractPagesBySearch(document.GetPDDoc(), cab, log.Lines(), &saved);
+    const bool done = ExtractPagesBySearch(run, document.GetPDDoc(), cab, log.Lines(), &saved);
     if (!done) AddLogLine(log, u"Failed to extract pages from:", input);
     // The name the extract got, which runs beside this one may have made
     // differ from the one asked for.
@@ -602,12 +606,12 @@ RunOutcome CommandModeExtractPages(const CStringW& input, const CStringW& settin
   });
 }
 
-RunOutcome CommandModeSeparateByPageSize(const CStringW& input, const CStringW& settings, RunLog& log) {
+RunOutcome CommandModeSeparateByPageSize(CRun& run, const CStringW& input, const CStringW& settings, RunLog& log) {
   return RunFileWithSettings(input, settings, log, [&](ASCab cab) {
     CAcrobatDoc document;
     if (!OpenInputDocument(document, input, log, u"Failed to open input file:")) return false;
     CStringArrayW outputs;
-    const bool done = SeparateDocumentPagesBySize(document, cab, log.Lines(), &outputs);
+    const bool done = SeparateDocumentPagesBySize(run, document, cab, log.Lines(), &outputs);
     document.Close();
     if (done) {
       // Each output by name and their number, as a split names its own.
@@ -619,7 +623,7 @@ RunOutcome CommandModeSeparateByPageSize(const CStringW& input, const CStringW& 
   });
 }
 
-RunOutcome CommandModeFindDuplicatePages(const CStringW& input, const CStringW& settings, RunLog& log) {
+RunOutcome CommandModeFindDuplicatePages(CRun& /*run*/, const CStringW& input, const CStringW& settings, RunLog& log) {
   return RunFileWithSettings(input, settings, log, [&](ASCab cab) {
     CBatchCommandFindDuplicatePages command;
     CAcrobatDoc document;
@@ -632,26 +636,30 @@ RunOutcome CommandModeFindDuplicatePages(const CStringW& input, const CStringW& 
   });
 }
 
-RunOutcome CommandModeDeletePagesInFolder(const CStringW& folder, const CStringW& settings,
+RunOutcome CommandModeDeletePagesInFolder(CRun& run, const CStringW& folder, const CStringW& settings,
                                           const CStringW& outputFolder, RunLog& log) {
-  return RunFolder(folder, log, true,
-                   [&](const CStringW& file) { return CommandModeDeletePages(file, settings, outputFolder, log); });
+  return RunFolder(folder, log, true, [&](const CStringW& file) {
+    return CommandModeDeletePages(run, file, settings, outputFolder, log);
+  });
 }
 
-RunOutcome CommandModeExtractPagesInFolder(const CStringW& folder, const CStringW& settings,
+RunOutcome CommandModeExtractPagesInFolder(CRun& run, const CStringW& folder, const CStringW& settings,
                                            const CStringW& outputFolder, RunLog& log) {
-  return RunFolder(folder, log, true,
-                   [&](const CStringW& file) { return CommandModeExtractPages(file, settings, outputFolder, log); });
+  return RunFolder(folder, log, true, [&](const CStringW& file) {
+    return CommandModeExtractPages(run, file, settings, outputFolder, log);
+  });
 }
 
-RunOutcome CommandModeSeparateByPageSizeInFolder(const CStringW& folder, const CStringW& settings, RunLog& log) {
+RunOutcome CommandModeSeparateByPageSizeInFolder(CRun& run, const CStringW& folder, const CStringW& settings,
+                                                 RunLog& log) {
   return RunFolder(folder, log, true,
-                   [&](const CStringW& file) { return CommandModeSeparateByPageSize(file, settings, log); });
+                   [&](const CStringW& file) { return CommandModeSeparateByPageSize(run, file, settings, log); });
 }
 
-RunOutcome CommandModeFindDuplicatePagesInFolder(const CStringW& folder, const CStringW& settings, RunLog& log) {
+RunOutcome CommandModeFindDuplicatePagesInFolder(CRun& run, const CStringW& folder, const CStringW& settings,
+                                                 RunLog& log) {
   return RunFolder(folder, log, true,
-                   [&](const CStringW& file) { return CommandModeFindDuplicatePages(file, settings, log); });
+                   [&](const CStringW& file) { return CommandModeFindDuplicatePages(run, file, settings, log); });
 }
 
 // ---- the run
@@ -697,7 +705,7 @@ enum class ModeNeeds {
   OutputFolder,  // an existing output folder
 };
 
-using ModeRunner = RunOutcome (*)(const Environment& env, RunLog& log);
+using ModeRunner = RunOutcome (*)(const Environment& env, CRun& run, RunLog& log);
 
 // A mode of FOLINAR_MODE: its name (any case), what it must be given, the
 // variables it reads besides those of every run (FOLINAR_MODE,
@@ -713,23 +721,23 @@ struct CommandModeRow {
 
 // The runners of the table, by what they take: the settings file alone,
 // an input file or folder with it, and an output folder besides.
-template <RunOutcome (*Run)(const CStringW&, RunLog&)>
-RunOutcome RunWithSettings(const Environment& env, RunLog& log) {
-  return Run(env.settings, log);
+template <RunOutcome (*Run)(CRun&, const CStringW&, RunLog&)>
+RunOutcome RunWithSettings(const Environment& env, CRun& run, RunLog& log) {
+  return Run(run, env.settings, log);
 }
 
-template <RunOutcome (*RunFile)(const CStringW&, const CStringW&, RunLog&),
-          RunOutcome (*RunFolder)(const CStringW&, const CStringW&, RunLog&)>
-RunOutcome RunOnInput(const Environment& env, RunLog& log) {
-  return env.inputFolder.IsEmpty() ? RunFile(env.inputFile, env.settings, log)
-                                   : RunFolder(env.inputFolder, env.settings, log);
+template <RunOutcome (*RunFile)(CRun&, const CStringW&, const CStringW&, RunLog&),
+          RunOutcome (*RunFolder)(CRun&, const CStringW&, const CStringW&, RunLog&)>
+RunOutcome RunOnInput(const Environment& env, CRun& run, RunLog& log) {
+  return env.inputFolder.IsEmpty() ? RunFile(run, env.inputFile, env.settings, log)
+                                   : RunFolder(run, env.inputFolder, env.settings, log);
 }
 
-template <RunOutcome (*RunFile)(const CStringW&, const CStringW&, const CStringW&, RunLog&),
-          RunOutcome (*RunFolder)(const CStringW&, const CStringW&, const CStringW&, RunLog&)>
-RunOutcome RunOnInputIntoFolder(const Environment& env, RunLog& log) {
-  return env.inputFolder.IsEmpty() ? RunFile(env.inputFile, env.settings, env.outputFolder, log)
-                                   : RunFolder(env.inputFolder, env.settings, env.outputFolder, log);
+template <RunOutcome (*RunFile)(CRun&, const CStringW&, const CStringW&, const CStringW&, RunLog&),
+          RunOutcome (*RunFolder)(CRun&, const CStringW&, const CStringW&, const CStringW&, RunLog&)>
+RunOutcome RunOnInputIntoFolder(const Environment& env, CRun& run, RunLog& log) {
+  return env.inputFolder.IsEmpty() ? RunFile(run, env.inputFile, env.settings, env.outputFolder, log)
+                                   : RunFolder(run, env.inputFolder, env.settings, env.outputFolder, log);
 }
 
 constexpr CommandModeRow kModes[] = {
@@ -821,7 +829,7 @@ bool OutputFolderGiven(const Environment& env, RunLog& log) {
   return true;
 }
 
-RunOutcome RunMode(const Environment& env, RunLog& log) {
+RunOutcome RunMode(const Environment& env, CRun& run, RunLog& log) {
   const CommandModeRow* mode = FindMode(env.mode);
   if (mode && mode->needs == ModeNeeds::Input && !InputGiven(env, log)) return RunOutcome::NothingRan;
   // A FIFO or a device would hold the run: named, and nothing runs.
@@ -832,7 +840,7 @@ RunOutcome RunMode(const Environment& env, RunLog& log) {
     return RunOutcome::NothingRan;
   }
   if (mode->needs == ModeNeeds::OutputFolder && !OutputFolderGiven(env, log)) return RunOutcome::NothingRan;
-  return mode->run(env, log);
+  return mode->run(env, run, log);
 }
 
 // A path variable without its quotes, as a wide path.
@@ -853,17 +861,17 @@ Environment ReadEnvironment() {
 }
 
 // What the environment asks: the sequence file, then the mode with its
-// settings file.
-RunOutcome RunWhatIsAsked(const Environment& env, RunLog& log) {
+// settings file, both in the job's run.
+RunOutcome RunWhatIsAsked(const Environment& env, CRun& run, RunLog& log) {
   RunOutcome result = RunOutcome::Done;
   bool asked = false;
   if (!env.sequence.IsEmpty()) {
     asked = true;
-    result = Worse(result, RunSequenceFile(env.sequence, log));
+    result = Worse(result, RunSequenceFile(run, env.sequence, log));
   }
   if (!env.settings.IsEmpty()) {
     asked = true;
-    result = Worse(result, RunMode(env, log));
+    result = Worse(result, RunMode(env, run, log));
   } else if (!env.mode.IsEmpty()) {
     AddLogLine(log, u"Settings file is not specified", u"");
     result = Worse(result, RunOutcome::NothingRan);
@@ -881,11 +889,15 @@ RunOutcome RunWithinTimeLimit(const Environment& env, RunLog& log) {
     AddLogLine(log, u"Time limit is not a number of seconds:", env.timeLimit);
     return RunOutcome::NothingRan;
   }
-  RunTimeLimit limit(seconds, log);
-  RunOutcome outcome = Guarded(log, [&] { return RunWhatIsAsked(env, log); });
+  // The job is one run: the sequence and the mode it asks for, every input
+  // of them, with the run's log and its time limit.
+  CRun run;
+  run.SetLog(&log);
+  RunTimeLimit limit(seconds, run, log);
+  RunOutcome outcome = Guarded(log, [&] { return RunWhatIsAsked(env, run, log); });
   limit.Finish();
   // Stopped at its limit, the run has not done what was asked.
-  return gTimeLimitPassed ? Worse(outcome, RunOutcome::HostError) : outcome;
+  return TimeLimitHasPassed(run) ? Worse(outcome, RunOutcome::HostError) : outcome;
 }
 
 // Every run ends alike: its last lines written, the status set, and the
@@ -906,7 +918,6 @@ void EndRun(RunLog& log, const CStringW& logFile, RunOutcome outcome) {
 void RunEnvironmentBatchMode(void*) {
   if (gRan) return;
   gRan = true;
-  gTimeLimitPassed = false;
   // The process is this one run: it began when the process started.
   CountRunsFromLoad();
   try {

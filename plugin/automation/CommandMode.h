@@ -8,6 +8,7 @@
 #include "base/CString.h"
 #include "mfc/Collections.h"
 
+class CRun;
 class RunLog;
 
 // The host program's exit status after a run. Values 1 and 2 are the host
@@ -32,28 +33,32 @@ void RunEnvironmentBatchMode(void* clientData);
 // (texts longer than one character), then trims white space at both ends.
 void StripQuotes(CStringW& text);
 
-RunOutcome RunSequenceFile(const CStringW& path, RunLog& log);
+// The runners of one job, each in the job's run (its names, its log, its
+// time limit), which the command mode makes for the job.
+RunOutcome RunSequenceFile(CRun& run, const CStringW& path, RunLog& log);
 
-RunOutcome CommandModeSplit(const CStringW& input, const CStringW& settings, RunLog& log);
-RunOutcome CommandModeSplitFolder(const CStringW& folder, const CStringW& settings, RunLog& log);
-RunOutcome CommandModeRenameFile(const CStringW& input, const CStringW& settings, RunLog& log);
-RunOutcome CommandModeRenameFilesInFolder(const CStringW& folder, const CStringW& settings, RunLog& log);
-RunOutcome CommandModeMerge(const CStringW& settings, RunLog& log);
-RunOutcome CommandModeMergeFolders(const CStringW& settings, RunLog& log);
-RunOutcome CommandModeMergeSimilar(const CStringW& settings, RunLog& log);
-RunOutcome CommandModeMergeControlFile(const CStringW& settings, RunLog& log);
-RunOutcome CommandModeDeletePages(const CStringW& input, const CStringW& settings, const CStringW& outputFolder,
-                                  RunLog& log);
-RunOutcome CommandModeDeletePagesInFolder(const CStringW& folder, const CStringW& settings,
+RunOutcome CommandModeSplit(CRun& run, const CStringW& input, const CStringW& settings, RunLog& log);
+RunOutcome CommandModeSplitFolder(CRun& run, const CStringW& folder, const CStringW& settings, RunLog& log);
+RunOutcome CommandModeRenameFile(CRun& run, const CStringW& input, const CStringW& settings, RunLog& log);
+RunOutcome CommandModeRenameFilesInFolder(CRun& run, const CStringW& folder, const CStringW& settings, RunLog& log);
+RunOutcome CommandModeMerge(CRun& run, const CStringW& settings, RunLog& log);
+RunOutcome CommandModeMergeFolders(CRun& run, const CStringW& settings, RunLog& log);
+RunOutcome CommandModeMergeSimilar(CRun& run, const CStringW& settings, RunLog& log);
+RunOutcome CommandModeMergeControlFile(CRun& run, const CStringW& settings, RunLog& log);
+RunOutcome CommandModeDeletePages(CRun& run, const CStringW& input, const CStringW& settings,
+                                  const CStringW& outputFolder, RunLog& log);
+RunOutcome CommandModeDeletePagesInFolder(CRun& run, const CStringW& folder, const CStringW& settings,
                                           const CStringW& outputFolder, RunLog& log);
-RunOutcome CommandModeExtractPages(const CStringW& input, const CStringW& settings, const CStringW& outputFolder,
-                                   RunLog& log);
-RunOutcome CommandModeExtractPagesInFolder(const CStringW& folder, const CStringW& settings,
+RunOutcome CommandModeExtractPages(CRun& run, const CStringW& input, const CStringW& settings,
+                                   const CStringW& outputFolder, RunLog& log);
+RunOutcome CommandModeExtractPagesInFolder(CRun& run, const CStringW& folder, const CStringW& settings,
                                            const CStringW& outputFolder, RunLog& log);
-RunOutcome CommandModeSeparateByPageSize(const CStringW& input, const CStringW& settings, RunLog& log);
-RunOutcome CommandModeSeparateByPageSizeInFolder(const CStringW& folder, const CStringW& settings, RunLog& log);
-RunOutcome CommandModeFindDuplicatePages(const CStringW& input, const CStringW& settings, RunLog& log);
-RunOutcome CommandModeFindDuplicatePagesInFolder(const CStringW& folder, const CStringW& settings, RunLog& log);
+RunOutcome CommandModeSeparateByPageSize(CRun& run, const CStringW& input, const CStringW& settings, RunLog& log);
+RunOutcome CommandModeSeparateByPageSizeInFolder(CRun& run, const CStringW& folder, const CStringW& settings,
+                                                 RunLog& log);
+RunOutcome CommandModeFindDuplicatePages(CRun& run, const CStringW& input, const CStringW& settings, RunLog& log);
+RunOutcome CommandModeFindDuplicatePagesInFolder(CRun& run, const CStringW& folder, const CStringW& settings,
+                                                 RunLog& log);
 
 // Tests: lets RunEnvironmentBatchMode run again in the same process.
 void ResetCommandModeForTests();

@@ -1,6 +1,7 @@
 #include "automation/PageOperationCommands.h"
 
 #include "common/CabinetAccess.h"
+#include "common/Run.h"
 #include "document/AcrobatDoc.h"
 #include "document/PageAnchors.h"
 #include "pageops/DividePagesSettings.h"
@@ -114,11 +115,15 @@ int CBatchCommandPagesBySearch::ShowSettingsDialog(ASCab* params) {
 bool CBatchCommandPagesBySearch::ProcessDocument(AVCommand /*cmd*/, PDDoc doc, ASCab params,
                                                  ProgressMonitor /*monitor*/) {
   CStringArrayW log;
-  return m_engine(doc, params, log);
+  CRun run;
+  return m_engine(run, doc, params, log);
 }
 
 CBatchCommandDeletePagesBySearch::CBatchCommandDeletePagesBySearch()
-    : CBatchCommandPagesBySearch(u"Delete Pages By Search", CDlgFindPagesWithText::kDelete, DeletePagesBySearch) {}
+    : CBatchCommandPagesBySearch(u"Delete Pages By Search", CDlgFindPagesWithText::kDelete,
+                                 [](CRun&, PDDoc doc, ASConstCab params, CStringArrayW& log) {
+                                   return DeletePagesBySearch(doc, params, log);
+                                 }) {}
 
 void CBatchCommandDeletePagesBySearch::InitDefaultParams() { ResetDefaultParams(); }
 
@@ -157,5 +162,7 @@ bool CBatchCommandSepatePagesBySize::ProcessDocument(AVCommand /*cmd*/, PDDoc do
                                                      ProgressMonitor /*monitor*/) {
   CAcrobatDoc document(doc, true);
   CStringArrayW log;
-  return SeparateDocumentPagesBySize(document, params, log);
+  // Each document the sequence gives is a run of its own.
+  CRun run;
+  return SeparateDocumentPagesBySize(run, document, params, log);
 }

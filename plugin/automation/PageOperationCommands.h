@@ -7,6 +7,8 @@
 #include "base/CString.h"
 #include "mfc/Collections.h"
 
+class CRun;
+
 // "Delete Page Ranges": the pages that "Ranges" lists (numbers, ranges,
 // "last" and references by bookmark, destination, label or from the end).
 class CBatchDeletePages : public CBatchCommand {
@@ -32,10 +34,11 @@ class CBatchDividePagesCommand : public CBatchCommand {
 
 // "Delete Pages By Search" and "Extract Pages By Search": the pages on
 // which the search terms occur, deleted or copied into a new file. One
-// dialog in its delete or extract mode, one engine of each kind.
+// dialog in its delete or extract mode, one engine of each kind. Each
+// document the sequence gives is a run of its own.
 class CBatchCommandPagesBySearch : public CBatchCommand {
  public:
-  using Engine = bool (*)(PDDoc doc, ASConstCab params, CStringArrayW& log);
+  using Engine = bool (*)(CRun& run, PDDoc doc, ASConstCab params, CStringArrayW& log);
   CBatchCommandPagesBySearch(const char16_t* title, int dialogMode, Engine engine);
   int ShowSettingsDialog(ASCab* params) override;
   bool ProcessDocument(AVCommand cmd, PDDoc doc, ASCab params, ProgressMonitor monitor) override;

@@ -1,5 +1,6 @@
 #include "automation/RenameFileCommand.h"
 
+#include "common/Run.h"
 #include "document/AcrobatDoc.h"
 #include "pageops/DlgAutoRename.h"
 #include "pageops/RenameFile.h"
@@ -31,6 +32,8 @@ int CBatchCommandRenameFile::ShowSettingsDialog(ASCab* params) {
 bool CBatchCommandRenameFile::ProcessDocument(AVCommand /*cmd*/, PDDoc doc, ASCab params, ProgressMonitor /*monitor*/) {
   CAcrobatDoc document(doc, true);
   CStringArrayW log;
+  // Each document the sequence gives is a run of its own.
+  CRun run;
   // The host keeps the document open: its file is copied to the new name.
-  return RenameDocumentFile(document, params, false, log);
+  return RenameDocumentFile(run, document, params, false, log);
 }

@@ -11,6 +11,7 @@
 #include "common/Filename.h"
 #include "common/HostOwners.h"
 #include "common/PIMain.h"
+#include "common/Run.h"
 #include "common/SystemUtils.h"
 #include "common/UniqueNames.h"
 #include "document/HostBatchCommands.h"
@@ -377,7 +378,7 @@ bool RedirectSaveToAlternativeFolder(ASCab params, const CStringW& alternativeDe
   return true;
 }
 
-void SaveTemporaryDocument(CAcrobatDoc& doc, const CStringW& baseName) {
+void SaveTemporaryDocument(CRun& run, CAcrobatDoc& doc, const CStringW& baseName) {
   CStringW path;
   if (!doc.GetPDDoc() || !doc.GetFilePath(path)) return;
   CStringW extension = GetFileExtension(path);
@@ -388,7 +389,7 @@ void SaveTemporaryDocument(CAcrobatDoc& doc, const CStringW& baseName) {
   target += baseName + u".pdf";
   // Claimed, not merely found free: a run beside this one may save a
   // converted file of the same name into the folder.
-  COutputNameClaims claims;
+  COutputNameClaims& claims = run.Claims();
   claims.ClaimCopyName(target);
   doc.SetSaveFlags(PDSaveForceIncremental);
   LogValue(u"Saving temporary file as", target, 2);

@@ -14,6 +14,7 @@
 #include "common/Filename.h"
 #include "common/HostOwners.h"
 #include "common/PIMain.h"
+#include "common/Run.h"
 #include "common/StringUtils.h"
 #include "common/UniqueNames.h"
 #include "document/Conversion.h"
@@ -35,7 +36,9 @@ struct CConversionRequest {
   // among them), and claimed: runs beside this one may convert files of
   // the same name into the folder.
   bool dontOverwrite = false;
-  COutputNameClaims claims;
+  // The run the player plays: its claims, and the temporary file a
+  // conversion to PDF saves.
+  CRun* run = nullptr;
 };
 
 // The lists that the filter of converters to PDF builds.
@@ -124,7 +127,7 @@ ASBool ToPDFConverterCallback(AVConversionToPDFHandler handler, AVConversionEnum
   HostDoc converted(made);
   if (status == kAVConversionSuccess && converted) {
     request->document->Attach(converted.release(), false);
-    SaveTemporaryDocument(*request->document, GetFileNameWithoutExt(request->path));
+    SaveTemporaryDocument(*request->run, *request->document, GetFileNameWithoutExt(request->path));
     request->result = request->document->GetPDDoc() != nullptr;
   }
   // Only the first converter that takes the extension is tried.
@@ -176,7 +179,7 @@ ASBool FromPDFConverterCallback(AVConversionFromPDFHandler handler, AVConversion
         const CStringArrayW extensions = FilterExtensions(handler->convFilter);
         request->path += u".";
         if (extensions.GetSize() > 0 && handler->convFilter.fileDescs[0].extension[0]) request->path += extensions[0];
-        if (request->dontOverwrite) request->claims.ClaimCopyName(request->path);
+        if (request->dontOverwrite) request->run->Claims().ClaimCopyName(request->path);
         LogValue(u"Trying to convert to output file", request->path, 2);
       }
       path = HostPath(nullptr, ToHostPath(request->path.GetString(), &fs));
@@ -199,7 +202,7 @@ ASBool FromPDFConverterCallback(AVConversionFromPDFHandler handler, AVConversion
     goOn = true;
   END_HANDLER
   // A name taken and not written is given back: no empty file stays.
-  if (!request->result && request->dontOverwrite) request->claims.Release(request->path);
+  if (!request->result && request->dontOverwrite) request->run->Claims().Release(request->path);
   return goOn;
 }
 
@@ -260,6 +263,7 @@ bool CSequencePlayer::OpenInputDocument(const CStringW& path, CAcrobatDoc& doc, 
   LogValue(u"Preparing to convert from non-PDF file type", path, 1);
   CConversionRequest request;
   request.document = &doc;
+  request.run = &m_run;
   request.path = path;
   request.allowedIds.Append(converterIds);
   request.extension = extension;
@@ -308,10 +312,11 @@ CStringW NamePartOf(const CStringW& path, const CStringW& folderPart) {
 
 // The output through the converter the sequence names, which writes the
 // file itself.
-bool ConvertOutput(CAcrobatDoc& doc, const CStringW& path, const CStringW& converterId, bool dontOverwrite) {
+bool ConvertOutput(CRun& run, CAcrobatDoc& doc, const CStringW& path, const CStringW& converterId, bool dontOverwrite) {
   LogValue(u"Starting conversion handler", converterId, 2);
   CConversionRequest request;
   request.document = &doc;
+  request.run = &run;
   request.path = path;
   request.converterId = converterId;
   request.dontOverwrite = dontOverwrite;
@@ -337,12 +342,11 @@ void LogSaveFailure(CAcrobatDoc& doc) {
 }
 
 // The output saved as a PDF at the path (without its extension).
-bool SavePdfOutput(CAcrobatDoc& doc, CStringW path, bool dontOverwrite, bool optimize) {
+bool SavePdfOutput(COutputNameClaims& claims, CAcrobatDoc& doc, CStringW path, bool dontOverwrite, bool optimize) {
   path += u".pdf";
-  // Claimed, not merely found free: runs beside this one may save files of
-  // the same name into the folder, and the later save would replace the
-  // earlier one's output.
-  COutputNameClaims claims;
+  // Claimed (for the run), not merely found free: runs beside this one may
+  // save files of the same name into the folder, and the later save would
+  // replace the earlier one's output.
   if (dontOverwrite) claims.ClaimCopyName(path);
   if (optimize) doc.AddSaveFlags(PDSaveFull | PDSaveLinearized);
   LogValue(u"Saving output file:", path, 2);
@@ -429,8 +433,8 @@ bool CSequencePlayer::SaveOutputDocument(const CStringW& inputPath, CAcrobatDoc&
   // written over whatever has the name).
   CStringW converterId;
   output.GetString("HandlerUniqueID", converterId);
-  if (!converterId.IsEmpty()) return ConvertOutput(doc, path, converterId, dontOverwrite);
-  return SavePdfOutput(doc, path, dontOverwrite, optimize);
+  if (!converterId.IsEmpty()) return ConvertOutput(m_run, doc, path, converterId, dontOverwrite);
+  return SavePdfOutput(m_run.Claims(), doc, path, dontOverwrite, optimize);
 }
 
 bool DisplayPathFromDI(const CStringW& di, CStringW& display) {

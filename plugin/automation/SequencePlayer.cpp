@@ -11,6 +11,7 @@
 #include "common/HostOwners.h"
 #include "common/PIMain.h"
 #include "common/ProgressMonitor.h"
+#include "common/Run.h"
 #include "common/SystemUtils.h"
 #include "common/UniqueNames.h"
 #include "win/FsPath.h"
@@ -84,7 +85,7 @@ CStringW LastCommandError(AVCommand command) {
 
 }  // namespace
 
-CSequencePlayer::CSequencePlayer() {
+CSequencePlayer::CSequencePlayer(CRun& run) : m_run(run) {
   for (const auto& pair : kAliases) m_aliases[ASAtomFromString(pair[0])] = ASAtomFromString(pair[1]);
 }
 
@@ -369,7 +370,7 @@ bool CSequencePlayer::ExecuteOnFile(FilePlay& play, CPreparedCommand& slot) {
       LogNumber(u"ERROR: Setting input file failed", 1971, 2);
     if (!m_alternativeDestinationMode && m_hostMajor > 10) SetSaveFolderOfSaveCommand(slot.command, play.inputFolder);
     AVCommandStatus status = ExecuteCommand(slot.command);
-    SaveTemporaryDocument(play.doc, play.baseName);
+    SaveTemporaryDocument(m_run, play.doc, play.baseName);
     if (status == kAVCommandDone) {
       LogValue(u"Batch command is successfully completed.", u"", 2);
     } else if (status == kAVCommandInError) {
@@ -474,10 +475,10 @@ void RunProgramOnInput(const CStringW& inputPath, const CStringW& destination) {
   LogValue(ok ? u"File is executed" : u"An error occured while trying to execute file", destination, 1);
 }
 
-// The move never replaces a file: the name is held, and nothing stands
-// under it. Done or not, the hold goes.
-void MoveToClaimedName(const CStringW& inputPath, const CStringW& destination, CStringW target) {
-  COutputNameClaims claims;
+// The move never replaces a file: the name is held (for the run), and
+// nothing stands under it. Done or not, the hold goes.
+void MoveToClaimedName(COutputNameClaims& claims, const CStringW& inputPath, const CStringW& destination,
+                       CStringW target) {
   const bool held = ClaimTargetName(claims, destination, target);
   DWORD error = 0;
   bool ok = MoveFileLongPath(inputPath, target, error);
@@ -491,8 +492,8 @@ void MoveToClaimedName(const CStringW& inputPath, const CStringW& destination, C
 }
 
 // The copy is placed under the name it holds; done or not, the hold goes.
-void CopyToClaimedName(const CStringW& inputPath, const CStringW& destination, CStringW target) {
-  COutputNameClaims claims;
+void CopyToClaimedName(COutputNameClaims& claims, const CStringW& inputPath, const CStringW& destination,
+                       CStringW target) {
   const bool held = ClaimTargetName(claims, destination, target);
   DWORD error = 0;
   bool ok = CopyFileLongPath(inputPath, target, error);
@@ -516,8 +517,8 @@ bool CSequencePlayer::ApplyFinalFileAction(const CStringW& inputPath, const CStr
     case 3: DeleteInput(inputPath); return true;
     case 4: RenameInPlace(inputPath, destination); return true;
     case 5: RunProgramOnInput(inputPath, destination); return true;
-    case 7: MoveToClaimedName(inputPath, destination, target); return true;
-    case 8: CopyToClaimedName(inputPath, destination, target); return true;
+    case 7: MoveToClaimedName(m_run.Claims(), inputPath, destination, target); return true;
+    case 8: CopyToClaimedName(m_run.Claims(), inputPath, destination, target); return true;
     default: LogNumber(u"ERROR: Unknown final action", finalAction, 1); return false;
   }
 }

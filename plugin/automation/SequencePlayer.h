@@ -19,6 +19,7 @@
 #include "mfc/Collections.h"
 
 class CProgressMonitorWrapper;
+class CRun;
 
 // The most work steps one execution of a command may take: a command still
 // working after them is cancelled and counts as an error. A bound in steps,
@@ -49,9 +50,11 @@ struct CSequenceFileOutcome {
   CStringW notOpened;  // the host's reason when the file did not open
 };
 
+// A player plays the sequences of one run (the names its outputs and the
+// files it moves take are the run's), which it holds for its life.
 class CSequencePlayer {
  public:
-  CSequencePlayer();
+  explicit CSequencePlayer(CRun& run);
   ~CSequencePlayer();
   CSequencePlayer(const CSequencePlayer&) = delete;
   CSequencePlayer& operator=(const CSequencePlayer&) = delete;
@@ -124,6 +127,7 @@ class CSequencePlayer {
   bool ChooseOutputPath(const CStringW& inputPath, CAcrobatCab& output, ASInt32 variation, CStringW& path);
   CStringW PathInAlternativeDestination(const CStringW& outputName) const;
 
+  CRun& m_run;
   std::unordered_map<ASAtom, ASAtom> m_aliases;
   bool m_loaded = false;
   bool m_foundNoInput = false;
@@ -143,6 +147,8 @@ CStringW FolderPartOf(const CStringW& path);
 AVCommandStatus ExecuteCommand(AVCommand command);
 bool SetSaveFolderOfSaveCommand(AVCommand command, const CStringW& inputFolder);
 bool RedirectSaveToAlternativeFolder(ASCab params, const CStringW& alternativeDestination);
-void SaveTemporaryDocument(CAcrobatDoc& doc, const CStringW& baseName);
+// A document a converter made into a temporary file saved beside it under
+// the base name, the name claimed for the run.
+void SaveTemporaryDocument(CRun& run, CAcrobatDoc& doc, const CStringW& baseName);
 // The stand-in host has no main window to move away: logged, nothing else.
 void HideHostWindow();

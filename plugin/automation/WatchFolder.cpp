@@ -970,12 +970,12 @@ void KeepLockedAfterFailedMove(CWatchFolderJobItem& job, Engine& engine, const C
 }
 
 // The reason travels with the failed file.
-void WriteFailReason(const Engine& engine, const CStringW& target) {
+void WriteFailReason(Engine& engine, const CStringW& target) {
   CStringW reasonPath = target + u".reason.txt";
-  // Claimed (its name fitted to a file name's bytes too), so that the
-  // write replaces only the empty file this process made, never a file
-  // another one or a user put there.
-  COutputNameClaims claims;
+  // Claimed for the watch folder's run (its name fitted to a file name's
+  // bytes too), so that the write replaces only the empty file this
+  // process made, never a file another one or a user put there.
+  COutputNameClaims& claims = engine.run.Claims();
   claims.ClaimCopyName(reasonPath);
   std::string reason = ToUtf8(std::u16string_view(engine.failReason.GetString(), engine.failReason.GetLength()));
   if (reason.empty()) reason = "The file could not be processed.";

@@ -209,8 +209,8 @@ void SeparatePagesBySizeProc(void*) {
     ShowLangAlert("IDS_LESS_THAN_2_PAGES");
     return;
   }
-  CSeparateBySizeRun run;
-  CSplitCommand& command = run.Command();
+  CSeparateBySizeRun separation;
+  CSplitCommand& command = separation.Command();
   PrepareSeparateBySize(command, document);
   if (command.OutputDocuments.GetSize() < 2) {
     AVAlertNote("This document contains pages of the same size. It cannot be separated by page size.");
@@ -220,9 +220,10 @@ void SeparatePagesBySizeProc(void*) {
   dialog.CopyFrom(command);
   if (dialog.DoModal() != IDOK) return;
   dialog.CopyTo(command);
+  CRun run;
   bool done = false;
   DURING
-    done = command.SplitDocument(document);
+    done = command.SplitDocument(run, document);
     HANDLER
     done = false;
   END_HANDLER

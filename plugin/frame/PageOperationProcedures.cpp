@@ -10,6 +10,7 @@
 #include "common/FileOps.h"
 #include "common/HostOwners.h"
 #include "common/PIMain.h"
+#include "common/Run.h"
 #include "common/SettingsWrites.h"
 #include "common/SystemUtils.h"
 #include "document/AcrobatDoc.h"
@@ -184,12 +185,14 @@ void AutoRenameProc(void*) {
   if (dialog.DoModal() != IDOK) return;
   if (dialog.SettingsCab && !WriteCabToFile(settingsPath, dialog.SettingsCab)) ReportSettingsNotWritten(settingsPath);
 
-  CRenameJob job;
-  job.Copy(dialog);
   CDlgAddFiles picker;
   if (picker.DoModal() != IDOK) return;
+  if (picker.m_entries.GetSize() == 0) return;
+  // The rename is one run, the review grid's rows its steps.
+  CRun run;
+  CRenameJob job(run);
+  job.Copy(dialog);
   job.Files.Copy(picker.m_entries);
-  if (job.Files.GetSize() == 0) return;
   if (ShowRenameReview(job)) WriteRenameReport(job);
 }
 

@@ -3,6 +3,7 @@
 #include "common/Filename.h"
 #include "common/LanguageTable.h"
 #include "common/PIMain.h"
+#include "common/Run.h"
 #include "common/SystemUtils.h"
 #include "common/TextFile.h"
 #include "common/UniqueNames.h"
@@ -13,8 +14,8 @@
 #include "selection/PageLabelSearchSettings.h"
 #include "selection/PageLabelsFromText.h"
 
-bool WritePageLabelsReport(CAcrobatDoc& doc, const CPageLabelSettings& settings, const CStringArrayW& missing,
-                           CStringW& path, CStringW& failure) {
+bool WritePageLabelsReport(CRun& run, CAcrobatDoc& doc, const CPageLabelSettings& settings,
+                           const CStringArrayW& missing, CStringW& path, CStringW& failure) {
   CStringW folder;
   if (!GetAppDataFolder(folder)) {
     failure = u"The report could not be written: the application data folder was not found";
@@ -23,7 +24,7 @@ bool WritePageLabelsReport(CAcrobatDoc& doc, const CPageLabelSettings& settings,
   // Claimed, not merely found free: a run beside this one may write its
   // report into the same folder.
   CStringW claimed = folder + kPathSeparatorText + u"Creating Pages Labels Report.htm";
-  COutputNameClaims claims;
+  COutputNameClaims& claims = run.Claims();
   claims.ClaimFileName(claimed);
   path = claimed;
   CHtmlReportFile report;
@@ -79,6 +80,8 @@ void OnAssignPageLabelsByTextSearch(void*) {
   if (dialog.DoModal() != IDOK) return;
   stored = dialog.m_settings;
 
+  // The labelling and its report are one run.
+  CRun run;
   CPageLabelSearchSettings search;
   stored.ToSearchSettings(search);
   // The page panel closed while the pages are searched; the thumbnails,
@@ -101,7 +104,7 @@ void OnAssignPageLabelsByTextSearch(void*) {
   CStringW report;
   CStringW failure;
   // The labels stay; the report asked for and not written fails the item.
-  if (!WritePageLabelsReport(doc, stored, missing, report, failure)) {
+  if (!WritePageLabelsReport(run, doc, stored, missing, report, failure)) {
     ReportOperationFailed(failure);
     return;
   }

@@ -9,12 +9,13 @@
 
 class CAcrobatDoc;
 class CPageLabelSettings;
+class CRun;
 
 // The execute procedure of the menu item.
 void OnAssignPageLabelsByTextSearch(void* clientData);
 
 // Writes the report of a run into the application-data folder (a new name
-// when one exists); false when it could not be written, with `failure`
-// naming the file and the reason.
-bool WritePageLabelsReport(CAcrobatDoc& doc, const CPageLabelSettings& settings, const CStringArrayW& missing,
-                           CStringW& path, CStringW& failure);
+// when one exists, claimed for the run); false when it could not be
+// written, with `failure` naming the file and the reason.
+bool WritePageLabelsReport(CRun& run, CAcrobatDoc& doc, const CPageLabelSettings& settings,
+                           const CStringArrayW& missing, CStringW& path, CStringW& failure);

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "common/Filename.h"
+#include "common/Run.h"
 #include "common/UniqueNames.h"
 #include "document/AcrobatDoc.h"
 #include "pageops/TextSearchExtractSettings.h"
@@ -30,8 +31,8 @@ bool DeletePagesBySearch(CAcrobatDoc& doc, const CTextSearchExtractSettings& set
   return doc.DeletePagesWithStub(pages, false, settings.ReplaceWithStub, &stub);
 }
 
-bool ExtractPagesBySearchToFile(CAcrobatDoc& doc, const CTextSearchExtractSettings& settings, unsigned& count,
-                                CStringW* saved, CStringArrayW* notes) {
+bool ExtractPagesBySearchToFile(CRun& run, CAcrobatDoc& doc, const CTextSearchExtractSettings& settings,
+                                unsigned& count, CStringW* saved, CStringArrayW* notes) {
   count = 0;
   CDWordArray hits, distinct;
   if (!FindPagesByTextSearchAll(doc, settings.SearchList, settings.UseRegex, settings.MatchCase, settings.WholeWords,
@@ -45,7 +46,7 @@ bool ExtractPagesBySearchToFile(CAcrobatDoc& doc, const CTextSearchExtractSettin
   doc.GetFilePath(sourcePath);
   doc.GetFileName(name, false);
   CStringW folder = settings.OutputFolder.IsEmpty() ? GetFolderPath(sourcePath) : settings.OutputFolder;
-  COutputNameClaims claims;
+  COutputNameClaims& claims = run.Claims();
   CStringW kept;
   CStringW target = MakeExtractPath(settings, folder, name, sourcePath, &claims, &kept);
   if (!extract.SaveAs(target)) {

@@ -5,6 +5,7 @@
 #include "mfc/Collections.h"
 
 class CAcrobatDoc;
+class CRun;
 class CTextSearchExtractSettings;
 
 // Pages found by the search terms of the settings: deleted (with stub
@@ -13,8 +14,8 @@ class CTextSearchExtractSettings;
 // found. False when the search fails (nothing changes) or the save fails.
 bool FindPagesBySearchSettings(CAcrobatDoc& doc, const CTextSearchExtractSettings& settings, CDWordArray& pages);
 bool DeletePagesBySearch(CAcrobatDoc& doc, const CTextSearchExtractSettings& settings, unsigned& count);
-// The extract's name is claimed before it is saved; saved receives the
-// path written, and notes (when given) the line that says a file
-// overwriting kept instead (COutputNameClaims::KeptLine).
-bool ExtractPagesBySearchToFile(CAcrobatDoc& doc, const CTextSearchExtractSettings& settings, unsigned& count,
-                                CStringW* saved = nullptr, CStringArrayW* notes = nullptr);
+// The extract's name is claimed for the run before it is saved; saved
+// receives the path written, and notes (when given) the line that says a
+// file overwriting kept instead (COutputNameClaims::KeptLine).
+bool ExtractPagesBySearchToFile(CRun& run, CAcrobatDoc& doc, const CTextSearchExtractSettings& settings,
+                                unsigned& count, CStringW* saved = nullptr, CStringArrayW* notes = nullptr);

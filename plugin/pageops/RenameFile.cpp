@@ -2,9 +2,11 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "common/FileOps.h"
 #include "common/Filename.h"
+#include "common/Run.h"
 #include "common/StringUtils.h"
 #include "common/UniqueNames.h"
 #include "document/AcrobatDoc.h"
@@ -20,21 +22,18 @@ constexpr const char16_t* kEmptyName = u"Filename is empty. Please verify settin
 // Attempts at a free name when another writer keeps taking them.
 constexpr int kMaxPlacementTries = 1000;
 
-// The files this process renamed and the inputs still waiting, by their
+// The files a run renamed and the inputs it still has to rename, by their
 // file-system path.
-std::set<std::string>& RenamedTargets() {
-  static std::set<std::string> paths;
-  return paths;
-}
+struct RenamedFiles {
+  std::set<std::string> targets;
+  std::set<std::string> pending;
 
-std::set<std::string>& PendingInputs() {
-  static std::set<std::string> paths;
-  return paths;
-}
+  bool IsProtected(const std::string& key) const { return targets.count(key) > 0 || pending.count(key) > 0; }
+};
+
+RenamedFiles& RunRenames(CRun& run) { return run.Cache<RenamedFiles>(); }
 
 std::string Key(const CStringW& path) { return FsPathFromWin(path); }
-
-bool IsProtected(const std::string& key) { return RenamedTargets().count(key) > 0 || PendingInputs().count(key) > 0; }
 
 bool IsSurrogatePair(const std::u16string& s, size_t i) {
   return i + 1 < s.size() && s[i] >= 0xD800 && s[i] <= 0xDBFF && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF;
@@ -60,8 +59,8 @@ void AddMessage(CStringArrayW& messages, const char16_t* prefix, const CStringW&
 
 }  // namespace
 
-void AddPendingRenameInput(const CStringW& path) { PendingInputs().insert(Key(path)); }
-void RemovePendingRenameInput(const CStringW& path) { PendingInputs().erase(Key(path)); }
+void AddPendingRenameInput(CRun& run, const CStringW& path) { RunRenames(run).pending.insert(Key(path)); }
+void RemovePendingRenameInput(CRun& run, const CStringW& path) { RunRenames(run).pending.erase(Key(path)); }
 
 void LimitFileNameLength(CStringW& name, int maxChars) {
   std::u16string s = name.GetStdString();
@@ -135,33 +134,45 @@ bool ComputeRenamedFileName(CAcrobatDoc& document, ASConstCab settings, CStringW
   return ComputeRenamedFileName(document, holder, fullPath, newName, messages);
 }
 
-bool PlaceRenamedFile(const CStringW& oldPath, CStringW& newPath, bool overwrite, bool move, DWORD& error,
+bool PlaceRenamedFile(CRun& run, const CStringW& oldPath, CStringW& newPath, bool overwrite, bool move, DWORD& error,
                       CStringArrayW* notes) {
   error = 0;
+  RenamedFiles& renamed = RunRenames(run);
   std::string from = Key(oldPath);
   std::string to = Key(newPath);
   // A move onto its own name is done already; a "unique" name would only
   // give the file a " (1)" it never needed.
   if (to == from && (overwrite || move)) {
-    RenamedTargets().insert(to);
-    if (move) PendingInputs().erase(from);
+    renamed.targets.insert(to);
+    if (move) renamed.pending.erase(from);
     return true;
   }
   // Overwriting never reaches a file of this run, nor one another run
   // wrote after this one began (or holds the name for): those are treated
   // as if overwriting were off. (A claim would make a missing folder,
   // which a rename never does: there the move or copy fails as it is.)
-  COutputNameClaims claims;
+  // The claims are the run's: only the names claimed here are given up
+  // here, those of the run's other outputs stay claimed.
+  COutputNameClaims& claims = run.Claims();
+  std::vector<CStringW> claimedHere;
+  const auto noteClaim = [&](const CStringW& path) {
+    if (claims.Took(path)) claimedHere.push_back(path);
+  };
+  const auto releaseClaims = [&] {
+    for (const CStringW& path : claimedHere) claims.Release(path);
+  };
   const bool folderStands = IsFolder(GetFolderPath(newPath));
-  bool replace = overwrite && !IsProtected(to) && (!folderStands || claims.ClaimToReplace(newPath));
+  const bool mayReplace = overwrite && !renamed.IsProtected(to);
+  bool replace = mayReplace && (!folderStands || claims.ClaimToReplace(newPath));
+  if (replace && folderStands) noteClaim(newPath);
   const CStringW asked = newPath;
   bool done = false;
   if (!move) {
     // The name is claimed first (held for this run): a run beside this one
     // that copies a file of the same name takes the next one.
-    if (!replace && folderStands) claims.ClaimCopyName(newPath);
+    if (!replace && folderStands && claims.ClaimCopyName(newPath)) noteClaim(newPath);
     done = CopyFileLongPath(oldPath, newPath, error);
-    claims.Release(newPath);
+    releaseClaims();
     if (!done) return false;
   }
   // Each try searches from the asked name again, so a name taken between
@@ -172,24 +183,28 @@ bool PlaceRenamedFile(const CStringW& oldPath, CStringW& newPath, bool overwrite
   for (int attempt = 0; move && attempt < kMaxPlacementTries && !done; ++attempt) {
     if (!replace) {
       newPath = asked;
-      if (!folderStands || !claims.ClaimCopyName(newPath)) MakeUniqueCopyName(newPath);
+      if (folderStands && claims.ClaimCopyName(newPath)) noteClaim(newPath);
+      else MakeUniqueCopyName(newPath);
     }
     done = replace ? MoveFileOverwriteLongPath(oldPath, newPath, error) : MoveFileLongPath(oldPath, newPath, error);
     // Someone took the free name between the look and the move: look again.
     if (!done && (replace || error != EEXIST)) break;
   }
-  if (done && notes) {
+  // Only a replacement asked for here says why a file was kept: the run's
+  // claims may have kept one of this name for another of its outputs.
+  if (done && notes && mayReplace) {
     const CStringW kept = claims.KeptLine(asked, newPath);
     if (!kept.IsEmpty()) notes->Add(kept);
   }
-  claims.ReleaseAll();
+  if (move) releaseClaims();
   if (!done) return false;
-  RenamedTargets().insert(Key(newPath));
-  if (move) PendingInputs().erase(from);
+  renamed.targets.insert(Key(newPath));
+  if (move) renamed.pending.erase(from);
   return true;
 }
 
-bool RenameDocumentFile(CAcrobatDoc& document, ASConstCab settings, bool closeAndMove, CStringArrayW& messages) {
+bool RenameDocumentFile(CRun& run, CAcrobatDoc& document, ASConstCab settings, bool closeAndMove,
+                        CStringArrayW& messages) {
   CAutoRenameSettings holder;
   holder.LoadFromCab(settings);
   CStringW fullPath, newName;
@@ -215,13 +230,13 @@ bool RenameDocumentFile(CAcrobatDoc& document, ASConstCab settings, bool closeAn
   DWORD error = 0;
   if (closeAndMove) {
     document.Close();
-    if (!PlaceRenamedFile(oldPath, newPath, holder.OverwriteExisting, true, error, &messages)) {
+    if (!PlaceRenamedFile(run, oldPath, newPath, holder.OverwriteExisting, true, error, &messages)) {
       CStringW text;
       text.Format(u"%s, error code: %d", newPath.GetString(), static_cast<int>(error));
       AddMessage(messages, u"Failed to move file to: ", text);
       return false;
     }
-  } else if (!PlaceRenamedFile(oldPath, newPath, holder.OverwriteExisting, false, error, &messages)) {
+  } else if (!PlaceRenamedFile(run, oldPath, newPath, holder.OverwriteExisting, false, error, &messages)) {
     AddMessage(messages, u"Failed to copy file to: ", newPath);
     return false;
   }
@@ -229,8 +244,8 @@ bool RenameDocumentFile(CAcrobatDoc& document, ASConstCab settings, bool closeAn
   return true;
 }
 
-bool RenameFileWithSettings(const CStringW& path, ASConstCab settings, CStringArrayW& messages) {
+bool RenameFileWithSettings(CRun& run, const CStringW& path, ASConstCab settings, CStringArrayW& messages) {
   CAcrobatDoc document;
   if (!document.OpenDocument(path)) return false;
-  return RenameDocumentFile(document, settings, true, messages);
+  return RenameDocumentFile(run, document, settings, true, messages);
 }

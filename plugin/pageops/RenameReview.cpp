@@ -105,7 +105,7 @@ bool ApplyRenameReviewRow(int, const CSpreadsheetColumnArray& cells, void* data)
   // never over a file this run renamed or an input still waiting.
   bool same = IsSameFile(oldPath, newPath);
   DWORD error = 0;
-  if (same || PlaceRenamedFile(oldPath, newPath, job.OverwriteExisting, true, error)) {
+  if (same || PlaceRenamedFile(job.Run, oldPath, newPath, job.OverwriteExisting, true, error)) {
     CStringW message;
     message.Format(u"%s has been renamed to %s", oldPath.GetString(), newPath.GetString());
     job.Renamed.Add(message);
@@ -142,8 +142,8 @@ bool ShowRenameReview(CRenameJob& job) {
   CDlgSpreadsheet dialog;
   SetUpRenameReview(dialog, job);
   // The files of the grid wait for their rows: no row's name replaces one.
-  for (INT_PTR i = 0; i < job.Files.GetSize(); ++i) AddPendingRenameInput(job.Files[i]);
+  for (INT_PTR i = 0; i < job.Files.GetSize(); ++i) AddPendingRenameInput(job.Run, job.Files[i]);
   const bool confirmed = dialog.DoModal() == IDOK;
-  for (INT_PTR i = 0; i < job.Files.GetSize(); ++i) RemovePendingRenameInput(job.Files[i]);
+  for (INT_PTR i = 0; i < job.Files.GetSize(); ++i) RemovePendingRenameInput(job.Run, job.Files[i]);
   return confirmed;
 }

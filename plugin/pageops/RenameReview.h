@@ -9,10 +9,16 @@
 #include "pageops/AutoRenameSettings.h"
 #include "pageops/DlgSpreadsheet.h"
 
+class CRun;
+
 // The settings are those of the auto-rename dialog, copied at the start of
-// the run.
+// the run; the job holds its run (whose claims name the files and which
+// keeps what it renamed) for its life.
 class CRenameJob : public CAutoRenameSettings {
  public:
+  explicit CRenameJob(CRun& run) : Run(run) {}
+
+  CRun& Run;
   CStringArrayW Files;
   CStringArrayW Renamed;   // one message per file renamed
   CStringArrayW Problems;  // one message per file skipped or failed

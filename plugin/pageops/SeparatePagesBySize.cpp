@@ -2,6 +2,7 @@
 
 #include "common/Filename.h"
 #include "common/QuirnelApp.h"
+#include "common/Run.h"
 #include "common/SystemUtils.h"
 #include "document/AcrobatDoc.h"
 #include "split/SeparateBySize.h"
@@ -41,12 +42,12 @@ void PrepareSeparateBySize(CSplitCommand& command, CAcrobatDoc& document) {
   }
 }
 
-bool SeparateDocumentPagesBySize(CAcrobatDoc& document, ASConstCab parameters, CStringArrayW& log,
+bool SeparateDocumentPagesBySize(CRun& run, CAcrobatDoc& document, ASConstCab parameters, CStringArrayW& log,
                                  CStringArrayW* outputs) {
   CSplitCommand command;
   command.LoadFromCab(parameters);
   PrepareSeparateBySize(command, document);
-  const bool done = command.SplitDocument(document);
+  const bool done = command.SplitDocument(run, document);
   if (outputs && (done || command.Cancelled))
     for (INT_PTR i = 0; i < command.OutputDocuments.GetSize(); ++i)
       if (!command.OutputDocuments[i].FilenameW.IsEmpty()) outputs->Add(command.OutputDocuments[i].FilenameW);
@@ -67,10 +68,11 @@ bool SeparateDocumentPagesBySize(CAcrobatDoc& document, ASConstCab parameters, C
   return false;
 }
 
-bool SeparateFilePagesBySize(const CStringW& path, ASConstCab parameters, CStringArrayW& log, CStringArrayW* outputs) {
+bool SeparateFilePagesBySize(CRun& run, const CStringW& path, ASConstCab parameters, CStringArrayW& log,
+                             CStringArrayW* outputs) {
   CAcrobatDoc document;
   if (!document.OpenDocument(path)) return false;
-  const bool done = SeparateDocumentPagesBySize(document, parameters, log, outputs);
+  const bool done = SeparateDocumentPagesBySize(run, document, parameters, log, outputs);
   document.Close();
   return done;
 }

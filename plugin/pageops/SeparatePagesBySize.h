@@ -8,6 +8,7 @@
 #include "split/SplitCommand.h"
 
 class CAcrobatDoc;
+class CRun;
 
 constexpr char kSeparatePagesBySizeKey[] = "SeparatePagesBySize";
 
@@ -21,12 +22,13 @@ void PrepareSeparateBySize(CSplitCommand& command, CAcrobatDoc& document);
 // error occured while processing NAME." in the log, then the split's
 // reasons) when the split fails. `outputs`, when given, gets the path of
 // every output written. A stop (a cancel, a stop signal) is no failure: the
-// log says the run was stopped, and the outputs written stay.
-bool SeparateDocumentPagesBySize(CAcrobatDoc& document, ASConstCab parameters, CStringArrayW& log,
+// log says the run was stopped, and the outputs written stay. The outputs'
+// names are the run's.
+bool SeparateDocumentPagesBySize(CRun& run, CAcrobatDoc& document, ASConstCab parameters, CStringArrayW& log,
                                  CStringArrayW* outputs = nullptr);
 // The same on a file, opened for the run and closed after it; false when
 // it cannot be opened.
-bool SeparateFilePagesBySize(const CStringW& path, ASConstCab parameters, CStringArrayW& log,
+bool SeparateFilePagesBySize(CRun& run, const CStringW& path, ASConstCab parameters, CStringArrayW& log,
                              CStringArrayW* outputs = nullptr);
 
 // The last-used settings of the menu command.

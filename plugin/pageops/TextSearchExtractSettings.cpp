@@ -81,15 +81,17 @@ CStringW MakeExtractPath(const CTextSearchExtractSettings& settings, const CStri
   // Overwriting replaces only a file that stood there before the run: one
   // another run wrote since, or holds the name for, sends the extract to a
   // copy name.
-  if (settings.OverwriteExistingFiles && !IsSameFile(path, sourcePath) && (!claims || claims->ClaimToReplace(path)))
-    return path;
+  const bool mayReplace = settings.OverwriteExistingFiles && !IsSameFile(path, sourcePath);
+  if (mayReplace && (!claims || claims->ClaimToReplace(path))) return path;
   if (!claims) {
     MakeUniqueCopyName(path);
     return path;
   }
   const CStringW asked = path;
   claims->ClaimCopyName(path);
-  if (kept) *kept = claims->KeptLine(asked, path);
+  // The claims may be a run's that kept a file of this name for another of
+  // its outputs: only a replacement asked for here says why it was kept.
+  if (kept && mayReplace) *kept = claims->KeptLine(asked, path);
   return path;
 }
 

@@ -34,16 +34,16 @@ bool DeletePagesBySearch(PDDoc doc, ASConstCab params, CStringArrayW& log) {
                             });
 }
 
-bool ExtractPagesBySearch(PDDoc doc, ASConstCab params, CStringArrayW& log) {
-  return ExtractPagesBySearch(doc, params, log, nullptr);
+bool ExtractPagesBySearch(CRun& run, PDDoc doc, ASConstCab params, CStringArrayW& log) {
+  return ExtractPagesBySearch(run, doc, params, log, nullptr);
 }
 
-bool ExtractPagesBySearch(PDDoc doc, ASConstCab params, CStringArrayW& log, CStringW* saved) {
+bool ExtractPagesBySearch(CRun& run, PDDoc doc, ASConstCab params, CStringArrayW& log, CStringW* saved) {
   if (saved) saved->Empty();
   return RunWithCabSettings(
       doc, params, log, u"Number of pages extracted:",
-      [saved, &log](CAcrobatDoc& document, const CTextSearchExtractSettings& settings, unsigned& count) {
-        return ExtractPagesBySearchToFile(document, settings, count, saved, &log);
+      [&run, saved, &log](CAcrobatDoc& document, const CTextSearchExtractSettings& settings, unsigned& count) {
+        return ExtractPagesBySearchToFile(run, document, settings, count, saved, &log);
       });
 }
 

@@ -7,6 +7,7 @@
 #include "base/CString.h"
 #include "mfc/Collections.h"
 
+class CRun;
 class CTextSearchExtractSettings;
 
 // The found pages deleted (or replaced by stubs); the log gets "Number of
@@ -17,9 +18,10 @@ bool DeletePagesBySearch(PDDoc doc, ASConstCab params, CStringArrayW& log);
 // log gets "Number of pages extracted: N", after the line that says a file
 // overwriting kept where one was (COutputNameClaims::KeptLine). False when the search or the
 // save fails: the source then keeps every page. saved receives the path of
-// the extract written (empty when none was).
-bool ExtractPagesBySearch(PDDoc doc, ASConstCab params, CStringArrayW& log);
-bool ExtractPagesBySearch(PDDoc doc, ASConstCab params, CStringArrayW& log, CStringW* saved);
+// the extract written (empty when none was). The extract's name is the
+// run's.
+bool ExtractPagesBySearch(CRun& run, PDDoc doc, ASConstCab params, CStringArrayW& log);
+bool ExtractPagesBySearch(CRun& run, PDDoc doc, ASConstCab params, CStringArrayW& log, CStringW* saved);
 
 // The process-wide settings the two menu commands share, for the life of
 // the process.

@@ -18,6 +18,7 @@
 #include "automation/SequencePlayer.h"
 #include "common/ActivityLog.h"
 #include "common/CabinetAccess.h"
+#include "common/Run.h"
 
 namespace {
 
@@ -355,7 +356,8 @@ TEST_F(SequenceFilesTest, TheDocumentedExamplesPlay) {
     CAcrobatCab cab;
     CStringW error;
     ASSERT_TRUE(LoadSequenceFile(cab, ToWide(CStringA(path.c_str())), &error)) << ToNarrow(error).GetString();
-    CSequencePlayer player;
+    CRun run;
+    CSequencePlayer player(run);
     player.Run(cab, nullptr);
     EXPECT_TRUE(player.Succeeded()) << path;
   }

@@ -17,6 +17,7 @@
 #include "av/HostApp.h"
 #include "common/ActivityLog.h"
 #include "common/CabinetAccess.h"
+#include "common/Run.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ class SequenceInputOutputTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(LoadPluginInProcess());
     ASSERT_TRUE(OpenLogFile(ToWide((dir / "run.log").c_str()), false));
-    player = std::make_unique<CSequencePlayer>();
+    player = std::make_unique<CSequencePlayer>(run);
   }
   void TearDown() override {
     CloseLogFile();
@@ -83,6 +84,7 @@ class SequenceInputOutputTest : public ::testing::Test {
   static inline testsupport::TempDir* fixtures = nullptr;
   testsupport::TempDir dir;
   std::map<std::string, std::string> originals;
+  CRun run;                                 // the players' run
   std::unique_ptr<CSequencePlayer> player;  // made once the host is there
 };
 
@@ -106,7 +108,7 @@ TEST_F(SequenceInputOutputTest, AllowedInputTypes) {
       {"the player's formats filter", nullptr, {"TIF"}, "com.folinar.topdf.tiff", true, false},
   };
   for (const auto& c : cases) {
-    CSequencePlayer p;
+    CSequencePlayer p(run);
     for (const char* f : c.playerFormats) p.m_inputFormats.Add(ToWide(f));
     CAcrobatCab input;
     if (c.options) {

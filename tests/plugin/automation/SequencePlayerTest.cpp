@@ -22,6 +22,7 @@
 #include "common/ActivityLog.h"
 #include "common/CabinetAccess.h"
 #include "common/ProgressMonitor.h"
+#include "common/Run.h"
 #include "core/HostCore.h"
 #include "document/TextConversion.h"
 
@@ -179,7 +180,8 @@ class SequencePlayerTest : public ::testing::Test {
 
 TEST_F(SequencePlayerTest, CommandsRunOnEveryFileAndOutputsPassQpdf) {
   std::string before = testsupport::ReadFile(in + "/one.pdf");
-  CSequencePlayer player;
+  CRun run;
+  CSequencePlayer player(run);
   std::string text = Play(
       player, MakeSequence({{"FolinarTestDone", {}}, {"COMP:AddWatermark", {}}, {"NoSuchCommandAnywhere", {}}}, in));
   EXPECT_TRUE(player.Succeeded()) << text;
@@ -225,7 +227,8 @@ TEST_F(SequencePlayerTest, FailingCommandsAreLoggedAndTheRestStillRuns) {
     ASSERT_TRUE(OpenLogFile(ToWide(log.c_str()), false));
     for (const auto& name : Outputs()) fs::remove(in + "/" + name);
     gSeen = Seen{};
-    CSequencePlayer player;
+    CRun run;
+    CSequencePlayer player(run);
     std::string text = Play(player, MakeSequence({{c.command, {}}, {"FolinarTestDone", {}}}, in));
     EXPECT_FALSE(player.Succeeded());
     EXPECT_EQ(gSeen.doneWorks, 3);
@@ -245,7 +248,8 @@ TEST_F(SequencePlayerTest, FailingCommandsAreLoggedAndTheRestStillRuns) {
 }
 
 TEST_F(SequencePlayerTest, PasswordSecurityFailsWithALineNamingIt) {
-  CSequencePlayer player;
+  CRun run;
+  CSequencePlayer player(run);
   auto standard = [](ASCab params) { ASCabPutAtom(params, "CryptHandler", ASAtomFromString("Standard")); };
   std::string text = Play(player, MakeSequence({{"DocSecurity", standard}}, in));
   EXPECT_FALSE(player.Succeeded());
@@ -291,7 +295,8 @@ TEST_F(SequencePlayerTest, UnplayableSequencesAndEmptyInputsAreFailures) {
     ASSERT_TRUE(OpenLogFile(ToWide(log.c_str()), false));
     ASCab seq = MakeSequence({{"FolinarTestDone", {}}}, in);
     c.change(seq);
-    CSequencePlayer player;
+    CRun run;
+    CSequencePlayer player(run);
     CAcrobatCab cab;
     cab.Attach(seq);
     EXPECT_EQ(player.ProcessInputFiles(cab, 0, CStringW(), nullptr), c.loads);
@@ -332,7 +337,8 @@ TEST_F(SequencePlayerTest, HostSaveCommandDestinations) {
       ASCabPutString(cab, "DocSaveDestType", kind);
       ASCabPutText(cab, "PreselectedFolderPath", CreateASTextA(out.c_str()));
     };
-    CSequencePlayer player;
+    CRun run;
+    CSequencePlayer player(run);
     std::string text = Play(player, MakeSequence({{"WorkflowPlaybackSaveFiles", params}}, in + "/one.pdf", 3));
     host::SetAppVersion(11, 0);
     EXPECT_EQ(player.Succeeded(), !c.expected.empty()) << text;
@@ -354,7 +360,8 @@ TEST_F(SequencePlayerTest, PreparationPreflightAndParameterDescriptions) {
   Register("AccessibilityCheck", DoneWork);
   fs::remove(in + "/two.pdf");
   fs::remove(in + "/three.pdf");
-  CSequencePlayer player;
+  CRun run;
+  CSequencePlayer player(run);
   std::string text = Play(player, MakeSequence({{"AccessibilityCheck", {}}, {"FolinarTestDescribed", {}}}, in));
   EXPECT_TRUE(player.Succeeded()) << text;
   EXPECT_EQ(gSeen.preflightSequence, 1);  // the described command's only
@@ -369,7 +376,8 @@ TEST_F(SequencePlayerTest, PreparationPreflightAndParameterDescriptions) {
 TEST_F(SequencePlayerTest, FinalActions) {
   std::string out = dir / "out";
   fs::create_directories(out);
-  CSequencePlayer player;
+  CRun run;
+  CSequencePlayer player(run);
   std::string odd = in + "/a;b $(touch " + dir.path() + "/pwned).pdf";
   testsupport::WriteFile(odd, "x");
   EXPECT_TRUE(player.ApplyFinalFileAction(ToWide(odd.c_str()), u"/bin/true", false, 5));
@@ -400,7 +408,8 @@ TEST_F(SequencePlayerTest, FinalActionsWithANameOfTheirOwn) {
   testsupport::WriteFile(out + "/one.pdf", "stood there");
   testsupport::WriteFile(other + "/one.pdf", "the other one");
   const std::string first = testsupport::ReadFile(in + "/one.pdf");
-  CSequencePlayer player;
+  CRun run;
+  CSequencePlayer player(run);
   const CStringW target = ToWide(out.c_str());
   EXPECT_TRUE(player.ApplyFinalFileAction(ToWide((in + "/one.pdf").c_str()), target, false, 8));
   EXPECT_TRUE(player.ApplyFinalFileAction(ToWide((other + "/one.pdf").c_str()), target, false, 7));
@@ -472,7 +481,8 @@ TEST_F(SequencePlayerTest, XmlSequenceFileSavesThroughTheHostSaveCommand) {
   CAcrobatCab cab;
   CStringW why;
   ASSERT_TRUE(LoadSequenceFile(cab, ToWide(CStringA(xml.c_str())), &why)) << ToNarrow(why).GetString();
-  CSequencePlayer player;
+  CRun run;
+  CSequencePlayer player(run);
   player.Run(cab, nullptr);
   FlushLog();
   std::string text = testsupport::ReadFile(log);
@@ -539,7 +549,8 @@ TEST_F(SequencePlayerTest, NonAsciiPathsRoundTripThroughASavedSequence) {
     ASSERT_TRUE(LoadSequenceFile(cab, ToWide(saved.c_str()), &why)) << ToNarrow(why).GetString();
     CloseLogFile();
     ASSERT_TRUE(OpenLogFile(ToWide(log.c_str()), false));
-    CSequencePlayer player;
+    CRun run;
+    CSequencePlayer player(run);
     // Copied into the folder the run is given once processed.
     EXPECT_TRUE(player.ProcessInputFiles(cab, 1, ToWide(kept.c_str()), nullptr));
     FlushLog();
@@ -572,7 +583,8 @@ TEST_F(SequencePlayerTest, DocumentLeftInATemporaryFileIsSavedUnderTheInputName)
   fs::create_directories(work);
   testsupport::WriteFile(work + "/one.pdf", "taken");
   gTmpPath = work + "/scan.tmp";
-  CSequencePlayer player;
+  CRun run;
+  CSequencePlayer player(run);
   std::string text = Play(player, MakeSequence({{"FolinarTestTmp", {}}}, in + "/one.pdf"));
   EXPECT_TRUE(player.Succeeded()) << text;
   ASSERT_TRUE(fs::exists(work + "/one (1).pdf")) << text;
@@ -602,7 +614,8 @@ class CancellingMonitor final : public CProgressMonitorWrapper {
 
 TEST_F(SequencePlayerTest, CancelFromTheMonitorAbortsTheRun) {
   CancellingMonitor monitor;
-  CSequencePlayer player;
+  CRun run;
+  CSequencePlayer player(run);
   CAcrobatCab cab;
   cab.Attach(MakeSequence({{"FolinarTestDone", {}}, {"FolinarTestDone", {}}}, in));
   EXPECT_TRUE(player.Run(cab, &monitor));

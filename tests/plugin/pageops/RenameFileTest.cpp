@@ -12,6 +12,7 @@
 #include "../document/PdfWords.h"
 #include "TestSupport.h"
 #include "common/CabinetAccess.h"
+#include "common/Run.h"
 #include "document/AcrobatDoc.h"
 #include "pageops/AutoRenameSettings.h"
 #include "pageops/RenameFile.h"
@@ -88,12 +89,14 @@ class RenameFileTest : public ::testing::Test {
   bool Rename(const std::string& path, const CAutoRenameSettings& settings, CStringArrayW& messages) {
     ASCab cab = ASCabNew();
     settings.SaveToCab(cab);
-    bool ok = RenameFileWithSettings(W(path), cab, messages);
+    bool ok = RenameFileWithSettings(run, W(path), cab, messages);
     ASCabDestroy(cab);
     return ok;
   }
 
   TempDir fixtures, work;
+  // The test's renames are one run.
+  CRun run;
 };
 
 TEST(RenamedNameLength, CutsWholeCharactersAndKeepsTheExtension) {
@@ -267,7 +270,7 @@ TEST_F(RenameFileTest, MovesIntoTheOutputFolderAndReportsAFailedMove) {
     ASCab cab = ASCabNew();
     s.SaveToCab(cab);
     messages.RemoveAll();
-    ASSERT_TRUE(RenameDocumentFile(doc, cab, false, messages));
+    ASSERT_TRUE(RenameDocumentFile(run, doc, cab, false, messages));
     ASCabDestroy(cab);
     EXPECT_EQ(N(messages[0]), "File renamed to:  " + work / "Moved (1).pdf");
   }
@@ -354,14 +357,14 @@ TEST_F(RenameFileTest, NoFileIsLost) {
     // An input still waiting for its turn is not overwritten by another.
     std::string first = Input("invoice.pdf", "first.pdf", folder.path());
     std::string second = Input("other.pdf", "Second.pdf", folder.path());
-    AddPendingRenameInput(W(second));
+    AddPendingRenameInput(run, W(second));
     CAutoRenameSettings takesSecond;
     takesSecond.NameParts.Add(Custom(u"Second"));
     takesSecond.OverwriteExisting = overwrite;
-    auto run = Contents({folder.path()});
+    auto contents = Contents({folder.path()});
     ASSERT_TRUE(Rename(first, takesSecond, messages));
-    RemovePendingRenameInput(W(second));
-    EXPECT_EQ(Contents({folder.path()}), run);
+    RemovePendingRenameInput(run, W(second));
+    EXPECT_EQ(Contents({folder.path()}), contents);
     EXPECT_TRUE(testsupport::FileExists(folder / "Second (1).pdf"));
   }
 }

@@ -8,6 +8,7 @@
 #include "DialogIds.h"
 #include "TestSupport.h"
 #include "common/AcrobatDialog.h"
+#include "common/Run.h"
 #include "mfc/CTime.h"
 #include "pageops/RenameReport.h"
 #include "pageops/RenameReview.h"
@@ -70,7 +71,8 @@ TEST_F(RenameReportTest, ReportCountsAndListsTheRun) {
   CTime::FixCurrentTime(&fixed);
   std::string when = CTime::GetCurrentTime().Format("%c").GetString();
 
-  CRenameJob job;
+  CRun run;
+  CRenameJob job(run);
   job.Total = 4;
   job.Skipped = 1;
   job.Failed = 1;
@@ -108,7 +110,8 @@ TEST_F(RenameReportTest, ReportCountsAndListsTheRun) {
   EXPECT_EQ(win::responder::PendingAnswers(), 0u);
 
   // Every row skipped: nothing renamed, no list of renamed files.
-  CRenameJob skipped;
+  CRun skippedRun;
+  CRenameJob skipped(skippedRun);
   skipped.Total = 2;
   skipped.Skipped = 2;
   skipped.Problems.Add(u"/in/a.pdf has been skipped - no valid output filename specified");

@@ -16,6 +16,7 @@
 #include "../split/SplitDialogTestSupport.h"
 #include "DialogIds.h"
 #include "TestSupport.h"
+#include "common/Run.h"
 #include "pageops/AutoRenameSettings.h"
 #include "pageops/DlgSpreadsheet.h"
 #include "pageops/RenameFile.h"
@@ -102,7 +103,8 @@ TEST_F(RenameReviewTest, ProposedNamesFollowRulesCaseAndLength) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CRenameJob job;
+    CRun run;
+    CRenameJob job(run);
     job.Files.Add(W(a));
     for (const CFileNamePart& p : c.parts) job.NameParts.Add(p);
     job.RenameRules.Add(spaces);
@@ -152,7 +154,8 @@ TEST_F(RenameReviewTest, AppliedRowsKeepTheExtensionAndLoseNothing) {
     auto before = Values(Md5s(work.path()));
     std::string inMd5 = Md5s(work.path())["a.pdf"];
 
-    CRenameJob job;
+    CRun run;
+    CRenameJob job(run);
     job.OverwriteExisting = c.overwrite;
     job.MoveOnSuccess = c.move;
     job.OutputFolder = W(work / "out");
@@ -204,9 +207,10 @@ TEST_F(RenameReviewTest, OverwritingReplacesOnlyFilesThatWereThere) {
                     c = testsupport::MakePdf(work / "c.pdf", 3), waiting = testsupport::MakePdf(work / "d.pdf", 4);
   testsupport::MakePdf(work / "Old.pdf", 5);
   auto before = Md5s(work.path());
-  CRenameJob job;
+  CRun run;
+  CRenameJob job(run);
   job.OverwriteExisting = true;
-  AddPendingRenameInput(W(waiting));
+  AddPendingRenameInput(run, W(waiting));
   struct Row {
     std::string input;
     const char* cell;
@@ -222,7 +226,7 @@ TEST_F(RenameReviewTest, OverwritingReplacesOnlyFilesThatWereThere) {
     EXPECT_TRUE(ApplyRenameReviewRow(0, cells, &job));
     EXPECT_EQ(Md5s(work.path())[row.renamedTo], before[fs::path(row.input).filename().string()]) << row.renamedTo;
   }
-  RemovePendingRenameInput(W(waiting));
+  RemovePendingRenameInput(run, W(waiting));
   EXPECT_EQ(job.Failed, 0);
   EXPECT_EQ(job.Renamed.GetSize(), 3);
   auto after = Md5s(work.path());
@@ -237,7 +241,8 @@ TEST_F(RenameReviewTest, GridShowsEditsAndAppliesTheShownNames) {
   for (bool confirm : {true, false}) {
     SCOPED_TRACE(confirm ? "Rename" : "Cancel");
     testsupport::TempDir work;
-    CRenameJob job;
+    CRun run;
+    CRenameJob job(run);
     for (const char* name : {"a.pdf", "b.pdf", "c.pdf"}) job.Files.Add(W(testsupport::MakePdf(work / name, 1)));
     // Every input gets one computed name.
     job.NameParts.Add(Part(NamePartCustomText, u"Invoice"));
@@ -294,7 +299,8 @@ TEST_F(RenameReviewTest, GridShowsEditsAndAppliesTheShownNames) {
 
 TEST_F(RenameReviewTest, ResponderCannotEditTheInputColumn) {
   testsupport::TempDir work;
-  CRenameJob job;
+  CRun run;
+  CRenameJob job(run);
   job.Files.Add(W(testsupport::MakePdf(work / "a.pdf", 1)));
   job.NameParts.Add(Part(NamePartOriginalFilename));
   CDlgSpreadsheet dialog;
@@ -319,7 +325,8 @@ TEST_F(RenameReviewTest, ScriptAfterARenameGetsBothPaths) {
   testsupport::TempDir work;
   std::string in = testsupport::MakePdf(work / "a.pdf", 1);
   std::string record = work / "env.txt";
-  CRenameJob job;
+  CRun run;
+  CRenameJob job(run);
   job.ExecuteScript = true;
   job.Script = CStringA(("printf '%s|%s' \"$INPUTDOCUMENT\" \"$OUTPUTDOCUMENT\" > '" + record + "'\n").c_str());
   CSpreadsheetColumnArray cells;
@@ -346,7 +353,8 @@ TEST_F(RenameReviewTest, ScriptAfterARenameGetsBothPaths) {
 // filled row.
 TEST_F(RenameReviewTest, CancelledFillLeavesRowsThatAreSkipped) {
   testsupport::TempDir work;
-  CRenameJob job;
+  CRun run;
+  CRenameJob job(run);
   for (const char* name : {"a.pdf", "b.pdf", "c.pdf"}) job.Files.Add(W(testsupport::MakePdf(work / name, 1)));
   job.NameParts.Add(Part(NamePartCustomText, u"Letter"));
   CDlgSpreadsheet dialog;

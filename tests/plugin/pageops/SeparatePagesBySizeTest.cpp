@@ -12,6 +12,7 @@
 #include "DialogIds.h"
 #include "TestSupport.h"
 #include "common/CabinetAccess.h"
+#include "common/Run.h"
 #include "document/AcrobatDoc.h"
 #include "pageops/DlgSeparatePages.h"
 #include "pageops/SeparatePagesBySize.h"
@@ -63,7 +64,8 @@ TEST_F(SeparatePagesBySizeTest, OneFilePerSizeIntoTheFolderOrTheDocumentsFolder)
   // A named folder.
   ASCab cab = Parameters(dir / "out/");
   CStringArrayW log;
-  ASSERT_TRUE(SeparateFilePagesBySize(ToWide(CStringA(input.c_str())), cab, log));
+  CRun run;
+  ASSERT_TRUE(SeparateFilePagesBySize(run, ToWide(CStringA(input.c_str())), cab, log));
   ASCabDestroy(cab);
   EXPECT_EQ(Files(dir / "out"), expected);
   EXPECT_EQ(log.GetSize(), 0);
@@ -75,7 +77,7 @@ TEST_F(SeparatePagesBySizeTest, OneFilePerSizeIntoTheFolderOrTheDocumentsFolder)
   // No folder: the Documents folder, made when it is not there.
   ASSERT_FALSE(std::filesystem::exists(dir / "Documents"));
   cab = Parameters("");
-  ASSERT_TRUE(SeparateFilePagesBySize(ToWide(CStringA(input.c_str())), cab, log));
+  ASSERT_TRUE(SeparateFilePagesBySize(run, ToWide(CStringA(input.c_str())), cab, log));
   ASCabDestroy(cab);
   EXPECT_EQ(Files(dir / "Documents"), expected);
   EXPECT_EQ(testsupport::ReadFile(input), original);
@@ -85,7 +87,8 @@ TEST_F(SeparatePagesBySizeTest, FailuresAreReportedAndLogged) {
   const std::string input = MakeInput();
   CStringArrayW log;
   ASCab cab = Parameters(dir / "out/");
-  EXPECT_FALSE(SeparateFilePagesBySize(ToWide(CStringA((dir / "missing.pdf").c_str())), cab, log));
+  CRun run;
+  EXPECT_FALSE(SeparateFilePagesBySize(run, ToWide(CStringA((dir / "missing.pdf").c_str())), cab, log));
   EXPECT_EQ(log.GetSize(), 0);  // a file that does not open writes no line
   ASCabDestroy(cab);
   // A folder that cannot be made: a plain file stands in its way.
@@ -93,7 +96,7 @@ TEST_F(SeparatePagesBySizeTest, FailuresAreReportedAndLogged) {
   cab = Parameters(dir / "plain/out/");
   CAcrobatDoc doc;
   ASSERT_TRUE(doc.Open(ToWide(CStringA(input.c_str()))));
-  EXPECT_FALSE(SeparateDocumentPagesBySize(doc, cab, log));
+  EXPECT_FALSE(SeparateDocumentPagesBySize(run, doc, cab, log));
   ASCabDestroy(cab);
   // Then why, as the split's error log says it.
   ASSERT_GE(log.GetSize(), 2);

@@ -10,6 +10,7 @@
 #include "../PluginTestSupport.h"
 #include "TestSupport.h"
 #include "common/CabinetAccess.h"
+#include "common/Run.h"
 #include "document/AcrobatDoc.h"
 #include "pageops/TextSearchExtractSettings.h"
 #include "pageops/TextSearchPageOps.h"
@@ -57,8 +58,9 @@ class TextSearchPageOpsTest : public ::testing::Test {
   bool RunOn(bool extract, CStringArrayW& log, int* pagesLeft = nullptr) {
     CAcrobatDoc doc;
     EXPECT_TRUE(doc.Open(ToWide(CStringA(source.c_str()))));
-    bool ok =
-        extract ? ExtractPagesBySearch(doc.GetPDDoc(), params, log) : DeletePagesBySearch(doc.GetPDDoc(), params, log);
+    CRun run;
+    bool ok = extract ? ExtractPagesBySearch(run, doc.GetPDDoc(), params, log)
+                      : DeletePagesBySearch(doc.GetPDDoc(), params, log);
     if (pagesLeft) *pagesLeft = doc.GetPageCount();
     return ok;
   }

@@ -15,6 +15,7 @@
 #include "TextMatch.h"
 #include "common/ActivityLog.h"
 #include "common/RegularExpression.h"
+#include "common/Run.h"
 #include "document/AcrobatDoc.h"
 #include "document/Geometry.h"
 #include "pageops/PagesBySearch.h"
@@ -658,7 +659,8 @@ TEST_F(PageSearchTest, DeleteAndExtractBySearchKeepTheSourceFile) {
   settings.OverwriteExistingFiles = true;
   settings.SearchList = u"alpha\nbeta";
   CAcrobatDoc& doc = Open("search.pdf");
-  ASSERT_TRUE(ExtractPagesBySearchToFile(doc, settings, count));
+  CRun run;
+  ASSERT_TRUE(ExtractPagesBySearchToFile(run, doc, settings, count));
   EXPECT_EQ(count, 2u);
   CStringW sourcePath;
   doc.GetFilePath(sourcePath);
