@@ -86,18 +86,71 @@ void BlankTerminalRow() {
 }  // namespace
 
 RunLog::~RunLog() {
+  // A log that got no line is named all the same: the file was asked for.
+  if (m_fd >= 0 && !m_unnamedPath.empty()) NameNewFile(nullptr);
   if (m_fd >= 0) ::close(m_fd);
+  if (m_unnamedFolder >= 0) ::close(m_unnamedFolder);
 }
 
 bool RunLog::OpenFile(const CStringW& path) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  m_fd = OpenLogForAppending(FsPathFromWin(path));
+  const std::string fsPath = FsPathFromWin(path);
+  // A log that does not stand yet is written without a name, its mark
+  // first, and named once its first line is in: a run killed between the
+  // making of the file and its first line leaves none rather than an
+  // empty or unended one.
+  struct stat st {};
+  if (::lstat(fsPath.c_str(), &st) != 0 && errno == ENOENT) {
+    const size_t slash = fsPath.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : fsPath.substr(0, slash);
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = dirFd >= 0 ? CreateUnnamedFileAt(dirFd, kOutputFileMode) : -1;
+    if (fd >= 0 && ::write(fd, "\xEF\xBB\xBF", 3) == 3) {
+      ::fchmod(fd, kOutputFileMode);
+      m_fd = fd;
+      m_unnamedFolder = dirFd;
+      m_unnamedPath = slash == std::string::npos ? fsPath : fsPath.substr(slash + 1);
+      m_fileFailed = false;
+      return true;
+    }
+    // Where the file system makes no unnamed file, the log is made by
+    // its name.
+    if (fd >= 0) ::close(fd);
+    if (dirFd >= 0) ::close(dirFd);
+  }
+  m_fd = OpenLogForAppending(fsPath);
   if (m_fd >= 0 && !StartWithByteOrderMark(m_fd)) {
     ::close(m_fd);
     m_fd = -1;
   }
   m_fileFailed = m_fd < 0;
   return !m_fileFailed;
+}
+
+void RunLog::NameNewFile(const CStringW* firstLine) {
+  const int error = LinkUnnamedFileAt(m_fd, m_unnamedFolder, m_unnamedPath);
+  if (error == EEXIST) {
+    // A run beside this one made the log first: this one appends to it,
+    // its first line again.
+    ::close(m_fd);
+    m_fd = -1;
+    const int shared = ::openat(m_unnamedFolder, m_unnamedPath.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st {};
+    if (shared >= 0 && ::fstat(shared, &st) == 0 && S_ISREG(st.st_mode) && StartWithByteOrderMark(shared) &&
+        (!firstLine || WriteTextLine(shared, *firstLine, "\r\n"))) {
+      m_fd = shared;
+    } else {
+      if (shared >= 0) ::close(shared);
+      m_fileFailed = true;
+    }
+  } else if (error != 0) {
+    ::close(m_fd);
+    m_fd = -1;
+    m_fileFailed = true;
+  }
+  ::close(m_unnamedFolder);
+  m_unnamedFolder = -1;
+  m_unnamedPath.clear();
 }
 
 void RunLog::Add(const CStringW& line) {
@@ -122,12 +175,15 @@ void RunLog::WriteOut(const CStringW& line) {
   if (m_fd < 0) return;
   // One write a line: runs that append to one log at once never cut into
   // each other's lines.
-  if (!WriteTextLine(m_fd, TimeStamp() + shown, "\r\n")) {
+  const CStringW text = TimeStamp() + shown;
+  if (!WriteTextLine(m_fd, text, "\r\n")) {
     // Said once, as the run ends; the lines still go to stderr.
     ::close(m_fd);
     m_fd = -1;
     m_fileFailed = true;
+    return;
   }
+  if (!m_unnamedPath.empty()) NameNewFile(&text);
 }
 
 bool LogNotRegularFile(RunLog& log, const CStringW& path) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <mutex>
+#include <string>
 
 #include "base/CString.h"
 #include "mfc/Collections.h"
@@ -20,8 +21,10 @@ class RunLog {
   // From now on every line goes to the file at path too, appended where it
   // stands: a regular file (made 0644 when new, with the byte-order mark
   // that a new or empty file starts with) or a device such as /dev/null,
-  // never through a symbolic link. False when it cannot be opened; the
-  // lines still go to stderr, and FileFailed says so.
+  // never through a symbolic link. A new file appears with its mark and
+  // its first line together, so a run killed at any moment leaves no
+  // empty or unended log. False when it cannot be opened; the lines still
+  // go to stderr, and FileFailed says so.
   bool OpenFile(const CStringW& path);
   // A file was named and could not be opened, or a line could not be
   // written to it whole.
@@ -41,12 +44,20 @@ class RunLog {
  private:
   // Writes one line to stderr and the file; the caller holds m_mutex.
   void WriteOut(const CStringW& line);
+  // Names the new log its first line went into; a log a run beside this
+  // one made under the name meanwhile is appended to instead, the first
+  // line (when there is one) written there again.
+  void NameNewFile(const CStringW* firstLine);
 
   CStringArrayW m_lines;
   INT_PTR m_written = 0;
   // Guards the two outputs, which two threads may write.
   std::mutex m_mutex;
   int m_fd = -1;
+  // A new log still without its name (written, unnamed, in its folder):
+  // its path and folder, named when its first line is in.
+  std::string m_unnamedPath;
+  int m_unnamedFolder = -1;
   bool m_fileFailed = false;
 };
 
