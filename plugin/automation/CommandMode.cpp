@@ -424,6 +424,8 @@ RunOutcome CommandModeRenameFilesInFolder(const CStringW& folder, const CStringW
 // ---- merges
 
 RunOutcome CommandModeMerge(const CStringW& settings, RunLog& log) {
+  CRun run;
+  run.SetLog(&log);
   return Guarded(log, [&] {
     if (!FileExists(settings)) {
       AddLogLine(log, u"Settings file does not exist:", settings);
@@ -443,7 +445,7 @@ RunOutcome CommandModeMerge(const CStringW& settings, RunLog& log) {
       return RunOutcome::NothingRan;
     }
     command.Output.OpenInViewer = false;
-    const bool merged = command.Run(false);
+    const bool merged = command.Run(run, false);
     // An input left out is named with its reason, and the run is not a
     // success even when the others were merged.
     for (INT_PTR i = 0; i < command.Report.DroppedInputs.GetSize(); ++i)
@@ -469,6 +471,8 @@ namespace {
 template <class Settings, class Merge>
 RunOutcome RunMergeByName(const CStringW& settings, RunLog& log, const char16_t* missingLabel,
                           const char16_t* usingLabel, Merge&& merge) {
+  CRun run;
+  run.SetLog(&log);
   return Guarded(log, [&] {
     if (!FileExists(settings)) {
       AddLogLine(log, missingLabel, settings);
@@ -484,7 +488,7 @@ RunOutcome RunMergeByName(const CStringW& settings, RunLog& log, const char16_t*
     // The merges answer true also when a job failed (an output refused or
     // not written, an input left out) or nothing was merged: the run
     // counts that as failed, and names the inputs left out.
-    const bool ran = merge(record, problems);
+    const bool ran = merge(run, record, problems);
     for (INT_PTR i = 0; i < problems.GetSize(); ++i)
       if (problems[i].Find(kNotMergedLabel) == 0)
         AddLogLine(log, u"Input file was not merged:", problems[i].Mid(CStringW(kNotMergedLabel).GetLength()));
@@ -504,16 +508,22 @@ RunOutcome RunMergeByName(const CStringW& settings, RunLog& log, const char16_t*
 RunOutcome CommandModeMergeFolders(const CStringW& settings, RunLog& log) {
   return RunMergeByName<CMergeByNameSettings>(
       settings, log, u"Settings file does not exist", u"Using settings file",
-      [](CMergeByNameSettings& record, CStringArrayW& problems) { return MergeFromFolders(record, problems, 0); });
+      [](CRun& run, CMergeByNameSettings& record, CStringArrayW& problems) {
+        return MergeFromFolders(run, record, problems, 0);
+      });
 }
 
 RunOutcome CommandModeMergeSimilar(const CStringW& settings, RunLog& log) {
   return RunMergeByName<CMergeSimilarSettings>(
       settings, log, u"Settings file does not exist:", u"Using settings file:",
-      [](CMergeSimilarSettings& record, CStringArrayW& problems) { return MergeSimilarFiles(record, problems, 0); });
+      [](CRun& run, CMergeSimilarSettings& record, CStringArrayW& problems) {
+        return MergeSimilarFiles(run, record, problems, 0);
+      });
 }
 
 RunOutcome CommandModeMergeControlFile(const CStringW& settings, RunLog& log) {
+  CRun run;
+  run.SetLog(&log);
   return Guarded(log, [&] {
     if (!FileExists(settings)) {
       AddLogLine(log, u"Settings file does not exist:", settings);
@@ -532,7 +542,7 @@ RunOutcome CommandModeMergeControlFile(const CStringW& settings, RunLog& log) {
     }
     // A job that failed (an output refused or not written, an input left
     // out) fails the run.
-    const bool ran = RunMergeControlFile(control, nullptr);
+    const bool ran = RunMergeControlFile(run, control, nullptr);
     for (INT_PTR i = 0; i < control.DroppedInputs.GetSize(); ++i)
       AddLogLine(log, u"Input file was not merged:", control.DroppedInputs[i]);
     // The names the outputs got, which runs beside this one may have made

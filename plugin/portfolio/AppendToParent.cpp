@@ -28,7 +28,8 @@ bool AppendAttachmentsToParentDocument(CPortfolioExtractor&, const CCombineEntry
   const bool claimed = claims.ClaimFileName(merged);
   job.Output.OutputFilePath = merged;
   DWORD error = 0;
-  bool ok = claimed && job.Run(false) && MoveFileOverwriteLongPath(merged, target, error);
+  CRun run;
+  bool ok = claimed && job.Run(run, false) && MoveFileOverwriteLongPath(merged, target, error);
   if (!ok) {
     if (claimed) DeleteFileLongPath(merged);
     claims.Release(merged);

@@ -281,8 +281,9 @@ bool MergeRunOutputs(CPortfolioExtractor& x, MergeCommand& job, ProgressMonitor 
   x.Reports.HtmlReport.Write(u"<h3>Merging Files:</h3><ul>\n");
   bool merged = false;
   ASErrorCode failure = 0;
+  CRun run;
   DURING
-    merged = job.Run(false);
+    merged = job.Run(run, false);
     HANDLER
     failure = ERRORCODE;
   END_HANDLER
@@ -545,7 +546,8 @@ bool WriteCoverPage(CPortfolioExtractor& x) {
   page.Write(u"</html>\n");
   page.Close();
   bool saved = false;
-  return SaveReportAsPdf(path, true, saved) && saved;
+  CRun run;
+  return SaveReportAsPdf(run, path, true, saved) && saved;
 }
 
 bool ExtractPortfolios(CPortfolioExtractor& x) {

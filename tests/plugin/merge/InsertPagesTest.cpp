@@ -8,6 +8,7 @@
 #include "../PluginTestSupport.h"
 #include "DialogIds.h"
 #include "MergeTestSupport.h"
+#include "common/Run.h"
 #include "common/SystemUtils.h"
 #include "merge/InsertPages.h"
 #include "reports/HtmlReportFile.h"
@@ -62,7 +63,8 @@ TEST_F(InsertPagesTest, PositionsAndBookmarkOnTheFirstInsertedPage) {
     CStringArrayW sources;
     for (const auto& s : c.sources) sources.Add(W(s));
     CStringW message;
-    ASSERT_TRUE(InsertPagesIntoDocument(W(target), sources, settings, noReport, message)) << ToNarrow(message);
+    CRun run;
+    ASSERT_TRUE(InsertPagesIntoDocument(run, W(target), sources, settings, noReport, message)) << ToNarrow(message);
     std::string result = out + "/report.pdf";
     EXPECT_EQ(Order(result), c.order) << c.position;
     QpdfChecks(result);
@@ -78,13 +80,15 @@ TEST_F(InsertPagesTest, PositionsAndBookmarkOnTheFirstInsertedPage) {
   CStringArrayW one;
   one.Add(W(s1));
   CStringW message;
-  EXPECT_FALSE(InsertPagesIntoDocument(W(target), one, settings, noReport, message));
+  CRun run;
+  EXPECT_FALSE(InsertPagesIntoDocument(run, W(target), one, settings, noReport, message));
   EXPECT_EQ(ToNarrow(message), CStringA(("Failed to insert pages from: " + s1 + ".").c_str()));
   EXPECT_FALSE(testsupport::FileExists(out + "/report.pdf"));
 
   settings.InsertPosition = 1;
   settings.OutputFolder.Empty();
-  EXPECT_FALSE(InsertPagesIntoDocument(W(target), one, settings, noReport, message));
+  CRun noFolder;
+  EXPECT_FALSE(InsertPagesIntoDocument(noFolder, W(target), one, settings, noReport, message));
   EXPECT_EQ(ToNarrow(message), CStringA("Please select output folder."));
 }
 
@@ -115,7 +119,8 @@ TEST_F(InsertPagesTest, OutputNames) {
     bool userFile = c.expected.find(" (1)") != std::string::npos;
     if (userFile) testsupport::WriteFile(out + "/report_v2.pdf", "user's file");
     CStringW message;
-    ASSERT_TRUE(InsertPagesIntoDocument(W(target), sources, settings, noReport, message)) << ToNarrow(message);
+    CRun run;
+    ASSERT_TRUE(InsertPagesIntoDocument(run, W(target), sources, settings, noReport, message)) << ToNarrow(message);
     EXPECT_EQ(Order(c.expected), "T1 S1") << c.expected;
     if (userFile) {
       EXPECT_EQ(ReadFile(out + "/report_v2.pdf"), "user's file");
@@ -140,7 +145,8 @@ TEST_F(InsertPagesTest, FailuresAndTheErrorReport) {
   CStringArrayW missing;
   missing.Add(W(Path("gone.pdf")));
   CStringW message;
-  EXPECT_FALSE(InsertPagesIntoDocument(targets[0], missing, settings, noReport, message));
+  CRun missingSource;
+  EXPECT_FALSE(InsertPagesIntoDocument(missingSource, targets[0], missing, settings, noReport, message));
   EXPECT_EQ(ToNarrow(message), CStringA(("Cannot open source file: " + Path("gone.pdf") + ".").c_str()));
   EXPECT_FALSE(testsupport::FileExists(out + "/t1.pdf"));
 
@@ -149,7 +155,8 @@ TEST_F(InsertPagesTest, FailuresAndTheErrorReport) {
   win::responder::AnswerDialog(IDD_PLAIN_REPORT)
       .Call([&](HWND h) { GetRichEditText(GetDlgItem(h, IDC_PLAIN_REPORT_TEXT), shown); })
       .Click(IDOK);
-  InsertPagesIntoMultipleDocuments(targets, sources, settings);
+  CRun run;
+  InsertPagesIntoMultipleDocuments(run, targets, sources, settings);
   std::string text = ToNarrow(shown).GetString();
   // The rich edit keeps one CR per line end.
   EXPECT_EQ(text.substr(0, text.find("\r", text.find("\r") + 1)),

@@ -8,6 +8,7 @@
 #include "../PluginTestSupport.h"
 #include "PortfolioTestSupport.h"
 #include "common/Filename.h"
+#include "common/Run.h"
 #include "document/AcrobatDoc.h"
 #include "merge/MergeCommand.h"
 #include "portfolio/AttachmentProcessing.h"
@@ -144,7 +145,8 @@ TEST_F(AttachmentProcessingTest, MergeEntriesForEveryUsableAttachment) {
   job.Output.OpenInViewer = false;
   std::string merged = dir / "out/merged.pdf";
   job.Output.OutputFilePath = W(merged);
-  ASSERT_TRUE(job.Run(false));
+  CRun run;
+  ASSERT_TRUE(job.Run(run, false));
   auto pages = PageTexts(merged);
   int separators = 0;
   for (const std::string& page : pages)
