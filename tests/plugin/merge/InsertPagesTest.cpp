@@ -128,6 +128,40 @@ TEST_F(InsertPagesTest, OutputNames) {
   }
 }
 
+// Targets of one name from two folders meet in the output folder. With
+// overwriting on, the run replaces what stood there before it, never the
+// output it wrote for the first target.
+TEST_F(InsertPagesTest, OverwritingNeverReplacesTheRunsOwnOutput) {
+  std::string source = MakeLabelled(Path("s.pdf"), 1, "S");
+  std::filesystem::create_directories(Path("a"));
+  std::filesystem::create_directories(Path("b"));
+  CStringArrayW sources, targets;
+  sources.Add(W(source));
+  targets.Add(W(MakeLabelled(Path("a/x.pdf"), 1, "A")));
+  targets.Add(W(MakeLabelled(Path("b/x.pdf"), 1, "B")));
+  settings.AllowOverwrite = true;
+  const std::string first = out + "/x.pdf", second = out + "/x (1).pdf";
+  struct Case {
+    const char* what;
+    bool userFileStood;  // a PDF of the user's under the output's name
+  } cases[] = {{"nothing stood there", false}, {"the user's file stood there", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(first);
+    std::filesystem::remove(second);
+    if (c.userFileStood) {
+      MakeLabelled(first, 1, "U");
+      testsupport::WaitUntilTheClockPasses(first);
+    }
+    CRun run;
+    InsertPagesResult result;
+    InsertPagesIntoTargets(run, targets, sources, settings, nullptr, result);
+    EXPECT_EQ(result.succeeded, 2);
+    EXPECT_EQ(Order(first), "A1 S1");
+    EXPECT_EQ(Order(second), "B1 S1");
+  }
+}
+
 TEST_F(InsertPagesTest, FailuresAndTheErrorReport) {
   std::string source = MakeLabelled(Path("s.pdf"), 1, "S");
   CStringArrayW sources;
