@@ -30,7 +30,7 @@ import os
 import re
 import sys
 
-MOST = 32
+MOST = 31
 
 
 def strip(text):

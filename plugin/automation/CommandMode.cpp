@@ -506,19 +506,17 @@ RunOutcome RunMergeByName(const CStringW& settings, RunLog& log, const char16_t*
 }  // namespace
 
 RunOutcome CommandModeMergeFolders(const CStringW& settings, RunLog& log) {
-  return RunMergeByName<CMergeByNameSettings>(
-      settings, log, u"Settings file does not exist", u"Using settings file",
-      [](CRun& run, CMergeByNameSettings& record, CStringArrayW& problems) {
-        return MergeFromFolders(run, record, problems, 0);
-      });
+  return RunMergeByName<CMergeByNameSettings>(settings, log, u"Settings file does not exist", u"Using settings file",
+                                              [](CRun& run, CMergeByNameSettings& record, CStringArrayW& problems) {
+                                                return MergeFromFolders(run, record, problems, 0);
+                                              });
 }
 
 RunOutcome CommandModeMergeSimilar(const CStringW& settings, RunLog& log) {
-  return RunMergeByName<CMergeSimilarSettings>(
-      settings, log, u"Settings file does not exist:", u"Using settings file:",
-      [](CRun& run, CMergeSimilarSettings& record, CStringArrayW& problems) {
-        return MergeSimilarFiles(run, record, problems, 0);
-      });
+  return RunMergeByName<CMergeSimilarSettings>(settings, log, u"Settings file does not exist:", u"Using settings file:",
+                                               [](CRun& run, CMergeSimilarSettings& record, CStringArrayW& problems) {
+                                                 return MergeSimilarFiles(run, record, problems, 0);
+                                               });
 }
 
 RunOutcome CommandModeMergeControlFile(const CStringW& settings, RunLog& log) {

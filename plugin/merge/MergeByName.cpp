@@ -235,8 +235,8 @@ void ListFolderInputs(const CMergeByNameSettings& settings, std::vector<CStringA
 
 // Runs one group's job and records the outcome; a successful job's
 // messages go to the report only when asked.
-void RunGroupJob(CRun& run, CMergeByNameSettings& settings, MergeCommand& job, int number,
-                 bool reportMessagesOfSuccess, CStringArrayW& problems, CHtmlReportFile& report) {
+void RunGroupJob(CRun& run, CMergeByNameSettings& settings, MergeCommand& job, int number, bool reportMessagesOfSuccess,
+                 CStringArrayW& problems, CHtmlReportFile& report) {
   CStringW text;
   bool ran = job.Run(run, false);
   if (ran && !job.Report.DroppedInputs.IsEmpty()) {

@@ -215,8 +215,8 @@ bool TocLinkProc(int, int, bool, PDAnnot annot, void* clientData) {
   return true;
 }
 
-BOOL CreateTocDocument(CRun& run, CAcrobatDoc& doc, const CStringW& css, const CStringW& header,
-                       const CStringW& footer, const CStringW& bookmarkTitle, const CStringW& coverPageFile, BOOL pad) {
+BOOL CreateTocDocument(CRun& run, CAcrobatDoc& doc, const CStringW& css, const CStringW& header, const CStringW& footer,
+                       const CStringW& bookmarkTitle, const CStringW& coverPageFile, BOOL pad) {
   if (!doc.GetPDDoc()) return FALSE;
   CAcrobatDoc cover;
   int coverCount = 0;

@@ -32,8 +32,8 @@ void WriteTocItem(CTextFileWrite& file, PDBookmark bookmark, int pageOffset);
 // rewires the contents links and adds a bookmark to the first page when
 // bookmarkTitle is not empty. FALSE when the contents cannot be made or
 // the pages cannot be inserted and rewired.
-BOOL CreateTocDocument(CRun& run, CAcrobatDoc& doc, const CStringW& css, const CStringW& header,
-                       const CStringW& footer, const CStringW& bookmarkTitle, const CStringW& coverPageFile, BOOL pad);
+BOOL CreateTocDocument(CRun& run, CAcrobatDoc& doc, const CStringW& css, const CStringW& header, const CStringW& footer,
+                       const CStringW& bookmarkTitle, const CStringW& coverPageFile, BOOL pad);
 
 // One contents link: a URI "aaaaN" becomes a copy of the action of the
 // bookmark whose dictionary is object N (clientData is the PDDoc), drawn

@@ -217,10 +217,10 @@ TEST_F(MergeInputListTest, InputsCheckedAgainAnswerTheFileAsItIsNow) {
     CRun run;
     ASSERT_TRUE(CanMergeInputFile(run, W(input), pages, noConverters));
     ASSERT_EQ(pages, 2);
-      ASSERT_TRUE(FactsOfPdfInput(run, W(input)).documentCopyable);
+    ASSERT_TRUE(FactsOfPdfInput(run, W(input)).documentCopyable);
     c.change();
-      EXPECT_EQ(CanMergeInputFile(run, W(input), pages, noConverters), c.dialogTakes);
-      const PdfInputFacts facts = FactsOfPdfInput(run, W(input));
+    EXPECT_EQ(CanMergeInputFile(run, W(input), pages, noConverters), c.dialogTakes);
+    const PdfInputFacts facts = FactsOfPdfInput(run, W(input));
     EXPECT_EQ(facts.opens, c.pages > 0);
     EXPECT_EQ(facts.pages, c.pages);
     EXPECT_EQ(facts.documentCopyable, c.runTakes);

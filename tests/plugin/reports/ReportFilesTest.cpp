@@ -237,7 +237,8 @@ TEST_F(ReportFilesTest, ProcessingReportWithPdfCopy) {
   inputs.Add(FromUtf8(input));
   inputs.Add(FromUtf8(folder));
   CRun run;
-  ASSERT_TRUE(WriteProcessingReport(run, FromUtf8(report), u"Merge <Files> & Folders", inputs, FromUtf8(dir.path()), 0));
+  ASSERT_TRUE(
+      WriteProcessingReport(run, FromUtf8(report), u"Merge <Files> & Folders", inputs, FromUtf8(dir.path()), 0));
   EXPECT_EQ(ReadFile(dir / "Report.pdf"), "an older copy");
   ASSERT_TRUE(testsupport::FileExists(dir / "Report_1.pdf"));
   std::string text = testsupport::Run({"pdftotext", "-layout", dir / "Report_1.pdf", "-"}).out;
