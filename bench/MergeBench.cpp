@@ -18,6 +18,7 @@
 #include "BenchSupport.h"
 #include "PluginTestSupport.h"
 #include "app/ProcessSettings.h"
+#include "common/Run.h"
 #include "merge/MergeCommand.h"
 
 namespace fs = std::filesystem;
@@ -69,7 +70,8 @@ bool MergeAll(const std::vector<std::string>& inputs, const std::string& out) {
     entry.LastPage = -1;
     job.AddInput(entry);
   }
-  return job.Run(false);
+  CRun run;
+  return job.Run(run, false);
 }
 
 struct Result {

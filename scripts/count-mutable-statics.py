@@ -30,7 +30,7 @@ import os
 import re
 import sys
 
-MOST = 29
+MOST = 28
 
 
 def strip(text):

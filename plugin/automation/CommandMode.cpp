@@ -428,7 +428,7 @@ RunOutcome CommandModeRenameFilesInFolder(CRun& run, const CStringW& folder, con
 
 // ---- merges
 
-RunOutcome CommandModeMerge(CRun& /*run*/, const CStringW& settings, RunLog& log) {
+RunOutcome CommandModeMerge(CRun& run, const CStringW& settings, RunLog& log) {
   return Guarded(log, [&] {
     if (!FileExists(settings)) {
       AddLogLine(log, u"Settings file does not exist:", settings);
@@ -448,7 +448,7 @@ RunOutcome CommandModeMerge(CRun& /*run*/, const CStringW& settings, RunLog& log
       return RunOutcome::NothingRan;
     }
     command.Output.OpenInViewer = false;
-    const bool merged = command.Run(false);
+    const bool merged = command.Run(run, false);
     // An input left out is named with its reason, and the run is not a
     // success even when the others were merged.
     for (INT_PTR i = 0; i < command.Report.DroppedInputs.GetSize(); ++i)
@@ -472,7 +472,7 @@ RunOutcome CommandModeMerge(CRun& /*run*/, const CStringW& settings, RunLog& log
 namespace {
 
 template <class Settings, class Merge>
-RunOutcome RunMergeByName(const CStringW& settings, RunLog& log, const char16_t* missingLabel,
+RunOutcome RunMergeByName(CRun& run, const CStringW& settings, RunLog& log, const char16_t* missingLabel,
                           const char16_t* usingLabel, Merge&& merge) {
   return Guarded(log, [&] {
     if (!FileExists(settings)) {
@@ -489,7 +489,7 @@ RunOutcome RunMergeByName(const CStringW& settings, RunLog& log, const char16_t*
     // The merges answer true also when a job failed (an output refused or
     // not written, an input left out) or nothing was merged: the run
     // counts that as failed, and names the inputs left out.
-    const bool ran = merge(record, problems);
+    const bool ran = merge(run, record, problems);
     for (INT_PTR i = 0; i < problems.GetSize(); ++i)
       if (problems[i].Find(kNotMergedLabel) == 0)
         AddLogLine(log, u"Input file was not merged:", problems[i].Mid(CStringW(kNotMergedLabel).GetLength()));
@@ -506,16 +506,19 @@ RunOutcome RunMergeByName(const CStringW& settings, RunLog& log, const char16_t*
 
 }  // namespace
 
-RunOutcome CommandModeMergeFolders(CRun& /*run*/, const CStringW& settings, RunLog& log) {
-  return RunMergeByName<CMergeByNameSettings>(
-      settings, log, u"Settings file does not exist", u"Using settings file",
-      [](CMergeByNameSettings& record, CStringArrayW& problems) { return MergeFromFolders(record, problems, 0); });
+RunOutcome CommandModeMergeFolders(CRun& run, const CStringW& settings, RunLog& log) {
+  return RunMergeByName<CMergeByNameSettings>(run, settings, log, u"Settings file does not exist", u"Using settings file",
+                                              [](CRun& jobRun, CMergeByNameSettings& record, CStringArrayW& problems) {
+                                                return MergeFromFolders(jobRun, record, problems, 0);
+                                              });
 }
 
-RunOutcome CommandModeMergeSimilar(CRun& /*run*/, const CStringW& settings, RunLog& log) {
-  return RunMergeByName<CMergeSimilarSettings>(
-      settings, log, u"Settings file does not exist:", u"Using settings file:",
-      [](CMergeSimilarSettings& record, CStringArrayW& problems) { return MergeSimilarFiles(record, problems, 0); });
+RunOutcome CommandModeMergeSimilar(CRun& run, const CStringW& settings, RunLog& log) {
+  return RunMergeByName<CMergeSimilarSettings>(run, settings, log, u"Settings file does not exist:",
+                                               u"Using settings file:",
+                                               [](CRun& jobRun, CMergeSimilarSettings& record, CStringArrayW& problems) {
+                                                 return MergeSimilarFiles(jobRun, record, problems, 0);
+                                               });
 }
 
 RunOutcome CommandModeMergeControlFile(CRun& run, const CStringW& settings, RunLog& log) {
@@ -537,7 +540,7 @@ RunOutcome CommandModeMergeControlFile(CRun& run, const CStringW& settings, RunL
     }
     // A job that failed (an output refused or not written, an input left
     // out) fails the run.
-    const bool ran = RunMergeControlFile(control, nullptr);
+    const bool ran = RunMergeControlFile(run, control, nullptr);
     for (INT_PTR i = 0; i < control.DroppedInputs.GetSize(); ++i)
       AddLogLine(log, u"Input file was not merged:", control.DroppedInputs[i]);
     // The names the outputs got, which runs beside this one may have made

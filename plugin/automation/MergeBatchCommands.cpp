@@ -1,6 +1,7 @@
 #include "automation/MergeBatchCommands.h"
 
 #include "common/CabinetAccess.h"
+#include "common/Run.h"
 #include "merge/DlgCombineDocuments.h"
 #include "merge/DlgControlFile.h"
 #include "merge/DlgMergeByName.h"
@@ -31,7 +32,9 @@ bool RunMergeByName(ASCab params, Engine engine) {
   Settings settings;
   if (!params || !settings.LoadFromCab(params)) return false;
   CStringArrayW problems;
-  if (!engine(settings, problems, 0)) return false;
+  // Each document the sequence gives is a run of its own.
+  CRun run;
+  if (!engine(run, settings, problems, 0)) return false;
   return MergedEverything(settings);
 }
 
@@ -72,7 +75,9 @@ bool CBatchCommandMerge::ProcessDocument(AVCommand, PDDoc, ASCab params, Progres
   job.Output.OpenInViewer = false;
   // Nobody watches a batch run: a script that never ends must not hold it.
   job.Output.ScriptTimeLimit = CMergeControlFile::kControlFileScriptSeconds;
-  return job.Run(false);
+  // Each document the sequence gives is a run of its own.
+  CRun run;
+  return job.Run(run, false);
 }
 
 // ---- Merge With Control File
@@ -107,8 +112,9 @@ bool CBatchCommandMergeControlFile::ProcessDocument(AVCommand, PDDoc, ASCab para
   CStringArrayW errors;
   if (!CheckMergeControlFile(file, path, errors)) return false;
   // Every job of the file is to be merged; one that failed fails the
-  // command.
-  return RunMergeControlFile(file, nullptr) && MergedEveryJob(file);
+  // command. Each document the sequence gives is a run of its own.
+  CRun run;
+  return RunMergeControlFile(run, file, nullptr) && MergedEveryJob(file);
 }
 
 // ---- Merge Files From Folders

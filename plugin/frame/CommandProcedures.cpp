@@ -269,9 +269,10 @@ void MergeIntoSingleProc(void*) {
   if (dialog.DoModal() != IDOK) return;
   PumpPendingMessages(nullptr);
   AVSysSetWaitCursor(true, 0);
+  CRun run;
   // The run says true only for an output built and, when it is to be
   // saved, saved.
-  bool merged = job.Run(true);
+  bool merged = job.Run(run, true);
   AVSysSetWaitCursor(false, 0);
   if (merged && !job.Report.DroppedInputs.IsEmpty()) {
     // An input left out fails the merge, and a failed merge leaves no
@@ -381,8 +382,9 @@ void MergeByNameProc(Settings& stored, Engine engine) {
   if (dialog.DoModal() != IDOK) return;
   CopySettingsThroughCab(stored, dialog.m_settings);
   AVSysSetWaitCursor(true, 0);
+  CRun run;
   CStringArrayW problems;
-  bool done = engine(stored, problems, 1);
+  bool done = engine(run, stored, problems, 1);
   AVSysSetWaitCursor(false, 0);
   PumpPendingMessages(nullptr);
   // The results name what failed; the run is not a success. A report not
@@ -418,7 +420,8 @@ void MergeControlFileProc(void*) {
   GetLastUsedControlFile() = dialog.m_controlFilePath;
   CCustomMonitor monitor;
   monitor.Create(nullptr);
-  bool done = RunMergeControlFile(file, &monitor);
+  CRun run;
+  bool done = RunMergeControlFile(run, file, &monitor);
   monitor.Hide();
   // A job that failed fails the item, whatever the summary counts, and so
   // does a report asked for and not written; a stop is no failure.
@@ -491,8 +494,9 @@ void MergeSubfoldersProc(void*) {
   CCustomMonitor monitor;
   monitor.Create(nullptr);
   CStringArrayW outputs;
+  CRun run;
   // The count of outputs made, not whether the walk ran.
-  int merged = MergeSubfolders(s.job, &monitor, s.inputFolder, s.saveInInputFolders, outputs);
+  int merged = MergeSubfolders(run, s.job, &monitor, s.inputFolder, s.saveInInputFolders, outputs);
   monitor.Hide();
   CStringA text;
   text.Format("%d files have been merged.", merged);

@@ -9,6 +9,7 @@
 #include "common/Filename.h"
 #include "common/HelpFile.h"
 #include "common/HostOwners.h"
+#include "common/Run.h"
 #include "common/SettingsWrites.h"
 #include "common/SystemUtils.h"
 #include "controls/HyperLink.h"
@@ -364,10 +365,12 @@ void CDlgCombineDocuments::OnAddDocuments() {
   int insertAt = selected >= 0 ? selected + 1 : -1;
   int lastInserted = -1, added = 0;
   CStringArrayW refused;
+  // The files chosen are checked as one request.
+  CRun run;
   for (INT_PTR i = 0; i < paths.GetSize(); ++i) {
     CCombineEntry input = NewInput(paths[i]);
     int pages = 0;
-    if (!CanMergeInputFile(paths[i], pages, m_converterExtensions)) {
+    if (!CanMergeInputFile(run, paths[i], pages, m_converterExtensions)) {
       // Each with its own reason: a file that does not open is no matter
       // of permissions.
       refused.Add(paths[i] + u": " + WhyNotMergeable(paths[i]));
@@ -526,7 +529,8 @@ void CDlgCombineDocuments::OnImport() {
   const CStringW path = chooser.GetPathName();
   INT_PTR before = m_job.Inputs.GetSize();
   CProblemDescriptionArray problems;
-  if (!ReadMergeInputListFile(path, m_job.Inputs, problems)) {
+  CRun run;
+  if (!ReadMergeInputListFile(run, path, m_job.Inputs, problems)) {
     AfxMessageBox("Error opening input file.", MB_OK);
     return;
   }

@@ -7,6 +7,7 @@
 #include "common/Filename.h"
 #include "common/HelpFile.h"
 #include "common/QuirnelApp.h"
+#include "common/Run.h"
 #include "common/SystemUtils.h"
 #include "controls/HyperLink.h"
 #include "document/AcrobatDoc.h"
@@ -469,7 +470,8 @@ void InsertPagesIntoMultipleDocuments(void*) {
   dialog.SetSettings(settings, sources);
   if (dialog.DoModal() != IDOK) return;
   dialog.GetSettings(settings, sources);
-  InsertPagesIntoMultipleDocuments(picker.m_entries, sources, settings);
+  CRun run;
+  InsertPagesIntoMultipleDocuments(run, picker.m_entries, sources, settings);
 }
 
 // ---------------------------------------------------------------------------

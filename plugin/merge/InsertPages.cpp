@@ -5,6 +5,7 @@
 #include "common/Filename.h"
 #include "common/ProgressMonitor.h"
 #include "common/QuirnelApp.h"
+#include "common/Run.h"
 #include "common/SystemUtils.h"
 #include "common/UniqueNames.h"
 #include "document/AcrobatDoc.h"
@@ -42,8 +43,8 @@ InsertPagesSettings& GetInsertPagesSettings() { return GetRemembered<InsertPages
 
 CStringArrayW& GetInsertPagesSources() { return GetRemembered<InsertPagesSources>().sources; }
 
-bool InsertPagesIntoDocument(const CStringW& target, const CStringArrayW& sources, const InsertPagesSettings& settings,
-                             CHtmlReportFile& report, CStringW& message) {
+bool InsertPagesIntoDocument(CRun& run, const CStringW& target, const CStringArrayW& sources,
+                             const InsertPagesSettings& settings, CHtmlReportFile& report, CStringW& message) {
   CAcrobatDoc doc;
   if (!doc.OpenDocument(target)) return Fail(report, message, WithPath(u"Cannot open target file: %s.", target));
   CMergeInputSet sourceFiles;
@@ -81,14 +82,19 @@ bool InsertPagesIntoDocument(const CStringW& target, const CStringArrayW& source
   CStringW output = folder + kPathSeparator + name + u".pdf";
   // Claimed, not merely found free: runs beside this one may save a target
   // of the same name into the folder, and the later save would replace the
-  // earlier one's output.
-  COutputNameClaims claims;
-  if (!settings.AllowOverwrite) claims.ClaimCopyName(output);
+  // earlier one's output. Targets of one name from several folders meet in
+  // the output folder: overwriting replaces what stood there before the
+  // run, never the output of an earlier target.
+  COutputNameClaims& claims = run.Claims();
+  const CStringW asked = output;
+  if (!settings.AllowOverwrite || !claims.ClaimToReplace(output)) claims.ClaimCopyName(output);
   if (report.IsOpen()) {
     CStringW text;
     text.Format(u"%s, From: %s, Saved as:%s", target.GetString(), sources.GetSize() > 0 ? sources[0].GetString() : u"",
                 output.GetString());
     report.WriteValue(u"Insert into", text);
+    const CStringW kept = claims.KeptLine(asked, output);
+    if (!kept.IsEmpty()) report.WriteValue(u"Kept", kept);
   }
   // Replacing the target is what the user asked for with these options;
   // replacing a source file never is.
@@ -100,8 +106,7 @@ bool InsertPagesIntoDocument(const CStringW& target, const CStringArrayW& source
   return true;
 }
 
-CStringW GetInsertPagesReportPath(const InsertPagesSettings& settings, const CStringArrayW& sources,
-                                  COutputNameClaims& claims) {
+CStringW GetInsertPagesReportPath(CRun& run, const InsertPagesSettings& settings, const CStringArrayW& sources) {
   CStringW path;
   if (!settings.OutputFolder.IsEmpty()) {
     CStringW folder = settings.OutputFolder;
@@ -114,7 +119,7 @@ CStringW GetInsertPagesReportPath(const InsertPagesSettings& settings, const CSt
   }
   // Claimed like the outputs' names, so that runs at once into one folder
   // each keep their report.
-  claims.ClaimCopyName(path);
+  run.Claims().ClaimCopyName(path);
   return path;
 }
 
@@ -131,20 +136,19 @@ CStringW FormatInsertPagesErrorReport(const InsertPagesResult& result) {
   return text;
 }
 
-void InsertPagesIntoTargets(const CStringArrayW& targets, const CStringArrayW& sources,
+void InsertPagesIntoTargets(CRun& run, const CStringArrayW& targets, const CStringArrayW& sources,
                             const InsertPagesSettings& settings, CProgressMonitorWrapper* monitor,
                             InsertPagesResult& result) {
   result = InsertPagesResult();
   result.targets = static_cast<int>(targets.GetSize());
   CHtmlReportFile report;
-  COutputNameClaims claims;
   if (settings.CreateReport) {
-    result.reportPath = GetInsertPagesReportPath(settings, sources, claims);
+    result.reportPath = GetInsertPagesReportPath(run, settings, sources);
     if (result.reportPath.IsEmpty() || !report.Create(result.reportPath, u"Folinar Insert Pages into Files Report",
                                                       u"Folinar Insert Pages into Files Report")) {
       AVAlertNote("Cannot create processing report file.");
       // The empty file that held the name goes.
-      if (!result.reportPath.IsEmpty()) claims.Release(result.reportPath);
+      if (!result.reportPath.IsEmpty()) run.Claims().Release(result.reportPath);
       result.reportPath.Empty();
     } else {
       report.WriteSection(u"Processing Records");
@@ -164,7 +168,7 @@ void InsertPagesIntoTargets(const CStringArrayW& targets, const CStringArrayW& s
     }
     PumpPendingMessages(nullptr);
     CStringW message;
-    if (InsertPagesIntoDocument(targets[i], sources, settings, report, message)) ++result.succeeded;
+    if (InsertPagesIntoDocument(run, targets[i], sources, settings, report, message)) ++result.succeeded;
     else result.failures.Add(message);
     if (monitor && monitor->IsCancelled()) break;
   }
@@ -175,12 +179,12 @@ void InsertPagesIntoTargets(const CStringArrayW& targets, const CStringArrayW& s
   }
 }
 
-void InsertPagesIntoMultipleDocuments(const CStringArrayW& targets, const CStringArrayW& sources,
+void InsertPagesIntoMultipleDocuments(CRun& run, const CStringArrayW& targets, const CStringArrayW& sources,
                                       const InsertPagesSettings& settings) {
   CCustomMonitor monitor;
   monitor.Create(nullptr);
   InsertPagesResult result;
-  InsertPagesIntoTargets(targets, sources, settings, &monitor, result);
+  InsertPagesIntoTargets(run, targets, sources, settings, &monitor, result);
   if (result.failures.GetSize() > 0) {
     CDlgPlainReport dialog;
     dialog.m_text = FormatInsertPagesErrorReport(result);

@@ -10,7 +10,7 @@
 
 class CHtmlReportFile;
 class CProgressMonitorWrapper;
-class COutputNameClaims;
+class CRun;
 
 struct InsertPagesSettings {
   int InsertPosition = 1;  // 0 before the first page, 2 after Page, else after the last
@@ -32,9 +32,12 @@ InsertPagesSettings& GetInsertPagesSettings();
 CStringArrayW& GetInsertPagesSources();
 
 // One target: false with the message at the first failure (the target is
-// then not saved).
-bool InsertPagesIntoDocument(const CStringW& target, const CStringArrayW& sources, const InsertPagesSettings& settings,
-                             CHtmlReportFile& report, CStringW& message);
+// then not saved). The output's name is claimed in the run's claims: with
+// overwriting, only a file that stood there before the run is replaced (the
+// target itself, say), never an output the run wrote; otherwise, and where
+// the run's clock cannot tell, the output takes a copy name (" (1)").
+bool InsertPagesIntoDocument(CRun& run, const CStringW& target, const CStringArrayW& sources,
+                             const InsertPagesSettings& settings, CHtmlReportFile& report, CStringW& message);
 
 // What a run over many targets gave.
 struct InsertPagesResult {
@@ -45,19 +48,18 @@ struct InsertPagesResult {
 };
 
 // The report path ("Insert Pages Report.htm" in the output folder, else
-// beside the first source), made unique and claimed for the run; empty
-// when there is no folder.
-CStringW GetInsertPagesReportPath(const InsertPagesSettings& settings, const CStringArrayW& sources,
-                                  COutputNameClaims& claims);
+// beside the first source), made unique and claimed in the run's claims;
+// empty when there is no folder.
+CStringW GetInsertPagesReportPath(CRun& run, const InsertPagesSettings& settings, const CStringArrayW& sources);
 // The plain-text error report of the failures.
 CStringW FormatInsertPagesErrorReport(const InsertPagesResult& result);
 // Runs every target with the progress monitor (none: no progress, no
 // cancel) and the report when the settings ask for one.
-void InsertPagesIntoTargets(const CStringArrayW& targets, const CStringArrayW& sources,
+void InsertPagesIntoTargets(CRun& run, const CStringArrayW& targets, const CStringArrayW& sources,
                             const InsertPagesSettings& settings, CProgressMonitorWrapper* monitor,
                             InsertPagesResult& result);
 // The menu's run once targets, sources and settings are chosen: progress
 // window, then the error report or the success note, and the report
 // opened when there is one.
-void InsertPagesIntoMultipleDocuments(const CStringArrayW& targets, const CStringArrayW& sources,
+void InsertPagesIntoMultipleDocuments(CRun& run, const CStringArrayW& targets, const CStringArrayW& sources,
                                       const InsertPagesSettings& settings);

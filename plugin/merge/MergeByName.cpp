@@ -7,6 +7,7 @@
 
 #include "common/FileOps.h"
 #include "common/Filename.h"
+#include "common/Run.h"
 #include "common/StringUtils.h"
 #include "common/SystemUtils.h"
 #include "common/TextFile.h"
@@ -46,11 +47,12 @@ CStringW SideFilePath(const CMergeByNameSettings& settings, const char16_t* name
 
 // The shared cover page: the summary page and its PDF form beside it, both
 // remembered as written by a merge.
-void WriteMergeCoverPage(const CMergeByNameSettings& settings, const CMergeInputSet& inputs, COutputNameClaims& claims,
+void WriteMergeCoverPage(CRun& run, const CMergeByNameSettings& settings, const CMergeInputSet& inputs,
                          const char16_t* title, int show) {
+  COutputNameClaims& claims = run.Claims();
   const CStringW path = SideFilePath(settings, u"CoverPage.htm", inputs, claims);
   CStringW pdfPath;
-  if (!WriteProcessingReport(path, title, settings.InputFolders, OutputFolderOf(settings), show, &pdfPath)) {
+  if (!WriteProcessingReport(run, path, title, settings.InputFolders, OutputFolderOf(settings), show, &pdfPath)) {
     // A page that could not be written leaves no empty file behind.
     claims.Release(path);
     if (!FileExists(path)) return;
@@ -187,15 +189,13 @@ bool CreateByNameReport(CMergeByNameSettings& settings, const CMergeInputSet& in
   return true;
 }
 
-void WriteSimilarMergeCover(const CMergeByNameSettings& settings, const CMergeInputSet& inputs,
-                            COutputNameClaims& claims, int show) {
-  if (settings.CreateCoverPage) WriteMergeCoverPage(settings, inputs, claims, u"Cover Page: Merge Documents", show);
+void WriteSimilarMergeCover(CRun& run, const CMergeByNameSettings& settings, const CMergeInputSet& inputs, int show) {
+  if (settings.CreateCoverPage) WriteMergeCoverPage(run, settings, inputs, u"Cover Page: Merge Documents", show);
 }
 
-void WriteFolderMergeCover(const CMergeByNameSettings& settings, const CMergeInputSet& inputs,
-                           COutputNameClaims& claims, int show) {
+void WriteFolderMergeCover(CRun& run, const CMergeByNameSettings& settings, const CMergeInputSet& inputs, int show) {
   if (settings.CreateCoverPage)
-    WriteMergeCoverPage(settings, inputs, claims, u"Merge Documents From Multiple Folders Cover Page", show);
+    WriteMergeCoverPage(run, settings, inputs, u"Merge Documents From Multiple Folders Cover Page", show);
 }
 
 bool WriteSimilarMergeReportHeader(CMergeByNameSettings& settings, const CMergeInputSet& inputs,
@@ -235,10 +235,10 @@ void ListFolderInputs(const CMergeByNameSettings& settings, std::vector<CStringA
 
 // Runs one group's job and records the outcome; a successful job's
 // messages go to the report only when asked.
-void RunGroupJob(CMergeByNameSettings& settings, MergeCommand& job, int number, bool reportMessagesOfSuccess,
-                 COutputNameClaims& claims, CStringArrayW& problems, CHtmlReportFile& report) {
+void RunGroupJob(CRun& run, CMergeByNameSettings& settings, MergeCommand& job, int number, bool reportMessagesOfSuccess,
+                 CStringArrayW& problems, CHtmlReportFile& report) {
   CStringW text;
-  bool ran = job.Run(false);
+  bool ran = job.Run(run, false);
   if (ran && !job.Report.DroppedInputs.IsEmpty()) {
     // An input left out fails the job, and a failed job leaves no output.
     ran = false;
@@ -269,7 +269,7 @@ void RunGroupJob(CMergeByNameSettings& settings, MergeCommand& job, int number, 
       for (INT_PTR m = 0; m < job.Report.Messages.GetSize(); ++m) report.WriteError(job.Report.Messages[m]);
     }
     ++settings.NumFailed;
-    claims.Release(job.Output.OutputFilePath);
+    run.Claims().Release(job.Output.OutputFilePath);
   }
   problems.Append(job.Report.Messages);
 }
@@ -375,17 +375,17 @@ void GatherSimilar(const CMergeSimilarSettings& settings, CStringArrayW& candida
 
 }  // namespace
 
-bool MergeSimilarFiles(CMergeSimilarSettings& settings, CStringArrayW& problems, int showCover) {
+bool MergeSimilarFiles(CRun& run, CMergeSimilarSettings& settings, CStringArrayW& problems, int showCover) {
   settings.LastOutputFiles.RemoveAll();
   if (!HasNameComparison(settings, problems)) return false;
   if (!HasOutputFolder(settings, problems)) return false;
   CStringArrayW candidates;
   ListCandidates(settings, candidates);
   CMergeInputSet inputs;
-  COutputNameClaims claims;
+  COutputNameClaims& claims = run.Claims();
   inputs.AddAll(candidates);
 
-  WriteSimilarMergeCover(settings, inputs, claims, showCover);
+  WriteSimilarMergeCover(run, settings, inputs, showCover);
   CHtmlReportFile report;
   WriteSimilarMergeReportHeader(settings, inputs, claims, report, problems);
   settings.NumCreated = 0;
@@ -415,7 +415,7 @@ bool MergeSimilarFiles(CMergeSimilarSettings& settings, CStringArrayW& problems,
     if (!PlaceOutput(settings, name, inputs, claims, outputPath, problems, report)) continue;
     PrepareJob(settings, job, outputPath);
     job.Bookmarks.BookmarkEachFile = settings.AddBookmarks;
-    RunGroupJob(settings, job, static_cast<int>(n + 1), true, claims, problems, report);
+    RunGroupJob(run, settings, job, static_cast<int>(n + 1), true, problems, report);
   }
   progress.End();
   CloseReport(settings, report, problems);
@@ -472,7 +472,7 @@ void AddClosestFiles(const CMergeByNameSettings& settings, const std::vector<CSt
 
 }  // namespace
 
-bool MergeFromFolders(CMergeByNameSettings& settings, CStringArrayW& problems, int showCover) {
+bool MergeFromFolders(CRun& run, CMergeByNameSettings& settings, CStringArrayW& problems, int showCover) {
   settings.LastOutputFiles.RemoveAll();
   if (!HasOutputFolder(settings, problems)) return false;
   const INT_PTR count = settings.InputFolders.GetSize();
@@ -480,10 +480,10 @@ bool MergeFromFolders(CMergeByNameSettings& settings, CStringArrayW& problems, i
   std::vector<bool> isFolder;
   ListFolderInputs(settings, lists, isFolder);
   CMergeInputSet inputs;
-  COutputNameClaims claims;
+  COutputNameClaims& claims = run.Claims();
   for (const CStringArrayW& list : lists) inputs.AddAll(list);
 
-  WriteFolderMergeCover(settings, inputs, claims, showCover);
+  WriteFolderMergeCover(run, settings, inputs, showCover);
   CHtmlReportFile report;
   WriteFolderMergeReportHeader(settings, inputs, claims, report, problems);
   settings.NumCreated = 0;
@@ -515,7 +515,7 @@ bool MergeFromFolders(CMergeByNameSettings& settings, CStringArrayW& problems, i
     CStringW outputPath;
     if (!PlaceOutput(settings, GetFileNameWithoutExt(file), inputs, claims, outputPath, problems, report)) continue;
     PrepareJob(settings, job, outputPath);
-    RunGroupJob(settings, job, static_cast<int>(k + 1), false, claims, problems, report);
+    RunGroupJob(run, settings, job, static_cast<int>(k + 1), false, problems, report);
   }
   progress.End();
   CloseReport(settings, report, problems);

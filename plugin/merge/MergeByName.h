@@ -7,14 +7,16 @@
 #include "merge/MergeByNameSettings.h"
 
 class CHtmlReportFile;
+class CRun;
 
 // False only when the comparison expression is required and empty or
 // invalid, or (without an expression) fewer than one character is to be
 // compared, or there is no output folder; nothing is written then. Fills
-// the record's results.
-bool MergeSimilarFiles(CMergeSimilarSettings& settings, CStringArrayW& problems, int showCover);
+// the record's results. Every name the merge writes is claimed in the run's
+// claims.
+bool MergeSimilarFiles(CRun& run, CMergeSimilarSettings& settings, CStringArrayW& problems, int showCover);
 // False when there is no output folder or the first input is not a folder.
-bool MergeFromFolders(CMergeByNameSettings& settings, CStringArrayW& problems, int showCover);
+bool MergeFromFolders(CRun& run, CMergeByNameSettings& settings, CStringArrayW& problems, int showCover);
 
 // Whether a finished merge by names did all it was asked: at least one
 // output made, none failed, and the report written when one was asked for. The merges answer true also when jobs

@@ -7,6 +7,7 @@
 #include "common/CabinetAccess.h"
 #include "common/HostOwners.h"
 #include "common/QuirnelApp.h"
+#include "common/Run.h"
 #include "common/SettingsFields.h"
 #include "common/UniqueNames.h"
 #include "reports/HtmlReportFile.h"
@@ -145,13 +146,16 @@ void MergeCommand::AddMessage(const CStringW& text) {
   if (Feedback.MessageProc) Feedback.MessageProc(text, Feedback.MessageUserData);
 }
 
-bool CreateControlFileReport(const CStringW& folder, CHtmlReportFile& report, CStringW& path) {
+bool CreateControlFileReport(CRun& run, const CStringW& folder, CHtmlReportFile& report, CStringW& path) {
   if (folder.IsEmpty()) return false;
   path = folder + u"ReportFile.htm";
   // Control files run at once into one folder each keep their report.
-  COutputNameClaims claims;
+  COutputNameClaims& claims = run.Claims();
   claims.ClaimFileName(path);
-  return report.Create(path, u"Merge Files Using Control File", u"Merge Files Using Control File Processing Report");
+  if (report.Create(path, u"Merge Files Using Control File", u"Merge Files Using Control File Processing Report"))
+    return true;
+  claims.Release(path);
+  return false;
 }
 
 namespace {

@@ -9,6 +9,7 @@
 
 #include "HostAPI.h"
 #include "base/CString.h"
+#include "common/Run.h"
 #include "document/AcrobatDoc.h"
 #include "document/SecuritySettings.h"
 #include "merge/CombineEntry.h"
@@ -122,11 +123,14 @@ class MergeCommand {
   void DropInput(const CStringW& path, const CStringW& reason);
 
   // True when an output with at least one page was built; a failed save is
-  // a failure too (the inputs are then neither copied nor moved).
-  bool Run(bool interactive);
-  bool MergeIntoPortfolio(bool interactive);
-  bool WriteDocPageIndex(CAcrobatDoc& output);
-  bool PostProcessInputs(const CCombineEntryArray& inputs, CStringArrayW& messages);
+  // a failure too (the inputs are then neither copied nor moved). The names
+  // the job takes (converted inputs, the page index, the inputs copied or
+  // moved) are claimed in the run's claims; the output's own name is the
+  // caller's to choose and claim.
+  bool Run(CRun& run, bool interactive);
+  bool MergeIntoPortfolio(CRun& run, bool interactive);
+  bool WriteDocPageIndex(CRun& run, CAcrobatDoc& output);
+  bool PostProcessInputs(CRun& run, const CCombineEntryArray& inputs, CStringArrayW& messages);
   // Output.RecordOutputs, or any input is a folder.
   bool ShouldRecordOutputs() const;
 
@@ -142,13 +146,14 @@ class MergeCommand {
  private:
   // listed receives every user's file the inputs name or the folder scans
   // find, merged or not.
-  bool ExpandInputs(bool interactive, const CStringArrayW& extensions, CCombineEntryArray& expanded,
+  bool ExpandInputs(CRun& run, bool interactive, const CStringArrayW& extensions, CCombineEntryArray& expanded,
                     CStringArrayW& converted, CMergeInputSet& listed);
   struct InputExpansion;
   void AddExpanded(InputExpansion& expansion, CCombineEntry entry) const;
   void ExpandFolderInput(InputExpansion& expansion, const CCombineEntry& input);
   void ExpandFileInput(InputExpansion& expansion, CCombineEntry& input);
-  bool ConvertInput(const CStringW& path, CStringW& pdfPath, int& pageCount, const CStringArrayW& extensions);
+  bool ConvertInput(CRun& run, const CStringW& path, CStringW& pdfPath, int& pageCount,
+                    const CStringArrayW& extensions);
   void ShowResult(CAcrobatDoc& output, bool saved);
 };
 
@@ -158,16 +163,17 @@ constexpr int kMaxRepeatedPages = 100000;
 
 // True for a PDF that opens and may be changed, or for a file whose
 // extension is one of the convertible ones (compared without case).
-bool IsMergeableInputFile(const CStringW& path, const CStringArrayW& extensions);
+bool IsMergeableInputFile(CRun& run, const CStringW& path, const CStringArrayW& extensions);
 // Why an input that is not mergeable is left out, as far as can be told:
 // the file is missing, the reason it does not open (a password, no PDF,
 // damaged past repair, a repair that found no page), its security
 // settings, or no converter for it.
 CStringW WhyNotMergeable(const CStringW& path);
 
-// "<folder>ReportFile.htm", made unique, created as the control-file
-// report; false for an empty folder.
-bool CreateControlFileReport(const CStringW& folder, CHtmlReportFile& report, CStringW& path);
+// "<folder>ReportFile.htm", made unique and claimed in the run's claims,
+// created as the control-file report; false for an empty folder or a
+// report that cannot be created (its name is then given back).
+bool CreateControlFileReport(CRun& run, const CStringW& folder, CHtmlReportFile& report, CStringW& path);
 
 // Process-wide objects of merging: the last-used job and the remembered
 // input folders of the merge dialogs.

@@ -148,8 +148,9 @@ bool ParseControlPage(const CStringW& value, CStringW& startPage);
 
 // Runs every job of a parsed or checked file in order with the processing
 // report, without reading the file again, until the user cancels or a stop
-// signal arrives (Cancelled). False only when the file holds no job.
-bool RunMergeControlFile(CMergeControlFile& file, CProgressMonitorWrapper* monitor = nullptr);
+// signal arrives (Cancelled). False only when the file holds no job. The
+// jobs' outputs and the report take their names in the run's claims.
+bool RunMergeControlFile(CRun& run, CMergeControlFile& file, CProgressMonitorWrapper* monitor = nullptr);
 // Whether a run merged every job of the file; the run answers true whatever
 // the single jobs did, so its unattended callers judge it by this.
 bool MergedEveryJob(const CMergeControlFile& file);

@@ -7,6 +7,7 @@
 #include "common/FileOps.h"
 #include "common/Filename.h"
 #include "common/ProgressMonitor.h"
+#include "common/Run.h"
 #include "common/SystemUtils.h"
 #include "common/UniqueNames.h"
 #include "merge/MergeControlFile.h"
@@ -72,8 +73,8 @@ void CollectJobInputs(const ControlFileJob& job, CMergeInputSet& inputs) {
 // One run of a control file: the report, then each job as it comes.
 class ControlFileRun {
  public:
-  ControlFileRun(CMergeControlFile& file, CProgressMonitorWrapper* monitor, int count)
-      : m_file(file), m_monitor(monitor), m_count(count) {}
+  ControlFileRun(CRun& run, CMergeControlFile& file, CProgressMonitorWrapper* monitor, int count)
+      : m_run(run), m_claims(run.Claims()), m_file(file), m_monitor(monitor), m_count(count) {}
 
   void Start();
   // False once the run is to stop (a cancel or a stop signal).
@@ -90,14 +91,15 @@ class ControlFileRun {
   // The dialog's Cancel, or SIGINT/SIGTERM through the host's check.
   bool Stopped() const { return (m_monitor && m_monitor->IsCancelled()) || HostCancelRequested(); }
 
+  CRun& m_run;
+  // The names the jobs take, the run's: overwriting replaces what stood
+  // there before the run, never an output of an earlier job.
+  COutputNameClaims& m_claims;
   CMergeControlFile& m_file;
   CProgressMonitorWrapper* m_monitor;
   const int m_count;
   int m_number = 0;
   CHtmlReportFile m_report;
-  // The names the jobs take: overwriting replaces what stood there before
-  // the run, never an output of an earlier job.
-  COutputNameClaims m_claims;
 };
 
 void ControlFileRun::Start() {
@@ -116,7 +118,7 @@ void ControlFileRun::Start() {
       AddTrailingSlash(m_file.FirstOutputFolder);
     }
     if (m_file.ReportFilePath.IsEmpty()) {
-      CreateControlFileReport(m_file.FirstOutputFolder, m_report, m_file.ReportFilePath);
+      CreateControlFileReport(m_run, m_file.FirstOutputFolder, m_report, m_file.ReportFilePath);
     } else {
       // Never written over a file the jobs read, nor over one another run
       // wrote after this one began (a link standing there is replaced, never
@@ -167,7 +169,7 @@ bool ControlFileRun::Job(MergeCommand& job) {
   }
   // Later control files may find this output by a pattern in its folder.
   job.Output.RecordOutputs = true;
-  bool ran = job.Run(false);
+  bool ran = job.Run(m_run, false);
   m_file.DroppedInputs.Append(job.Report.DroppedInputs);
   if (ran && job.Report.Messages.GetSize() == 0) {
     m_report.WriteMessage(Line(u"Document has been merged successfully: %s", job.Output.OutputFilePath));
@@ -228,7 +230,7 @@ void ControlFileRun::Finish() {
 
 }  // namespace
 
-bool RunMergeControlFile(CMergeControlFile& file, CProgressMonitorWrapper* monitor) {
+bool RunMergeControlFile(CRun& run, CMergeControlFile& file, CProgressMonitorWrapper* monitor) {
   const int count = static_cast<int>(file.Jobs.size());
   if (count == 0) return false;
   CMergeInputSet inputs;
@@ -243,9 +245,9 @@ bool RunMergeControlFile(CMergeControlFile& file, CProgressMonitorWrapper* monit
       return true;
     }
   }
-  ControlFileRun run(file, monitor, count);
-  run.Inputs = std::move(inputs);
-  run.Start();
+  ControlFileRun control(run, file, monitor, count);
+  control.Inputs = std::move(inputs);
+  control.Start();
   // Without merge jobs made by the parse, each job is made as it runs and
   // is gone before the next.
   const bool held = file.Commands.size() == file.Jobs.size();
@@ -254,11 +256,11 @@ bool RunMergeControlFile(CMergeControlFile& file, CProgressMonitorWrapper* monit
   bool stopped = false;
   for (int i = 0; i < count && !stopped; ++i) {
     std::unique_ptr<MergeCommand> made = held ? nullptr : maker->Make(file.Jobs[i]);
-    stopped = !run.Job(held ? *file.Commands[i] : *made);
+    stopped = !control.Job(held ? *file.Commands[i] : *made);
   }
   // The stop may come after the last job has run.
-  if (!stopped && HostCancelRequested()) run.Cancel();
-  run.Finish();
+  if (!stopped && HostCancelRequested()) control.Cancel();
+  control.Finish();
   return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include "common/FileOps.h"
 #include "common/Filename.h"
+#include "common/Run.h"
 #include "common/StringUtils.h"
 #include "common/TextFile.h"
 #include "document/AcrobatDoc.h"
@@ -144,8 +145,8 @@ CStringW Field(const CStringW& text, bool mayReadAsKey = true) {
 
 class ListReader {
  public:
-  ListReader(const CStringW& path, CCombineEntryArray& inputs, CProblemDescriptionArray& problems)
-      : m_path(path), m_inputs(inputs), m_problems(problems) {
+  ListReader(CRun& run, const CStringW& path, CCombineEntryArray& inputs, CProblemDescriptionArray& problems)
+      : m_run(run), m_path(path), m_inputs(inputs), m_problems(problems) {
     m_folder = GetFolderPath(path);
   }
   void Record(const std::vector<ListField>& fields, int line);
@@ -166,6 +167,7 @@ class ListReader {
   void Folder(const std::vector<ListField>& fields, int line);
   bool Page(const ListField& field, const char16_t* which, const CStringW& path, int line, int& page);
 
+  CRun& m_run;
   CStringW m_path;
   CCombineEntryArray& m_inputs;
   CProblemDescriptionArray& m_problems;
@@ -292,7 +294,7 @@ bool ListReader::CheckDocumentPages(int line, CCombineEntry& entry) {
     m_haveExtensions = true;
   }
   int pageCount = -1;
-  if (!CanMergeInputFile(path, pageCount, m_extensions)) {
+  if (!CanMergeInputFile(m_run, path, pageCount, m_extensions)) {
     Problem(u"File not found or is unusable. Please check file permissions.", path, line, true);
     return false;
   }
@@ -365,14 +367,19 @@ struct KnownInput {
   PdfInputFacts facts;
 };
 
+// The inputs a run has opened, by file-system path.
+struct KnownInputs {
+  std::unordered_map<std::string, KnownInput> files;
+};
+
 // Inputs whose facts are kept: far more than a merge takes, few enough to
-// keep a long-running process (the watch folder) small.
+// keep a long run (the watch folder's) small.
 constexpr size_t kMostKnownInputs = 100000;
 
 }  // namespace
 
-PdfInputFacts FactsOfPdfInput(const CStringW& path) {
-  static std::unordered_map<std::string, KnownInput> known;
+PdfInputFacts FactsOfPdfInput(CRun& run, const CStringW& path) {
+  std::unordered_map<std::string, KnownInput>& known = run.Cache<KnownInputs>().files;
   const std::string file = FsPathFromWin(path);
   FileStatus status;
   const bool steady = GetFileStatus(file, status) && status.steady;
@@ -398,11 +405,11 @@ PdfInputFacts FactsOfPdfInput(const CStringW& path) {
   return facts;
 }
 
-bool CanMergeInputFile(const CStringW& path, int& pageCount, const CStringArrayW& converterExtensions) {
+bool CanMergeInputFile(CRun& run, const CStringW& path, int& pageCount, const CStringArrayW& converterExtensions) {
   pageCount = -1;
   if (IsFolder(path) || !FileExists(path)) return false;
   if (IsPdfFile(path)) {
-    const PdfInputFacts facts = FactsOfPdfInput(path);
+    const PdfInputFacts facts = FactsOfPdfInput(run, path);
     if (!facts.opens) return false;
     pageCount = facts.pages;
     return facts.pagesCopyable;
@@ -465,10 +472,11 @@ bool WriteMergeInputListFile(const CStringW& path, const CCombineEntryArray& inp
   }
 }
 
-bool ReadMergeInputListFile(const CStringW& path, CCombineEntryArray& inputs, CProblemDescriptionArray& problems) {
+bool ReadMergeInputListFile(CRun& run, const CStringW& path, CCombineEntryArray& inputs,
+                            CProblemDescriptionArray& problems) {
   CTextFileRead file;
   if (!file.Open(path.GetString())) return false;
-  ListReader reader(path, inputs, problems);
+  ListReader reader(run, path, inputs, problems);
   try {
     CStringW line;
     int lineNumber = 0;

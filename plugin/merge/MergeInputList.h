@@ -25,6 +25,8 @@
 #include "mfc/Collections.h"
 #include "reports/ReportDialogs.h"
 
+class CRun;
+
 typedef CArray<CProblemDescription, const CProblemDescription&> CProblemDescriptionArray;
 
 // Writes the inputs (new file); false when it cannot be written.
@@ -32,15 +34,17 @@ bool WriteMergeInputListFile(const CStringW& path, const CCombineEntryArray& inp
 // Appends the inputs the file lists; every problem met (with its line) is
 // added to problems, as an error when the line gave no input, as a warning
 // when the input was added with a correction. False only when the file
-// cannot be opened or read.
-bool ReadMergeInputListFile(const CStringW& path, CCombineEntryArray& inputs, CProblemDescriptionArray& problems);
+// cannot be opened or read. A document listed on many lines is opened once
+// in the run.
+bool ReadMergeInputListFile(CRun& run, const CStringW& path, CCombineEntryArray& inputs,
+                            CProblemDescriptionArray& problems);
 
 // The value of a key standing at the start of one of the line's fields
 // (key compared without letter case), trimmed; empty when absent.
 CStringW GetListKeyValue(const CStringW& line, const CStringW& key);
 // A PDF that opens with copying and access granted (its page count given),
 // or a file of a convertible type (page count -1).
-bool CanMergeInputFile(const CStringW& path, int& pageCount, const CStringArrayW& converterExtensions);
+bool CanMergeInputFile(CRun& run, const CStringW& path, int& pageCount, const CStringArrayW& converterExtensions);
 
 // What opening an input PDF told: whether it opens, its pages, and whether
 // its document and its pages let it be copied.
@@ -50,9 +54,10 @@ struct PdfInputFacts {
   bool documentCopyable = false;  // the document's copy permission
   bool pagesCopyable = false;     // copying of its forms, access to its pages
 };
-// The facts of the PDF at the path. The merge dialog opens each input it
-// is given to tell which can be merged, and the run checks each one again
-// before it merges: an input unchanged since it was last opened (the same
+// The facts of the PDF at the path. A run checks each input before it
+// merges it, and may meet one input many times (in many jobs, on many lines
+// of a list): an input unchanged since the run last opened it (the same
 // file, size and times, stamped before the clock's present tick) is not
-// opened again only to be checked.
-PdfInputFacts FactsOfPdfInput(const CStringW& path);
+// opened again only to be checked. The facts are the run's: another run
+// opens the file again.
+PdfInputFacts FactsOfPdfInput(CRun& run, const CStringW& path);

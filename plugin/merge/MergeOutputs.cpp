@@ -2,6 +2,7 @@
 // beside the output, and the portfolio a portfolio-mode job makes from its
 // template.
 #include "common/FileOps.h"
+#include "common/Run.h"
 #include "common/SystemUtils.h"
 #include "common/TextFile.h"
 #include "common/UniqueNames.h"
@@ -35,13 +36,13 @@ bool WriteDocPageIndexLine(PDBookmark bookmark, void* clientData) {
 
 }  // namespace
 
-bool MergeCommand::WriteDocPageIndex(CAcrobatDoc& output) {
+bool MergeCommand::WriteDocPageIndex(CRun& run, CAcrobatDoc& output) {
   // Without an output path the index has no place beside it.
   if (Output.OutputFilePath.IsEmpty()) return false;
   CStringW path = Output.OutputFilePath + u".DocPageIndex.txt";
   // Claimed, not merely found free: a run beside this one may write the
   // index of an output of the same name.
-  COutputNameClaims claims;
+  COutputNameClaims& claims = run.Claims();
   claims.ClaimCopyName(path);
   CTextFileWrite file;
   if (!file.Open(path, CTextFileBase::UTF_8)) {
@@ -60,7 +61,7 @@ bool MergeCommand::WriteDocPageIndex(CAcrobatDoc& output) {
   return true;
 }
 
-bool MergeCommand::MergeIntoPortfolio(bool interactive) {
+bool MergeCommand::MergeIntoPortfolio(CRun& /*run*/, bool interactive) {
   if (Inputs.GetSize() == 0) return false;
   CStringW templatePath = GetModuleFolder() + u"Portfolio.pdf";
   if (!FileExists(templatePath)) {

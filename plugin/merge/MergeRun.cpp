@@ -7,6 +7,7 @@
 #include "common/Filename.h"
 #include "common/HostOwners.h"
 #include "common/PIMain.h"
+#include "common/Run.h"
 #include "common/StringUtils.h"
 #include "common/SystemUtils.h"
 #include "common/UniqueNames.h"
@@ -29,8 +30,8 @@ void Alert(bool interactive, const CStringW& text) {
 
 // A file known to be a PDF document: whether it opens and lets its pages
 // be copied.
-bool IsMergeablePdf(const CStringW& path) {
-  const PdfInputFacts facts = FactsOfPdfInput(path);
+bool IsMergeablePdf(CRun& run, const CStringW& path) {
+  const PdfInputFacts facts = FactsOfPdfInput(run, path);
   return facts.opens && facts.documentCopyable;
 }
 
@@ -42,8 +43,8 @@ CStringW FormattedWithPath(const char16_t* format, const CStringW& path) {
   return text;
 }
 
-bool IsMergeableInputFile(const CStringW& path, const CStringArrayW& extensions) {
-  if (IsPdfFile(path)) return IsMergeablePdf(path);
+bool IsMergeableInputFile(CRun& run, const CStringW& path, const CStringArrayW& extensions) {
+  if (IsPdfFile(path)) return IsMergeablePdf(run, path);
   return ContainsNoCase(extensions, GetFileExtension(path));
 }
 
@@ -75,7 +76,7 @@ void MergeCommand::DropInput(const CStringW& path, const CStringW& reason) {
 }
 
 // The converted document saved beside its source under a free name.
-bool MergeCommand::ConvertInput(const CStringW& path, CStringW& pdfPath, int& pageCount,
+bool MergeCommand::ConvertInput(CRun& run, const CStringW& path, CStringW& pdfPath, int& pageCount,
                                 const CStringArrayW& /*extensions*/) {
   CAcrobatDoc converted;
   CStringArrayW noExclusions;
@@ -84,7 +85,7 @@ bool MergeCommand::ConvertInput(const CStringW& path, CStringW& pdfPath, int& pa
   ReplaceFileExtension(pdfPath, u"pdf");
   // Claimed, not merely found free: a run beside this one may convert a
   // file of the same name in the same folder.
-  COutputNameClaims claims;
+  COutputNameClaims& claims = run.Claims();
   claims.ClaimFileName(pdfPath);
   pageCount = converted.GetPageCount();
   if (converted.SaveAs(pdfPath)) return true;
@@ -94,6 +95,7 @@ bool MergeCommand::ConvertInput(const CStringW& path, CStringW& pdfPath, int& pa
 
 // What expanding a job's inputs gathers.
 struct MergeCommand::InputExpansion {
+  CRun& run;
   bool interactive;
   const CStringArrayW& extensions;
   CCombineEntryArray& expanded;
@@ -129,7 +131,7 @@ void MergeCommand::ExpandFolderInput(InputExpansion& expansion, const CCombineEn
   for (INT_PTR f = 0; f < files.GetSize(); ++f) {
     const CStringW& file = files[f];
     if (IsFolder(file)) continue;
-    if (!IsMergeableInputFile(file, expansion.extensions)) {
+    if (!IsMergeableInputFile(expansion.run, file, expansion.extensions)) {
       AddMessage(FormattedWithPath(u"File cannot be merged: %s. Please verify document access permissions.", file));
       DropInput(file, WhyNotMergeable(file));
       continue;
@@ -139,7 +141,7 @@ void MergeCommand::ExpandFolderInput(InputExpansion& expansion, const CCombineEn
     entry.InputDocument = file;
     if (!IsPdfFile(file)) {
       int pages = 0;
-      if (!ConvertInput(file, entry.InputDocument, pages, expansion.extensions)) {
+      if (!ConvertInput(expansion.run, file, entry.InputDocument, pages, expansion.extensions)) {
         AddMessage(FormattedWithPath(u"File cannot be converted to PDF: %s", file));
         DropInput(file, WhyNotConverted(file));
         continue;
@@ -159,7 +161,7 @@ void MergeCommand::ExpandFolderInput(InputExpansion& expansion, const CCombineEn
 void MergeCommand::ExpandFileInput(InputExpansion& expansion, CCombineEntry& input) {
   const CStringW& path = input.InputDocument;
   if (IsPdfFile(path)) {
-    if (IsMergeablePdf(path)) {
+    if (IsMergeablePdf(expansion.run, path)) {
       if (input.NumPagesPerInsert < 1) input.NumPagesPerInsert = Pages.NumPagesToInterleave;
       AddExpanded(expansion, input);
     } else {
@@ -180,7 +182,7 @@ void MergeCommand::ExpandFileInput(InputExpansion& expansion, CCombineEntry& inp
   }
   CCombineEntry entry = input;
   int pages = 0;
-  if (!ConvertInput(path, entry.InputDocument, pages, expansion.extensions)) {
+  if (!ConvertInput(expansion.run, path, entry.InputDocument, pages, expansion.extensions)) {
     Alert(expansion.interactive,
           FormattedWithPath(u"Input document %s did not properly convert into PDF format.", path));
     AddMessage(FormattedWithPath(u"File cannot be converted to PDF: %s", path));
@@ -197,9 +199,9 @@ void MergeCommand::ExpandFileInput(InputExpansion& expansion, CCombineEntry& inp
   AddExpanded(expansion, entry);
 }
 
-bool MergeCommand::ExpandInputs(bool interactive, const CStringArrayW& extensions, CCombineEntryArray& expanded,
-                                CStringArrayW& converted, CMergeInputSet& listed) {
-  InputExpansion expansion{interactive, extensions, expanded, converted, listed};
+bool MergeCommand::ExpandInputs(CRun& run, bool interactive, const CStringArrayW& extensions,
+                                CCombineEntryArray& expanded, CStringArrayW& converted, CMergeInputSet& listed) {
+  InputExpansion expansion{run, interactive, extensions, expanded, converted, listed};
   for (INT_PTR i = 0; i < Inputs.GetSize(); ++i) {
     CCombineEntry& input = Inputs[i];
     const CStringW& path = input.InputDocument;
@@ -239,7 +241,7 @@ bool ShowMergeResultInViewer(CAcrobatDoc& output, bool saved) {
   return shown;
 }
 
-bool MergeCommand::PostProcessInputs(const CCombineEntryArray& inputs, CStringArrayW& messages) {
+bool MergeCommand::PostProcessInputs(CRun& run, const CCombineEntryArray& inputs, CStringArrayW& messages) {
   if (Afterwards.Action == AfterwardsAction::None) return true;
   if (Afterwards.DestFolder.IsEmpty()) return false;
   AddTrailingSlash(Afterwards.DestFolder);
@@ -249,7 +251,7 @@ bool MergeCommand::PostProcessInputs(const CCombineEntryArray& inputs, CStringAr
   // The names are claimed, not merely found free: a run beside this one may
   // copy or move a file of the same name into the folder, and the later one
   // would replace the earlier.
-  COutputNameClaims claims;
+  COutputNameClaims& claims = run.Claims();
   for (INT_PTR i = 0; i < inputs.GetSize(); ++i) {
     const CStringW& path = inputs[i].InputDocument;
     if (path.IsEmpty() || !done.insert(path.GetString()).second) continue;
@@ -260,7 +262,10 @@ bool MergeCommand::PostProcessInputs(const CCombineEntryArray& inputs, CStringAr
     // Nothing stands under the name held: the move replaces nothing.
     bool copied = Afterwards.Action == AfterwardsAction::Copy ? CopyFileLongPath(path, target, error)
                                                               : MoveFileLongPath(path, target, error);
-    claims.Release(target);
+    // The file placed stays the run's (a later output of the run never
+    // replaces it); only its hold goes. A name not written is given back.
+    if (copied) ReleaseClaimedName(target);
+    else claims.Release(target);
     if (!copied) {
       ok = false;
       CStringW text = FormattedWithPath(
@@ -292,8 +297,14 @@ bool StartOutput(CAcrobatDoc& output) {
   return output.CreatePage(placeholder, -1, box);
 }
 
-void DeleteFiles(const CStringArrayW& files) {
-  for (INT_PTR i = 0; i < files.GetSize(); ++i) DeleteFileLongPath(files[i]);
+// The converted inputs removed. Their names are given back first (while
+// the files still stand, so no run takes a name in between), for the run's
+// later conversions of the same files.
+void DeleteConverted(CRun& run, const CStringArrayW& files) {
+  for (INT_PTR i = 0; i < files.GetSize(); ++i) {
+    run.Claims().Release(files[i]);
+    DeleteFileLongPath(files[i]);
+  }
 }
 
 void ReportNoInputs(MergeCommand& job, bool interactive) {
@@ -306,11 +317,11 @@ void ReportNoInputs(MergeCommand& job, bool interactive) {
 
 // An output is never written over one of its own inputs: the job is
 // reported and not run.
-bool OutputIsAnInput(MergeCommand& job, const CMergeInputSet& inputFiles, const CStringArrayW& converted,
+bool OutputIsAnInput(CRun& run, MergeCommand& job, const CMergeInputSet& inputFiles, const CStringArrayW& converted,
                      bool interactive) {
   if (!job.Output.SaveToFile || job.Output.OutputFilePath.IsEmpty() || !inputFiles.Contains(job.Output.OutputFilePath))
     return false;
-  if (job.Afterwards.DeleteConvertedPDF) DeleteFiles(converted);
+  if (job.Afterwards.DeleteConvertedPDF) DeleteConverted(run, converted);
   CStringW text = FormattedWithPath(u"The output file is one of the inputs: %s", job.Output.OutputFilePath);
   job.AddMessage(text);
   Alert(interactive, text);
@@ -337,9 +348,9 @@ bool MergeExpandedInputs(MergeCommand& job, CAcrobatDoc& output, const CCombineE
 
 // The PDF copies made of inputs that were no PDF: deleted, or, kept beside
 // their sources, noted as a merge's files rather than new inputs.
-void DisposeOfConvertedInputs(MergeCommand& job, const CStringArrayW& converted) {
+void DisposeOfConvertedInputs(CRun& run, MergeCommand& job, const CStringArrayW& converted) {
   if (job.Afterwards.DeleteConvertedPDF) {
-    DeleteFiles(converted);
+    DeleteConverted(run, converted);
   } else if (job.ShouldRecordOutputs()) {
     for (INT_PTR i = 0; i < converted.GetSize(); ++i) RecordMergeOutput(converted[i]);
   }
@@ -347,7 +358,7 @@ void DisposeOfConvertedInputs(MergeCommand& job, const CStringArrayW& converted)
 
 // Properties, bookmarks, the placeholder page removed, pages repeated and
 // the contents pages; answers whether the output is empty.
-bool FinishOutputPages(MergeCommand& job, CAcrobatDoc& output) {
+bool FinishOutputPages(CRun& run, MergeCommand& job, CAcrobatDoc& output) {
   output.SetDocumentProperties(job.Output.Properties);
   PDBookmark root;
   if (output.GetBookmarkRoot(root)) SetAllBookmarksOpen(root, false);
@@ -368,7 +379,7 @@ bool FinishOutputPages(MergeCommand& job, CAcrobatDoc& output) {
     if (copies > 0) output.DuplicatePages(copies, job.Output.CarbonCopy, 0, pages - 1);
   }
   if (job.Contents.CreateTOC && !empty)
-    CreateTocDocument(output, job.Contents.TOCCSS, job.Contents.TOCHeader, job.Contents.TOCFooter,
+    CreateTocDocument(run, output, job.Contents.TOCCSS, job.Contents.TOCHeader, job.Contents.TOCFooter,
                       job.Contents.TOCBookmark, job.Contents.TOCCoverPageFile, job.Pages.PadToEvenPages);
   return empty;
 }
@@ -424,12 +435,12 @@ bool SaveMergedOutput(MergeCommand& job, CAcrobatDoc& output, bool& interactive)
 
 // The user's own files, not the temporary copies made from them, copied
 // or moved as the job asks.
-void PostProcessOriginals(MergeCommand& job, const CCombineEntryArray& expanded) {
+void PostProcessOriginals(CRun& run, MergeCommand& job, const CCombineEntryArray& expanded) {
   CCombineEntryArray originals;
   originals.Copy(expanded);
   for (INT_PTR i = 0; i < originals.GetSize(); ++i)
     if (!originals[i].ConvertedFrom.IsEmpty()) originals[i].InputDocument = originals[i].ConvertedFrom;
-  job.PostProcessInputs(originals, job.Report.Messages);
+  job.PostProcessInputs(run, originals, job.Report.Messages);
 }
 
 // The engine's log joins the job's messages; the first lines are shown.
@@ -443,10 +454,10 @@ void ReportEngineLog(MergeCommand& job, const CAcrobatDoc& output, bool interact
 
 }  // namespace
 
-bool MergeCommand::Run(bool interactive) {
+bool MergeCommand::Run(CRun& run, bool interactive) {
   Report.MergedInputCount = 0;
   Report.OutputPageCount = 0;
-  if (Pages.Mode == MergeMode::Portfolio) return MergeIntoPortfolio(interactive);
+  if (Pages.Mode == MergeMode::Portfolio) return MergeIntoPortfolio(run, interactive);
   CAcrobatDoc output;
   if (!StartOutput(output)) return false;
   if (Inputs.GetSize() == 0) return false;
@@ -458,24 +469,24 @@ bool MergeCommand::Run(bool interactive) {
   Report.Messages.RemoveAll();
   Report.DroppedInputs.RemoveAll();
   CMergeInputSet inputFiles;
-  if (!ExpandInputs(interactive, extensions, expanded, converted, inputFiles)) {
+  if (!ExpandInputs(run, interactive, extensions, expanded, converted, inputFiles)) {
     ReportNoInputs(*this, interactive);
     return false;
   }
-  if (OutputIsAnInput(*this, inputFiles, converted, interactive)) return false;
+  if (OutputIsAnInput(run, *this, inputFiles, converted, interactive)) return false;
 
   const bool merged = MergeExpandedInputs(*this, output, expanded);
-  DisposeOfConvertedInputs(*this, converted);
-  const bool empty = FinishOutputPages(*this, output);
+  DisposeOfConvertedInputs(run, *this, converted);
+  const bool empty = FinishOutputPages(run, *this, output);
   if (!merged || empty || output.GetPageCount() == 0)
     return ReportNothingMerged(*this, output, merged, empty, interactive);
 
-  if (Output.CreateDocumentIndexFile) WriteDocPageIndex(output);
+  if (Output.CreateDocumentIndexFile) WriteDocPageIndex(run, output);
   const bool secured = SecureAndRunScript(*this, output, interactive);
   const bool saving = secured && Output.SaveToFile && !Output.OutputFilePath.IsEmpty();
   const bool saved = saving && SaveMergedOutput(*this, output, interactive);
   const bool saveFailed = !secured || (saving && !saved);
-  if (!saveFailed) PostProcessOriginals(*this, expanded);
+  if (!saveFailed) PostProcessOriginals(run, *this, expanded);
   if (Output.OpenInViewer) ShowMergeResultInViewer(output, saved);
   ReportEngineLog(*this, output, interactive);
   if (saveFailed) return false;

@@ -9,6 +9,7 @@
 #include "common/FileOps.h"
 #include "common/Filename.h"
 #include "common/ProgressMonitor.h"
+#include "common/Run.h"
 #include "common/UniqueNames.h"
 #include "merge/MergeOutputSafety.h"
 #include "reports/HtmlReportFile.h"
@@ -28,27 +29,28 @@ bool IsLink(const CStringW& folder) {
   return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-struct SubfolderRun {
+struct SubfolderWalk {
+  CRun& run;  // whose claims hold the output names the walk took
   MergeCommand& job;
   bool saveInFolder;
   CStringArrayW& outputs;
   CStringArrayW messages;  // every folder's, in the order they came
   std::set<FileIdentity> visited;
-  CMergeInputSet inputs;    // every user's file below the folder merged
-  COutputNameClaims names;  // the output names the run took
+  CMergeInputSet inputs;  // every user's file below the folder merged
 };
 
 // The files the run may read, listed before anything is written: an output
 // or the report never replaces one of them.
-void CollectRunInputs(SubfolderRun& run, const CStringW& folder) {
+void CollectRunInputs(SubfolderWalk& walk, const CStringW& folder) {
   CStringArrayW files;
   FindFilesRecursive(folder, u"*", files, true);
   RemoveRecordedMergeOutputs(files);
-  run.inputs.AddAll(files);
+  walk.inputs.AddAll(files);
 }
 
-bool MergeOneFolder(SubfolderRun& run, const CStringW& folder) {
-  MergeCommand& job = run.job;
+bool MergeOneFolder(SubfolderWalk& walk, const CStringW& folder) {
+  MergeCommand& job = walk.job;
+  COutputNameClaims& names = walk.run.Claims();
   job.Inputs.RemoveAll();
   CCombineEntry entry;
   entry.InputDocument = folder;
@@ -67,39 +69,39 @@ bool MergeOneFolder(SubfolderRun& run, const CStringW& folder) {
   name = GetFileName(name) + u".pdf";
   CStringW outputFolder = folder;
   // DestFolder is a folder whether or not it ends in a separator.
-  if (!run.saveInFolder && !job.Afterwards.DestFolder.IsEmpty()) outputFolder = job.Afterwards.DestFolder;
+  if (!walk.saveInFolder && !job.Afterwards.DestFolder.IsEmpty()) outputFolder = job.Afterwards.DestFolder;
   AddTrailingSlash(outputFolder);
   job.Output.OutputFilePath = outputFolder + name;
-  if (!PrepareMergeOutputPath(job.Output.OutputFilePath, job.Output.OverwriteExistingFiles, run.inputs, run.names)) {
+  if (!PrepareMergeOutputPath(job.Output.OutputFilePath, job.Output.OverwriteExistingFiles, walk.inputs, names)) {
     CStringW text;
     text.Format(u"The output file is one of the inputs: %s", job.Output.OutputFilePath.GetString());
-    run.messages.Add(text);
+    walk.messages.Add(text);
     return false;
   }
 
-  bool made = job.Run(false);
+  bool made = job.Run(walk.run, false);
   if (made) {
-    run.outputs.Add(job.Output.OutputFilePath);
+    walk.outputs.Add(job.Output.OutputFilePath);
   } else {
     CStringW text;
     text.Format(u"Documents did not merge successfully. Output document: %s.", job.Output.OutputFilePath.GetString());
-    run.messages.Add(text);
-    run.names.Release(job.Output.OutputFilePath);
+    walk.messages.Add(text);
+    names.Release(job.Output.OutputFilePath);
   }
-  run.messages.Append(job.Report.Messages);
+  walk.messages.Append(job.Report.Messages);
   return made;
 }
 
-bool MergeFolderTree(SubfolderRun& run, const CStringW& folder, int depth) {
+bool MergeFolderTree(SubfolderWalk& walk, const CStringW& folder, int depth) {
   FileIdentity id;
   // Each folder once, and never through a link.
-  if (IsLink(folder) || !IsFolder(folder) || !GetFileIdentity(folder, id) || !run.visited.insert(id).second)
+  if (IsLink(folder) || !IsFolder(folder) || !GetFileIdentity(folder, id) || !walk.visited.insert(id).second)
     return false;
-  bool made = MergeOneFolder(run, folder);
+  bool made = MergeOneFolder(walk, folder);
   if (depth >= kMaxFolderDepth) return made;
   CStringArrayW subfolders;
   ListSubfolders(folder, subfolders);
-  for (INT_PTR i = 0; i < subfolders.GetSize(); ++i) MergeFolderTree(run, subfolders[i], depth + 1);
+  for (INT_PTR i = 0; i < subfolders.GetSize(); ++i) MergeFolderTree(walk, subfolders[i], depth + 1);
   return made;
 }
 
@@ -121,21 +123,21 @@ class PostProcessingOff {
 
 }  // namespace
 
-bool MergeSubfolder(MergeCommand& job, const CStringW& folder, bool saveInFolder, CStringArrayW& outputs) {
+bool MergeSubfolder(CRun& run, MergeCommand& job, const CStringW& folder, bool saveInFolder, CStringArrayW& outputs) {
   PostProcessingOff off(job);
-  SubfolderRun run{job, saveInFolder, outputs, {}, {}, {}};
-  CollectRunInputs(run, folder);
-  return MergeFolderTree(run, folder, 0);
+  SubfolderWalk walk{run, job, saveInFolder, outputs, {}, {}, {}};
+  CollectRunInputs(walk, folder);
+  return MergeFolderTree(walk, folder, 0);
 }
 
-int MergeSubfolders(MergeCommand& job, CProgressMonitorWrapper* monitor, const CStringW& root, bool saveInFolder,
-                    CStringArrayW& outputs) {
+int MergeSubfolders(CRun& run, MergeCommand& job, CProgressMonitorWrapper* monitor, const CStringW& root,
+                    bool saveInFolder, CStringArrayW& outputs) {
   outputs.RemoveAll();
   PostProcessingOff off(job);
-  SubfolderRun run{job, saveInFolder, outputs, {}, {}, {}};
-  CollectRunInputs(run, root);
+  SubfolderWalk walk{run, job, saveInFolder, outputs, {}, {}, {}};
+  CollectRunInputs(walk, root);
   FileIdentity rootId;
-  if (GetFileIdentity(root, rootId)) run.visited.insert(rootId);
+  if (GetFileIdentity(root, rootId)) walk.visited.insert(rootId);
   CStringArrayW subfolders;
   ListSubfolders(root, subfolders);
   if (monitor) {
@@ -149,7 +151,7 @@ int MergeSubfolders(MergeCommand& job, CProgressMonitorWrapper* monitor, const C
       monitor->SetPosition(static_cast<int>(i + 1));
       if (monitor->IsCancelled()) break;
     }
-    MergeFolderTree(run, subfolders[i], 1);
+    MergeFolderTree(walk, subfolders[i], 1);
   }
   if (monitor) monitor->Hide();
 
@@ -157,15 +159,16 @@ int MergeSubfolders(MergeCommand& job, CProgressMonitorWrapper* monitor, const C
     CHtmlReportFile report;
     // A report that would replace an input takes a free name, claimed like
     // the outputs' names.
-    if (run.inputs.Contains(job.Report.ReportFile)) run.names.ClaimFileName(job.Report.ReportFile);
+    COutputNameClaims& names = run.Claims();
+    if (walk.inputs.Contains(job.Report.ReportFile)) names.ClaimFileName(job.Report.ReportFile);
     if (!report.Create(job.Report.ReportFile, u"Folinar Merge Subfolders Report", u"Folinar Merge Subfolders Report")) {
-      run.names.Release(job.Report.ReportFile);
+      names.Release(job.Report.ReportFile);
     } else {
       report.WriteSection(u"List of Output Files");
       report.WriteNumberedList(outputs);
-      if (run.messages.GetSize() > 0) {
+      if (walk.messages.GetSize() > 0) {
         report.WriteSection(u"Errors");
-        report.WriteNumberedList(run.messages);
+        report.WriteNumberedList(walk.messages);
       }
       report.Close();
       RecordMergeOutput(job.Report.ReportFile);

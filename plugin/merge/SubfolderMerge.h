@@ -11,9 +11,10 @@ class CProgressMonitorWrapper;
 // document). Outputs go into each folder itself with saveInFolder or an
 // empty DestFolder, else into DestFolder. Links to folders are not
 // entered. Returns the number of outputs made (also appended to outputs,
-// which is emptied first).
-int MergeSubfolders(MergeCommand& job, CProgressMonitorWrapper* monitor, const CStringW& root, bool saveInFolder,
-                    CStringArrayW& outputs);
+// which is emptied first). The outputs and the report take their names in
+// the run's claims.
+int MergeSubfolders(CRun& run, MergeCommand& job, CProgressMonitorWrapper* monitor, const CStringW& root,
+                    bool saveInFolder, CStringArrayW& outputs);
 // One folder and, depth first, its sub-folders; true when the folder's
 // own merge made an output.
-bool MergeSubfolder(MergeCommand& job, const CStringW& folder, bool saveInFolder, CStringArrayW& outputs);
+bool MergeSubfolder(CRun& run, MergeCommand& job, const CStringW& folder, bool saveInFolder, CStringArrayW& outputs);

@@ -28,7 +28,7 @@ bool AppendAttachmentsToParentDocument(CPortfolioExtractor& x, const CCombineEnt
   const bool claimed = claims.ClaimFileName(merged);
   job.Output.OutputFilePath = merged;
   DWORD error = 0;
-  bool ok = claimed && job.Run(false) && MoveFileOverwriteLongPath(merged, target, error);
+  bool ok = claimed && job.Run(x.GetRun(), false) && MoveFileOverwriteLongPath(merged, target, error);
   if (!ok) {
     if (claimed) {
       DeleteFileLongPath(merged);

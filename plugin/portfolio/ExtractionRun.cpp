@@ -282,7 +282,7 @@ bool MergeRunOutputs(CPortfolioExtractor& x, MergeCommand& job, ProgressMonitor 
   bool merged = false;
   ASErrorCode failure = 0;
   DURING
-    merged = job.Run(false);
+    merged = job.Run(x.GetRun(), false);
     HANDLER
     failure = ERRORCODE;
   END_HANDLER
@@ -545,7 +545,7 @@ bool WriteCoverPage(CPortfolioExtractor& x) {
   page.Write(u"</html>\n");
   page.Close();
   bool saved = false;
-  return SaveReportAsPdf(path, true, saved) && saved;
+  return SaveReportAsPdf(x.GetRun(), path, true, saved) && saved;
 }
 
 bool ExtractPortfolios(CPortfolioExtractor& x) {

@@ -1,6 +1,7 @@
 #include "reports/ProcessingReport.h"
 
 #include "common/Filename.h"
+#include "common/Run.h"
 #include "common/SystemUtils.h"
 #include "common/TextFile.h"
 #include "common/UniqueNames.h"
@@ -58,7 +59,7 @@ CStringW RelativeUriFromPath(const CStringW& path, const CStringW& pageFolder) {
   return UriFromRelativePath(GetRelativePath(path, pageFolder));
 }
 
-BOOL WriteProcessingReport(const CStringW& reportPath, const CStringW& heading, const CStringArrayW& inputs,
+BOOL WriteProcessingReport(CRun& run, const CStringW& reportPath, const CStringW& heading, const CStringArrayW& inputs,
                            const CStringW& outputFolder, int show, CStringW* pdfPath) {
   if (pdfPath) pdfPath->Empty();
   {
@@ -90,10 +91,10 @@ BOOL WriteProcessingReport(const CStringW& reportPath, const CStringW& heading, 
   }
 
   bool saved = false;
-  return SaveReportAsPdf(reportPath, show != 0, saved, pdfPath) ? TRUE : FALSE;
+  return SaveReportAsPdf(run, reportPath, show != 0, saved, pdfPath) ? TRUE : FALSE;
 }
 
-bool SaveReportAsPdf(const CStringW& reportPath, bool show, bool& saved, CStringW* savedPath) {
+bool SaveReportAsPdf(CRun& run, const CStringW& reportPath, bool show, bool& saved, CStringW* savedPath) {
   saved = false;
   if (savedPath) savedPath->Empty();
   CAcrobatDoc doc;
@@ -103,7 +104,7 @@ bool SaveReportAsPdf(const CStringW& reportPath, bool show, bool& saved, CString
   ReplaceFileExtension(pdfPath, u"pdf");
   // Claimed, not merely found free: a run beside this one may save its
   // report's PDF into the same folder at the same time.
-  COutputNameClaims claims;
+  COutputNameClaims& claims = run.Claims();
   claims.ClaimFileName(pdfPath);
   doc.SetKeepOpen(false);
   saved = doc.SaveAs(pdfPath);

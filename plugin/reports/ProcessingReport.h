@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/CString.h"
+#include "common/Run.h"
 #include "mfc/Collections.h"
 
 // A file URI for a path of the plug-in ("file://" and the file-system path
@@ -22,12 +23,12 @@ CStringW RelativeUriFromPath(const CStringW& path, const CStringW& pageFolder);
 // written or converted; TRUE otherwise, also when saving the PDF failed.
 // pdfPath, when given, receives the path the PDF was saved under (empty
 // when it was not saved).
-BOOL WriteProcessingReport(const CStringW& reportPath, const CStringW& heading, const CStringArrayW& inputs,
+BOOL WriteProcessingReport(CRun& run, const CStringW& reportPath, const CStringW& heading, const CStringArrayW& inputs,
                            const CStringW& outputFolder, int show, CStringW* pdfPath = nullptr);
 
 // Converts an HTML report into a PDF saved beside it (under a name made
-// unique and claimed on disk, so that runs beside this one keep their own)
-// and, with show set, opens the PDF in the host. False when it cannot be
-// converted; saved tells whether the PDF was written, pdfPath (when given)
-// where.
-bool SaveReportAsPdf(const CStringW& reportPath, bool show, bool& saved, CStringW* pdfPath = nullptr);
+// unique and claimed in the run's claims, so that runs beside this one keep
+// their own) and, with show set, opens the PDF in the host. False when it
+// cannot be converted; saved tells whether the PDF was written, pdfPath
+// (when given) where.
+bool SaveReportAsPdf(CRun& run, const CStringW& reportPath, bool show, bool& saved, CStringW* pdfPath = nullptr);

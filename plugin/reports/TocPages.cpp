@@ -4,6 +4,7 @@
 #include "common/FileOps.h"
 #include "common/HostOwners.h"
 #include "common/RegularExpression.h"
+#include "common/Run.h"
 #include "common/StringUtils.h"
 #include "common/TextFile.h"
 #include "common/UniqueNames.h"
@@ -47,9 +48,9 @@ CStringW OrDefault(CStringW text, const CStringW& fallback) {
 }
 
 // Converts the contents into `target`; its page count, or -1 on failure.
-int MakeContents(CAcrobatDoc& doc, CAcrobatDoc& target, const CStringW& css, const CStringW& header,
+int MakeContents(CRun& run, CAcrobatDoc& doc, CAcrobatDoc& target, const CStringW& css, const CStringW& header,
                  const CStringW& footer, int pageOffset) {
-  if (!WriteTocHtml(doc, target, css, header, footer, pageOffset)) return -1;
+  if (!WriteTocHtml(run, doc, target, css, header, footer, pageOffset)) return -1;
   return target.GetPageCount();
 }
 
@@ -111,7 +112,7 @@ void WriteTocItem(CTextFileWrite& file, PDBookmark bookmark, int pageOffset) {
   file.WriteLine(line);
 }
 
-BOOL WriteTocHtml(CAcrobatDoc& source, CAcrobatDoc& target, const CStringW& css, const CStringW& header,
+BOOL WriteTocHtml(CRun& run, CAcrobatDoc& source, CAcrobatDoc& target, const CStringW& css, const CStringW& header,
                   const CStringW& footer, int pageOffset) {
   CStringW defaultCss, defaultHeader, defaultFooter;
   GetDefaultTocStyle(defaultCss, defaultHeader, defaultFooter);
@@ -124,7 +125,7 @@ BOOL WriteTocHtml(CAcrobatDoc& source, CAcrobatDoc& target, const CStringW& css,
   path += u"toc.htm";
   // Claimed, not merely found free: the page is written, converted and
   // deleted under this name, and no other run may write the same one.
-  COutputNameClaims claims;
+  COutputNameClaims& claims = run.Claims();
   claims.ClaimFileName(path);
   {
     CTextFileWrite file;
@@ -148,11 +149,16 @@ BOOL WriteTocHtml(CAcrobatDoc& source, CAcrobatDoc& target, const CStringW& css,
       file.Close();
     } catch (const CTextFileException&) {
       DeleteFolderTree(path);
+      claims.Release(path);
       return FALSE;
     }
   }
   CStringArrayW noExclusions;
   bool converted = ConvertFileToPdfW(target, path, u"html", noExclusions);
+  // The run's next contents page may take the name again. It is given
+  // back while the page still stands under it, so that no run takes it in
+  // between.
+  claims.Release(path);
   DeleteFolderTree(path);
   return converted;
 }
@@ -209,7 +215,7 @@ bool TocLinkProc(int, int, bool, PDAnnot annot, void* clientData) {
   return true;
 }
 
-BOOL CreateTocDocument(CAcrobatDoc& doc, const CStringW& css, const CStringW& header, const CStringW& footer,
+BOOL CreateTocDocument(CRun& run, CAcrobatDoc& doc, const CStringW& css, const CStringW& header, const CStringW& footer,
                        const CStringW& bookmarkTitle, const CStringW& coverPageFile, BOOL pad) {
   if (!doc.GetPDDoc()) return FALSE;
   CAcrobatDoc cover;
@@ -220,7 +226,7 @@ BOOL CreateTocDocument(CAcrobatDoc& doc, const CStringW& css, const CStringW& he
   int contentsCount;
   {
     CAcrobatDoc scratch;
-    contentsCount = MakeContents(doc, scratch, css, header, footer, coverCount);
+    contentsCount = MakeContents(run, doc, scratch, css, header, footer, coverCount);
     scratch.Close();
   }
   if (contentsCount <= 0) return FALSE;
@@ -230,7 +236,7 @@ BOOL CreateTocDocument(CAcrobatDoc& doc, const CStringW& css, const CStringW& he
   // Second pass, numbered as the pages will be. A contents list that came
   // out longer this time (wider numbers) still gets the pages it needs.
   CAcrobatDoc contents;
-  int secondCount = MakeContents(doc, contents, css, header, footer, before);
+  int secondCount = MakeContents(run, doc, contents, css, header, footer, before);
   if (secondCount <= 0) return FALSE;
   contentsCount = secondCount;
 

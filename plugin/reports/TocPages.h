@@ -10,6 +10,7 @@
 #include "base/CString.h"
 
 class CAcrobatDoc;
+class CRun;
 class CTextFileWrite;
 
 BOOL GetDefaultTocStyle(CStringW& css, CStringW& header, CStringW& footer);
@@ -19,9 +20,10 @@ BOOL SaveTocSettings(const CStringW& path, const CStringW& css, const CStringW& 
                      const CStringW& bookmark, const CStringW& coverPageFile);
 
 // Lists the bookmarks of `source` as "toc.htm" in the host's temporary
-// folder, converts it into `target` and deletes the HTML file. Shown page
-// numbers are the bookmarks' pages plus pageOffset plus 1.
-BOOL WriteTocHtml(CAcrobatDoc& source, CAcrobatDoc& target, const CStringW& css, const CStringW& header,
+// folder (its name claimed in the run's claims, and given back once the
+// file is deleted), converts it into `target` and deletes the HTML file.
+// Shown page numbers are the bookmarks' pages plus pageOffset plus 1.
+BOOL WriteTocHtml(CRun& run, CAcrobatDoc& source, CAcrobatDoc& target, const CStringW& css, const CStringW& header,
                   const CStringW& footer, int pageOffset);
 void WriteTocItem(CTextFileWrite& file, PDBookmark bookmark, int pageOffset);
 
@@ -30,7 +32,7 @@ void WriteTocItem(CTextFileWrite& file, PDBookmark bookmark, int pageOffset);
 // rewires the contents links and adds a bookmark to the first page when
 // bookmarkTitle is not empty. FALSE when the contents cannot be made or
 // the pages cannot be inserted and rewired.
-BOOL CreateTocDocument(CAcrobatDoc& doc, const CStringW& css, const CStringW& header, const CStringW& footer,
+BOOL CreateTocDocument(CRun& run, CAcrobatDoc& doc, const CStringW& css, const CStringW& header, const CStringW& footer,
                        const CStringW& bookmarkTitle, const CStringW& coverPageFile, BOOL pad);
 
 // One contents link: a URI "aaaaN" becomes a copy of the action of the

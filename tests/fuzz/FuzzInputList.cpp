@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "FuzzSupport.h"
+#include "common/Run.h"
 #include "merge/MergeInputList.h"
 
 namespace {
@@ -34,13 +35,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string path = fuzz::WriteInput("inputlist", "in/list.txt", data, size);
   CCombineEntryArray inputs;
   CProblemDescriptionArray problems;
-  if (!ReadMergeInputListFile(ToWide(CStringA(path.c_str())), inputs, problems)) return 0;
+  CRun run;
+  if (!ReadMergeInputListFile(run, ToWide(CStringA(path.c_str())), inputs, problems)) return 0;
   std::string again = fuzz::Scratch("inputlist") + "in/again.txt";
   std::remove(again.c_str());
   if (!WriteMergeInputListFile(ToWide(CStringA(again.c_str())), inputs)) std::abort();
   CCombineEntryArray reread;
   problems.RemoveAll();
-  if (!ReadMergeInputListFile(ToWide(CStringA(again.c_str())), reread, problems)) std::abort();
+  CRun rereading;
+  if (!ReadMergeInputListFile(rereading, ToWide(CStringA(again.c_str())), reread, problems)) std::abort();
   if (Describe(reread) != Describe(inputs)) {  // export then import changed an input
     std::fprintf(stderr, "read:\n%s\nwritten and read again:\n%s\n", ToNarrow(Describe(inputs)).GetString(),
                  ToNarrow(Describe(reread)).GetString());

@@ -8,6 +8,7 @@
 #include "../PluginTestSupport.h"
 #include "DialogIds.h"
 #include "MergeTestSupport.h"
+#include "common/Run.h"
 #include "common/SystemUtils.h"
 #include "merge/InsertPages.h"
 #include "reports/HtmlReportFile.h"
@@ -62,7 +63,8 @@ TEST_F(InsertPagesTest, PositionsAndBookmarkOnTheFirstInsertedPage) {
     CStringArrayW sources;
     for (const auto& s : c.sources) sources.Add(W(s));
     CStringW message;
-    ASSERT_TRUE(InsertPagesIntoDocument(W(target), sources, settings, noReport, message)) << ToNarrow(message);
+    CRun run;
+    ASSERT_TRUE(InsertPagesIntoDocument(run, W(target), sources, settings, noReport, message)) << ToNarrow(message);
     std::string result = out + "/report.pdf";
     EXPECT_EQ(Order(result), c.order) << c.position;
     QpdfChecks(result);
@@ -78,13 +80,15 @@ TEST_F(InsertPagesTest, PositionsAndBookmarkOnTheFirstInsertedPage) {
   CStringArrayW one;
   one.Add(W(s1));
   CStringW message;
-  EXPECT_FALSE(InsertPagesIntoDocument(W(target), one, settings, noReport, message));
+  CRun run;
+  EXPECT_FALSE(InsertPagesIntoDocument(run, W(target), one, settings, noReport, message));
   EXPECT_EQ(ToNarrow(message), CStringA(("Failed to insert pages from: " + s1 + ".").c_str()));
   EXPECT_FALSE(testsupport::FileExists(out + "/report.pdf"));
 
   settings.InsertPosition = 1;
   settings.OutputFolder.Empty();
-  EXPECT_FALSE(InsertPagesIntoDocument(W(target), one, settings, noReport, message));
+  CRun noFolder;
+  EXPECT_FALSE(InsertPagesIntoDocument(noFolder, W(target), one, settings, noReport, message));
   EXPECT_EQ(ToNarrow(message), CStringA("Please select output folder."));
 }
 
@@ -115,11 +119,46 @@ TEST_F(InsertPagesTest, OutputNames) {
     bool userFile = c.expected.find(" (1)") != std::string::npos;
     if (userFile) testsupport::WriteFile(out + "/report_v2.pdf", "user's file");
     CStringW message;
-    ASSERT_TRUE(InsertPagesIntoDocument(W(target), sources, settings, noReport, message)) << ToNarrow(message);
+    CRun run;
+    ASSERT_TRUE(InsertPagesIntoDocument(run, W(target), sources, settings, noReport, message)) << ToNarrow(message);
     EXPECT_EQ(Order(c.expected), "T1 S1") << c.expected;
     if (userFile) {
       EXPECT_EQ(ReadFile(out + "/report_v2.pdf"), "user's file");
     }
+  }
+}
+
+// Targets of one name from two folders meet in the output folder. With
+// overwriting on, the run replaces what stood there before it, never the
+// output it wrote for the first target.
+TEST_F(InsertPagesTest, OverwritingNeverReplacesTheRunsOwnOutput) {
+  std::string source = MakeLabelled(Path("s.pdf"), 1, "S");
+  std::filesystem::create_directories(Path("a"));
+  std::filesystem::create_directories(Path("b"));
+  CStringArrayW sources, targets;
+  sources.Add(W(source));
+  targets.Add(W(MakeLabelled(Path("a/x.pdf"), 1, "A")));
+  targets.Add(W(MakeLabelled(Path("b/x.pdf"), 1, "B")));
+  settings.AllowOverwrite = true;
+  const std::string first = out + "/x.pdf", second = out + "/x (1).pdf";
+  struct Case {
+    const char* what;
+    bool userFileStood;  // a PDF of the user's under the output's name
+  } cases[] = {{"nothing stood there", false}, {"the user's file stood there", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(first);
+    std::filesystem::remove(second);
+    if (c.userFileStood) {
+      MakeLabelled(first, 1, "U");
+      testsupport::WaitUntilTheClockPasses(first);
+    }
+    CRun run;
+    InsertPagesResult result;
+    InsertPagesIntoTargets(run, targets, sources, settings, nullptr, result);
+    EXPECT_EQ(result.succeeded, 2);
+    EXPECT_EQ(Order(first), "A1 S1");
+    EXPECT_EQ(Order(second), "B1 S1");
   }
 }
 
@@ -140,7 +179,8 @@ TEST_F(InsertPagesTest, FailuresAndTheErrorReport) {
   CStringArrayW missing;
   missing.Add(W(Path("gone.pdf")));
   CStringW message;
-  EXPECT_FALSE(InsertPagesIntoDocument(targets[0], missing, settings, noReport, message));
+  CRun missingSource;
+  EXPECT_FALSE(InsertPagesIntoDocument(missingSource, targets[0], missing, settings, noReport, message));
   EXPECT_EQ(ToNarrow(message), CStringA(("Cannot open source file: " + Path("gone.pdf") + ".").c_str()));
   EXPECT_FALSE(testsupport::FileExists(out + "/t1.pdf"));
 
@@ -149,7 +189,8 @@ TEST_F(InsertPagesTest, FailuresAndTheErrorReport) {
   win::responder::AnswerDialog(IDD_PLAIN_REPORT)
       .Call([&](HWND h) { GetRichEditText(GetDlgItem(h, IDC_PLAIN_REPORT_TEXT), shown); })
       .Click(IDOK);
-  InsertPagesIntoMultipleDocuments(targets, sources, settings);
+  CRun run;
+  InsertPagesIntoMultipleDocuments(run, targets, sources, settings);
   std::string text = ToNarrow(shown).GetString();
   // The rich edit keeps one CR per line end.
   EXPECT_EQ(text.substr(0, text.find("\r", text.find("\r") + 1)),

@@ -9,6 +9,7 @@
 #include "MergeTestSupport.h"
 #include "common/CabinetAccess.h"
 #include "common/Filename.h"
+#include "common/Run.h"
 #include "merge/MergeByName.h"
 #include "win/FsPath.h"
 
@@ -146,7 +147,8 @@ TEST_F(MergeByNameTest, SimilarNamesIntoTheInputFolderAndAgain) {
     s.InputFolders.Add(W(in));
     Output(s, in, overwrite);
     CStringArrayW problems;
-    ASSERT_TRUE(MergeSimilarFiles(s, problems, 0)) << Join(problems);
+    CRun run;
+    ASSERT_TRUE(MergeSimilarFiles(run, s, problems, 0)) << Join(problems);
     ASSERT_EQ(s.LastOutputFiles.GetSize(), 2) << Join(problems);
     EXPECT_EQ(s.NumCreated, 2);
     EXPECT_EQ(s.NumFailed, 0);
@@ -174,21 +176,22 @@ TEST_F(MergeByNameTest, SimilarNamesRefusalsAndExpression) {
   CStringArrayW problems;
   // No output folder: refused rather than written wherever the process runs.
   s.MinMaxLength = 4;
-  EXPECT_FALSE(MergeSimilarFiles(s, problems, 0));
-  EXPECT_FALSE(MergeFromFolders(s, problems, 0));
+  CRun run;
+  EXPECT_FALSE(MergeSimilarFiles(run, s, problems, 0));
+  EXPECT_FALSE(MergeFromFolders(run, s, problems, 0));
   EXPECT_EQ(Join(problems), "Please select output folder.\nPlease select output folder.\n");
   // A new record compares no characters: refused, nothing written.
   s.MinMaxLength = 0;
   Output(s, out, false);
-  EXPECT_FALSE(MergeSimilarFiles(s, problems, 0));
+  EXPECT_FALSE(MergeSimilarFiles(run, s, problems, 0));
   s.UseRegexToCompareFilename = true;
   s.RegexToCompareFilenames = u"(";
-  EXPECT_FALSE(MergeSimilarFiles(s, problems, 0));
+  EXPECT_FALSE(MergeSimilarFiles(run, s, problems, 0));
   EXPECT_TRUE(std::filesystem::is_empty(out));
 
   s.RegexToCompareFilenames = u"\\d{4}";
   s.CreateCoverPage = false;
-  ASSERT_TRUE(MergeSimilarFiles(s, problems, 0)) << Join(problems);
+  ASSERT_TRUE(MergeSimilarFiles(run, s, problems, 0)) << Join(problems);
   ASSERT_EQ(s.LastOutputFiles.GetSize(), 2);
   EXPECT_EQ(N(s.LastOutputFiles[0]), out + "/2021.pdf");
   EXPECT_EQ(Order(out + "/2021.pdf"), "A1 B1");
@@ -214,14 +217,16 @@ TEST_F(MergeByNameTest, FromFolders) {
   s.MinMaxLength = 5;
   Output(s, out, false);
   CStringArrayW problems;
-  ASSERT_TRUE(MergeFromFolders(s, problems, 0)) << Join(problems);
+  CRun first;
+  ASSERT_TRUE(MergeFromFolders(first, s, problems, 0)) << Join(problems);
   EXPECT_EQ(Order(out + "/north.pdf"), "N1 NB1 X1");
   EXPECT_EQ(Order(out + "/south.pdf"), "S1 SB1 X1");
 
   s.MinMaxLength = 4;
   s.FilenameSettings.OverwriteExistingFiles = true;
   problems.RemoveAll();
-  ASSERT_TRUE(MergeFromFolders(s, problems, 0));
+  CRun overwriting;
+  ASSERT_TRUE(MergeFromFolders(overwriting, s, problems, 0));
   EXPECT_EQ(Order(out + "/north.pdf"), "N1 X1");
   std::string all = Join(problems);
   EXPECT_NE(all.find("No match for north.pdf from " + b + "."), std::string::npos) << all;
@@ -233,7 +238,8 @@ TEST_F(MergeByNameTest, FromFolders) {
   s.MinMaxLength = 5;
   Output(s, a, true);
   problems.RemoveAll();
-  ASSERT_TRUE(MergeFromFolders(s, problems, 0));
+  CRun intoTheInputs;
+  ASSERT_TRUE(MergeFromFolders(intoTheInputs, s, problems, 0));
   EXPECT_EQ(s.NumCreated, 0);
   EXPECT_EQ(s.NumFailed, 2);
   EXPECT_NE(Join(problems).find("The output file is one of the inputs:"), std::string::npos);
@@ -241,7 +247,8 @@ TEST_F(MergeByNameTest, FromFolders) {
   for (int run = 1; run <= 2; ++run) {
     Output(s, a, false);
     problems.RemoveAll();
-    ASSERT_TRUE(MergeFromFolders(s, problems, 0)) << Join(problems);
+    CRun rerun;
+    ASSERT_TRUE(MergeFromFolders(rerun, s, problems, 0)) << Join(problems);
     EXPECT_EQ(s.NumCreated, 2) << Join(problems);
     std::string name = a + "/north (" + std::to_string(run) + ").pdf";
     EXPECT_EQ(Order(name), "N1 NB1 X1") << name;
@@ -253,7 +260,8 @@ TEST_F(MergeByNameTest, FromFolders) {
   fileFirst.InputFolders.Add(W(b));
   Output(fileFirst, out, false);
   problems.RemoveAll();
-  EXPECT_FALSE(MergeFromFolders(fileFirst, problems, 0));
+  CRun fileFirstRun;
+  EXPECT_FALSE(MergeFromFolders(fileFirstRun, fileFirst, problems, 0));
   EXPECT_NE(Join(problems).find("The first entry in the input list should be a folder."), std::string::npos);
 }
 

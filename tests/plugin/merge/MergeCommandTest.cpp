@@ -4,6 +4,7 @@
 #include "../PluginTestSupport.h"
 #include "MergeTestSupport.h"
 #include "common/CabinetAccess.h"
+#include "common/Run.h"
 #include "reports/HtmlReportFile.h"
 
 using namespace mergetest;
@@ -143,11 +144,12 @@ TEST_F(MergeCommandTest, ControlFileReportIsMadeUnique) {
   testsupport::TempDir dir;
   CHtmlReportFile none;
   CStringW path;
-  EXPECT_FALSE(CreateControlFileReport(CStringW(), none, path));
+  CRun run;
+  EXPECT_FALSE(CreateControlFileReport(run, CStringW(), none, path));
   testsupport::WriteFile(dir / "ReportFile.htm", "old");
   CStringW folder = ToWide(CStringA((dir.path() + "/").c_str()));
   CHtmlReportFile report;
-  ASSERT_TRUE(CreateControlFileReport(folder, report, path));
+  ASSERT_TRUE(CreateControlFileReport(run, folder, report, path));
   report.Close();
   EXPECT_EQ(path, folder + u"ReportFile_1.htm");
   EXPECT_EQ(testsupport::ReadFile(dir / "ReportFile.htm"), "old");

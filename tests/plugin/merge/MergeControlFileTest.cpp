@@ -12,6 +12,7 @@
 #include "av/HostApp.h"
 #include "common/Filename.h"
 #include "common/ProgressMonitor.h"
+#include "common/Run.h"
 #include "common/SystemUtils.h"
 #include "merge/MergeControlFile.h"
 
@@ -241,7 +242,8 @@ TEST_F(MergeControlFileTest, MalformedRecordsAreErrorsWithTheirLines) {
   // Nothing runs on a file with errors.
   std::string errors;
   ASSERT_FALSE(Parse("inputfolder={in}\noutputfolder={in}/out\na.pdf\ntitel=x\n", errors));
-  EXPECT_FALSE(RunMergeControlFile(file));
+  CRun run;
+  EXPECT_FALSE(RunMergeControlFile(run, file));
   EXPECT_FALSE(testsupport::FileExists(dir / "out"));
   file.SetDefaults();
   CStringArrayW list;
@@ -298,7 +300,8 @@ class ControlFileRunTest : public ::testing::Test {
     CStringArrayW errors;
     bool parsed = CheckMergeControlFile(file, ToWide(CStringA(control.c_str())), errors);
     EXPECT_TRUE(parsed) << Join(errors);
-    return parsed && RunMergeControlFile(file);
+    CRun run;
+    return parsed && RunMergeControlFile(run, file);
   }
   testsupport::TempDir dir;
   std::string in = dir / "in", out = dir / "out", control = dir / "control.mergefile";
@@ -410,7 +413,8 @@ TEST_F(ControlFileRunTest, ACancelStopsBeforeTheNextJob) {
     const CStringW path = ToWide(CStringA(control.c_str()));
     ASSERT_TRUE(streamed ? CheckMergeControlFile(file, path, errors) : ParseMergeControlFile(file, path, errors));
     CancelAtSecond monitor;
-    ASSERT_TRUE(RunMergeControlFile(file, &monitor));
+    CRun run;
+    ASSERT_TRUE(RunMergeControlFile(run, file, &monitor));
     EXPECT_EQ(file.NumMerged, 1);
     EXPECT_TRUE(file.Cancelled);
     EXPECT_FALSE(MergedEveryJob(file));
@@ -462,7 +466,8 @@ TEST_F(ControlFileRunTest, TheRunKeepsWhatTheCheckRead) {
     ASSERT_TRUE(CheckMergeControlFile(file, ToWide(CStringA(control.c_str())), errors)) << Join(errors);
     if (replaced) Write(replaced, false);
     else testsupport::Run({"rm", "-f", control});
-    ASSERT_TRUE(RunMergeControlFile(file));
+    CRun run;
+    ASSERT_TRUE(RunMergeControlFile(run, file));
     EXPECT_TRUE(MergedEveryJob(file));
     EXPECT_EQ(file.NumMerged, 2);
     EXPECT_EQ(Order(out + "/One.pdf"), "A1 A2 A3 A4");
@@ -517,7 +522,8 @@ TEST_F(ControlFileRunTest, ScriptsRunWithinTheirTimeLimit) {
   file.ScriptTimeLimit = 1;
   CStringArrayW errors;
   ASSERT_TRUE(ParseMergeControlFile(file, ToWide(CStringA(control.c_str())), errors)) << Join(errors);
-  ASSERT_TRUE(RunMergeControlFile(file));
+  CRun run;
+  ASSERT_TRUE(RunMergeControlFile(run, file));
   EXPECT_EQ(file.NumMerged, 1);
   EXPECT_NE(Join(file.Commands[0]->Report.Messages).find("The document script did not run to its end."),
             std::string::npos);

@@ -13,6 +13,7 @@
 #include "HostAPI.h"
 #include "TestSupport.h"
 #include "common/CabinetAccess.h"
+#include "common/Run.h"
 #include "controls/UltraPadWnd.h"
 #include "merge/DlgControlFile.h"
 #include "merge/DlgMergeByName.h"
@@ -97,7 +98,8 @@ TEST_F(MergeDialogsTest, ControlFileMadeInTheEditorRuns) {
   file.SetDefaults();
   CStringArrayW errors;
   ASSERT_TRUE(ParseMergeControlFile(file, chooser.m_controlFilePath, errors));
-  ASSERT_TRUE(RunMergeControlFile(file));
+  CRun run;
+  ASSERT_TRUE(RunMergeControlFile(run, file));
   const std::string out = in + "/out/Both.pdf";
   EXPECT_EQ(testsupport::Run({"qpdf", "--check", out}).status, 0);
   EXPECT_EQ(testsupport::Run({"qpdf", "--show-npages", out}).out, "5\n");

@@ -12,6 +12,7 @@
 #include "DialogIds.h"
 #include "MergeTestSupport.h"
 #include "common/CabinetAccess.h"
+#include "common/Run.h"
 #include "merge/DlgCombineDocuments.h"
 #include "merge/MergeCommand.h"
 #include "win/Profile.h"
@@ -390,7 +391,8 @@ TEST_F(MergeDocumentsDialogTest, MergeSetUpThroughTheDialogs) {
   EXPECT_TRUE(job.Contents.CreateTOC);
   EXPECT_EQ(job.Contents.TOCBookmark, CStringW(u"Contents"));
 
-  ASSERT_TRUE(job.Run(false)) << Join(job.Report.Messages);
+  CRun run;
+  ASSERT_TRUE(job.Run(run, false)) << Join(job.Report.Messages);
   QpdfChecks(output);
   std::string order = Order(output);
   EXPECT_NE(order.find("A2 A3 B1 B2 F1 G1 G2"), std::string::npos) << order;

@@ -11,6 +11,7 @@
 
 #include "../PluginTestSupport.h"
 #include "MergeTestSupport.h"
+#include "common/Run.h"
 
 using namespace mergetest;
 
@@ -153,7 +154,8 @@ TEST_F(MergeEngineTest, PagesComeOutInTheOrderTheJobAsks) {
       job.AddInput(entry);
     }
     c.tweak(job);
-    ASSERT_TRUE(job.Run(false)) << Join(job.Report.Messages);
+    CRun run;
+    ASSERT_TRUE(job.Run(run, false)) << Join(job.Report.Messages);
     EXPECT_EQ(Order(out), c.order);
     EXPECT_TRUE(QpdfChecks(out));
   }
@@ -200,7 +202,8 @@ TEST_F(MergeEngineTest, InputBookmarksLeadToTheirFirstKeptPage) {
     CCombineEntry b = Input(Labelled("B", 4), "B");
     c.tweak(b);
     job.AddInput(b);
-    ASSERT_TRUE(job.Run(false)) << Join(job.Report.Messages);
+    CRun run;
+    ASSERT_TRUE(job.Run(run, false)) << Join(job.Report.Messages);
     EXPECT_EQ(Order(out), c.order);
     EXPECT_EQ(Outline(out), c.outline);
     EXPECT_TRUE(QpdfChecks(out));
@@ -256,7 +259,8 @@ TEST_F(MergeEngineTest, TransferredBookmarksLeadToKeptPages) {
     CCombineEntry input = Input(*c.input);
     c.filter(input);
     job.AddInput(input);
-    ASSERT_TRUE(job.Run(false)) << Join(job.Report.Messages);
+    CRun run;
+    ASSERT_TRUE(job.Run(run, false)) << Join(job.Report.Messages);
     EXPECT_EQ(Outline(out), c.outline);
     EXPECT_TRUE(QpdfChecks(out));
     // An item with a destination leads to a page of the output.
@@ -290,7 +294,8 @@ TEST_F(MergeEngineTest, RepeatedPagesKeepTheirWidgetsInTheForm) {
   job.Output.OutputFilePath = ToWide(CStringA(out.c_str()));
   job.AddInput(Input(dir / "form.pdf"));
   job.AddInput(Input(Labelled("B", 3)));
-  ASSERT_TRUE(job.Run(false)) << Join(job.Report.Messages);
+  CRun run;
+  ASSERT_TRUE(job.Run(run, false)) << Join(job.Report.Messages);
   EXPECT_EQ(Order(out), "Form B1 Form B2 Form B3");
   auto check = testsupport::Run({"qpdf", "--check", out});
   EXPECT_EQ(check.status, 0) << check.out << check.err;
@@ -334,7 +339,8 @@ TEST_F(MergeEngineTest, CoverPageCarriesItsTextAndBarcode) {
   entry.Barcode.BarcodeText = "EXHIBIT-7";
   entry.Barcode.Location = ASFixedRect{Int32ToFixed(72), Int32ToFixed(200), Int32ToFixed(400), Int32ToFixed(100)};
   job.AddInput(entry);
-  ASSERT_TRUE(job.Run(false)) << Join(job.Report.Messages);
+  CRun run;
+  ASSERT_TRUE(job.Run(run, false)) << Join(job.Report.Messages);
   EXPECT_EQ(Order(out), "Exhibit A1");
   ASSERT_EQ(testsupport::Run(
                 {"pdftoppm", "-r", "216", "-gray", "-png", "-f", "1", "-l", "1", "-singlefile", out, dir / "cover"})

@@ -9,6 +9,7 @@
 #include "../PluginTestSupport.h"
 #include "MergeTestSupport.h"
 #include "common/FileOps.h"
+#include "common/Run.h"
 #include "merge/MergeInputList.h"
 
 using namespace mergetest;
@@ -104,7 +105,8 @@ TEST_F(MergeInputListTest, ExportThenImportGivesTheSameInputs) {
 
   CCombineEntryArray back;
   CProblemDescriptionArray problems;
-  ASSERT_TRUE(ReadMergeInputListFile(W(list), back, problems));
+  CRun run;
+  ASSERT_TRUE(ReadMergeInputListFile(run, W(list), back, problems));
   EXPECT_EQ(Describe(problems), "");
   EXPECT_EQ(Describe(back, dir.path()), Describe(inputs, dir.path()));
 
@@ -166,13 +168,15 @@ TEST_F(MergeInputListTest, HandWrittenListsAndTheirProblems) {
     testsupport::WriteFile(list, "\xEF\xBB\xBF" + text);
     CCombineEntryArray inputs;
     CProblemDescriptionArray problems;
-    ASSERT_TRUE(ReadMergeInputListFile(W(list), inputs, problems));
+    CRun run;
+    ASSERT_TRUE(ReadMergeInputListFile(run, W(list), inputs, problems));
     EXPECT_EQ(Describe(inputs, dir.path()), c.inputs) << c.text;
     EXPECT_EQ(Describe(problems), c.problems) << c.text;
   }
   CCombineEntryArray inputs;
   CProblemDescriptionArray problems;
-  EXPECT_FALSE(ReadMergeInputListFile(W(dir / "missing.txt"), inputs, problems));
+  CRun run;
+  EXPECT_FALSE(ReadMergeInputListFile(run, W(dir / "missing.txt"), inputs, problems));
   EXPECT_EQ(GetListKeyValue(u"x.pdf, 1, 2, t, bookmarkindent= 3 ,TransferBookmarks=NO", u"BookmarkIndent="),
             CStringW(u"3"));
   EXPECT_EQ(GetListKeyValue(u"\"Folder=a\",b", u"Folder="), CStringW());
@@ -210,12 +214,13 @@ TEST_F(MergeInputListTest, InputsCheckedAgainAnswerTheFileAsItIsNow) {
     put(two);
     if (c.waitForTheClock) testsupport::WaitUntilTheClockPasses(input);
     int pages = 0;
-    ASSERT_TRUE(CanMergeInputFile(W(input), pages, noConverters));
+    CRun run;
+    ASSERT_TRUE(CanMergeInputFile(run, W(input), pages, noConverters));
     ASSERT_EQ(pages, 2);
-    ASSERT_TRUE(FactsOfPdfInput(W(input)).documentCopyable);
+    ASSERT_TRUE(FactsOfPdfInput(run, W(input)).documentCopyable);
     c.change();
-    EXPECT_EQ(CanMergeInputFile(W(input), pages, noConverters), c.dialogTakes);
-    const PdfInputFacts facts = FactsOfPdfInput(W(input));
+    EXPECT_EQ(CanMergeInputFile(run, W(input), pages, noConverters), c.dialogTakes);
+    const PdfInputFacts facts = FactsOfPdfInput(run, W(input));
     EXPECT_EQ(facts.opens, c.pages > 0);
     EXPECT_EQ(facts.pages, c.pages);
     EXPECT_EQ(facts.documentCopyable, c.runTakes);

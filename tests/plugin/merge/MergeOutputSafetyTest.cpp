@@ -7,6 +7,7 @@
 
 #include "../PluginTestSupport.h"
 #include "MergeTestSupport.h"
+#include "common/Run.h"
 #include "merge/MergeOutputSafety.h"
 
 using namespace mergetest;
@@ -122,10 +123,10 @@ TEST_F(MergeOutputSafetyTest, RerunIntoTheInputFolderTakesOnlyTheUsersFiles) {
     job.AddInput(folder);
     CStringW out = W(Path("merged.pdf"));
     CMergeInputSet none;
-    COutputNameClaims claims;
-    ASSERT_TRUE(PrepareMergeOutputPath(out, overwrite, none, claims));
+    CRun run;
+    ASSERT_TRUE(PrepareMergeOutputPath(out, overwrite, none, run.Claims()));
     job.Output.OutputFilePath = out;
-    ASSERT_TRUE(job.Run(false)) << Join(job.Report.Messages);
+    ASSERT_TRUE(job.Run(run, false)) << Join(job.Report.Messages);
     EXPECT_EQ(Order(ToNarrow(out).GetString()), "A1 A2 B1 Cnote") << overwrite;
   }
   EXPECT_TRUE(testsupport::FileExists(Path("merged.pdf")));
@@ -148,7 +149,8 @@ TEST_F(MergeOutputSafetyTest, JobWritingOverItsOwnInputIsNotRun) {
     job.Output.SaveToFile = true;
     job.AddInput(Input(dir.path()));
     job.Output.OutputFilePath = W(Path(target));
-    EXPECT_FALSE(job.Run(false)) << target;
+    CRun run;
+    EXPECT_FALSE(job.Run(run, false)) << target;
     EXPECT_NE(Join(job.Report.Messages).find("The output file is one of the inputs:"), std::string::npos)
         << Join(job.Report.Messages);
   }

@@ -7,6 +7,7 @@
 #include "../PluginTestSupport.h"
 #include "MergeTestSupport.h"
 #include "av/HostApp.h"
+#include "common/Run.h"
 #include "document/AcrobatDoc.h"
 #include "document/Bookmarks.h"
 #include "merge/LinkedFilesMerge.h"
@@ -34,15 +35,16 @@ TEST_F(MergeOutputsTest, PageIndexListsBookmarksThatLeadToPages) {
   ASSERT_TRUE(AddChildBookmark(b, u"C", 2, c, false));
   MergeCommand job;
   job.Output.OutputFilePath = W(dir / "out.pdf");
-  ASSERT_TRUE(job.WriteDocPageIndex(doc));
+  CRun run;
+  ASSERT_TRUE(job.WriteDocPageIndex(run, doc));
   EXPECT_EQ(ReadFile(dir / "out.pdf.DocPageIndex.txt"),
             "\xEF\xBB\xBF"
             "A\t1\r\nC\t3\r\n");
-  ASSERT_TRUE(job.WriteDocPageIndex(doc));
+  ASSERT_TRUE(job.WriteDocPageIndex(run, doc));
   EXPECT_TRUE(testsupport::FileExists(dir / "out.pdf.DocPageIndex (1).txt"));
   // No output path: no index anywhere, the working folder included.
   job.Output.OutputFilePath.Empty();
-  EXPECT_FALSE(job.WriteDocPageIndex(doc));
+  EXPECT_FALSE(job.WriteDocPageIndex(run, doc));
   EXPECT_FALSE(testsupport::FileExists(".DocPageIndex.txt"));
 }
 
@@ -62,13 +64,14 @@ TEST_F(MergeOutputsTest, PortfolioAttachesTheInputsAndWritesOnlyWhenSaving) {
   job.Output.SaveToFile = false;
   job.Output.OpenInViewer = true;
   int next = NextMergeResultsNumber() + 1;
-  EXPECT_FALSE(job.Run(false));
+  CRun run;
+  EXPECT_FALSE(job.Run(run, false));
   EXPECT_EQ(ReadFile(out), "kept");
   EXPECT_EQ(host::DocumentWindowTitle(host::ActiveDocument()), "MergeResults " + std::to_string(next));
 
   job.Output.SaveToFile = true;
   job.Output.OpenInViewer = false;
-  ASSERT_TRUE(job.Run(false)) << Join(job.Report.Messages);
+  ASSERT_TRUE(job.Run(run, false)) << Join(job.Report.Messages);
   ASSERT_TRUE(QpdfChecks(out));
   auto list = testsupport::Run({"pdfdetach", "-list", out});
   EXPECT_NE(list.out.find("a.pdf"), std::string::npos) << list.out;
@@ -80,7 +83,7 @@ TEST_F(MergeOutputsTest, PortfolioAttachesTheInputsAndWritesOnlyWhenSaving) {
   // An output path that names an input: nothing replaces that input.
   job.Output.OutputFilePath = W(a);
   std::string before = ReadFile(a);
-  EXPECT_FALSE(job.Run(false));
+  EXPECT_FALSE(job.Run(run, false));
   EXPECT_EQ(ReadFile(a), before);
 }
 
@@ -98,14 +101,16 @@ TEST_F(MergeOutputsTest, FailedSaveIsAFailureAndMovesNoInput) {
   job.AddInput(Input(a));
   bool root = geteuid() == 0;  // root writes into read-only folders
   if (!root) {
-    EXPECT_FALSE(job.Run(false));
+    CRun run;
+    EXPECT_FALSE(job.Run(run, false));
     EXPECT_TRUE(testsupport::FileExists(a));
     EXPECT_NE(Join(job.Report.Messages).find("An error occurred while saving output document to:"), std::string::npos);
   }
   // A folder that cannot be made fails for root too.
   testsupport::WriteFile(dir / "file", "x");
   job.Output.OutputFilePath = W(dir / "file/out.pdf");
-  EXPECT_FALSE(job.Run(false));
+  CRun run;
+  EXPECT_FALSE(job.Run(run, false));
   EXPECT_TRUE(testsupport::FileExists(a));
   EXPECT_EQ(job.Report.OutputPageCount, 0);
 
@@ -114,7 +119,7 @@ TEST_F(MergeOutputsTest, FailedSaveIsAFailureAndMovesNoInput) {
   testsupport::WriteFile(dest + "/a.pdf", "other");
   job.Output.OutputFilePath = W(dir / "out.pdf");
   job.Afterwards.Action = AfterwardsAction::Copy;
-  ASSERT_TRUE(job.Run(false)) << Join(job.Report.Messages);
+  ASSERT_TRUE(job.Run(run, false)) << Join(job.Report.Messages);
   EXPECT_EQ(ReadFile(dest + "/a (1).pdf"), ReadFile(a));
 }
 

@@ -6,6 +6,7 @@
 #include "../PluginTestSupport.h"
 #include "MergeTestSupport.h"
 #include "av/HostApp.h"
+#include "common/Run.h"
 
 using namespace mergetest;
 using testsupport::ReadFile;
@@ -33,7 +34,8 @@ TEST_F(MergeRunTest, AppendKeepsEachInputsTreeLinksDestinationsAndFields) {
   std::string aBytes = ReadFile(a), bBytes = ReadFile(b);
   job.AddInput(Input(a, "Input A"));
   job.AddInput(Input(b, "Input B"));
-  ASSERT_TRUE(job.Run(false)) << Join(job.Report.Messages);
+  CRun run;
+  ASSERT_TRUE(job.Run(run, false)) << Join(job.Report.Messages);
   EXPECT_EQ(job.Report.MergedInputCount, 2);
   EXPECT_EQ(job.Report.OutputPageCount, 5) << Join(job.Report.Messages);
   ASSERT_TRUE(QpdfChecks(out));
@@ -107,7 +109,8 @@ TEST_F(MergeRunTest, UsableInputsMergeAndEachUnusableOneIsNamed) {
   std::vector<std::string> before;
   for (const std::string& path : inputs) before.push_back(testsupport::FileExists(path) ? ReadFile(path) : "");
   for (const std::string& path : inputs) job.AddInput(Input(path));
-  ASSERT_TRUE(job.Run(false)) << Join(job.Report.Messages);
+  CRun run;
+  ASSERT_TRUE(job.Run(run, false)) << Join(job.Report.Messages);
   ASSERT_TRUE(QpdfChecks(out));
   // The picture's page has no words.
   EXPECT_EQ(Order(out), "A1 A2 E1 E2 R1 - HTML1 Z1");
@@ -153,7 +156,8 @@ TEST_F(MergeRunTest, FolderFilesAreSortedConvertedAndBookmarkedAfterAHeading) {
   heading.BookmarkTitle = u"Heading";
   job.AddInput(heading);
   job.AddInput(Input(folder));
-  ASSERT_TRUE(job.Run(false)) << Join(job.Report.Messages);
+  CRun run;
+  ASSERT_TRUE(job.Run(run, false)) << Join(job.Report.Messages);
   ASSERT_TRUE(QpdfChecks(out));
   EXPECT_EQ(Order(out), "Web Two1 Two2 Ten1");
   EXPECT_EQ(job.Report.MergedInputCount, 4);
@@ -171,7 +175,8 @@ TEST_F(MergeRunTest, FolderFilesAreSortedConvertedAndBookmarkedAfterAHeading) {
 // are the engine's.
 TEST_F(MergeRunTest, NothingToMergeIsAFailureThatSaysWhy) {
   job.AddInput(Input(Path("gone.pdf")));
-  EXPECT_FALSE(job.Run(false));
+  CRun run;
+  EXPECT_FALSE(job.Run(run, false));
   std::string messages = Join(job.Report.Messages);
   EXPECT_NE(messages.find("No input documents are available for merging."), std::string::npos) << messages;
   EXPECT_FALSE(testsupport::FileExists(out));
@@ -183,7 +188,7 @@ TEST_F(MergeRunTest, NothingToMergeIsAFailureThatSaysWhy) {
   CCombineEntry entry = Input(MakeLabelled(Path("a.pdf"), 2, "A"));
   entry.StartPageExpression = u"nowhere";
   anchored.AddInput(entry);
-  EXPECT_FALSE(anchored.Run(false));
+  EXPECT_FALSE(anchored.Run(run, false));
   messages = Join(anchored.Report.Messages);
   EXPECT_NE(messages.find("Invalid page anchor reference in " + Path("a.pdf") + " (nowhere)"), std::string::npos)
       << messages;

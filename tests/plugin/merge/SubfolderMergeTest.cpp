@@ -10,6 +10,7 @@
 #include "../PluginTestSupport.h"
 #include "MergeTestSupport.h"
 #include "common/ProgressMonitor.h"
+#include "common/Run.h"
 #include "merge/SubfolderMerge.h"
 #include "win/FsPath.h"
 
@@ -59,7 +60,8 @@ TEST_F(SubfolderMergeTest, EachFolderItsOwnDocumentAgainAndAgain) {
     bool overwrite = r.overwrite;
     job.Output.OverwriteExistingFiles = overwrite;
     CStringArrayW outputs;
-    ASSERT_EQ(MergeSubfolders(job, nullptr, W(root), true, outputs), 3);
+    CRun run;
+    ASSERT_EQ(MergeSubfolders(run, job, nullptr, W(root), true, outputs), 3);
     std::string a = N(outputs[0]);
     EXPECT_EQ(a, root + r.output) << overwrite;
     EXPECT_EQ(Order(a), "A1 A2");
@@ -83,7 +85,8 @@ TEST_F(SubfolderMergeTest, DestinationFolderWithoutSeparatorAndNoPostProcessing)
   job.Afterwards.DestFolder = W(out);
   job.Afterwards.Action = AfterwardsAction::Move;
   CStringArrayW outputs;
-  ASSERT_EQ(MergeSubfolders(job, nullptr, W(root), false, outputs), 3);
+  CRun run;
+  ASSERT_EQ(MergeSubfolders(run, job, nullptr, W(root), false, outputs), 3);
   EXPECT_EQ(Order(out + "/A.pdf"), "A1 A2");
   EXPECT_EQ(Order(out + "/B.pdf"), "B1");
   EXPECT_EQ(Order(out + "/C.pdf"), "C1");
@@ -102,7 +105,8 @@ TEST_F(SubfolderMergeTest, NothingIsWrittenOverAnInputOfTheRun) {
   job.Output.OverwriteExistingFiles = true;
   job.Report.ReportFile = W(root + "/C/c.pdf");
   CStringArrayW outputs;
-  EXPECT_EQ(MergeSubfolders(job, nullptr, W(root), false, outputs), 2);
+  CRun run;
+  EXPECT_EQ(MergeSubfolders(run, job, nullptr, W(root), false, outputs), 2);
   EXPECT_EQ(Order(root + "/C/B.pdf"), "B1");
   EXPECT_EQ(Order(root + "/C/C.pdf"), "U1 C1");
   ExpectInputsUnchanged();
@@ -117,7 +121,8 @@ TEST_F(SubfolderMergeTest, CancelKeepsTheFirstOutputAndWritesTheReport) {
   CancelAtSecond monitor;
   CStringArrayW outputs;
   // A and its sub-folder B are merged before the cancel; C is not.
-  EXPECT_EQ(MergeSubfolders(job, &monitor, W(root), true, outputs), 2);
+  CRun run;
+  EXPECT_EQ(MergeSubfolders(run, job, &monitor, W(root), true, outputs), 2);
   EXPECT_TRUE(monitor.hidden);
   EXPECT_FALSE(testsupport::FileExists(root + "/C/C.pdf"));
   EXPECT_NE(ReadFile(report).find("A.pdf"), std::string::npos);

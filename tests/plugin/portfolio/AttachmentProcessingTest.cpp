@@ -146,7 +146,8 @@ TEST_F(AttachmentProcessingTest, MergeEntriesForEveryUsableAttachment) {
   job.Output.OpenInViewer = false;
   std::string merged = dir / "out/merged.pdf";
   job.Output.OutputFilePath = W(merged);
-  ASSERT_TRUE(job.Run(false));
+  CRun run;
+  ASSERT_TRUE(job.Run(run, false));
   auto pages = PageTexts(merged);
   int separators = 0;
   for (const std::string& page : pages)

@@ -9,6 +9,7 @@
 
 #include "../PluginTestSupport.h"
 #include "TestSupport.h"
+#include "common/Run.h"
 #include "frame/AnsiEntryPoints.h"
 #include "reports/HtmlReportFile.h"
 #include "reports/ProcessingReport.h"
@@ -235,7 +236,9 @@ TEST_F(ReportFilesTest, ProcessingReportWithPdfCopy) {
   CStringArrayW inputs;
   inputs.Add(FromUtf8(input));
   inputs.Add(FromUtf8(folder));
-  ASSERT_TRUE(WriteProcessingReport(FromUtf8(report), u"Merge <Files> & Folders", inputs, FromUtf8(dir.path()), 0));
+  CRun run;
+  ASSERT_TRUE(
+      WriteProcessingReport(run, FromUtf8(report), u"Merge <Files> & Folders", inputs, FromUtf8(dir.path()), 0));
   EXPECT_EQ(ReadFile(dir / "Report.pdf"), "an older copy");
   ASSERT_TRUE(testsupport::FileExists(dir / "Report_1.pdf"));
   std::string text = testsupport::Run({"pdftotext", "-layout", dir / "Report_1.pdf", "-"}).out;
@@ -254,12 +257,12 @@ TEST_F(ReportFilesTest, ProcessingReportWithPdfCopy) {
 
   // Nothing but the heading and the facts; a second copy is numbered on.
   std::string bare = dir / "Report.htm";
-  ASSERT_TRUE(WriteProcessingReport(FromUtf8(bare), u"Only facts", CStringArrayW(), u"", 0));
+  ASSERT_TRUE(WriteProcessingReport(run, FromUtf8(bare), u"Only facts", CStringArrayW(), u"", 0));
   ASSERT_TRUE(testsupport::FileExists(dir / "Report_2.pdf"));
   std::string html = ReadFile(bare);
   EXPECT_EQ(html.find("Input File(s)"), std::string::npos);
   EXPECT_EQ(html.find("Output Folder"), std::string::npos);
-  EXPECT_FALSE(WriteProcessingReport(FromUtf8(dir / "missing/Report.htm"), u"x", inputs, u"", 0));
+  EXPECT_FALSE(WriteProcessingReport(run, FromUtf8(dir / "missing/Report.htm"), u"x", inputs, u"", 0));
 }
 
 TEST(RelativePathTest, Cases) {

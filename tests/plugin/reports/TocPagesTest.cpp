@@ -13,6 +13,7 @@
 
 #include "../PluginTestSupport.h"
 #include "TestSupport.h"
+#include "common/Run.h"
 #include "document/AcrobatDoc.h"
 #include "reports/TocPages.h"
 
@@ -105,7 +106,8 @@ class TocPagesTest : public ::testing::Test {
       AddActionBookmark(doc, "Run a script", "JavaScript", "JS", "app.alert('toc');");
       AddActionBookmark(doc, "Web site", "URI", "URI", "https://example.com/site");
     }
-    EXPECT_TRUE(CreateTocDocument(doc, u"", u"  ", u"", title, FromUtf8(cover), pad));
+    CRun run;
+    EXPECT_TRUE(CreateTocDocument(run, doc, u"", u"  ", u"", title, FromUtf8(cover), pad));
     std::string out = source + ".toc.pdf";
     EXPECT_TRUE(doc.SaveAs(FromUtf8(out)));
     if (const char* keep = std::getenv("FOLINAR_PNG_DIR"))
