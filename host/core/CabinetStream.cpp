@@ -227,14 +227,31 @@ using CabHolder = std::unique_ptr<_t_ASCabinetRec, CabDeleter>;
 enum class EntryType { Bool, Int, Double, Atom, String, StringHex, Text, TextHex, Binary, Null, Cab, Unknown };
 
 EntryType TypeNamed(std::string_view name) {
-  static constexpr std::pair<std::string_view, EntryType> kNames[] = {
-      {"bool", EntryType::Bool}, {"int", EntryType::Int},         {"double", EntryType::Double},
-      {"atom", EntryType::Atom}, {"string", EntryType::String},   {"stringHex", EntryType::StringHex},
-      {"text", EntryType::Text}, {"textHex", EntryType::TextHex}, {"binary", EntryType::Binary},
-      {"null", EntryType::Null}, {"cab", EntryType::Cab},
-  };
-  for (const auto& [n, type] : kNames)
-    if (n == name) return type;
+  // By length first: every entry names its type, so this runs once an entry.
+  switch (name.size()) {
+    case 3:
+      if (name == "int") return EntryType::Int;
+      if (name == "cab") return EntryType::Cab;
+      break;
+    case 4:
+      if (name == "bool") return EntryType::Bool;
+      if (name == "atom") return EntryType::Atom;
+      if (name == "text") return EntryType::Text;
+      if (name == "null") return EntryType::Null;
+      break;
+    case 6:
+      if (name == "double") return EntryType::Double;
+      if (name == "string") return EntryType::String;
+      if (name == "binary") return EntryType::Binary;
+      break;
+    case 7:
+      if (name == "textHex") return EntryType::TextHex;
+      break;
+    case 9:
+      if (name == "stringHex") return EntryType::StringHex;
+      break;
+    default: break;
+  }
   return EntryType::Unknown;
 }
 
@@ -426,7 +443,6 @@ class TextReader {
     Kind kind;
     bool build = false;                   // Entries, Entry: the level being built
     int depth = 0;                        // Entries, Entry: the cabinet's depth
-    size_t begin = 0;                     // Entries: where its text starts
     unsigned types = 0;                   // Entry: the types it names, one bit each
     EntryType type = EntryType::Unknown;  // Entry: the last named
     Member member = Member::Other;        // Document: the last member named
@@ -450,11 +466,11 @@ class TextReader {
     const char* p = m_p;
     while (p < m_end) {
       const char c = *p;
-      if (c == ' ' || c == '\t' || c == '\r') {
+      if (c != '\n') {
+        if (c != ' ' && c != '\t' && c != '\r') break;
         ++p;
         continue;
       }
-      if (c != '\n') break;
       ++p;
 #if defined(__SSE2__)
       const __m128i spaces = _mm_set1_epi8(' ');
@@ -484,8 +500,21 @@ class TextReader {
     m_p = p;
   }
 
-  // Whitespace and comments; false for a comment that is not one.
-  bool Space() {
+  // Whitespace and comments; false for a comment that is not one. Most
+  // calls meet a token at once (a quote after a brace, a colon after a
+  // name), so that much is looked at in place.
+  [[gnu::always_inline]] bool Space() {
+    const int c = m_p < m_end ? static_cast<unsigned char>(*m_p) : 0;
+    if (c > ' ' && c != '/') return true;
+    return SpaceAndComments();
+  }
+
+  [[gnu::noinline]] bool SpaceAndComments() {
+    // One space before a token, as between a name and its value.
+    if (m_end - m_p >= 2 && m_p[0] == ' ' && static_cast<unsigned char>(m_p[1]) > ' ' && m_p[1] != '/') {
+      ++m_p;
+      return true;
+    }
     for (;;) {
       SkipWhite();
       if (m_p >= m_end || *m_p != '/') return true;
@@ -732,7 +761,6 @@ class TextReader {
   // An object or array opened where the innermost container takes a value.
   bool Open(bool object) {
     Frame& f = m_stack.back();
-    size_t at = Offset() - 1;
     if (Skipping() || (f.kind == Kind::Document && f.member != Member::Entries)) {
       m_skipped.push_back(!object);
       return true;
@@ -748,13 +776,7 @@ class TextReader {
         if (!object) return false;
         m_stack.push_back({Kind::Entry, f.build, f.depth});
         return true;
-      case Kind::Entry: {
-        if (!object || f.type != EntryType::Cab || f.depth + 1 > host::kMaxCabDepth) return false;
-        Frame sub{Kind::Entries, false, f.depth + 1};
-        sub.begin = at;
-        m_stack.push_back(std::move(sub));
-        return true;
-      }
+      case Kind::Entry: return false;  // an array (a sub-cabinet is SubCabinet's)
     }
     return false;
   }
@@ -791,21 +813,191 @@ class TextReader {
     switch (done.kind) {
       case Kind::Document: return m_signed;
       case Kind::Entry: return done.types != 0 && (done.types & (done.types - 1)) == 0;
-      case Kind::Entries:
-        if (!m_stack.empty() && m_stack.back().kind == Kind::Entry && m_stack.back().build) {
-          // A sub-cabinet of the level being built: kept as its text.
-          host::CabValue value;
-          value.type = kASValueCabinet;
-          value.cab = hostimpl::ASCabNew();
-          value.cab->deferred = m_text;
-          value.cab->deferredBegin = done.begin;
-          value.cab->deferredEnd = Offset();
-          value.cab->deferredDepth = done.depth;
-          host::CabPut(m_into, m_stack[m_stack.size() - 2].key.c_str(), std::move(value));
-        }
-        return true;
+      case Kind::Entries: return true;
     }
     return false;
+  }
+
+  // The levels below the one being built are checked here, not by Walk:
+  // they are most of a large file (a remembered job of thousands of files),
+  // and their shape is fixed (objects of entries, each an object naming
+  // its type, the only containers sub-cabinets), so they are checked as
+  // that grammar reads, without a frame per container, without copying the
+  // strings that need no more than a look, and with the number checks that
+  // need no conversion taking none. What they accept and refuse is exactly
+  // what Walk would (the tests read every case through both). Recursion
+  // is bounded by the depth a cabinet may have.
+
+  // A string at its opening quote, passed over when it holds nothing but
+  // plain characters; else read whole. False for a string that does not
+  // read; `zero` tells whether it holds a zero.
+  bool PassString(bool* zero) {
+    const char* quote = m_p;
+    ++m_p;
+    SkipPlain();
+    if (m_p < m_end && *m_p == '"') {
+      ++m_p;
+      *zero = false;
+      return true;
+    }
+    m_p = quote;
+    const bool read = ReadString(m_value);
+    *zero = m_zero;
+    return read;
+  }
+
+  // An entry's type name at its opening quote.
+  bool ReadTypeName(EntryType* type) {
+    const char* quote = m_p;
+    ++m_p;
+    SkipPlain();
+    if (m_p < m_end && *m_p == '"') {
+      *type = TypeNamed(std::string_view(quote + 1, static_cast<size_t>(m_p - quote - 1)));
+      ++m_p;
+      return true;
+    }
+    m_p = quote;
+    if (!ReadString(m_name)) return false;
+    *type = TypeNamed(m_name);
+    return true;
+  }
+
+  // A number at its first character, for an entry of `type`: what
+  // ReadScalar and then PutScalar answer.
+  bool CheckNumber(EntryType type) {
+    const char* start = m_p;
+    const bool negative = *m_p == '-';
+    if (negative) ++m_p;
+    const char* digits = m_p;
+    if (m_p < m_end && *m_p == '0') ++m_p;
+    else if (!Digits()) return false;
+    const size_t integerDigits = static_cast<size_t>(m_p - digits);
+    bool integer = true;
+    if (m_p < m_end && *m_p == '.') {
+      ++m_p;
+      integer = false;
+      if (!Digits()) return false;
+    }
+    long exponent = 0;
+    if (m_p < m_end && (*m_p == 'e' || *m_p == 'E')) {
+      ++m_p;
+      integer = false;
+      bool below = false;
+      if (m_p < m_end && (*m_p == '+' || *m_p == '-')) below = *m_p++ == '-';
+      const char* e = m_p;
+      if (!Digits()) return false;
+      // Past six digits only its sign counts here.
+      for (const char* d = e; d < m_p && exponent < 1000000; ++d) exponent = exponent * 10 + (*d - '0');
+      if (below) exponent = -exponent;
+    }
+    if (type == EntryType::Int) {
+      // No leading zeros: more than ten digits are past any 32-bit value.
+      if (!integer || integerDigits > 10) return false;
+      int64_t v = 0;
+      for (const char* d = digits; d < m_p; ++d) v = v * 10 + (*d - '0');
+      return negative ? -v >= INT32_MIN : v <= INT32_MAX;
+    }
+    if (type != EntryType::Double) return false;
+    // Below 10^301 a number is a finite double (a small one may round to
+    // zero, which is finite too); only larger ones need the conversion.
+    if (static_cast<long>(integerDigits) + exponent <= 300) return true;
+    Scalar s;
+    s.kind = Scalar::Number;
+    s.integer = integer;
+    s.number = std::string_view(start, static_cast<size_t>(m_p - start));
+    return (s.integer && ReadInteger(s.number).fits) || std::isfinite(NumberValue(s));
+  }
+
+  // An entry's value that is not a container, for an entry of `type`.
+  bool CheckScalar(EntryType type) {
+    const int c = Next();
+    if (c == '"') {
+      bool zero = false;
+      switch (type) {
+        case EntryType::Text:
+        case EntryType::Atom: return PassString(&zero);
+        case EntryType::String: return PassString(&zero) && !zero;
+        default: break;
+      }
+      // The types whose strings say more than themselves.
+      Scalar s;
+      if (!ReadScalar(s)) return false;
+      return PutScalar(nullptr, nullptr, type, s);
+    }
+    if (c == '-' || (c >= '0' && c <= '9')) return CheckNumber(type);
+    Scalar s;
+    if (!ReadScalar(s)) return false;
+    return PutScalar(nullptr, nullptr, type, s);
+  }
+
+  // One entry's object, after its opening brace, through its closing one.
+  bool CheckEntry(int depth) {
+    unsigned types = 0;
+    if (!Space() || Next() != '"') return false;
+    for (;;) {
+      EntryType type = EntryType::Unknown;
+      if (!ReadTypeName(&type) || !Space() || Next() != ':') return false;
+      ++m_p;
+      if (!Space()) return false;
+      types |= 1u << static_cast<unsigned>(type);
+      const int v = Next();
+      if (v == '{') {
+        if (type != EntryType::Cab || !CheckEntries(depth + 1)) return false;
+      } else if (v == '[' || !CheckScalar(type)) {
+        return false;
+      }
+      if (!Space()) return false;
+      const int c = Next();
+      ++m_p;
+      if (c == '}') return (types & (types - 1)) == 0;
+      if (c != ',' || !Space() || Next() != '"') return false;
+    }
+  }
+
+  // An entries object at `depth` at its opening brace, through its
+  // closing one.
+  bool CheckEntries(int depth) {
+    if (depth > host::kMaxCabDepth) return false;
+    ++m_p;
+    if (!Space()) return false;
+    if (Next() == '}') {
+      ++m_p;
+      return true;
+    }
+    for (;;) {
+      bool zero = false;
+      if (Next() != '"' || !PassString(&zero) || zero || !Space() || Next() != ':') return false;
+      ++m_p;
+      if (!Space() || Next() != '{') return false;
+      ++m_p;
+      if (!CheckEntry(depth)) return false;
+      if (!Space()) return false;
+      const int c = Next();
+      ++m_p;
+      if (c == '}') return true;
+      if (c != ',' || !Space()) return false;
+    }
+  }
+
+  // A sub-cabinet at its opening brace, where the innermost frame is its
+  // entry: checked, and kept as its text when its entry is being built.
+  bool SubCabinet() {
+    const Frame& f = m_stack.back();
+    if (f.type != EntryType::Cab) return false;
+    const size_t begin = Offset();
+    const int depth = f.depth + 1;
+    if (!CheckEntries(depth)) return false;
+    if (f.build) {
+      host::CabValue value;
+      value.type = kASValueCabinet;
+      value.cab = hostimpl::ASCabNew();
+      value.cab->deferred = m_text;
+      value.cab->deferredBegin = begin;
+      value.cab->deferredEnd = Offset();
+      value.cab->deferredDepth = depth;
+      host::CabPut(m_into, m_stack[m_stack.size() - 2].key.c_str(), std::move(value));
+    }
+    return true;
   }
 
   bool Walk() {
@@ -837,6 +1029,11 @@ class TextReader {
         if (!Space()) return false;
       }
       const int v = Next();
+      if (v == '{' && !Skipping() && m_stack.back().kind == Kind::Entry) {
+        if (!SubCabinet()) return false;
+        state = State::After;
+        continue;
+      }
       if (v == '{' || v == '[') {
         ++m_p;
         if (!Open(v == '{')) return false;
