@@ -133,6 +133,37 @@ struct TextWriter {
 
   void Indent(int n) { out.append(static_cast<size_t>(n), ' '); }
   void Scalar(const json& j) { out += j.dump(); }
+  // A string of valid UTF-8 quoted as the JSON library quotes it (the
+  // bytes of files written before stay the same): the two-character
+  // escapes, \u00XX for other control characters, every other byte as it
+  // is. A tree value and an output of the library's per string were most
+  // of the comparison of the settings with their file at every unload.
+  void Quoted(std::string_view s) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    out += '"';
+    size_t plain = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+      const auto c = static_cast<unsigned char>(s[i]);
+      if (c >= 0x20 && c != '"' && c != '\\') continue;
+      out.append(s.data() + plain, i - plain);
+      plain = i + 1;
+      switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+          out += "\\u00";
+          out += kDigits[c >> 4];
+          out += kDigits[c & 15];
+      }
+    }
+    out.append(s.data() + plain, s.size() - plain);
+    out += '"';
+  }
   // A one-member object, {"type": value}, the value written by `value`.
   template <typename Value>
   void Typed(const char* type, int indent, Value value) {
@@ -159,23 +190,23 @@ struct TextWriter {
         const char* name = v.atom == ASAtomNull ? nullptr : hostimpl::ASAtomGetString(v.atom);
         if (!name) return Typed("atom", indent, [&] { out += "null"; });
         if (!host::IsValidUtf8(name)) host::Raise(genErrBadParm);
-        return Typed("atom", indent, [&] { Scalar(json(name)); });
+        return Typed("atom", indent, [&] { Quoted(name); });
       }
       case kASValueString:
-        if (host::IsValidUtf8(v.str)) return Typed("string", indent, [&] { Scalar(json(v.str)); });
+        if (host::IsValidUtf8(v.str)) return Typed("string", indent, [&] { Quoted(v.str); });
         return Typed("stringHex", indent,
-                     [&] { Scalar(json(Hex(reinterpret_cast<const unsigned char*>(v.str), std::strlen(v.str)))); });
+                     [&] { Quoted(Hex(reinterpret_cast<const unsigned char*>(v.str), std::strlen(v.str))); });
       case kASValueText: {
         const std::u16string& u = v.text->units;
-        if (host::HasOnlyPairedSurrogates(u)) return Typed("text", indent, [&] { Scalar(json(host::Utf16ToUtf8(u))); });
+        if (host::HasOnlyPairedSurrogates(u)) return Typed("text", indent, [&] { Quoted(host::Utf16ToUtf8(u)); });
         std::string be;
         for (char16_t c : u) be.push_back(static_cast<char>(c >> 8)), be.push_back(static_cast<char>(c & 0xFF));
         return Typed("textHex", indent,
-                     [&] { Scalar(json(Hex(reinterpret_cast<const unsigned char*>(be.data()), be.size()))); });
+                     [&] { Quoted(Hex(reinterpret_cast<const unsigned char*>(be.data()), be.size())); });
       }
       case kASValueBinary:
         return Typed("binary", indent, [&] {
-          Scalar(json(Base64(static_cast<const unsigned char*>(v.blob), static_cast<size_t>(v.blobSize))));
+          Quoted(Base64(static_cast<const unsigned char*>(v.blob), static_cast<size_t>(v.blobSize)));
         });
       case kASValueCabinet: return Typed("cab", indent, [&] { Entries(v.cab, depth + 1, indent + 2); });
       case kASValueNull:
@@ -199,7 +230,7 @@ struct TextWriter {
       out += first ? "{\n" : ",\n";
       first = false;
       Indent(indent + 2);
-      Scalar(json(key));
+      Quoted(key);
       out += ": ";
       Value(value, depth, indent + 2);
     }
@@ -503,18 +534,38 @@ class TextReader {
   // Whitespace and comments; false for a comment that is not one. Most
   // calls meet a token at once (a quote after a brace, a colon after a
   // name), so that much is looked at in place.
+  // So are one space before a token (between a name and its value) and a
+  // line break and the indentation of a written file before one.
   [[gnu::always_inline]] bool Space() {
-    const int c = m_p < m_end ? static_cast<unsigned char>(*m_p) : 0;
-    if (c > ' ' && c != '/') return true;
+    auto token = [this](const char* at) {
+      const int c = at < m_end ? static_cast<unsigned char>(*at) : 0;
+      return c > ' ' && c != '/';
+    };
+    const char* p = m_p;
+    if (token(p)) return true;
+    if (p < m_end && *p == ' ' && token(p + 1)) {
+      m_p = p + 1;
+      return true;
+    }
+#if defined(__SSE2__)
+    if (p < m_end && *p == '\n') {
+      for (++p; m_end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const unsigned others =
+            ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')))) & 0xFFFFu;
+        if (others) {
+          p += std::countr_zero(others);
+          if (!token(p)) break;
+          m_p = p;
+          return true;
+        }
+      }
+    }
+#endif
     return SpaceAndComments();
   }
 
   [[gnu::noinline]] bool SpaceAndComments() {
-    // One space before a token, as between a name and its value.
-    if (m_end - m_p >= 2 && m_p[0] == ' ' && static_cast<unsigned char>(m_p[1]) > ' ' && m_p[1] != '/') {
-      ++m_p;
-      return true;
-    }
     for (;;) {
       SkipWhite();
       if (m_p >= m_end || *m_p != '/') return true;
@@ -925,9 +976,15 @@ class TextReader {
       return PutScalar(nullptr, nullptr, type, s);
     }
     if (c == '-' || (c >= '0' && c <= '9')) return CheckNumber(type);
-    Scalar s;
-    if (!ReadScalar(s)) return false;
-    return PutScalar(nullptr, nullptr, type, s);
+    auto word = [this](std::string_view w) {
+      if (static_cast<size_t>(m_end - m_p) < w.size() || std::memcmp(m_p, w.data(), w.size()) != 0) return false;
+      m_p += w.size();
+      return true;
+    };
+    if (c == 't') return type == EntryType::Bool && word("true");
+    if (c == 'f') return type == EntryType::Bool && word("false");
+    if (c == 'n') return (type == EntryType::Null || type == EntryType::Atom) && word("null");
+    return false;
   }
 
   // One entry's object, after its opening brace, through its closing one.

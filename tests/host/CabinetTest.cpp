@@ -8,6 +8,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -366,6 +367,8 @@ TEST(CabinetStream, ALargeVariedFileReadsBackThroughEveryLevel) {
   CabPtr cab(ASCabNew());
   fill(cab.get(), 0);
   const std::string text = Write(cab.get());
+  // Laid out, and its strings quoted, as the JSON library writes them.
+  EXPECT_EQ(nlohmann::json::parse(text).dump(2) + "\n", text);
   CabPtr back = Read(text);
   ASSERT_TRUE(back);
   EXPECT_EQ(Write(back.get()), text);              // the unread levels as their text
