@@ -533,36 +533,49 @@ class TextReader {
 
   // Whitespace and comments; false for a comment that is not one. Most
   // calls meet a token at once (a quote after a brace, a colon after a
-  // name), so that much is looked at in place.
-  // So are one space before a token (between a name and its value) and a
-  // line break and the indentation of a written file before one.
-  [[gnu::always_inline]] bool Space() {
+  // name), one space before one (between a name and its value), or a line
+  // break and the indentation of a written file before one: those are
+  // looked at in place, from `p`, which is left after them.
+  [[gnu::always_inline]] bool SpaceFrom(const char*& p) {
     auto token = [this](const char* at) {
       const int c = at < m_end ? static_cast<unsigned char>(*at) : 0;
       return c > ' ' && c != '/';
     };
-    const char* p = m_p;
-    if (token(p)) return true;
-    if (p < m_end && *p == ' ' && token(p + 1)) {
-      m_p = p + 1;
-      return true;
+    const int first = p < m_end ? static_cast<unsigned char>(*p) : 0;
+    if (first > ' ') {
+      if (first != '/') return true;
+    } else if (first == ' ') {
+      if (token(p + 1)) {
+        ++p;
+        return true;
+      }
     }
 #if defined(__SSE2__)
-    if (p < m_end && *p == '\n') {
-      for (++p; m_end - p >= 16; p += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    else if (first == '\n') {
+      for (const char* q = p + 1; m_end - q >= 16; q += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
         const unsigned others =
             ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')))) & 0xFFFFu;
         if (others) {
-          p += std::countr_zero(others);
-          if (!token(p)) break;
-          m_p = p;
+          q += std::countr_zero(others);
+          if (!token(q)) break;
+          p = q;
           return true;
         }
       }
     }
 #endif
-    return SpaceAndComments();
+    m_p = p;
+    const bool ok = SpaceAndComments();
+    p = m_p;
+    return ok;
+  }
+
+  [[gnu::always_inline]] bool Space() {
+    const char* p = m_p;
+    const bool ok = SpaceFrom(p);
+    m_p = p;
+    return ok;
   }
 
   [[gnu::noinline]] bool SpaceAndComments() {
@@ -633,8 +646,9 @@ class TextReader {
   // eight at a time, and stops at or before the first that does not (a
   // quote, a backslash, a control character, or a byte of a longer UTF-8
   // sequence).
-  void SkipPlain() {
-    const char* p = m_p;
+  void SkipPlain() { m_p = PlainEnd(m_p); }
+
+  [[gnu::always_inline]] const char* PlainEnd(const char* p) const {
 #if defined(__SSE2__)
     const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), space = _mm_set1_epi8(' ');
     while (m_end - p >= 16) {
@@ -643,10 +657,7 @@ class TextReader {
       const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
                                          _mm_cmplt_epi8(bytes, space));
       const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(stops));
-      if (found) {
-        m_p = p + std::countr_zero(found);
-        return;
-      }
+      if (found) return p + std::countr_zero(found);
       p += 16;
     }
 #endif
@@ -669,7 +680,7 @@ class TextReader {
         p += 8;
       }
     }
-    m_p = p;
+    return p;
   }
 
   // A string at its opening quote, into `out` with escapes resolved: well
@@ -879,73 +890,95 @@ class TextReader {
   // what Walk would (the tests read every case through both). Recursion
   // is bounded by the depth a cabinet may have.
 
+  // The checker keeps its place in a local pointer, not in m_p: the text
+  // is read as characters, which may alias any member, so a place kept in
+  // one is stored again before every byte read. The rare paths that read
+  // through the members (a string with escapes, a comment) are handed the
+  // place and give it back.
+
   // A string at its opening quote, passed over when it holds nothing but
   // plain characters; else read whole. False for a string that does not
   // read; `zero` tells whether it holds a zero.
-  bool PassString(bool* zero) {
-    const char* quote = m_p;
-    ++m_p;
-    SkipPlain();
-    if (m_p < m_end && *m_p == '"') {
-      ++m_p;
+  [[gnu::always_inline]] bool PassString(const char*& p, bool* zero) {
+    const char* end = PlainEnd(p + 1);
+    if (end < m_end && *end == '"') {
+      p = end + 1;
       *zero = false;
       return true;
     }
-    m_p = quote;
+    m_p = p;
     const bool read = ReadString(m_value);
+    p = m_p;
     *zero = m_zero;
     return read;
   }
 
   // An entry's type name at its opening quote.
-  bool ReadTypeName(EntryType* type) {
-    const char* quote = m_p;
-    ++m_p;
-    SkipPlain();
-    if (m_p < m_end && *m_p == '"') {
-      *type = TypeNamed(std::string_view(quote + 1, static_cast<size_t>(m_p - quote - 1)));
-      ++m_p;
+  [[gnu::always_inline]] bool ReadTypeName(const char*& p, EntryType* type) {
+    const char* end = PlainEnd(p + 1);
+    if (end < m_end && *end == '"') {
+      *type = TypeNamed(std::string_view(p + 1, static_cast<size_t>(end - p - 1)));
+      p = end + 1;
       return true;
     }
-    m_p = quote;
-    if (!ReadString(m_name)) return false;
-    *type = TypeNamed(m_name);
+    m_p = p;
+    const bool read = ReadString(m_name);
+    p = m_p;
+    if (read) *type = TypeNamed(m_name);
+    return read;
+  }
+
+  int NextAt(const char* p) const { return p < m_end && *p ? static_cast<unsigned char>(*p) : -1; }
+
+  // The character `c`, after any space (most often none), passed.
+  [[gnu::always_inline]] bool Expect(const char*& p, char c) {
+    if (p >= m_end || *p != c) {
+      if (!SpaceFrom(p) || NextAt(p) != static_cast<unsigned char>(c)) return false;
+    }
+    ++p;
     return true;
   }
 
+  static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
   // A number at its first character, for an entry of `type`: what
   // ReadScalar and then PutScalar answer.
-  bool CheckNumber(EntryType type) {
-    const char* start = m_p;
-    const bool negative = *m_p == '-';
-    if (negative) ++m_p;
-    const char* digits = m_p;
-    if (m_p < m_end && *m_p == '0') ++m_p;
-    else if (!Digits()) return false;
-    const size_t integerDigits = static_cast<size_t>(m_p - digits);
+  bool CheckNumber(const char*& p, EntryType type) {
+    const char* start = p;
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    const char* digits = p;
+    auto run = [&] {
+      if (p >= m_end || !IsDigit(*p)) return false;
+      while (p < m_end && IsDigit(*p)) ++p;
+      return true;
+    };
+    if (p < m_end && *p == '0') ++p;
+    else if (!run()) return false;
+    const size_t integerDigits = static_cast<size_t>(p - digits);
     bool integer = true;
-    if (m_p < m_end && *m_p == '.') {
-      ++m_p;
+    if (p < m_end && *p == '.') {
+      ++p;
       integer = false;
-      if (!Digits()) return false;
+      if (!run()) return false;
     }
     long exponent = 0;
-    if (m_p < m_end && (*m_p == 'e' || *m_p == 'E')) {
-      ++m_p;
+    if (p < m_end && (*p == 'e' || *p == 'E')) {
+      ++p;
       integer = false;
       bool below = false;
-      if (m_p < m_end && (*m_p == '+' || *m_p == '-')) below = *m_p++ == '-';
-      const char* e = m_p;
-      if (!Digits()) return false;
+      if (p < m_end && (*p == '+' || *p == '-')) below = *p++ == '-';
+      const char* e = p;
+      if (!run()) return false;
       // Past six digits only its sign counts here.
-      for (const char* d = e; d < m_p && exponent < 1000000; ++d) exponent = exponent * 10 + (*d - '0');
+      for (const char* d = e; d < p && exponent < 1000000; ++d) exponent = exponent * 10 + (*d - '0');
       if (below) exponent = -exponent;
     }
     if (type == EntryType::Int) {
       // No leading zeros: more than ten digits are past any 32-bit value.
       if (!integer || integerDigits > 10) return false;
       int64_t v = 0;
-      for (const char* d = digits; d < m_p; ++d) v = v * 10 + (*d - '0');
+      for (const char* d = digits; d < p; ++d) v = v * 10 + (*d - '0');
       return negative ? -v >= INT32_MIN : v <= INT32_MAX;
     }
     if (type != EntryType::Double) return false;
@@ -955,30 +988,32 @@ class TextReader {
     Scalar s;
     s.kind = Scalar::Number;
     s.integer = integer;
-    s.number = std::string_view(start, static_cast<size_t>(m_p - start));
+    s.number = std::string_view(start, static_cast<size_t>(p - start));
     return (s.integer && ReadInteger(s.number).fits) || std::isfinite(NumberValue(s));
   }
 
   // An entry's value that is not a container, for an entry of `type`.
-  bool CheckScalar(EntryType type) {
-    const int c = Next();
+  [[gnu::always_inline]] bool CheckScalar(const char*& p, EntryType type) {
+    const int c = NextAt(p);
     if (c == '"') {
       bool zero = false;
       switch (type) {
         case EntryType::Text:
-        case EntryType::Atom: return PassString(&zero);
-        case EntryType::String: return PassString(&zero) && !zero;
+        case EntryType::Atom: return PassString(p, &zero);
+        case EntryType::String: return PassString(p, &zero) && !zero;
         default: break;
       }
       // The types whose strings say more than themselves.
       Scalar s;
-      if (!ReadScalar(s)) return false;
-      return PutScalar(nullptr, nullptr, type, s);
+      m_p = p;
+      const bool read = ReadScalar(s);
+      p = m_p;
+      return read && PutScalar(nullptr, nullptr, type, s);
     }
-    if (c == '-' || (c >= '0' && c <= '9')) return CheckNumber(type);
-    auto word = [this](std::string_view w) {
-      if (static_cast<size_t>(m_end - m_p) < w.size() || std::memcmp(m_p, w.data(), w.size()) != 0) return false;
-      m_p += w.size();
+    if (c == '-' || (c >= '0' && c <= '9')) return CheckNumber(p, type);
+    auto word = [&](std::string_view w) {
+      if (static_cast<size_t>(m_end - p) < w.size() || std::memcmp(p, w.data(), w.size()) != 0) return false;
+      p += w.size();
       return true;
     };
     if (c == 't') return type == EntryType::Bool && word("true");
@@ -987,52 +1022,41 @@ class TextReader {
     return false;
   }
 
-  // One entry's object, after its opening brace, through its closing one.
-  bool CheckEntry(int depth) {
-    unsigned types = 0;
-    if (!Space() || Next() != '"') return false;
-    for (;;) {
-      EntryType type = EntryType::Unknown;
-      if (!ReadTypeName(&type) || !Space() || Next() != ':') return false;
-      ++m_p;
-      if (!Space()) return false;
-      types |= 1u << static_cast<unsigned>(type);
-      const int v = Next();
-      if (v == '{') {
-        if (type != EntryType::Cab || !CheckEntries(depth + 1)) return false;
-      } else if (v == '[' || !CheckScalar(type)) {
-        return false;
-      }
-      if (!Space()) return false;
-      const int c = Next();
-      ++m_p;
-      if (c == '}') return (types & (types - 1)) == 0;
-      if (c != ',' || !Space() || Next() != '"') return false;
-    }
-  }
-
-  // An entries object at `depth` at its opening brace, through its
-  // closing one.
-  bool CheckEntries(int depth) {
-    if (depth > host::kMaxCabDepth) return false;
-    ++m_p;
-    if (!Space()) return false;
-    if (Next() == '}') {
-      ++m_p;
-      return true;
-    }
+  // An entries object at `depth` at its opening brace, through its closing
+  // one: where it ends, or nullptr when it does not read. Each entry's
+  // object is checked in the same loop.
+  const char* CheckEntries(const char* p, int depth) {
+    if (depth > host::kMaxCabDepth) return nullptr;
+    ++p;
+    if (!SpaceFrom(p)) return nullptr;
+    if (NextAt(p) == '}') return p + 1;
     for (;;) {
       bool zero = false;
-      if (Next() != '"' || !PassString(&zero) || zero || !Space() || Next() != ':') return false;
-      ++m_p;
-      if (!Space() || Next() != '{') return false;
-      ++m_p;
-      if (!CheckEntry(depth)) return false;
-      if (!Space()) return false;
-      const int c = Next();
-      ++m_p;
-      if (c == '}') return true;
-      if (c != ',' || !Space()) return false;
+      if (NextAt(p) != '"' || !PassString(p, &zero) || zero || !Expect(p, ':') || !Expect(p, '{')) return nullptr;
+      // The entry's object: one type, named once or more.
+      unsigned types = 0;
+      if (!SpaceFrom(p) || NextAt(p) != '"') return nullptr;
+      for (;;) {
+        EntryType type = EntryType::Unknown;
+        if (!ReadTypeName(p, &type) || !Expect(p, ':') || !SpaceFrom(p)) return nullptr;
+        types |= 1u << static_cast<unsigned>(type);
+        const int v = NextAt(p);
+        if (v == '{') {
+          if (type != EntryType::Cab || !(p = CheckEntries(p, depth + 1))) return nullptr;
+        } else if (v == '[' || !CheckScalar(p, type)) {
+          return nullptr;
+        }
+        if (!SpaceFrom(p)) return nullptr;
+        const int c = NextAt(p);
+        ++p;
+        if (c == '}') break;
+        if (c != ',' || !SpaceFrom(p) || NextAt(p) != '"') return nullptr;
+      }
+      if ((types & (types - 1)) != 0 || !SpaceFrom(p)) return nullptr;
+      const int c = NextAt(p);
+      ++p;
+      if (c == '}') return p;
+      if (c != ',' || !SpaceFrom(p)) return nullptr;
     }
   }
 
@@ -1043,7 +1067,9 @@ class TextReader {
     if (f.type != EntryType::Cab) return false;
     const size_t begin = Offset();
     const int depth = f.depth + 1;
-    if (!CheckEntries(depth)) return false;
+    const char* end = CheckEntries(m_p, depth);
+    if (!end) return false;
+    m_p = end;
     if (f.build) {
       host::CabValue value;
       value.type = kASValueCabinet;
