@@ -133,6 +133,37 @@ struct TextWriter {
 
   void Indent(int n) { out.append(static_cast<size_t>(n), ' '); }
   void Scalar(const json& j) { out += j.dump(); }
+  // A string of valid UTF-8 quoted as the JSON library quotes it (the
+  // bytes of files written before stay the same): the two-character
+  // escapes, \u00XX for other control characters, every other byte as it
+  // is. A tree value and an output of the library's per string were most
+  // of the comparison of the settings with their file at every unload.
+  void Quoted(std::string_view s) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    out += '"';
+    size_t plain = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+      const auto c = static_cast<unsigned char>(s[i]);
+      if (c >= 0x20 && c != '"' && c != '\\') continue;
+      out.append(s.data() + plain, i - plain);
+      plain = i + 1;
+      switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+          out += "\\u00";
+          out += kDigits[c >> 4];
+          out += kDigits[c & 15];
+      }
+    }
+    out.append(s.data() + plain, s.size() - plain);
+    out += '"';
+  }
   // A one-member object, {"type": value}, the value written by `value`.
   template <typename Value>
   void Typed(const char* type, int indent, Value value) {
@@ -159,23 +190,23 @@ struct TextWriter {
         const char* name = v.atom == ASAtomNull ? nullptr : hostimpl::ASAtomGetString(v.atom);
         if (!name) return Typed("atom", indent, [&] { out += "null"; });
         if (!host::IsValidUtf8(name)) host::Raise(genErrBadParm);
-        return Typed("atom", indent, [&] { Scalar(json(name)); });
+        return Typed("atom", indent, [&] { Quoted(name); });
       }
       case kASValueString:
-        if (host::IsValidUtf8(v.str)) return Typed("string", indent, [&] { Scalar(json(v.str)); });
+        if (host::IsValidUtf8(v.str)) return Typed("string", indent, [&] { Quoted(v.str); });
         return Typed("stringHex", indent,
-                     [&] { Scalar(json(Hex(reinterpret_cast<const unsigned char*>(v.str), std::strlen(v.str)))); });
+                     [&] { Quoted(Hex(reinterpret_cast<const unsigned char*>(v.str), std::strlen(v.str))); });
       case kASValueText: {
         const std::u16string& u = v.text->units;
-        if (host::HasOnlyPairedSurrogates(u)) return Typed("text", indent, [&] { Scalar(json(host::Utf16ToUtf8(u))); });
+        if (host::HasOnlyPairedSurrogates(u)) return Typed("text", indent, [&] { Quoted(host::Utf16ToUtf8(u)); });
         std::string be;
         for (char16_t c : u) be.push_back(static_cast<char>(c >> 8)), be.push_back(static_cast<char>(c & 0xFF));
         return Typed("textHex", indent,
-                     [&] { Scalar(json(Hex(reinterpret_cast<const unsigned char*>(be.data()), be.size()))); });
+                     [&] { Quoted(Hex(reinterpret_cast<const unsigned char*>(be.data()), be.size())); });
       }
       case kASValueBinary:
         return Typed("binary", indent, [&] {
-          Scalar(json(Base64(static_cast<const unsigned char*>(v.blob), static_cast<size_t>(v.blobSize))));
+          Quoted(Base64(static_cast<const unsigned char*>(v.blob), static_cast<size_t>(v.blobSize)));
         });
       case kASValueCabinet: return Typed("cab", indent, [&] { Entries(v.cab, depth + 1, indent + 2); });
       case kASValueNull:
@@ -199,7 +230,7 @@ struct TextWriter {
       out += first ? "{\n" : ",\n";
       first = false;
       Indent(indent + 2);
-      Scalar(json(key));
+      Quoted(key);
       out += ": ";
       Value(value, depth, indent + 2);
     }
@@ -227,14 +258,31 @@ using CabHolder = std::unique_ptr<_t_ASCabinetRec, CabDeleter>;
 enum class EntryType { Bool, Int, Double, Atom, String, StringHex, Text, TextHex, Binary, Null, Cab, Unknown };
 
 EntryType TypeNamed(std::string_view name) {
-  static constexpr std::pair<std::string_view, EntryType> kNames[] = {
-      {"bool", EntryType::Bool}, {"int", EntryType::Int},         {"double", EntryType::Double},
-      {"atom", EntryType::Atom}, {"string", EntryType::String},   {"stringHex", EntryType::StringHex},
-      {"text", EntryType::Text}, {"textHex", EntryType::TextHex}, {"binary", EntryType::Binary},
-      {"null", EntryType::Null}, {"cab", EntryType::Cab},
-  };
-  for (const auto& [n, type] : kNames)
-    if (n == name) return type;
+  // By length first: every entry names its type, so this runs once an entry.
+  switch (name.size()) {
+    case 3:
+      if (name == "int") return EntryType::Int;
+      if (name == "cab") return EntryType::Cab;
+      break;
+    case 4:
+      if (name == "bool") return EntryType::Bool;
+      if (name == "atom") return EntryType::Atom;
+      if (name == "text") return EntryType::Text;
+      if (name == "null") return EntryType::Null;
+      break;
+    case 6:
+      if (name == "double") return EntryType::Double;
+      if (name == "string") return EntryType::String;
+      if (name == "binary") return EntryType::Binary;
+      break;
+    case 7:
+      if (name == "textHex") return EntryType::TextHex;
+      break;
+    case 9:
+      if (name == "stringHex") return EntryType::StringHex;
+      break;
+    default: break;
+  }
   return EntryType::Unknown;
 }
 
@@ -426,7 +474,6 @@ class TextReader {
     Kind kind;
     bool build = false;                   // Entries, Entry: the level being built
     int depth = 0;                        // Entries, Entry: the cabinet's depth
-    size_t begin = 0;                     // Entries: where its text starts
     unsigned types = 0;                   // Entry: the types it names, one bit each
     EntryType type = EntryType::Unknown;  // Entry: the last named
     Member member = Member::Other;        // Document: the last member named
@@ -450,11 +497,11 @@ class TextReader {
     const char* p = m_p;
     while (p < m_end) {
       const char c = *p;
-      if (c == ' ' || c == '\t' || c == '\r') {
+      if (c != '\n') {
+        if (c != ' ' && c != '\t' && c != '\r') break;
         ++p;
         continue;
       }
-      if (c != '\n') break;
       ++p;
 #if defined(__SSE2__)
       const __m128i spaces = _mm_set1_epi8(' ');
@@ -484,8 +531,54 @@ class TextReader {
     m_p = p;
   }
 
-  // Whitespace and comments; false for a comment that is not one.
-  bool Space() {
+  // Whitespace and comments; false for a comment that is not one. Most
+  // calls meet a token at once (a quote after a brace, a colon after a
+  // name), one space before one (between a name and its value), or a line
+  // break and the indentation of a written file before one: those are
+  // looked at in place, from `p`, which is left after them.
+  [[gnu::always_inline]] bool SpaceFrom(const char*& p) {
+    auto token = [this](const char* at) {
+      const int c = at < m_end ? static_cast<unsigned char>(*at) : 0;
+      return c > ' ' && c != '/';
+    };
+    const int first = p < m_end ? static_cast<unsigned char>(*p) : 0;
+    if (first > ' ') {
+      if (first != '/') return true;
+    } else if (first == ' ') {
+      if (token(p + 1)) {
+        ++p;
+        return true;
+      }
+    }
+#if defined(__SSE2__)
+    else if (first == '\n') {
+      for (const char* q = p + 1; m_end - q >= 16; q += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        const unsigned others =
+            ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')))) & 0xFFFFu;
+        if (others) {
+          q += std::countr_zero(others);
+          if (!token(q)) break;
+          p = q;
+          return true;
+        }
+      }
+    }
+#endif
+    m_p = p;
+    const bool ok = SpaceAndComments();
+    p = m_p;
+    return ok;
+  }
+
+  [[gnu::always_inline]] bool Space() {
+    const char* p = m_p;
+    const bool ok = SpaceFrom(p);
+    m_p = p;
+    return ok;
+  }
+
+  [[gnu::noinline]] bool SpaceAndComments() {
     for (;;) {
       SkipWhite();
       if (m_p >= m_end || *m_p != '/') return true;
@@ -553,8 +646,9 @@ class TextReader {
   // eight at a time, and stops at or before the first that does not (a
   // quote, a backslash, a control character, or a byte of a longer UTF-8
   // sequence).
-  void SkipPlain() {
-    const char* p = m_p;
+  void SkipPlain() { m_p = PlainEnd(m_p); }
+
+  [[gnu::always_inline]] const char* PlainEnd(const char* p) const {
 #if defined(__SSE2__)
     const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), space = _mm_set1_epi8(' ');
     while (m_end - p >= 16) {
@@ -563,10 +657,7 @@ class TextReader {
       const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
                                          _mm_cmplt_epi8(bytes, space));
       const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(stops));
-      if (found) {
-        m_p = p + std::countr_zero(found);
-        return;
-      }
+      if (found) return p + std::countr_zero(found);
       p += 16;
     }
 #endif
@@ -589,7 +680,7 @@ class TextReader {
         p += 8;
       }
     }
-    m_p = p;
+    return p;
   }
 
   // A string at its opening quote, into `out` with escapes resolved: well
@@ -732,7 +823,6 @@ class TextReader {
   // An object or array opened where the innermost container takes a value.
   bool Open(bool object) {
     Frame& f = m_stack.back();
-    size_t at = Offset() - 1;
     if (Skipping() || (f.kind == Kind::Document && f.member != Member::Entries)) {
       m_skipped.push_back(!object);
       return true;
@@ -748,13 +838,7 @@ class TextReader {
         if (!object) return false;
         m_stack.push_back({Kind::Entry, f.build, f.depth});
         return true;
-      case Kind::Entry: {
-        if (!object || f.type != EntryType::Cab || f.depth + 1 > host::kMaxCabDepth) return false;
-        Frame sub{Kind::Entries, false, f.depth + 1};
-        sub.begin = at;
-        m_stack.push_back(std::move(sub));
-        return true;
-      }
+      case Kind::Entry: return false;  // an array (a sub-cabinet is SubCabinet's)
     }
     return false;
   }
@@ -791,21 +875,212 @@ class TextReader {
     switch (done.kind) {
       case Kind::Document: return m_signed;
       case Kind::Entry: return done.types != 0 && (done.types & (done.types - 1)) == 0;
-      case Kind::Entries:
-        if (!m_stack.empty() && m_stack.back().kind == Kind::Entry && m_stack.back().build) {
-          // A sub-cabinet of the level being built: kept as its text.
-          host::CabValue value;
-          value.type = kASValueCabinet;
-          value.cab = hostimpl::ASCabNew();
-          value.cab->deferred = m_text;
-          value.cab->deferredBegin = done.begin;
-          value.cab->deferredEnd = Offset();
-          value.cab->deferredDepth = done.depth;
-          host::CabPut(m_into, m_stack[m_stack.size() - 2].key.c_str(), std::move(value));
-        }
-        return true;
+      case Kind::Entries: return true;
     }
     return false;
+  }
+
+  // The levels below the one being built are checked here, not by Walk:
+  // they are most of a large file (a remembered job of thousands of files),
+  // and their shape is fixed (objects of entries, each an object naming
+  // its type, the only containers sub-cabinets), so they are checked as
+  // that grammar reads, without a frame per container, without copying the
+  // strings that need no more than a look, and with the number checks that
+  // need no conversion taking none. What they accept and refuse is exactly
+  // what Walk would (the tests read every case through both). Recursion
+  // is bounded by the depth a cabinet may have.
+
+  // The checker keeps its place in a local pointer, not in m_p: the text
+  // is read as characters, which may alias any member, so a place kept in
+  // one is stored again before every byte read. The rare paths that read
+  // through the members (a string with escapes, a comment) are handed the
+  // place and give it back.
+
+  // A string at its opening quote, passed over when it holds nothing but
+  // plain characters; else read whole. False for a string that does not
+  // read; `zero` tells whether it holds a zero.
+  [[gnu::always_inline]] bool PassString(const char*& p, bool* zero) {
+    const char* end = PlainEnd(p + 1);
+    if (end < m_end && *end == '"') {
+      p = end + 1;
+      *zero = false;
+      return true;
+    }
+    m_p = p;
+    const bool read = ReadString(m_value);
+    p = m_p;
+    *zero = m_zero;
+    return read;
+  }
+
+  // An entry's type name at its opening quote.
+  [[gnu::always_inline]] bool ReadTypeName(const char*& p, EntryType* type) {
+    const char* end = PlainEnd(p + 1);
+    if (end < m_end && *end == '"') {
+      *type = TypeNamed(std::string_view(p + 1, static_cast<size_t>(end - p - 1)));
+      p = end + 1;
+      return true;
+    }
+    m_p = p;
+    const bool read = ReadString(m_name);
+    p = m_p;
+    if (read) *type = TypeNamed(m_name);
+    return read;
+  }
+
+  int NextAt(const char* p) const { return p < m_end && *p ? static_cast<unsigned char>(*p) : -1; }
+
+  // The character `c`, after any space (most often none), passed.
+  [[gnu::always_inline]] bool Expect(const char*& p, char c) {
+    if (p >= m_end || *p != c) {
+      if (!SpaceFrom(p) || NextAt(p) != static_cast<unsigned char>(c)) return false;
+    }
+    ++p;
+    return true;
+  }
+
+  static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+  // A number at its first character, for an entry of `type`: what
+  // ReadScalar and then PutScalar answer.
+  bool CheckNumber(const char*& p, EntryType type) {
+    const char* start = p;
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    const char* digits = p;
+    auto run = [&] {
+      if (p >= m_end || !IsDigit(*p)) return false;
+      while (p < m_end && IsDigit(*p)) ++p;
+      return true;
+    };
+    if (p < m_end && *p == '0') ++p;
+    else if (!run()) return false;
+    const size_t integerDigits = static_cast<size_t>(p - digits);
+    bool integer = true;
+    if (p < m_end && *p == '.') {
+      ++p;
+      integer = false;
+      if (!run()) return false;
+    }
+    long exponent = 0;
+    if (p < m_end && (*p == 'e' || *p == 'E')) {
+      ++p;
+      integer = false;
+      bool below = false;
+      if (p < m_end && (*p == '+' || *p == '-')) below = *p++ == '-';
+      const char* e = p;
+      if (!run()) return false;
+      // Past six digits only its sign counts here.
+      for (const char* d = e; d < p && exponent < 1000000; ++d) exponent = exponent * 10 + (*d - '0');
+      if (below) exponent = -exponent;
+    }
+    if (type == EntryType::Int) {
+      // No leading zeros: more than ten digits are past any 32-bit value.
+      if (!integer || integerDigits > 10) return false;
+      int64_t v = 0;
+      for (const char* d = digits; d < p; ++d) v = v * 10 + (*d - '0');
+      return negative ? -v >= INT32_MIN : v <= INT32_MAX;
+    }
+    if (type != EntryType::Double) return false;
+    // Below 10^301 a number is a finite double (a small one may round to
+    // zero, which is finite too); only larger ones need the conversion.
+    if (static_cast<long>(integerDigits) + exponent <= 300) return true;
+    Scalar s;
+    s.kind = Scalar::Number;
+    s.integer = integer;
+    s.number = std::string_view(start, static_cast<size_t>(p - start));
+    return (s.integer && ReadInteger(s.number).fits) || std::isfinite(NumberValue(s));
+  }
+
+  // An entry's value that is not a container, for an entry of `type`.
+  [[gnu::always_inline]] bool CheckScalar(const char*& p, EntryType type) {
+    const int c = NextAt(p);
+    if (c == '"') {
+      bool zero = false;
+      switch (type) {
+        case EntryType::Text:
+        case EntryType::Atom: return PassString(p, &zero);
+        case EntryType::String: return PassString(p, &zero) && !zero;
+        default: break;
+      }
+      // The types whose strings say more than themselves.
+      Scalar s;
+      m_p = p;
+      const bool read = ReadScalar(s);
+      p = m_p;
+      return read && PutScalar(nullptr, nullptr, type, s);
+    }
+    if (c == '-' || (c >= '0' && c <= '9')) return CheckNumber(p, type);
+    auto word = [&](std::string_view w) {
+      if (static_cast<size_t>(m_end - p) < w.size() || std::memcmp(p, w.data(), w.size()) != 0) return false;
+      p += w.size();
+      return true;
+    };
+    if (c == 't') return type == EntryType::Bool && word("true");
+    if (c == 'f') return type == EntryType::Bool && word("false");
+    if (c == 'n') return (type == EntryType::Null || type == EntryType::Atom) && word("null");
+    return false;
+  }
+
+  // An entries object at `depth` at its opening brace, through its closing
+  // one: where it ends, or nullptr when it does not read. Each entry's
+  // object is checked in the same loop.
+  const char* CheckEntries(const char* p, int depth) {
+    if (depth > host::kMaxCabDepth) return nullptr;
+    ++p;
+    if (!SpaceFrom(p)) return nullptr;
+    if (NextAt(p) == '}') return p + 1;
+    for (;;) {
+      bool zero = false;
+      if (NextAt(p) != '"' || !PassString(p, &zero) || zero || !Expect(p, ':') || !Expect(p, '{')) return nullptr;
+      // The entry's object: one type, named once or more.
+      unsigned types = 0;
+      if (!SpaceFrom(p) || NextAt(p) != '"') return nullptr;
+      for (;;) {
+        EntryType type = EntryType::Unknown;
+        if (!ReadTypeName(p, &type) || !Expect(p, ':') || !SpaceFrom(p)) return nullptr;
+        types |= 1u << static_cast<unsigned>(type);
+        const int v = NextAt(p);
+        if (v == '{') {
+          if (type != EntryType::Cab || !(p = CheckEntries(p, depth + 1))) return nullptr;
+        } else if (v == '[' || !CheckScalar(p, type)) {
+          return nullptr;
+        }
+        if (!SpaceFrom(p)) return nullptr;
+        const int c = NextAt(p);
+        ++p;
+        if (c == '}') break;
+        if (c != ',' || !SpaceFrom(p) || NextAt(p) != '"') return nullptr;
+      }
+      if ((types & (types - 1)) != 0 || !SpaceFrom(p)) return nullptr;
+      const int c = NextAt(p);
+      ++p;
+      if (c == '}') return p;
+      if (c != ',' || !SpaceFrom(p)) return nullptr;
+    }
+  }
+
+  // A sub-cabinet at its opening brace, where the innermost frame is its
+  // entry: checked, and kept as its text when its entry is being built.
+  bool SubCabinet() {
+    const Frame& f = m_stack.back();
+    if (f.type != EntryType::Cab) return false;
+    const size_t begin = Offset();
+    const int depth = f.depth + 1;
+    const char* end = CheckEntries(m_p, depth);
+    if (!end) return false;
+    m_p = end;
+    if (f.build) {
+      host::CabValue value;
+      value.type = kASValueCabinet;
+      value.cab = hostimpl::ASCabNew();
+      value.cab->deferred = m_text;
+      value.cab->deferredBegin = begin;
+      value.cab->deferredEnd = Offset();
+      value.cab->deferredDepth = depth;
+      host::CabPut(m_into, m_stack[m_stack.size() - 2].key.c_str(), std::move(value));
+    }
+    return true;
   }
 
   bool Walk() {
@@ -837,6 +1112,11 @@ class TextReader {
         if (!Space()) return false;
       }
       const int v = Next();
+      if (v == '{' && !Skipping() && m_stack.back().kind == Kind::Entry) {
+        if (!SubCabinet()) return false;
+        state = State::After;
+        continue;
+      }
       if (v == '{' || v == '[') {
         ++m_p;
         if (!Open(v == '{')) return false;

@@ -44,10 +44,8 @@ struct tm Now() {
 
 void CloseFile() {
   LogState& s = State();
-  if (s.fd >= 0) {
-    ::fsync(s.fd);
-    ::close(s.fd);  // closing also drops the lock
-  }
+  // Not synced: see FlushLog.
+  if (s.fd >= 0) ::close(s.fd);  // closing also drops the lock
   s.fd = -1;
 }
 
@@ -108,10 +106,16 @@ bool IsLogOpen() { return State().fd >= 0; }
 CStringW GetLogFilePath() { return State().path; }
 
 // Lines go to the file with write(2) as they are logged, so nothing waits in
-// a buffer of ours and a crash of the process loses none of them. Syncing
-// to the disk here made every caller that flushes per file (an archive of
-// 10,000 entries) wait on the disk 10,000 times; the log is synced when it
-// is closed.
+// a buffer of ours and a crash of the process loses none of them. The log
+// is never synced to the disk: a sync per flush made every caller that
+// flushes per file (an archive of 10,000 entries) wait on the disk 10,000
+// times, and the one sync at close was the largest part of a bare start
+// (the log is emptied and rewritten by every run, whose sync waits on the
+// file system's journal). A sync at the end would keep only what a power
+// cut in the seconds after a run could take; one during the run takes the
+// lines the system has not yet written out either way, so the log promises
+// what it did before: every line a run wrote, whatever ends the process,
+// and after a power cut the lines the system had written out.
 void FlushLog() {}
 
 bool OpenLogFile(LPCWSTR path, bool rollOver) {

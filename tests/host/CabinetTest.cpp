@@ -8,6 +8,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -311,6 +312,181 @@ TEST(CabinetStream, SubCabinetsBuiltLaterAreTheOnesRead) {
   EXPECT_EQ(Write(back.get()), text);
   ASCabRemove(ASCabGetCab(copy.get(), "Sub"), "Added");
   EXPECT_EQ(Write(copy.get()), text);
+}
+
+// A large settings file of every type, nested several levels (the shape a
+// remembered job of many files has), reads back as it was written: the
+// level built at once and each level below, built when asked for after
+// the reader checked it, hold the very entries, and write the same bytes.
+TEST(CabinetStream, ALargeVariedFileReadsBackThroughEveryLevel) {
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  const char* texts[] = {"",
+                         "plain",
+                         "quote \" and \\ back",
+                         "tab\tline\nfeed\r",
+                         "\x01\x1F control",
+                         "caf\xC3\xA9 \xE6\x97\xA5 \xF0\x9F\x98\x80",
+                         "/* not a comment */ // nor this"};
+  const double doubles[] = {0.1, -0.0, 1e308, -1e-308, 4.9e-324, 123456789.125, 1e21, 3.0};
+  std::function<void(ASCab, int)> fill = [&](ASCab cab, int depth) {
+    const int entries = depth == 0 ? 200 : 25;
+    for (int i = 0; i < entries; ++i) {
+      const std::string key = std::string(texts[next() % 7]) + "#" + std::to_string(i);
+      const char* k = key.c_str();
+      switch (next() % (depth < 3 ? 11 : 10)) {
+        case 0: ASCabPutBool(cab, k, next() % 2); break;
+        case 1: ASCabPutInt(cab, k, static_cast<ASInt32>(next())); break;
+        case 2: ASCabPutDouble(cab, k, doubles[next() % 8]); break;
+        case 3: ASCabPutDouble(cab, k, next() % 2 ? std::numeric_limits<double>::infinity() : std::nan("")); break;
+        case 4: ASCabPutAtom(cab, k, next() % 2 ? ASAtomFromString(texts[next() % 7]) : ASAtomNull); break;
+        case 5: ASCabPutString(cab, k, HostStr(texts[next() % 7])); break;
+        case 6: ASCabPutString(cab, k, HostStr("\xFF\xFE latin")); break;
+        case 7: ASCabPutText(cab, k, ASTextFromEncoded(texts[next() % 7], 0)); break;
+        case 8: {
+          const char16_t lone[] = {u'a', static_cast<char16_t>(0xD800 + next() % 0x800), 0};
+          ASCabPutText(cab, k, ASTextFromUnicode(lone, kUTF16HostEndian));
+          break;
+        }
+        case 9: {
+          std::string bytes;
+          for (uint32_t n = next() % 40; n > 0; --n) bytes.push_back(static_cast<char>(next()));
+          ASCabPutBinary(cab, k, HostBlob(bytes), static_cast<ASTArraySize>(bytes.size()));
+          break;
+        }
+        default: {
+          ASCab sub = ASCabNew();
+          fill(sub, depth + 1);
+          ASCabPutCab(cab, k, sub);
+        }
+      }
+    }
+    ASCabPutNull(cab, "null");
+    ASCabPutCab(cab, "empty", ASCabNew());
+  };
+  CabPtr cab(ASCabNew());
+  fill(cab.get(), 0);
+  const std::string text = Write(cab.get());
+  // Laid out, and its strings quoted, as the JSON library writes them.
+  EXPECT_EQ(nlohmann::json::parse(text).dump(2) + "\n", text);
+  CabPtr back = Read(text);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(Write(back.get()), text);              // the unread levels as their text
+  EXPECT_TRUE(ASCabEqual(cab.get(), back.get()));  // every level built
+  EXPECT_EQ(Write(back.get()), text);              // and written from what was built
+}
+
+// The levels below the one built at once are checked by a reader of their
+// own: whatever entry it meets, it accepts and refuses what the reader of
+// the built level does, and what it accepts reads as that reader's.
+TEST(CabinetStream, UnreadLevelsAreCheckedAsTheBuiltOne) {
+  const char* bodies[] = {
+      "{\"int\": 2147483647}",
+      "{\"int\": -2147483648}",
+      "{\"int\": 2147483648}",
+      "{\"int\": -2147483649}",
+      "{\"int\": 99999999999}",
+      "{\"int\": -0}",
+      "{\"int\": 00}",
+      "{\"int\": 01}",
+      "{\"int\": 1.0}",
+      "{\"int\": 1e2}",
+      "{\"int\": -}",
+      "{\"int\": 1.}",
+      "{\"int\": .5}",
+      "{\"int\": 1e}",
+      "{\"int\": +1}",
+      "{\"int\": \"1\"}",
+      "{\"int\": 18446744073709551616}",
+      "{\"double\": 1e308}",
+      "{\"double\": 1e309}",
+      "{\"double\": -1e309}",
+      "{\"double\": 0.1e310}",
+      "{\"double\": 10e307}",
+      "{\"double\": 1.5E-400}",
+      "{\"double\": 1e-99999999}",
+      "{\"double\": 1e+99999999}",
+      "{\"double\": 17976931348623157e292}",
+      "{\"double\": 17976931348623159e292}",
+      "{\"double\": 0.000001e314}",
+      "{\"double\": 5}",
+      "{\"double\": \"nan\"}",
+      "{\"double\": \"-inf\"}",
+      "{\"double\": \"NaN\"}",
+      "{\"double\": true}",
+      "{\"bool\": true}",
+      "{\"bool\": false}",
+      "{\"bool\": tru}",
+      "{\"bool\": null}",
+      "{\"null\": null}",
+      "{\"null\": nul}",
+      "{\"atom\": null}",
+      "{\"atom\": \"a\\u00e9\"}",
+      "{\"atom\": 1}",
+      "{\"string\": \"a\\u0000\"}",
+      "{\"text\": \"a\\u0000\"}",
+      "{\"string\": \"\\ud800\"}",
+      "{\"string\": \"\\ud83d\\ude00\"}",
+      "{\"string\": \"\xC3\"}",
+      "{\"text\": \"\xF4\x90\x80\x80\"}",
+      "{\"text\": \"tab\there\"}",
+      "{\"string\": \"\\x\"}",
+      "{\"stringHex\": \"ff00\"}",
+      "{\"stringHex\": \"ff\"}",
+      "{\"textHex\": \"00e9\"}",
+      "{\"textHex\": \"e9\"}",
+      "{\"binary\": \"aGk=\"}",
+      "{\"binary\": \"a\"}",
+      "{\"\\u0069nt\": 3}",
+      "{\"in\\t\": 3}",
+      "{\"int\": 1, \"int\": 2}",
+      "{\"int\": 1, \"bool\": true}",
+      "{}",
+      "{\"int\": 1,}",
+      "{\"integer\": 1}",
+      "{\"int\" 1}",
+      "{\"int\": [1]}",
+      "{\"cab\": {}}",
+      "{\"cab\": []}",
+      "{\"cab\": {\"a\": {\"int\": 1}, \"b\": {\"cab\": {\"c\": {\"text\": \"d\"}}}}}",
+      "{\"cab\": {\"a\": 1}}",
+      "{\"cab\": {\"a\": {\"int\": 1},}}",
+      "{\"cab\": {\"a\\u0000\": {\"int\": 1}}}",
+      "{\"cab\": {\"a\": {}}}",
+      "{\"cab\": {,}}",
+      "{\"cab\": {\"a\": {\"int\": 1}} }",
+      "{\"cab\": 1}",
+      "{\"cab\": null}",
+      "{ /* a */ \"int\" // b\n : /**/ 1 }",
+      "{\"int\": 1 /* open",
+      "{\"int\": 1 / 2}",
+      "{\n\t\r \"int\":\n 1\n}",
+      "{\"int\": 1}}",
+      "{\"int\": 1",
+      "[\"int\", 1]",
+      "1",
+      "\"int\"",
+  };
+  const std::string sig = "{\"FolinarCabinet\": 1, \"entries\": ";
+  for (const char* body : bodies) {
+    // The entry in the level built at once, one level down and two.
+    const std::string built = sig + "{\"k\": " + body + "}}";
+    const std::string below = sig + "{\"s\": {\"cab\": {\"k\": " + body + "}}}}";
+    const std::string further = sig + "{\"s\": {\"cab\": {\"t\": {\"cab\": {\"k\": " + body + "}}}}}}";
+    CabPtr a, b, c;
+    const ASErrorCode codeA = RaisedCode([&] { a = Read(built); });
+    EXPECT_EQ(RaisedCode([&] { b = Read(below); }), codeA) << body;
+    EXPECT_EQ(RaisedCode([&] { c = Read(further); }), codeA) << body;
+    if (codeA != 0 || !b || !c) continue;
+    ASConstCab inB = ASCabGetCab(b.get(), "s");
+    ASConstCab inC = ASCabGetCab(ASCabGetCab(c.get(), "s"), "t");
+    ASSERT_TRUE(inB && inC) << body;
+    CabPtr justB(ASCabNew()), justC(ASCabNew());
+    ASCabCopy(inB, justB.get());
+    ASCabCopy(inC, justC.get());
+    EXPECT_TRUE(ASCabEqual(a.get(), justB.get())) << body;
+    EXPECT_TRUE(ASCabEqual(a.get(), justC.get())) << body;
+  }
 }
 
 TEST(CabinetStream, WritesTheDocumentedShape) {
