@@ -32,12 +32,12 @@ namespace win {
   X(cairo_region_get_rectangle) X(cairo_region_intersect) X(cairo_region_intersect_rectangle)                     \
   X(cairo_region_num_rectangles) X(cairo_region_subtract) X(cairo_region_subtract_rectangle)                      \
   X(cairo_region_translate) X(cairo_region_union) X(cairo_region_xor) X(cairo_reset_clip) X(cairo_restore)        \
-  X(cairo_rotate) X(cairo_save) X(cairo_scale) X(cairo_scaled_font_extents) X(cairo_set_antialias)                \
-  X(cairo_set_dash) X(cairo_set_fill_rule) X(cairo_set_line_cap) X(cairo_set_line_join) X(cairo_set_line_width)   \
-  X(cairo_set_matrix) X(cairo_set_operator) X(cairo_set_source) X(cairo_set_source_rgb)                           \
-  X(cairo_set_source_surface) X(cairo_stroke) X(cairo_surface_destroy) X(cairo_surface_finish)                    \
-  X(cairo_surface_flush) X(cairo_surface_mark_dirty) X(cairo_surface_set_device_scale) X(cairo_surface_show_page) \
-  X(cairo_surface_status) X(cairo_surface_write_to_png) X(cairo_transform) X(cairo_translate)
+  X(cairo_rotate) X(cairo_save) X(cairo_scale) X(cairo_set_antialias) X(cairo_set_dash) X(cairo_set_fill_rule)    \
+  X(cairo_set_line_cap) X(cairo_set_line_join) X(cairo_set_line_width) X(cairo_set_matrix) X(cairo_set_operator)  \
+  X(cairo_set_source) X(cairo_set_source_rgb) X(cairo_set_source_surface) X(cairo_stroke)                         \
+  X(cairo_surface_destroy) X(cairo_surface_finish) X(cairo_surface_flush) X(cairo_surface_mark_dirty)             \
+  X(cairo_surface_set_device_scale) X(cairo_surface_show_page) X(cairo_surface_status)                            \
+  X(cairo_surface_write_to_png) X(cairo_transform) X(cairo_translate)
 
 #define FOLINAR_TEXT_DRAWING_FUNCTIONS(X)                                                                       \
   X(g_object_unref) X(pango_attr_list_copy) X(pango_attr_list_insert) X(pango_attr_list_new)                    \
