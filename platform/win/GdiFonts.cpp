@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <tuple>
