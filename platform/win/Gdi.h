@@ -879,9 +879,9 @@ HDC CreateScratchWindowDC(HWND window, int width, int height);
 // The font family a platform face name is drawn with.
 const char* MapFaceName(const char* face);
 
-// Starts the font system's set-up (its configuration and caches, which the
-// first text measured otherwise waits for) on a thread of its own, once per
-// process. Exit never waits for it; a fork waits until it has ended.
+// Readies the dialog font for the first text measured: its face's file
+// mapped and its tables found, on the calling thread (text is measured
+// without the font system's configuration, so there is little to ready).
 void StartFontSetUp();
 
 // The font a window shows text in when none was set (WM_SETFONT): the

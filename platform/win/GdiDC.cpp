@@ -113,6 +113,15 @@ cairo_region_t* EffectiveClip(HDC dc) {
   return region;
 }
 
+bool DrawsNothing(HDC dc) {
+  if (!dc->surface) return true;
+  cairo_region_t* clip = EffectiveClip(dc);
+  if (!clip) return false;
+  bool empty = win::Drawing().cairo_region_num_rectangles(clip) == 0;
+  win::Drawing().cairo_region_destroy(clip);
+  return empty;
+}
+
 Step::Step(HDC dc, bool logical) : m_cr(dc->cr) {
   win::Drawing().cairo_save(m_cr);
   win::Drawing().cairo_identity_matrix(m_cr);

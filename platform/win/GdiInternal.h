@@ -3,10 +3,13 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "win/DrawingLibrary.h"
 #include "win/Gdi.h"
+
+struct hb_font_t;  // HarfBuzz's
 
 namespace gdi {
 
@@ -102,6 +105,10 @@ RECT ToDeviceRect(HDC dc, int left, int top, int right, int bottom);
 // for the whole surface. Caller destroys.
 cairo_region_t* EffectiveClip(HDC dc);
 
+// True when nothing drawn on the context can be seen: no surface, or a clip
+// that leaves nothing (a paint nobody sees).
+bool DrawsNothing(HDC dc);
+
 void SetSourceColor(cairo_t* cr, COLORREF color);
 // Sets the brush as the source; false for a hollow brush.
 bool SetSourceBrush(HDC dc, cairo_t* cr, HBRUSH brush);
@@ -129,6 +136,31 @@ struct FontMetrics {
   bool fixedPitch = false;
 };
 FontMetrics MetricsOf(HDC dc, HFONT font);  // font none: the selected one
+
+// Pixels per em of a logical font (a positive height is the cell's).
+int EmPixels(const LOGFONTW& log);
+
+// Lines of text in a logical font measured without the drawing stack
+// (GdiFonts.cpp), in whole pixels as it lays them out.
+class TextMeasure {
+ public:
+  explicit TextMeasure(const LOGFONTW& log);
+  // The advance of one line (no line breaks, no tabs).
+  int Width(std::string_view line) const;
+  // The same byte by byte: each glyph's advance counted at the first byte
+  // of the characters it shows, zero at the others.
+  std::vector<int> Advances(std::string_view line) const;
+  int Ascent() const { return m_ascent; }
+  int Descent() const { return m_descent; }
+  int LineHeight() const { return m_ascent + m_descent; }
+  int AverageCharWidth() const;
+
+ private:
+  int m_em;
+  int m_ascent = 0;
+  int m_descent = 0;
+  std::vector<hb_font_t*> m_fonts;  // the face's, then the fallback's
+};
 
 // Printer contexts (PrintDC.cpp).
 int PrinterDeviceCaps(int index);

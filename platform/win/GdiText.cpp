@@ -2,17 +2,15 @@
 // DrawText and text extents.
 #include <cairo.h>
 #include <pango/pangocairo.h>
-#include <pthread.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <map>
-#include <mutex>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "base/CString.h"
-#include "win/FontconfigLibrary.h"
 #include "win/GdiInternal.h"
 
 namespace {
@@ -59,181 +57,66 @@ const LOGFONTW& FontLog(HDC dc) {
   return font->log;
 }
 
-int EmPixels(const LOGFONTW& log);
-
 PangoFontDescription* Describe(const LOGFONTW& log) {
   std::string face = ToUtf8(std::u16string_view(log.lfFaceName));
-  PangoFontDescription* desc = win::Drawing().pango_font_description_new();
+  PangoFontDescription* desc = win::TextDrawing().pango_font_description_new();
   const char* family = win::MapFaceName(face.c_str());
   if (face.empty() && (log.lfPitchAndFamily & 0xF0) == FF_MODERN) family = "Liberation Mono";
   if (face.empty() && (log.lfPitchAndFamily & 0xF0) == FF_ROMAN) family = "Liberation Serif";
-  win::Drawing().pango_font_description_set_family(desc, family);
-  win::Drawing().pango_font_description_set_weight(
+  win::TextDrawing().pango_font_description_set_family(desc, family);
+  win::TextDrawing().pango_font_description_set_weight(
       desc, static_cast<PangoWeight>(log.lfWeight <= 0 ? 400 : std::clamp<int>(log.lfWeight, 100, 1000)));
-  win::Drawing().pango_font_description_set_style(desc, log.lfItalic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-  win::Drawing().pango_font_description_set_absolute_size(desc, EmPixels(log) * PANGO_SCALE);
+  win::TextDrawing().pango_font_description_set_style(desc, log.lfItalic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+  win::TextDrawing().pango_font_description_set_absolute_size(desc, gdi::EmPixels(log) * PANGO_SCALE);
   return desc;
 }
 
 PangoContext* NewMeasureContext() {
-  PangoFontMap* map = win::Drawing().pango_cairo_font_map_new();
-  PangoContext* ctx = win::Drawing().pango_font_map_create_context(map);
-  win::Drawing().g_object_unref(map);  // the context keeps it
+  PangoFontMap* map = win::TextDrawing().pango_cairo_font_map_new();
+  PangoContext* ctx = win::TextDrawing().pango_font_map_create_context(map);
+  win::TextDrawing().g_object_unref(map);  // the context keeps it
   cairo_font_options_t* options = win::Drawing().cairo_font_options_create();
   win::Drawing().cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
   win::Drawing().cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
   win::Drawing().cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
-  win::Drawing().pango_cairo_context_set_font_options(ctx, options);
+  win::TextDrawing().pango_cairo_context_set_font_options(ctx, options);
   win::Drawing().cairo_font_options_destroy(options);
   return ctx;
 }
 
-// The font system's set-up (the font configuration and caches, the fonts
-// matched for a description, their faces) takes milliseconds the first time
-// text is measured. win::StartFontSetUp builds the measuring context on a
-// thread of its own and loads there what the first text in the dialog font
-// needs, so that it finds that done. The thread touches no library that
-// frees anything at exit (it shapes no text: the shaping library does), and
-// of this file only the state below, which has no destructor: a process may
-// exit while it runs without waiting for it. A fork waits until it has
-// ended, so that no child is left with a half-read configuration.
-struct FontSetUp {
-  pthread_mutex_t lock;
-  pthread_cond_t ended;
-  bool started;  // the context is built or being built
-  bool running;  // by the set-up thread
-  PangoContext* context;
-};
-constinit FontSetUp gSetUp{PTHREAD_MUTEX_INITIALIZER, PTHREAD_COND_INITIALIZER, false, false, nullptr};
-
-void WaitForSetUpLocked() {
-  while (gSetUp.running) pthread_cond_wait(&gSetUp.ended, &gSetUp.lock);
-}
-
-void LoadScaledFont(PangoFont* font) {
-  const win::DrawingLibrary& draw = win::Drawing();
-  // The type check of PANGO_IS_CAIRO_FONT, through the table; the cast is
-  // then a plain one.
-  if (!font ||
-      !draw.g_type_check_instance_is_a(reinterpret_cast<GTypeInstance*>(font), draw.pango_cairo_font_get_type()))
-    return;
-  if (cairo_scaled_font_t* scaled = draw.pango_cairo_font_get_scaled_font(reinterpret_cast<PangoCairoFont*>(font))) {
-    cairo_font_extents_t extents;
-    win::Drawing().cairo_scaled_font_extents(scaled, &extents);
-  }
-}
-
-// The fonts a line of text in `desc` is laid out with (as a layout itemizes
-// it) and the one an empty line is measured by, with their faces opened.
-void LoadFontsFor(PangoContext* ctx, PangoFontDescription* desc) {
-  if (PangoFontset* fontset =
-          win::Drawing().pango_context_load_fontset(ctx, desc, win::Drawing().pango_context_get_language(ctx))) {
-    PangoFont* font = win::Drawing().pango_fontset_get_font(fontset, 'A');
-    LoadScaledFont(font);
-    if (font) win::Drawing().g_object_unref(font);
-    win::Drawing().g_object_unref(fontset);
-  }
-  PangoAttrList* attrs = win::Drawing().pango_attr_list_new();
-  win::Drawing().pango_attr_list_insert(attrs, win::Drawing().pango_attr_font_desc_new(desc));
-  const char sample[] = "Ag";
-  GList* items = win::Drawing().pango_itemize(ctx, sample, 0, sizeof sample - 1, attrs, nullptr);
-  for (GList* i = items; i; i = i->next) {
-    auto* item = static_cast<PangoItem*>(i->data);
-    LoadScaledFont(item->analysis.font);
-    win::Drawing().pango_item_free(item);
-  }
-  win::Drawing().g_list_free(items);
-  win::Drawing().pango_attr_list_unref(attrs);
-}
-
-void* SetUpFonts(void* arg) {
-  auto* desc = static_cast<PangoFontDescription*>(arg);
-  win::Fontconfig().FcInit();
-  PangoContext* ctx = NewMeasureContext();
-  LoadFontsFor(ctx, desc);
-  win::Drawing().pango_font_description_free(desc);
-  pthread_mutex_lock(&gSetUp.lock);
-  gSetUp.context = ctx;
-  gSetUp.running = false;
-  pthread_cond_broadcast(&gSetUp.ended);
-  pthread_mutex_unlock(&gSetUp.lock);
-  return nullptr;
-}
-
-void BeforeFork() {
-  pthread_mutex_lock(&gSetUp.lock);
-  WaitForSetUpLocked();
-}
-void AfterFork() { pthread_mutex_unlock(&gSetUp.lock); }
-
 PangoContext* MeasureContext() {
-  static PangoContext* const context = [] {
-    pthread_mutex_lock(&gSetUp.lock);
-    gSetUp.started = true;
-    WaitForSetUpLocked();
-    if (!gSetUp.context) gSetUp.context = NewMeasureContext();
-    PangoContext* ctx = gSetUp.context;
-    pthread_mutex_unlock(&gSetUp.lock);
-    return ctx;
-  }();
+  static PangoContext* const context = NewMeasureContext();
   return context;
-}
-
-// Ascent + descent of a family at an em of 1000 pixels, to turn a positive
-// (cell) height into an em size.
-double CellPerEm(const char* family) {
-  static std::mutex lock;
-  static std::map<std::string, double> cache;
-  std::lock_guard<std::mutex> guard(lock);
-  auto it = cache.find(family);
-  if (it != cache.end()) return it->second;
-  PangoFontDescription* desc = win::Drawing().pango_font_description_from_string(family);
-  win::Drawing().pango_font_description_set_absolute_size(desc, 1000 * PANGO_SCALE);
-  PangoFontMetrics* metrics = win::Drawing().pango_context_get_metrics(MeasureContext(), desc, nullptr);
-  double ratio =
-      (win::Drawing().pango_font_metrics_get_ascent(metrics) + win::Drawing().pango_font_metrics_get_descent(metrics)) /
-      (1000.0 * PANGO_SCALE);
-  win::Drawing().pango_font_metrics_unref(metrics);
-  win::Drawing().pango_font_description_free(desc);
-  if (ratio <= 0) ratio = 1.15;
-  cache[family] = ratio;
-  return ratio;
-}
-
-int EmPixels(const LOGFONTW& log) {
-  if (log.lfHeight < 0) return -log.lfHeight;
-  if (log.lfHeight == 0) return 12;
-  std::string face = ToUtf8(std::u16string_view(log.lfFaceName));
-  return std::max(1, static_cast<int>(std::lround(log.lfHeight / CellPerEm(win::MapFaceName(face.c_str())))));
 }
 
 struct Layout {
   PangoLayout* layout = nullptr;
   explicit Layout(HDC dc) {
-    layout = win::Drawing().pango_layout_new(MeasureContext());
+    layout = win::TextDrawing().pango_layout_new(MeasureContext());
     const LOGFONTW& log = FontLog(dc);
     PangoFontDescription* desc = Describe(log);
-    win::Drawing().pango_layout_set_font_description(layout, desc);
-    win::Drawing().pango_font_description_free(desc);
+    win::TextDrawing().pango_layout_set_font_description(layout, desc);
+    win::TextDrawing().pango_font_description_free(desc);
     if (log.lfUnderline || log.lfStrikeOut) {
-      PangoAttrList* attrs = win::Drawing().pango_attr_list_new();
+      PangoAttrList* attrs = win::TextDrawing().pango_attr_list_new();
       if (log.lfUnderline)
-        win::Drawing().pango_attr_list_insert(attrs, win::Drawing().pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+        win::TextDrawing().pango_attr_list_insert(attrs,
+                                                  win::TextDrawing().pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
       if (log.lfStrikeOut)
-        win::Drawing().pango_attr_list_insert(attrs, win::Drawing().pango_attr_strikethrough_new(TRUE));
-      win::Drawing().pango_layout_set_attributes(layout, attrs);
-      win::Drawing().pango_attr_list_unref(attrs);
+        win::TextDrawing().pango_attr_list_insert(attrs, win::TextDrawing().pango_attr_strikethrough_new(TRUE));
+      win::TextDrawing().pango_layout_set_attributes(layout, attrs);
+      win::TextDrawing().pango_attr_list_unref(attrs);
     }
   }
-  ~Layout() { win::Drawing().g_object_unref(layout); }
+  ~Layout() { win::TextDrawing().g_object_unref(layout); }
   Layout(const Layout&) = delete;
   Layout& operator=(const Layout&) = delete;
   void SetText(const std::string& text) {
-    win::Drawing().pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+    win::TextDrawing().pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
   }
   PangoRectangle Logical() const {
     PangoRectangle ink, logical;
-    win::Drawing().pango_layout_get_pixel_extents(layout, &ink, &logical);
+    win::TextDrawing().pango_layout_get_pixel_extents(layout, &ink, &logical);
     return logical;
   }
 };
@@ -253,7 +136,7 @@ void ShowLayout(HDC dc, Layout& layout, double x, double y, const PangoRectangle
     win::Drawing().cairo_fill(cr);
   }
   gdi::SetSourceColor(cr, dc->state.textColor);
-  win::Drawing().pango_cairo_show_layout(cr, layout.layout);
+  win::TextDrawing().pango_cairo_show_layout(cr, layout.layout);
 }
 
 std::string Utf8Of(LPCSTR text, int count) {
@@ -275,6 +158,103 @@ void FillOpaque(HDC dc, const RECT& r) {
   win::Drawing().cairo_fill(step.cr());
 }
 
+// Paragraphs of a text as the drawing stack breaks it into them: at "\r\n",
+// "\r" and "\n". No text is one empty paragraph.
+std::vector<std::string_view> Paragraphs(std::string_view text) {
+  std::vector<std::string_view> paragraphs;
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r' && text[i] != '\n') continue;
+    paragraphs.push_back(text.substr(start, i - start));
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  paragraphs.push_back(text.substr(start));
+  return paragraphs;
+}
+
+struct TextBox {
+  int width = 0;
+  int height = 0;
+  int lines = 0;
+};
+
+// The size of a text laid out as the drawing stack lays it out, measured
+// from the font files: lines wrapped at `wrapWidth` (none when negative)
+// after spaces, hyphens and slashes; a word wider than a line alone is cut where it
+// reaches the end with `charWrap`, else it overflows the line. The spaces
+// where a line wraps hang outside it. Tab stops every `tabStop`
+// pixels. Each paragraph is shaped once, so the cost follows the text's
+// length.
+TextBox MeasureLayout(const gdi::TextMeasure& measure, std::string_view text, int wrapWidth, int tabStop,
+                      bool charWrap = false) {
+  TextBox box;
+  tabStop = std::max(tabStop, 1);
+  for (std::string_view paragraph : Paragraphs(text)) {
+    std::vector<int> advances = measure.Advances(paragraph);
+    const size_t n = paragraph.size();
+    size_t start = 0;
+    do {
+      int x = 0;
+      int inked = 0;  // up to the end of the last character that is not a space
+      size_t breakAt = std::string_view::npos;
+      int breakWidth = 0;
+      size_t next = n;
+      int width = -1;
+      for (size_t j = start; j < n; ++j) {
+        const unsigned char c = static_cast<unsigned char>(paragraph[j]);
+        const bool space = c == ' ' || c == '\t';
+        const int advance = c == '\t' ? (x / tabStop + 1) * tabStop - x : advances[j];
+        if (space) {
+          x += advance;
+          continue;
+        }
+        if (j > start && (c & 0xC0) != 0x80) {
+          const unsigned char before = static_cast<unsigned char>(paragraph[j - 1]);
+          // The line-breaking rules' common cases: after spaces, after a
+          // hyphen or a slash not before a digit, after ! and ?.
+          const bool digit = c >= '0' && c <= '9';
+          if (before == ' ' || before == '\t' || ((before == '-' || before == '/') && !digit) || before == '!' ||
+              before == '?') {
+            breakAt = j;
+            breakWidth = inked;
+          }
+          if (wrapWidth >= 0 && x + advance > wrapWidth && (breakAt != std::string_view::npos || charWrap)) {
+            if (breakAt != std::string_view::npos) {
+              next = breakAt;
+              width = breakWidth;
+            } else {
+              next = j;
+              width = inked;
+            }
+            break;
+          }
+        }
+        x += advance;
+        inked = x;
+      }
+      box.width = std::max(box.width, width < 0 ? x : width);
+      ++box.lines;
+      start = next;
+    } while (start < n);
+  }
+  box.height = box.lines * measure.LineHeight();
+  return box;
+}
+
+// The distance of tab stops: DrawText's own when it expands tabs, else
+// eight spaces, the drawing stack's default.
+int TabStop(HDC dc, const gdi::TextMeasure& measure, UINT format) {
+  if (format & DT_EXPANDTABS) {
+    int tab = 8;
+    if (format & DT_TABSTOP) tab = std::max<int>(1, (format >> 8) & 0xFF);
+    TEXTMETRICW tm;
+    GetTextMetricsW(dc, &tm);
+    return tab * tm.tmAveCharWidth;
+  }
+  return 8 * measure.Width(" ");
+}
+
 BOOL TextOutUtf8(HDC dc, int x, int y, const std::string& text, const RECT* opaqueRect, const RECT* clipRect) {
   if (!dc) return FALSE;
   // No text (an opaque rectangle alone, the usual way to fill one): nothing
@@ -283,11 +263,21 @@ BOOL TextOutUtf8(HDC dc, int x, int y, const std::string& text, const RECT* opaq
     if (opaqueRect) FillOpaque(dc, *opaqueRect);
     return TRUE;
   }
+  UINT align = dc->state.textAlign;
+  // Where nothing drawn can be seen (a paint nobody sees), only what the
+  // text changes is kept: the current position.
+  if (gdi::DrawsNothing(dc)) {
+    if ((align & TA_UPDATECP) && (align & TA_CENTER) != TA_CENTER) {
+      gdi::TextMeasure measure(FontLog(dc));
+      int width = MeasureLayout(measure, text, -1, 8 * measure.Width(" ")).width;
+      dc->state.current.x += (align & TA_RIGHT) ? -width : width;
+    }
+    return TRUE;
+  }
   Layout layout(dc);
   layout.SetText(text);
   PangoRectangle logical = layout.Logical();
-  int baseline = win::Drawing().pango_layout_get_baseline(layout.layout) / PANGO_SCALE;
-  UINT align = dc->state.textAlign;
+  int baseline = win::TextDrawing().pango_layout_get_baseline(layout.layout) / PANGO_SCALE;
   if (align & TA_UPDATECP) {
     x = dc->state.current.x;
     y = dc->state.current.y;
@@ -323,12 +313,12 @@ std::string StripPrefixes(const std::string& text, bool hide, PangoAttrList* att
     if (text[i] == '&' && i + 1 < text.size()) {
       ++i;
       if (text[i] != '&' && !hide && attrs) {
-        PangoAttribute* a = win::Drawing().pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
+        PangoAttribute* a = win::TextDrawing().pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
         a->start_index = static_cast<guint>(out.size());
         size_t len = 1;
         while (i + len < text.size() && (static_cast<unsigned char>(text[i + len]) & 0xC0) == 0x80) ++len;
         a->end_index = static_cast<guint>(out.size() + len);
-        win::Drawing().pango_attr_list_insert(attrs, a);
+        win::TextDrawing().pango_attr_list_insert(attrs, a);
       }
     } else if (text[i] == '&') {
       continue;  // a lone marker at the end shows nothing
@@ -355,60 +345,75 @@ int DrawTextUtf8(HDC dc, std::string text, RECT* rect, UINT format) {
     }
     text = lines;
   }
-  Layout layout(dc);
-  PangoAttrList* attrs = win::Drawing().pango_layout_get_attributes(layout.layout);
-  attrs = attrs ? win::Drawing().pango_attr_list_copy(attrs) : win::Drawing().pango_attr_list_new();
-  if (!(format & DT_NOPREFIX)) text = StripPrefixes(text, format & DT_HIDEPREFIX, attrs);
-  layout.SetText(text);
-  win::Drawing().pango_layout_set_attributes(layout.layout, attrs);
-  win::Drawing().pango_attr_list_unref(attrs);
-
   int width = rect->right - rect->left;
   int height = rect->bottom - rect->top;
   bool wrap = (format & DT_WORDBREAK) && !(format & DT_SINGLELINE);
   bool ellipsis = format & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS);
+  // Measured, or drawn where nothing can be seen (a paint nobody sees): the
+  // text's size from the font files, without the drawing stack.
+  if ((format & DT_CALCRECT) || gdi::DrawsNothing(dc)) {
+    if (!(format & DT_NOPREFIX)) text = StripPrefixes(text, format & DT_HIDEPREFIX, nullptr);
+    gdi::TextMeasure measure(FontLog(dc));
+    TextBox box = MeasureLayout(measure, text, wrap ? std::max(width, 0) : -1, TabStop(dc, measure, format),
+                                format & DT_EDITCONTROL);
+    if (format & DT_CALCRECT) {
+      if (text.empty()) {
+        rect->right = rect->left;
+        rect->bottom = rect->top;
+        return 0;
+      }
+      rect->right = rect->left + box.width;
+      rect->bottom = rect->top + box.height;
+      return box.height;
+    }
+    if (text.empty()) return 0;
+    // An ellipsis ends the text at the last line that fits the rectangle.
+    int lines = box.lines;
+    if (ellipsis && wrap) lines = std::min(lines, std::max(1, height / std::max(1, measure.LineHeight())));
+    int textHeight = lines * measure.LineHeight();
+    if ((format & DT_SINGLELINE) && (format & DT_VCENTER)) return (height - textHeight) / 2 + textHeight;
+    if ((format & DT_SINGLELINE) && (format & DT_BOTTOM)) return height;
+    return textHeight;
+  }
+  Layout layout(dc);
+  PangoAttrList* attrs = win::TextDrawing().pango_layout_get_attributes(layout.layout);
+  attrs = attrs ? win::TextDrawing().pango_attr_list_copy(attrs) : win::TextDrawing().pango_attr_list_new();
+  if (!(format & DT_NOPREFIX)) text = StripPrefixes(text, format & DT_HIDEPREFIX, attrs);
+  layout.SetText(text);
+  win::TextDrawing().pango_layout_set_attributes(layout.layout, attrs);
+  win::TextDrawing().pango_attr_list_unref(attrs);
+
   if (format & DT_EXPANDTABS) {
     int tab = 8;
     if (format & DT_TABSTOP) tab = std::max<int>(1, (format >> 8) & 0xFF);
     TEXTMETRICW tm;
     GetTextMetricsW(dc, &tm);
     PangoTabArray* tabs =
-        win::Drawing().pango_tab_array_new_with_positions(1, TRUE, PANGO_TAB_LEFT, tab * tm.tmAveCharWidth);
-    win::Drawing().pango_layout_set_tabs(layout.layout, tabs);
-    win::Drawing().pango_tab_array_free(tabs);
+        win::TextDrawing().pango_tab_array_new_with_positions(1, TRUE, PANGO_TAB_LEFT, tab * tm.tmAveCharWidth);
+    win::TextDrawing().pango_layout_set_tabs(layout.layout, tabs);
+    win::TextDrawing().pango_tab_array_free(tabs);
   }
-  if (wrap || (ellipsis && !(format & DT_CALCRECT))) {
-    win::Drawing().pango_layout_set_width(layout.layout, std::max(width, 0) * PANGO_SCALE);
-    win::Drawing().pango_layout_set_wrap(layout.layout,
-                                         (format & DT_EDITCONTROL) ? PANGO_WRAP_WORD_CHAR : PANGO_WRAP_WORD);
+  if (wrap || ellipsis) {
+    win::TextDrawing().pango_layout_set_width(layout.layout, std::max(width, 0) * PANGO_SCALE);
+    win::TextDrawing().pango_layout_set_wrap(layout.layout,
+                                             (format & DT_EDITCONTROL) ? PANGO_WRAP_WORD_CHAR : PANGO_WRAP_WORD);
   }
-  if (ellipsis && !(format & DT_CALCRECT)) {
-    win::Drawing().pango_layout_set_ellipsize(
+  if (ellipsis) {
+    win::TextDrawing().pango_layout_set_ellipsize(
         layout.layout, (format & DT_PATH_ELLIPSIS) ? PANGO_ELLIPSIZE_MIDDLE : PANGO_ELLIPSIZE_END);
-    if (wrap) win::Drawing().pango_layout_set_height(layout.layout, std::max(height, 1) * PANGO_SCALE);
-    else win::Drawing().pango_layout_set_height(layout.layout, -1);  // one line per paragraph
+    if (wrap) win::TextDrawing().pango_layout_set_height(layout.layout, std::max(height, 1) * PANGO_SCALE);
+    else win::TextDrawing().pango_layout_set_height(layout.layout, -1);  // one line per paragraph
   }
   PangoAlignment alignment = (format & DT_CENTER)  ? PANGO_ALIGN_CENTER
                              : (format & DT_RIGHT) ? PANGO_ALIGN_RIGHT
                                                    : PANGO_ALIGN_LEFT;
-  win::Drawing().pango_layout_set_alignment(layout.layout, alignment);
+  win::TextDrawing().pango_layout_set_alignment(layout.layout, alignment);
   PangoRectangle logical = layout.Logical();
   int textWidth = logical.width;
   int textHeight = logical.height;
 
-  if (format & DT_CALCRECT) {
-    if (text.empty()) {
-      rect->right = rect->left;
-      rect->bottom = rect->top;
-      return 0;
-    }
-    rect->right = rect->left + textWidth;
-    rect->bottom = rect->top + textHeight;
-    return textHeight;
-  }
-
   double x = rect->left;
-  if (win::Drawing().pango_layout_get_width(layout.layout) < 0) {
+  if (win::TextDrawing().pango_layout_get_width(layout.layout) < 0) {
     if (format & DT_CENTER) x = rect->left + (width - textWidth) / 2.0;
     else if (format & DT_RIGHT) x = rect->right - textWidth;
   }
@@ -428,7 +433,7 @@ int DrawTextUtf8(HDC dc, std::string text, RECT* rect, UINT format) {
     saved = SaveDC(dc);
     IntersectClipRect(dc, rect->left, rect->top, rect->right, rect->bottom);
   }
-  ShowLayout(dc, layout, x - (win::Drawing().pango_layout_get_width(layout.layout) < 0 ? logical.x : 0), y, logical,
+  ShowLayout(dc, layout, x - (win::TextDrawing().pango_layout_get_width(layout.layout) < 0 ? logical.x : 0), y, logical,
              dc->state.bkMode == OPAQUE && !text.empty());
   if (!(format & DT_NOCLIP)) RestoreDC(dc, saved);
   return text.empty() ? 0 : result;
@@ -437,38 +442,6 @@ int DrawTextUtf8(HDC dc, std::string text, RECT* rect, UINT format) {
 }  // namespace
 
 namespace win {
-
-void StartFontSetUp() {
-  // Described here, where the stock font is read: the thread reads nothing
-  // of this layer's objects.
-  PangoFontDescription* desc = Describe(DefaultGuiFont()->log);
-  pthread_mutex_lock(&gSetUp.lock);
-  if (!gSetUp.started) {
-    gSetUp.started = true;
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-    // A batch thread does not take the processor from the thread that
-    // started it when it wakes (a new thread otherwise often starts on its
-    // parent's processor and stalls it for the whole set-up).
-    sched_param param{};
-    pthread_attr_setinheritsched(&attr, PTHREAD_EXPLICIT_SCHED);
-    pthread_attr_setschedpolicy(&attr, SCHED_BATCH);
-    pthread_attr_setschedparam(&attr, &param);
-    pthread_t thread;
-    bool started = pthread_atfork(BeforeFork, AfterFork, AfterFork) == 0;
-    if (started && pthread_create(&thread, &attr, SetUpFonts, desc) != 0) {
-      // Where the policy may not be chosen, the thread runs as any other.
-      pthread_attr_setinheritsched(&attr, PTHREAD_INHERIT_SCHED);
-      started = pthread_create(&thread, &attr, SetUpFonts, desc) == 0;
-    }
-    gSetUp.running = started;
-    pthread_attr_destroy(&attr);
-    if (gSetUp.running) desc = nullptr;  // the thread frees it
-  }
-  pthread_mutex_unlock(&gSetUp.lock);
-  if (desc) win::Drawing().pango_font_description_free(desc);
-}
 
 const char* MapFaceName(const char* face) {
   if (face && *face) {
@@ -512,11 +485,10 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format) {
 
 static BOOL ExtentUtf8(HDC dc, const std::string& text, SIZE* size) {
   if (!dc || !size) return FALSE;
-  Layout layout(dc);
-  layout.SetText(text);
-  PangoRectangle logical = layout.Logical();
-  size->cx = text.empty() ? 0 : logical.width;
-  size->cy = logical.height;
+  gdi::TextMeasure measure(FontLog(dc));
+  TextBox box = MeasureLayout(measure, text, -1, 8 * measure.Width(" "));
+  size->cx = text.empty() ? 0 : box.width;
+  size->cy = box.height;
   return TRUE;
 }
 
@@ -534,31 +506,15 @@ namespace gdi {
 
 FontMetrics MetricsOf(HDC dc, HFONT font) {
   const LOGFONTW& log = font ? font->log : FontLog(dc);
-  PangoFontDescription* desc = Describe(log);
-  PangoFontMetrics* metrics = win::Drawing().pango_context_get_metrics(MeasureContext(), desc, nullptr);
+  TextMeasure measure(log);
   FontMetrics m;
-  m.ascent = static_cast<int>(std::ceil(win::Drawing().pango_font_metrics_get_ascent(metrics) / double(PANGO_SCALE)));
-  m.descent = static_cast<int>(std::ceil(win::Drawing().pango_font_metrics_get_descent(metrics) / double(PANGO_SCALE)));
+  m.ascent = measure.Ascent();
+  m.descent = measure.Descent();
   m.em = EmPixels(log);
-  m.aveCharWidth =
-      std::max(1, static_cast<int>(std::lround(win::Drawing().pango_font_metrics_get_approximate_char_width(metrics) /
-                                               double(PANGO_SCALE))));
-  int digit = static_cast<int>(
-      std::lround(win::Drawing().pango_font_metrics_get_approximate_digit_width(metrics) / double(PANGO_SCALE)));
-  win::Drawing().pango_font_metrics_unref(metrics);
-  PangoLayout* layout = win::Drawing().pango_layout_new(MeasureContext());
-  win::Drawing().pango_layout_set_font_description(layout, desc);
-  win::Drawing().pango_layout_set_text(layout, "W", 1);
-  int w = 0, h = 0;
-  win::Drawing().pango_layout_get_pixel_size(layout, &w, &h);
-  win::Drawing().pango_layout_set_text(layout, "i", 1);
-  int iw = 0;
-  win::Drawing().pango_layout_get_pixel_size(layout, &iw, &h);
-  win::Drawing().g_object_unref(layout);
-  win::Drawing().pango_font_description_free(desc);
+  m.aveCharWidth = measure.AverageCharWidth();
+  int w = measure.Width("W");
   m.maxCharWidth = std::max(w, m.aveCharWidth);
-  m.fixedPitch = iw == w;
-  (void)digit;
+  m.fixedPitch = measure.Width("i") == w;
   return m;
 }
 

@@ -94,10 +94,36 @@ TEST_F(HostProgramTest, StartsWithoutTheLibrariesOpenedOnFirstUse) {
   auto opened = testsupport::Run({program, "--open", Sample(), "--quit"}, env);
   EXPECT_EQ(opened.status, 0) << opened.err;
   EXPECT_NE(opened.out.find("sample.pdf: 6 pages"), std::string::npos) << opened.out;
-  // A menu run readies the dialog font, which needs the drawing stack.
+  // A menu run readies the dialog font from its file, and its dialogs
+  // measure their text without pango or fontconfig: a split answered from
+  // a file says and makes what it does with them.
   auto menu = testsupport::Run({program, "--open", Sample(), "--menu", "FitPage", "--quit"}, env);
-  EXPECT_EQ(menu.status, 127) << menu.out;
-  EXPECT_NE(menu.err.find("cannot load libpangocairo-1.0.so.0"), std::string::npos) << menu.err;
+  EXPECT_EQ(menu.status, 0) << menu.err;
+  for (const char* out : {"with", "without"}) {
+    std::filesystem::create_directories(home / out);
+    testsupport::WriteFile(home / (std::string(out) + ".json"), R"({ "dialogs": [
+        { "dialog": "IDD_SPLIT_SETTINGS", "actions": [ { "click": "IDC_SS_BROWSE" },
+            { "click": "IDC_SS_MODE_EQUAL" }, { "set": "IDC_SS_PAGES_EACH", "text": "2" }, { "click": "IDOK" } ] },
+        { "dialog": "IDD_SELECT_INPUT_TYPE", "actions": [ { "click": "IDOK" } ] },
+        { "dialog": "IDD_SPLIT_RESULTS", "actions": [ { "click": "IDOK" } ] } ],
+      "folders": [ ")" + home / out + R"(" ] })");
+  }
+  std::vector<std::string> withEnv = {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path()};
+  std::vector<std::string> withoutEnv = withEnv;
+  withoutEnv.push_back("FOLINAR_MISSING_LIBRARY=libpangocairo-1.0.so.0:libfontconfig.so.1");
+  auto with = testsupport::Run(
+      {program, "--open", Sample(), "--menu", "CRVT:Folinar", "--answers", home / "with.json", "--quit"}, withEnv);
+  auto without = testsupport::Run(
+      {program, "--open", Sample(), "--menu", "CRVT:Folinar", "--answers", home / "without.json", "--quit"},
+      withoutEnv);
+  ASSERT_EQ(with.status, 0) << with.err;
+  EXPECT_EQ(without.status, 0) << without.err;
+  EXPECT_NE(without.err.find("Number of documents created: 3"), std::string::npos) << without.err;
+  EXPECT_EQ(testsupport::ReplaceAll(without.err, home / "without", "OUT"),
+            testsupport::ReplaceAll(with.err, home / "with", "OUT"));
+  for (const char* out : {"with", "without"})
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home / out), std::filesystem::directory_iterator()), 3)
+        << out;
 }
 
 TEST_F(HostProgramTest, HelpVersionAndTheQuitMenuItem) {

@@ -1,6 +1,6 @@
-// The font system set up ahead of the first text measured, on a thread of
-// its own: each case runs in a fresh process (this program again, running
-// only the hidden case below), since a process sets its fonts up once.
+// The dialog font readied ahead of the first text measured: each case runs
+// in a fresh process (this program again, running only the hidden case
+// below), since a process sets its fonts up once.
 #include <sys/wait.h>
 #include <unistd.h>
 

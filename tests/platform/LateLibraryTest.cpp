@@ -22,12 +22,21 @@ struct LateCase {
 
 const LateCase kCases[] = {
     {"icu", "libicuuc.so." U_ICU_VERSION_SHORT, [] { win::Icu(); }},
-    // Drawing is reached through the drawing layer: text measured.
-    {"drawing", "libpangocairo-1.0.so.0",
+    // Drawing is reached through the drawing layer: a context made, text
+    // drawn where it can be seen.
+    {"drawing", "libcairo.so.2",
      [] {
        HDC dc = CreateCompatibleDC(nullptr);
-       SIZE size{};
-       GetTextExtentPoint32A(dc, "Page", 4, &size);
+       DeleteDC(dc);
+     }},
+    {"text drawing", "libpangocairo-1.0.so.0",
+     [] {
+       HDC dc = CreateCompatibleDC(nullptr);
+       HBITMAP bitmap = CreateCompatibleBitmap(dc, 40, 20);
+       HGDIOBJ old = SelectObject(dc, bitmap);
+       TextOutA(dc, 0, 0, "Page", 4);
+       SelectObject(dc, old);
+       DeleteObject(bitmap);
        DeleteDC(dc);
      }},
     {"fontconfig", "libfontconfig.so.1", [] { win::Fontconfig(); }},
@@ -60,11 +69,35 @@ TEST(LateLibrary, LoadsByItsRunTimeNameOrEndsTheRunNamingIt) {
   }
 }
 
-// The body the case above runs in a process of its own; skipped when the
+// Text is measured from the font files: without pango or fontconfig to
+// load, a context measures text and its font, as a dialog does, and draws
+// where nothing can be seen (a paint nobody sees).
+TEST(LateLibrary, TextIsMeasuredWithoutTheTextDrawingLibraries) {
+  auto r = RunChild("measure", "libpangocairo-1.0.so.0:libfontconfig.so.1");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("measured 25x13 13 5 97x39 1"), std::string::npos) << r.out;
+}
+
+// The body the cases above run in a process of their own; skipped when the
 // variable is not set.
 TEST(LateLibraryChild, DISABLED_Run) {
   const char* name = std::getenv("FOLINAR_LATE_CASE");
   if (!name) GTEST_SKIP();
+  if (std::string(name) == "measure") {
+    HDC dc = CreateCompatibleDC(nullptr);
+    SIZE size{};
+    GetTextExtentPoint32A(dc, "Page", 4, &size);
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    RECT box{0, 0, 100, 0};
+    DrawTextA(dc, "Number of documents created: 5", -1, &box, DT_CALCRECT | DT_WORDBREAK);
+    IntersectClipRect(dc, 0, 0, 0, 0);
+    int drawn = DrawTextA(dc, "Page", -1, &box, DT_SINGLELINE);
+    std::printf("measured %ldx%ld %ld %ld %ldx%ld %d\n", long(size.cx), long(size.cy), long(tm.tmHeight),
+                long(tm.tmAveCharWidth), long(box.right), long(box.bottom), drawn == tm.tmHeight);
+    DeleteDC(dc);
+    return;
+  }
   for (const LateCase& c : kCases) {
     if (std::string(name) != c.name) continue;
     c.load();
