@@ -146,7 +146,6 @@ TEST_F(AttachmentProcessingTest, MergeEntriesForEveryUsableAttachment) {
   job.Output.OpenInViewer = false;
   std::string merged = dir / "out/merged.pdf";
   job.Output.OutputFilePath = W(merged);
-  CRun run;
   ASSERT_TRUE(job.Run(run, false));
   auto pages = PageTexts(merged);
   int separators = 0;
