@@ -105,7 +105,9 @@ bool RunLog::OpenFile(const CStringW& path) {
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : fsPath.substr(0, slash);
     const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const int fd = dirFd >= 0 ? CreateUnnamedFileAt(dirFd, kOutputFileMode) : -1;
-    if (fd >= 0 && ::write(fd, "\xEF\xBB\xBF", 3) == 3) {
+    // Appending, as a log opened by its name: once named, runs beside this
+    // one may add to it, and no line may go where another's stands.
+    if (fd >= 0 && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_APPEND) == 0 && ::write(fd, "\xEF\xBB\xBF", 3) == 3) {
       ::fchmod(fd, kOutputFileMode);
       m_fd = fd;
       m_unnamedFolder = dirFd;

@@ -68,7 +68,8 @@ TEST(RunLogFile, TwoRunsMakingOneLogShareIt) {
   const std::string text = testsupport::ReadFile(path);
   EXPECT_EQ(text.substr(0, 3), kMark);
   EXPECT_EQ(Count(text, kMark), 1u) << text;
-  for (const char* line : {"A: 1\r\n", "A: 2\r\n", "B: 1\r\n", "B: 2\r\n"}) EXPECT_EQ(Count(text, line), 1u) << line;
+  for (const char* line : {"A: 1\r\n", "A: 2\r\n", "B: 1\r\n", "B: 2\r\n"})
+    EXPECT_EQ(Count(text, line), 1u) << line << " in:\n" << text;
 }
 
 // An existing log is appended to where it stands, its mark not repeated.
