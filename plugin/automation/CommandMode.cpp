@@ -507,18 +507,19 @@ RunOutcome RunMergeByName(CRun& run, const CStringW& settings, RunLog& log, cons
 }  // namespace
 
 RunOutcome CommandModeMergeFolders(CRun& run, const CStringW& settings, RunLog& log) {
-  return RunMergeByName<CMergeByNameSettings>(run, settings, log, u"Settings file does not exist", u"Using settings file",
+  return RunMergeByName<CMergeByNameSettings>(run, settings, log, u"Settings file does not exist",
+                                              u"Using settings file",
                                               [](CRun& jobRun, CMergeByNameSettings& record, CStringArrayW& problems) {
                                                 return MergeFromFolders(jobRun, record, problems, 0);
                                               });
 }
 
 RunOutcome CommandModeMergeSimilar(CRun& run, const CStringW& settings, RunLog& log) {
-  return RunMergeByName<CMergeSimilarSettings>(run, settings, log, u"Settings file does not exist:",
-                                               u"Using settings file:",
-                                               [](CRun& jobRun, CMergeSimilarSettings& record, CStringArrayW& problems) {
-                                                 return MergeSimilarFiles(jobRun, record, problems, 0);
-                                               });
+  return RunMergeByName<CMergeSimilarSettings>(
+      run, settings, log, u"Settings file does not exist:", u"Using settings file:",
+      [](CRun& jobRun, CMergeSimilarSettings& record, CStringArrayW& problems) {
+        return MergeSimilarFiles(jobRun, record, problems, 0);
+      });
 }
 
 RunOutcome CommandModeMergeControlFile(CRun& run, const CStringW& settings, RunLog& log) {
