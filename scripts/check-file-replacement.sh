@@ -46,6 +46,8 @@ done < <(grep -rnE --include='*.cpp' --include='*.h' \
 while IFS=: read -r file line text; do
   [[ "$text" =~ ^[[:space:]]*// ]] && continue
   [[ "$text" =~ O_NOFOLLOW|O_EXCL|OpenInPlace\( ]] && continue
+  # Flags set on a descriptor already open (F_SETFL) open nothing by name.
+  [[ "$text" =~ F_SETFL ]] && continue
   echo "$file:$line: a write that may go through a symbolic link: $text" >&2
   status=1
 done < <(grep -rnE --include='*.cpp' --include='*.h' \
