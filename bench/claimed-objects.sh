@@ -21,20 +21,11 @@ FIXTURES="$HERE/../tests/fixtures"
 /usr/bin/python3 "$FIXTURES/amplifier_fixtures.py" size "$WORK/claims-free.pdf" 6500000
 /usr/bin/python3 "$FIXTURES/amplifier_fixtures.py" size "$WORK/sound.pdf" 8
 
-# One run under a limit of 60 s: "seconds kilobytes".
-limited() {
-  local took
-  took="$(measure timeout -s KILL 60 "$@" || true)"
-  read -r t m <<<"$took"
-  awk -v t="$t" 'BEGIN { exit !(t >= 60) }' && t="60+"
-  echo "$t $m"
-}
-
 printf '%-18s %9s %9s %9s %9s %9s %9s\n' "file" "folinar s" "KB" "qpdf s" "KB" "mutool s" "KB"
 for name in sound claims-table claims-index claims-prev claims-free; do
   file="$WORK/$name.pdf"
-  read -r ft fm <<<"$(limited "${PIN[@]}" "$FOLINAR" --open "$file" --quit)"
-  read -r qt qm <<<"$(limited "${PIN[@]}" qpdf --check "$file")"
-  read -r mt mm <<<"$(limited "${PIN[@]}" mutool info "$file")"
+  read -r ft fm <<<"$(limited 60 "${PIN[@]}" "$FOLINAR" --open "$file" --quit)"
+  read -r qt qm <<<"$(limited 60 "${PIN[@]}" qpdf --check "$file")"
+  read -r mt mm <<<"$(limited 60 "${PIN[@]}" mutool info "$file")"
   printf '%-18s %9s %9s %9s %9s %9s %9s\n' "$name" "$ft" "$fm" "$qt" "$qm" "$mt" "$mm"
 done

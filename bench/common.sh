@@ -48,6 +48,17 @@ core_count() {
 # resident size); the command's own output is dropped.
 measure() { /usr/bin/time -f '%e %M' "$@" 2>&1 >/dev/null | tail -1; }
 
+# limited SECONDS COMMAND...: "seconds kilobytes" of one run killed after
+# SECONDS, the seconds written "SECONDS+" when it was.
+limited() {
+  local limit="$1" took t m
+  shift
+  took="$(measure timeout -s KILL "$limit" "$@" || true)"
+  read -r t m <<<"$took"
+  awk -v t="$t" -v l="$limit" 'BEGIN { exit !(t >= l) }' && t="$limit+"
+  echo "$t $m"
+}
+
 # ratio A B: A / B with two decimals, "-" when B is 0.
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 

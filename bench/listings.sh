@@ -18,28 +18,19 @@ bench_setup listings "${1:-}"
 
 /usr/bin/python3 "$HERE/../tests/fixtures/page_tree_shapes.py" "$WORK" many-20000 many-150000
 
-# One run under a limit of 120 s: "seconds kilobytes".
-limited() {
-  local took
-  took="$(measure timeout -s KILL 120 "$@" || true)"
-  read -r t m <<<"$took"
-  awk -v t="$t" 'BEGIN { exit !(t >= 120) }' && t="120+"
-  echo "$t $m"
-}
-
 echo '{ "dialogs": [ { "dialog": "IDD_DELETE_PAGES", "actions": [ { "set": "IDC_DP_PAGES", "text": "20001" },
   { "click": "IDOK" } ] } ], "files": [ "'"$WORK"'/deleted.pdf" ] }' >"$WORK/delete.json"
 
 printf '%-26s %9s %9s %9s %9s\n' "job" "folinar s" "KB" "qpdf s" "KB"
 for name in many-20000 many-150000; do
   file="$WORK/$name.pdf"
-  read -r ft fm <<<"$(limited "${PIN[@]}" "$FOLINAR" --open "$file" --quit)"
-  read -r qt qm <<<"$(limited "${PIN[@]}" qpdf --check "$file")"
+  read -r ft fm <<<"$(limited 120 "${PIN[@]}" "$FOLINAR" --open "$file" --quit)"
+  read -r qt qm <<<"$(limited 120 "${PIN[@]}" qpdf --check "$file")"
   printf '%-26s %9s %9s %9s %9s\n' "open $name" "$ft" "$fm" "$qt" "$qm"
 done
-read -r ft fm <<<"$(limited "${PIN[@]}" "$FOLINAR" --open "$WORK/many-20000.pdf" --menu CRVT:FolinarDeletePages \
+read -r ft fm <<<"$(limited 120 "${PIN[@]}" "$FOLINAR" --open "$WORK/many-20000.pdf" --menu CRVT:FolinarDeletePages \
   --menu SaveAs --answers "$WORK/delete.json" --quit)"
-read -r qt qm <<<"$(limited "${PIN[@]}" qpdf "$WORK/many-20000.pdf" --pages . 1-20000 -- "$WORK/qpdf.pdf")"
+read -r qt qm <<<"$(limited 120 "${PIN[@]}" qpdf "$WORK/many-20000.pdf" --pages . 1-20000 -- "$WORK/qpdf.pdf")"
 printf '%-26s %9s %9s %9s %9s\n' "delete a page, many-20000" "$ft" "$fm" "$qt" "$qm"
 printf 'output bytes: folinar %s, qpdf %s\n' "$(stat -c %s "$WORK/deleted.pdf" 2>/dev/null || echo none)" \
   "$(stat -c %s "$WORK/qpdf.pdf" 2>/dev/null || echo none)"
