@@ -89,7 +89,6 @@ RunLog::~RunLog() {
   // A log that got no line is named all the same: the file was asked for.
   if (m_fd >= 0 && !m_unnamedPath.empty()) NameNewFile(nullptr);
   if (m_fd >= 0) ::close(m_fd);
-  if (m_unnamedFolder >= 0) ::close(m_unnamedFolder);
 }
 
 bool RunLog::OpenFile(const CStringW& path) {
@@ -105,20 +104,19 @@ bool RunLog::OpenFile(const CStringW& path) {
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : fsPath.substr(0, slash);
     const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const int fd = dirFd >= 0 ? CreateUnnamedFileAt(dirFd, kOutputFileMode) : -1;
+    if (dirFd >= 0) ::close(dirFd);
     // Appending, as a log opened by its name: once named, runs beside this
     // one may add to it, and no line may go where another's stands.
     if (fd >= 0 && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_APPEND) == 0 && ::write(fd, "\xEF\xBB\xBF", 3) == 3) {
       ::fchmod(fd, kOutputFileMode);
       m_fd = fd;
-      m_unnamedFolder = dirFd;
-      m_unnamedPath = slash == std::string::npos ? fsPath : fsPath.substr(slash + 1);
+      m_unnamedPath = fsPath;
       m_fileFailed = false;
       return true;
     }
     // Where the file system makes no unnamed file, the log is made by
     // its name.
     if (fd >= 0) ::close(fd);
-    if (dirFd >= 0) ::close(dirFd);
   }
   m_fd = OpenLogForAppending(fsPath);
   if (m_fd >= 0 && !StartWithByteOrderMark(m_fd)) {
@@ -130,28 +128,18 @@ bool RunLog::OpenFile(const CStringW& path) {
 }
 
 void RunLog::NameNewFile(const CStringW* firstLine) {
-  const int error = LinkUnnamedFileAt(m_fd, m_unnamedFolder, m_unnamedPath);
-  if (error == EEXIST) {
+  const int error = LinkUnnamedFileAt(m_fd, AT_FDCWD, m_unnamedPath);
+  if (error != 0) {
+    ::close(m_fd);
     // A run beside this one made the log first: this one appends to it,
     // its first line again.
-    ::close(m_fd);
-    m_fd = -1;
-    const int shared = ::openat(m_unnamedFolder, m_unnamedPath.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
-    struct stat st {};
-    if (shared >= 0 && ::fstat(shared, &st) == 0 && S_ISREG(st.st_mode) && StartWithByteOrderMark(shared) &&
-        (!firstLine || WriteTextLine(shared, *firstLine, "\r\n"))) {
-      m_fd = shared;
-    } else {
-      if (shared >= 0) ::close(shared);
-      m_fileFailed = true;
+    m_fd = error == EEXIST ? OpenLogForAppending(m_unnamedPath) : -1;
+    if (m_fd >= 0 && !(StartWithByteOrderMark(m_fd) && (!firstLine || WriteTextLine(m_fd, *firstLine, "\r\n")))) {
+      ::close(m_fd);
+      m_fd = -1;
     }
-  } else if (error != 0) {
-    ::close(m_fd);
-    m_fd = -1;
-    m_fileFailed = true;
+    m_fileFailed = m_fd < 0;
   }
-  ::close(m_unnamedFolder);
-  m_unnamedFolder = -1;
   m_unnamedPath.clear();
 }
 

@@ -55,9 +55,8 @@ class RunLog {
   std::mutex m_mutex;
   int m_fd = -1;
   // A new log still without its name (written, unnamed, in its folder):
-  // its path and folder, named when its first line is in.
+  // its path, named when its first line is in.
   std::string m_unnamedPath;
-  int m_unnamedFolder = -1;
   bool m_fileFailed = false;
 };
 
