@@ -185,7 +185,9 @@ TEST_F(StopAndBoundsRoad, SigtermStopsAControlFileOfManyJobs) {
 // neither after the run nor after the next start. (The limit ended the
 // process where it stood: thousands of parts and marks were left.)
 TEST_F(StopAndBoundsRoad, ASplitStoppedByTheTimeLimitLeavesNothing) {
-  constexpr int kPages = 6000;
+  // Long enough that a fast machine's plain build does not finish it within
+  // the one second (6,000 pages took 0.7 s there).
+  constexpr int kPages = 30000;
   const std::string in = testsupport::MakePdf(dir / "in.pdf", kPages);
   const std::string inBefore = testsupport::ReadFile(in);
   const std::string out = Folder("parts");
