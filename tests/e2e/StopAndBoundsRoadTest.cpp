@@ -185,17 +185,26 @@ TEST_F(StopAndBoundsRoad, SigtermStopsAControlFileOfManyJobs) {
 // neither after the run nor after the next start. (The limit ended the
 // process where it stood: thousands of parts and marks were left.)
 TEST_F(StopAndBoundsRoad, ASplitStoppedByTheTimeLimitLeavesNothing) {
-  // Long enough that a fast machine's plain build does not finish it within
-  // the one second (6,000 pages took 0.7 s there).
-  constexpr int kPages = 30000;
-  const std::string in = testsupport::MakePdf(dir / "in.pdf", kPages);
-  const std::string inBefore = testsupport::ReadFile(in);
+  // The limit is whole seconds: a machine that splits the whole document
+  // within one (a quiet machine's plain build split 6,000 pages in 0.7 s)
+  // is given a longer one, where a slow one (a sanitizer build opens
+  // 30,000 pages in more than a second) stops within the first.
   const std::string out = Folder("parts");
   const std::string settings = dir / "split.cfs";
   testsupport::WriteFile(settings, commandmode::SplitEveryPageSettings(out));
-  auto run = commandmode::RunFolinar(
-      home.path(), {"FOLINAR_MODE=Split", "FOLINAR_CONFIG_FILE=" + settings, "FOLINAR_INPUT_FILE=" + in,
-                    "FOLINAR_LOG_FILE=" + (dir / "run.log"), "FOLINAR_TIME_LIMIT=1"});
+  std::string in, inBefore;
+  testsupport::CommandResult run;
+  for (int pages : {6000, 30000}) {
+    in = testsupport::MakePdf(dir / "in.pdf", pages);
+    inBefore = testsupport::ReadFile(in);
+    fs::remove_all(out);
+    fs::remove(dir / "run.log");
+    fs::create_directories(out);
+    run = commandmode::RunFolinar(home.path(),
+                                  {"FOLINAR_MODE=Split", "FOLINAR_CONFIG_FILE=" + settings, "FOLINAR_INPUT_FILE=" + in,
+                                   "FOLINAR_LOG_FILE=" + (dir / "run.log"), "FOLINAR_TIME_LIMIT=1"});
+    if (run.status != 0) break;
+  }
   EXPECT_EQ(run.status, commandmode::kHostError) << run.err;
   const auto lines = commandmode::LogLines(dir / "run.log");
   EXPECT_TRUE(commandmode::Has(lines, "Time limit reached, seconds: 1")) << commandmode::Joined(lines);
