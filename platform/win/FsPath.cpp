@@ -552,9 +552,12 @@ int HoldOutputName(const std::string& fsPath, const FileStamp* replacing, HoldKi
   if (error == 0) hold.mark = mark;
   // Looked at only once the mark stands: a run that placed its output
   // under the name and gave its mark up before this one was made is seen
-  // here.
+  // here. A name the caller listed free is not looked at again: without a
+  // mark of its own the hold keeps no other run off the name, and what
+  // came there since is met by the exclusive placing all the same.
   FileStamp standing;
-  if (GetFileStamp(fsPath, standing)) {
+  const bool look = replacing || kind != HoldKind::TableOnlyListed;
+  if (look && GetFileStamp(fsPath, standing)) {
     if (!replacing || !(standing == *replacing)) {
       if (!hold.mark.empty()) ::unlink(mark.c_str());
       return EEXIST;

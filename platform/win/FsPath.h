@@ -169,7 +169,13 @@ FileStatus FileStatusOf(const struct stat& st);
 // and fails with EEXIST when another run placed a file under the name
 // first, so the caller names the output again. A hold that replaces a
 // file always has its mark: two runs never both replace one file.
-enum class HoldKind { Marked, TableOnly };
+//
+// A caller that saw the name free itself, in a listing of its folder taken
+// during its run, holds it so without a second look at the name
+// (HoldKind::TableOnlyListed): only the mark's name is looked at, and a
+// file placed under the name since the listing is met by the placing,
+// which answers EEXIST as above.
+enum class HoldKind { Marked, TableOnly, TableOnlyListed };
 int HoldOutputName(const std::string& fsPath, const FileStamp* replacing = nullptr, HoldKind kind = HoldKind::Marked);
 // Gives the hold up (the output was not written): the mark goes.
 void ReleaseOutputName(const std::string& fsPath);

@@ -1,11 +1,13 @@
 #include "UniqueNames.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <time.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -398,6 +400,77 @@ void MakeUniqueNameOnDiskAndInRun(CMapStringToStringW& names, CStringW& out, con
   }
   names.SetAt(key, overwrite && FileExists(result) ? u"*" + result : result);
   out = result;
+}
+
+namespace {
+
+// A name's digest with ASCII letters folded (FNV-1a, 64 bits): two names
+// that differ only in case share it, as on a file system that does not
+// tell case apart. Two other names sharing it only send a writer to look.
+unsigned long long FoldedNameDigest(std::string_view name) {
+  unsigned long long digest = 14695981039346656037ULL;
+  for (const char c : name) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    digest ^= byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte;
+    digest *= 1099511628211ULL;
+  }
+  return digest;
+}
+
+// The folder of a file-system path ("." for a bare name) and its name.
+std::pair<std::string, std::string_view> FolderAndLeaf(const std::string& fsPath) {
+  const size_t slash = fsPath.rfind('/');
+  if (slash == std::string::npos) return {".", fsPath};
+  return {slash == 0 ? "/" : fsPath.substr(0, slash), std::string_view(fsPath).substr(slash + 1)};
+}
+
+}  // namespace
+
+bool FolderListings::SawFree(const std::string& fsPath) {
+  const auto [folder, leaf] = FolderAndLeaf(fsPath);
+  // Letters outside ASCII fold by rules a listing cannot follow here.
+  if (leaf.empty() ||
+      std::any_of(leaf.begin(), leaf.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+    return false;
+  auto it = m_folders.find(folder);
+  if (it == m_folders.end()) {
+    DIR* dir = ::opendir(folder.c_str());
+    // A folder not made yet is listed once it is.
+    if (!dir && errno == ENOENT) return false;
+    Listing listing;
+    if (dir) {
+      listing.known = true;
+      for (;;) {
+        errno = 0;
+        const struct dirent* entry = ::readdir(dir);
+        if (!entry) {
+          listing.known = errno == 0;
+          break;
+        }
+        if (listing.names.size() == kMostListedNames) {
+          listing.known = false;
+          break;
+        }
+        listing.names.push_back(FoldedNameDigest(entry->d_name));
+      }
+      ::closedir(dir);
+    }
+    if (listing.known) std::sort(listing.names.begin(), listing.names.end());
+    else listing.names = {};
+    it = m_folders.emplace(folder, std::move(listing)).first;
+  }
+  const Listing& listing = it->second;
+  return listing.known && !std::binary_search(listing.names.begin(), listing.names.end(), FoldedNameDigest(leaf));
+}
+
+void FolderListings::NoteTaken(const std::string& fsPath) {
+  const auto [folder, leaf] = FolderAndLeaf(fsPath);
+  auto it = m_folders.find(folder);
+  if (it == m_folders.end() || !it->second.known) return;
+  std::vector<unsigned long long>& names = it->second.names;
+  const unsigned long long digest = FoldedNameDigest(leaf);
+  auto at = std::lower_bound(names.begin(), names.end(), digest);
+  if (at == names.end() || *at != digest) names.insert(at, digest);
 }
 
 bool COutputNameClaims::ClaimCopyName(CStringW& path) { return ClaimName(path, u'(', u" (%d)"); }

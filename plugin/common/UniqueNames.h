@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "base/CString.h"
 #include "mfc/Collections.h"
@@ -104,6 +105,34 @@ void RemoveLowerCaseKey(CMapStringToStringW& names, const CStringW& name);
 // itself (by claiming it): the path (already fitted) is new to the run.
 void NoteChosenNameInRun(CMapStringToStringW& names, const CStringW& path);
 
+// ---- what a writer saw in its folders
+// The names each folder held when a writer first asked about it, listed
+// once: a name not among them was free then, so a writer that names
+// thousands of outputs in one folder looks at the folder once, not at
+// every name. Letter case does not count (a file system may not tell it
+// apart), and a name outside ASCII is never answered from a listing. A
+// folder that cannot be listed, or holds more than kMostListedNames
+// entries, is not known, and every name in it is looked at as before.
+// What comes into a folder after its listing is not seen: a writer keeps
+// one only while it writes one batch of outputs, and places each output
+// exclusively all the same.
+class FolderListings {
+ public:
+  static constexpr size_t kMostListedNames = size_t{1} << 18;
+  // True when the path's folder was listed and held nothing under the
+  // path's name.
+  bool SawFree(const std::string& fsPath);
+  // The name was found taken after all: it is no longer answered free.
+  void NoteTaken(const std::string& fsPath);
+
+ private:
+  struct Listing {
+    bool known = false;
+    std::vector<unsigned long long> names;  // digests of the names, sorted
+  };
+  std::unordered_map<std::string, Listing> m_folders;
+};
+
 // ---- names claimed for one run
 // Runs started at once may write into one folder: a name found free and
 // written later could be chosen by two of them, and the second save would
@@ -142,7 +171,9 @@ class COutputNameClaims {
   bool TryClaim(const CStringW& path, HoldKind kind = HoldKind::Marked);
   // Claims the path itself only when it is free: true when it was held now
   // (so nothing stood under the name), false otherwise, with nothing
-  // claimed (the caller then searches as usual).
+  // claimed (the caller then searches as usual). Held as
+  // HoldKind::TableOnlyListed, "free" is what the caller's listing of the
+  // folder said (FolderListings).
   bool ClaimIfFree(const CStringW& path, HoldKind kind = HoldKind::Marked);
   // Claims the path for an output that replaces the file standing there,
   // when that file stood there before the run began and no other run holds

@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_set>
 
 #include "common/FileOps.h"
 #include "common/Filename.h"
@@ -285,9 +286,16 @@ class RunPaths {
   // The output could not be placed under its name, held in the table only:
   // another run placed a file there first. The hold goes, the name stays
   // taken in the run, and the output gets the next free one.
+  // A name held on the strength of its folder's listing was never looked
+  // at: the output is named as the look would have named it, the name
+  // being there.
   void Rename(CStringW& path, bool overwrite) {
     m_claims.Release(path);
     const CStringW taken = path;
+    if (m_listedHolds.erase(taken.GetStdString()) > 0) {
+      m_listed.NoteTaken(FsPathFromWin(taken));
+      RemoveLowerCaseKey(m_map, taken);
+    }
     MakeUnique(path, taken, overwrite, HoldKind::TableOnly);
     auto refused = m_refused.find(taken);
     if (refused == m_refused.end()) return;
@@ -302,22 +310,32 @@ class RunPaths {
     return refused == m_refused.end() ? CStringW() : m_claims.KeptLine(refused->second, path);
   }
 
+  // The output is whole under its name.
+  void Placed(const CStringW& path) { m_listedHolds.erase(path.GetStdString()); }
+
   // The names claimed and not written (a part that failed, or one named
   // ahead of a stop) are given back: their holds go.
   void ReleaseUnwritten() {
     for (INT_PTR i = 0; i < m_claimed.GetSize(); ++i) m_claims.Release(m_claimed[i]);
     m_claimed.RemoveAll();
+    m_listedHolds.clear();
   }
 
  private:
   // The common case in one hold: a name new to the run whose claim
   // succeeds was free on disk, so the search below would give it as it
   // is; its checks (is it there, is it a link, which file is it) are
-  // answered by the hold. Anything else is left to the search.
+  // answered by the hold. Anything else is left to the search. A name
+  // nothing points to, in a folder listed free of it when the split began
+  // naming there, is held without another look at it: one that came since
+  // is met when the output is placed, and the output is named again.
   bool ClaimAsAsked(CStringW& out, const CStringW& path, HoldKind kind) {
     CStringW name = path;
     FitFileName(name);
-    if (HasLowerCaseKey(m_map, name) || !m_claims.ClaimIfFree(name, kind)) return false;
+    if (HasLowerCaseKey(m_map, name)) return false;
+    if (kind == HoldKind::TableOnly && m_listed.SawFree(FsPathFromWin(name))) kind = HoldKind::TableOnlyListed;
+    if (!m_claims.ClaimIfFree(name, kind)) return false;
+    if (kind == HoldKind::TableOnlyListed) m_listedHolds.insert(name.GetStdString());
     if (!m_files.TakeMade(name)) {
       // Another spelling of a file the run keeps for itself.
       m_claims.Release(name);
@@ -337,7 +355,9 @@ class RunPaths {
 
   CMapStringToStringW m_map{10};
   TakenFiles m_files;
-  COutputNameClaims& m_claims;  // the run's
+  FolderListings m_listed;                           // the output folders as the split found them
+  std::unordered_set<std::u16string> m_listedHolds;  // names held on their listing alone
+  COutputNameClaims& m_claims;                       // the run's
   CStringArrayW m_claimed;
   std::map<CStringW, CStringW> m_refused;  // an output's name in the run -> the name overwriting did not take
 };
@@ -558,6 +578,7 @@ class OutputNamer {
   }
 
   const CIndexFileRecordArray& Records() const { return m_records; }
+  void Placed(int i) { m_paths.Placed(m_command.OutputDocuments[i].FilenameW); }
   void ReleaseUnwritten() { m_paths.ReleaseUnwritten(); }
   CStringW KeptLine(const CStringW& path) const { return m_paths.KeptLine(path); }
 
@@ -774,7 +795,8 @@ bool CSplitCommand::SplitDocument(CRun& run, CAcrobatDoc& document) {
   SplitOutputNaming naming;
   naming.name = [&namer](int i, bool promised) { namer.Name(i, promised); };
   naming.nameAgain = [&namer](int i) { namer.Rename(i); };
-  naming.placed = [this](int i) {
+  naming.placed = [this, &namer](int i) {
+    namer.Placed(i);
     if (OutputPlaced) OutputPlaced(OutputDocuments[i].FilenameW);
   };
   bool ok = WriteSplitDocuments(document, OutputDocuments, OutputSettings, SecuritySettings, working.get(), naming,

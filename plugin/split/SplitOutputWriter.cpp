@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "common/FileOps.h"
@@ -249,19 +250,21 @@ bool SaveOutput(CAcrobatDoc& doc, CAcrobatDoc& input, const CSplitOutputSettings
 }  // namespace
 
 CStringW FormatCounts(const CStringW& text, const int* numbers, int count) {
-  CStringW out;
+  // Built as one string, once per output of a split of thousands.
+  const std::u16string& in = text.GetStdString();
+  std::u16string out;
+  out.reserve(in.size() + 8 * static_cast<size_t>(std::max(count, 0)));
   int next = 0;
-  for (int i = 0; i < text.GetLength(); ++i) {
-    if (text[i] == u'%' && i + 1 < text.GetLength() && text[i + 1] == u'd' && next < count) {
-      CStringW number;
-      number.Format(u"%d", numbers[next++]);
-      out += number;
+  for (size_t i = 0; i < in.size(); ++i) {
+    if (in[i] == u'%' && i + 1 < in.size() && in[i + 1] == u'd' && next < count) {
+      const std::string number = std::to_string(numbers[next++]);
+      out.append(number.begin(), number.end());
       ++i;
     } else {
-      out += text[i];
+      out += in[i];
     }
   }
-  return out;
+  return CStringW(std::move(out));
 }
 
 CStringW MakeOutputScriptHeader(const CStringW& path) {

@@ -625,3 +625,64 @@ TEST_F(UniqueNamesTest, ClaimedOutputsArePlacedOnlyWhereTheRunMayPlaceThem) {
     }
   }
 }
+
+// A folder is listed at its first question and answered from the listing
+// after that: names that stood then are not free, letter case aside, and
+// names outside ASCII, folders not made yet and names found taken later
+// are never answered free. What came after the listing is not seen.
+TEST_F(UniqueNamesTest, FolderListingsAnswerFromWhatStoodWhenListed) {
+  const std::string o = dir.path() + "/";
+  WriteFile(o + "Report.pdf", "1");
+  std::filesystem::create_directory(o + "sub");
+  FolderListings listed;
+  const struct {
+    std::string path;
+    bool free;
+  } first[] = {
+      {o + "Report.pdf", false},    {o + "report.PDF", false},
+      {o + "sub", false},           {o + "part.pdf", true},
+      {o + "Report (1).pdf", true}, {o + "r\xC3\xA9sum\xC3\xA9.pdf", false},
+      {o + "new/a.pdf", false},     {o, false},
+  };
+  for (const auto& c : first) EXPECT_EQ(listed.SawFree(c.path), c.free) << c.path;
+  WriteFile(o + "part.pdf", "2");
+  std::filesystem::create_directory(o + "new");
+  EXPECT_TRUE(listed.SawFree(o + "part.pdf"));
+  EXPECT_TRUE(listed.SawFree(o + "new/a.pdf"));
+  listed.NoteTaken(o + "part.pdf");
+  EXPECT_FALSE(listed.SawFree(o + "part.pdf"));
+  EXPECT_FALSE(listed.SawFree(o + "PART.pdf"));
+  EXPECT_TRUE(listed.SawFree(o + "part (1).pdf"));
+}
+
+// A name held on its folder's listing alone is not looked at again, but a
+// mark of a run that lives still keeps it off the name, and a file that
+// came under it since is never replaced: the placing says EEXIST.
+TEST_F(UniqueNamesTest, NamesHeldOnAListingStillMeetMarksAndPlaceExclusively) {
+  testsupport::OtherRun running;
+  ASSERT_FALSE(running.Identity().empty());
+  const std::string o = dir.path() + "/";
+  std::filesystem::create_symlink(running.Identity(), o + NameMarkLeaf("held.pdf"));
+  COutputNameClaims claims;
+  EXPECT_FALSE(claims.ClaimIfFree(W(o + "held.pdf"), HoldKind::TableOnlyListed));
+  EXPECT_FALSE(claims.Took(W(o + "held.pdf")));
+  for (const auto road : {FileReplacement::Temp::UnnamedIfPossible, FileReplacement::Temp::Named}) {
+    SCOPED_TRACE(road == FileReplacement::Temp::Named ? "named" : "unnamed");
+    const std::string came = o + (road == FileReplacement::Temp::Named ? "came-named.pdf" : "came.pdf");
+    WriteFile(came, "came since");
+    ASSERT_TRUE(claims.ClaimIfFree(W(came), HoldKind::TableOnlyListed));
+    {
+      FileReplacement file(came, 0600, {}, road, 0644);
+      ASSERT_EQ(file.error(), 0);
+      ASSERT_TRUE(WriteAllToFd(file.fd(), "new", 3));
+      EXPECT_EQ(file.CommitWithTargetMode(0644, false), EEXIST);
+    }
+    claims.Release(W(came));
+    EXPECT_EQ(ReadFile(came), "came since");
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(o)) {
+    const std::string name = entry.path().filename().string();
+    if (name == NameMarkLeaf("held.pdf")) continue;
+    EXPECT_EQ(name.find(".folinar-"), std::string::npos) << name;
+  }
+}

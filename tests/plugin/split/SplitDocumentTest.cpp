@@ -53,6 +53,33 @@ TEST_F(SplitDocumentTest, EqualPartsKeepPagesBoxesAndRotationInOrder) {
   EXPECT_EQ(N(c.OutputDocuments[1].FilenameW), out + "/part2.pdf");
 }
 
+// A file put under a part's name while the split runs, after the split
+// began naming parts in that folder, stays as it was; the part takes the
+// name a split gives beside a file that stood there before it, "_1", and
+// the parts after it their own names.
+TEST_F(SplitDocumentTest, AFileArrivingUnderAPartsNameIsKeptAndPassedOver) {
+  CSplitCommand c;
+  Plain(c);
+  c.SplitMode = SplitModeEqualParts;
+  c.OutputSettings.EqualPagesNumber = 4;
+  CFileNamePart number;
+  number.FileConstructionMode = NamePartNumber;
+  c.FilenameSettings.NameParts.Add(number);
+  fs::create_directories(out);
+  const std::string mine = out + "/part2.pdf";
+  c.OutputPlaced = [&](const CStringW& path) {
+    if (N(path) == out + "/part1.pdf") testsupport::WriteFile(mine, "mine");
+  };
+  ASSERT_TRUE(Split(c));
+  EXPECT_EQ(testsupport::ReadFile(mine), "mine");
+  EXPECT_EQ(PdfsBelow(out), (std::set<std::string>{"part1.pdf", "part2.pdf", "part2_1.pdf", "part3.pdf"}));
+  ASSERT_EQ(c.OutputDocuments.GetSize(), 3);
+  EXPECT_EQ(N(c.OutputDocuments[1].FilenameW), out + "/part2_1.pdf");
+  EXPECT_EQ(PageSequence(out + "/part2_1.pdf"), "Page 5|Page 6|Page 7|Page 8");
+  EXPECT_EQ(PageSequence(out + "/part3.pdf"), "Page 9|Page 10|Page 11|Page 12");
+  ExpectSound(out + "/part2_1.pdf");
+}
+
 TEST_F(SplitDocumentTest, ExcludedPagesAreLeftOutAndAnOutputLeftEmptyIsSkipped) {
   // Parts of 4 pages; pages 3, 5-8 excluded: the first part loses page 3,
   // the second every page and is skipped, the third is whole.
@@ -278,6 +305,25 @@ TEST_F(SplitDocumentTest, WriterStepsOnOneOutput) {
   for (int i = 0; i < log.GetSize(); ++i)
     reported |= N(log[i]) == "Cannot append a document. File " + dir / "missing.pdf" + " does not exist.";
   EXPECT_TRUE(reported);
+}
+
+// The progress line of each output: each "%d" takes the next number while
+// numbers are left; any other '%', and a "%d" past the numbers, stay.
+TEST(SplitProgressText, CountsFillOnlyTheirPlaces) {
+  const int numbers[] = {3, -12, 2000};
+  const struct {
+    const char16_t* text;
+    int count;
+    const char16_t* expected;
+  } cases[] = {
+      {u"Writing %d page(s) to output document %d of %d...", 3, u"Writing 3 page(s) to output document -12 of 2000..."},
+      {u"%d%d", 1, u"3%d"},
+      {u"100% of %s, %d", 3, u"100% of %s, 3"},
+      {u"ends in %", 3, u"ends in %"},
+      {u"%%d", 3, u"%3"},
+      {u"", 3, u""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(N(FormatCounts(c.text, numbers, c.count)), N(c.expected)) << N(c.text);
 }
 
 // A split that fails half-way leaves no output: the part written before
