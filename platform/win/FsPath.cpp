@@ -57,6 +57,7 @@ std::string FsPathFromWin(const std::string& utf8) {
   }
 
   std::string out = unc ? "//" : "";
+  out.reserve(out.size() + rest.size());
   if (!unc && rest.size() >= 2 && IsDriveLetter(rest[0]) && rest[1] == ':') {
     rest.remove_prefix(2);
     if (rest.empty()) return "/";

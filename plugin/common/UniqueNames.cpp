@@ -85,6 +85,19 @@ bool ReplaceFromEnd(std::basic_string<T>& s, Invalid invalid) {
 // join its folders, so that "out\a.pdf", "out/a.pdf" and "out/\a.pdf"
 // are one file.
 CStringW Lowered(const CStringW& name) {
+  // An ASCII name, as most are, in one pass: its letters lowered and each
+  // run of separators one '/'.
+  const std::u16string& text = name.GetStdString();
+  if (std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; })) {
+    std::u16string ascii;
+    ascii.reserve(text.size());
+    for (char16_t c : text) {
+      if (c == u'\\') c = u'/';
+      if (c == u'/' && !ascii.empty() && ascii.back() == u'/') continue;
+      ascii += c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+    }
+    return CStringW(std::move(ascii));
+  }
   CStringW key = name;
   MakeLowerInvariant(key);
   key.Replace(u"\\", u"/");
@@ -115,10 +128,17 @@ void FirstFree(Str& path, Exists exists, Suffix suffix) {
   }
 }
 
+// The format with its "%d" replaced by n (a copy number's suffix, once
+// per name a run gives).
 CStringW Counter(const char16_t* format, int n) {
-  CStringW s;
-  s.Format(format, n);
-  return s;
+  const std::u16string_view text(format);
+  const size_t at = text.find(u"%d");
+  if (at == std::u16string_view::npos) return CStringW(format);
+  const std::string digits = std::to_string(n);
+  std::u16string out(text.substr(0, at));
+  out.append(digits.begin(), digits.end());
+  out.append(text.substr(at + 2));
+  return CStringW(std::move(out));
 }
 
 }  // namespace

@@ -214,25 +214,29 @@ class TakenFiles {
   // Take for a path under which nothing stood when the run looked, or the
   // run has just made a file exclusively (no link, no file id another name
   // could share): its spelling only, without asking the file system again.
-  bool TakeMade(const CStringW& path) {
-    const std::string fsPath = FsPathFromWin(path);
+  // (fsPath: the path's file-system form.)
+  bool TakeMade(const CStringW& path, const std::string& fsPath) {
     return m_spellings.insert(SpellingOf(path, fsPath, false)).second;
   }
 
  private:
+  // The folder's resolved form (asked once per folder) and the name, joined
+  // by plain text: one name a run gives among thousands.
   std::string SpellingOf(const CStringW& path, const std::string& fsPath, bool mayBeLink = true) {
-    std::filesystem::path p(fsPath);
-    std::filesystem::path leaf = p.filename();
+    const size_t slash = fsPath.rfind('/');
+    const std::string leaf = slash == std::string::npos ? fsPath : fsPath.substr(slash + 1);
     std::error_code error;
-    if (leaf.empty() || leaf == "." || leaf == ".." || (mayBeLink && std::filesystem::is_symlink(p, error)))
+    if (leaf.empty() || leaf == "." || leaf == ".." || (mayBeLink && std::filesystem::is_symlink(fsPath, error)))
       return Spelling(path);
-    std::string parent = p.parent_path().string();
+    const std::string parent = slash == std::string::npos ? std::string() : slash == 0 ? "/" : fsPath.substr(0, slash);
     auto known = m_folders.find(parent);
     if (known == m_folders.end()) {
-      std::filesystem::path folder = std::filesystem::weakly_canonical(p.parent_path(), error);
+      std::filesystem::path folder = std::filesystem::weakly_canonical(parent, error);
       known = m_folders.emplace(parent, error ? parent : folder.string()).first;
     }
-    return (std::filesystem::path(known->second) / leaf).string();
+    const std::string& folder = known->second;
+    if (folder.empty()) return leaf;
+    return folder.back() == '/' ? folder + leaf : folder + "/" + leaf;
   }
 
   std::map<std::string, std::string> m_folders;
@@ -333,10 +337,11 @@ class RunPaths {
     CStringW name = path;
     FitFileName(name);
     if (HasLowerCaseKey(m_map, name)) return false;
-    if (kind == HoldKind::TableOnly && m_listed.SawFree(FsPathFromWin(name))) kind = HoldKind::TableOnlyListed;
+    const std::string fsPath = FsPathFromWin(name);
+    if (kind == HoldKind::TableOnly && m_listed.SawFree(fsPath)) kind = HoldKind::TableOnlyListed;
     if (!m_claims.ClaimIfFree(name, kind)) return false;
     if (kind == HoldKind::TableOnlyListed) m_listedHolds.insert(name.GetStdString());
-    if (!m_files.TakeMade(name)) {
+    if (!m_files.TakeMade(name, fsPath)) {
       // Another spelling of a file the run keeps for itself.
       m_claims.Release(name);
       return false;
