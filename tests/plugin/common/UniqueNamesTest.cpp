@@ -686,3 +686,16 @@ TEST_F(UniqueNamesTest, NamesHeldOnAListingStillMeetMarksAndPlaceExclusively) {
     EXPECT_EQ(name.find(".folinar-"), std::string::npos) << name;
   }
 }
+
+// A run's key of a name: letter case (ASCII or not) and how the separators
+// between its folders are spelled do not count, anything else does.
+TEST(UniqueNamesInRun, KeysIgnoreCaseAndHowSeparatorsAreSpelled) {
+  CMapStringToStringW names;
+  AddLowerCaseKey(names, u"C:\\Out\\\\Sub\\Report.PDF");
+  AddLowerCaseKey(names, u"/out/\u00C9T\u00C9//a.pdf");
+  for (const char16_t* same :
+       {u"c:/out/sub/report.pdf", u"C:\\\\OUT/\\sub\\\\\\REPORT.pdf", u"/OUT\\\u00E9t\u00E9\\A.PDF"})
+    EXPECT_TRUE(HasLowerCaseKey(names, same)) << N(same);
+  for (const char16_t* other : {u"c:/out/sub/report .pdf", u"c:/outsub/report.pdf", u"/out/ete/a.pdf"})
+    EXPECT_FALSE(HasLowerCaseKey(names, other)) << N(other);
+}
