@@ -78,18 +78,38 @@ bool FinishRange(CAcrobatDoc& doc, const CRangeOfPages& range, int firstAdded) {
   return true;
 }
 
+// Whether the range's pages, in their order and all of them in the source,
+// can go into an empty target as they are: a placeholder page made and
+// removed again around them would be the only other work of a one-page
+// part. Links rewritten after the copy count the placeholder in.
+bool CopiesIntoEmptyTarget(const CRangeOfPages& range, int sourcePages, bool updateLinks) {
+  return !updateLinks && range.Options == 0 && range.StartPage >= 0 && range.NumPages <= sourcePages - range.StartPage;
+}
+
 // The output's page ranges copied from the page source, each finished
-// (watermark, padding); the target starts with a placeholder page, removed
-// later. origin follows every page added.
+// (watermark, padding). An empty target gets a placeholder page first
+// (placeholder set), removed later, unless its first range goes in as it
+// is. origin follows every page added.
 bool CopyOutputRanges(CAcrobatDoc& doc, const CGroupOfPageRanges& output, CAcrobatDoc& pageSource,
-                      ProgressMonitor monitor, std::vector<int>& origin) {
+                      ProgressMonitor monitor, bool updateLinks, std::vector<int>& origin, bool& placeholder) {
+  placeholder = false;
   for (int r = 0; r < output.Ranges.GetSize(); ++r) {
     const CRangeOfPages& range = output.Ranges[r];
     if (range.NumPages <= 0) continue;
     int before = doc.GetPageCount();
+    if (before == 0 && CopiesIntoEmptyTarget(range, pageSource.GetPageCount(), updateLinks)) {
+      if (!doc.InsertPages(pageSource, PDBeforeFirstPage, range.StartPage, range.NumPages)) return false;
+      for (int p = range.StartPage; p < range.StartPage + range.NumPages; ++p) origin.push_back(p);
+      FinishRange(doc, range, 0);
+      origin.resize(static_cast<size_t>(doc.GetPageCount()), -1);
+      continue;
+    }
     // An empty target first gets a placeholder page, removed below.
     int firstAdded = before == 0 ? 1 : before;
-    if (before == 0) origin.push_back(-1);
+    if (before == 0) {
+      origin.push_back(-1);
+      placeholder = true;
+    }
     if (!pageSource.CopyRangeToDocument(doc, range.StartPage, range.NumPages, range.Options, monitor, &origin))
       return false;
     FinishRange(doc, range, firstAdded);
@@ -294,14 +314,17 @@ bool CreateSplitPartDocument(CAcrobatDoc& input, int index, const CGroupOfPageRa
   // The name the output will be saved under, for the security settings'
   // per-file passwords.
   doc.SetTargetPath(path);
-  if (!CopyOutputRanges(doc, output, pageSource, monitor, origin)) return false;
+  bool placeholder = false;
+  if (!CopyOutputRanges(doc, output, pageSource, monitor, settings.UpdateLinks, origin, placeholder)) return false;
   if (settings.UpdateLinks) pageSource.UpdateLinksAfterSplit(doc, index, outputs);
   if (!doc.GetPDDoc() || !doc.IsOwned() || doc.GetPageCount() == 0) return false;
-  if (!doc.DeletePages(0, 0)) {
-    LogHostError(input);
-    return false;
+  if (placeholder) {
+    if (!doc.DeletePages(0, 0)) {
+      LogHostError(input);
+      return false;
+    }
+    origin.erase(origin.begin());
   }
-  origin.erase(origin.begin());
 
   if (settings.CreateCoverPage && doc.GetPageCount() > 0) AddCoverPage(doc, output, origin);
   if (settings.TransferBookmarks) CopyBookmarksForRange(doc, input, index, outputs, true, false, 0);

@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "SplitDocumentTestSupport.h"
 #include "common/CabinetAccess.h"
@@ -567,6 +569,54 @@ TEST_F(SplitDocumentTest, ProfileNamedByTheDocumentRunsNoScriptAndMailsNothing) 
   EXPECT_FALSE(fs::exists(marker));
   EXPECT_FALSE(fs::exists(home / "Corvantis/Folinar/Outbox"));
   EXPECT_EQ(ReadFile(named), before);
+}
+
+// The pages of each part keep the labels they had in the input (a prefix,
+// decimals from 5, letters with a prefix), whether the part starts at the
+// input's first page or inside it, and a part padded to an even count
+// labels its blank page on.
+TEST_F(SplitDocumentTest, PartsKeepTheirPagesLabels) {
+  auto r = testsupport::Run({testsupport::Python(), Fixture("naming_fixtures.py"), dir.path()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  CSplitCommand c;
+  Plain(c);
+  CFileNamePart number;
+  number.FileConstructionMode = NamePartNumber;
+  c.FilenameSettings.NameParts.Add(number);
+  c.SplitMode = SplitModePageRanges;
+  for (const auto& [start, count, pad] : {std::tuple{0, 2, false}, std::tuple{1, 2, false}, std::tuple{3, 1, true}}) {
+    CGroupOfPageRanges g;
+    AddPageRange(g.Ranges, start, count, 0);
+    g.Ranges[0].PadToEvenNumberOfPages = pad;
+    c.OutputDocuments.Add(g);
+  }
+  ASSERT_TRUE(Split(c, dir / "named.pdf"));
+  // Each page's label as a reader shows it, from qpdf's reading of the
+  // label ranges (decimals and capital letters are all the input uses).
+  const char* labels = R"(import json, subprocess, sys
+doc = json.loads(subprocess.run(["qpdf", "--json", sys.argv[1]], capture_output=True, text=True).stdout)
+ranges = doc.get("pagelabels", [])
+out = []
+for i in range(len(doc["pages"])):
+    r = [x for x in ranges if x["index"] <= i]
+    if not r:
+        out.append(str(i + 1))
+        continue
+    r, l = r[-1], r[-1]["label"]
+    n = l.get("/St", 1) + i - r["index"]
+    style = l.get("/S", "")
+    num = str(n) if style == "/D" else (chr(64 + n) if style == "/A" else "")
+    out.append(l.get("/P", "u:")[2:] + num)
+print("|".join(out))
+)";
+  const std::map<std::string, std::string> expected = {
+      {"part1.pdf", "Cover|5"}, {"part2.pdf", "5|6"}, {"part3.pdf", "App-A|App-B"}};
+  for (const auto& [name, pages] : expected) {
+    SCOPED_TRACE(name);
+    ExpectSound(out + "/" + name);
+    auto read = testsupport::Run({testsupport::Python(), "-c", labels, out + "/" + name});
+    EXPECT_EQ(read.out, pages + "\n") << read.err;
+  }
 }
 
 // An encrypted input opened with its password and a damaged one split like
