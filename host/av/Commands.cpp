@@ -48,6 +48,33 @@ std::vector<ASAtom>& HandlerOrder() {
   return order;
 }
 
+// Handlers registered whose global commands are still to be made, in the
+// order they were registered. Making a command runs its handler's
+// procedures (its defaults, its parameters), which most runs never need:
+// the commands are made when the global commands are first looked at.
+std::vector<ASAtom>& PendingGlobalCommands() {
+  static std::vector<ASAtom> pending;
+  return pending;
+}
+
+// Calls the pending handlers' RegisterCommands, in their order. A handler
+// that looks at the global commands meanwhile sees those made so far.
+void MakePendingGlobalCommands() {
+  static bool making = false;
+  if (making) return;
+  struct Making {
+    Making() { making = true; }
+    ~Making() { making = false; }
+  } scope;
+  auto& pending = PendingGlobalCommands();
+  while (!pending.empty()) {
+    const ASAtom name = pending.front();
+    pending.erase(pending.begin());
+    auto it = Handlers().find(name);
+    if (it != Handlers().end() && it->second.RegisterCommands) it->second.RegisterCommands(name);
+  }
+}
+
 void RegisterHandler(ASAtom name, const AVCommandHandlerRec& given) {
   AVCommandHandlerRec rec{};
   static_assert(std::is_trivially_copyable_v<AVCommandHandlerRec>);  // copied as bytes, as far as given
@@ -56,7 +83,9 @@ void RegisterHandler(ASAtom name, const AVCommandHandlerRec& given) {
   if (rec.Initialize && !rec.Initialize(name)) return;
   if (!Handlers().count(name)) HandlerOrder().push_back(name);
   Handlers()[name] = rec;
-  if (rec.RegisterCommands) rec.RegisterCommands(name);
+  if (!rec.RegisterCommands) return;
+  auto& pending = PendingGlobalCommands();
+  if (std::find(pending.begin(), pending.end(), name) == pending.end()) pending.push_back(name);
 }
 
 // The host's own commands are there before any plug-in asks.
@@ -151,6 +180,8 @@ std::vector<std::string> CommandHandlerNames() {
 std::string LastCommandReport(AVCommand cmd) { return cmd && Live().count(cmd) ? cmd->lastReport : ""; }
 
 void DestroyGlobalCommands() {
+  // Commands never made are not made now: their plug-ins are about to go.
+  PendingGlobalCommands().clear();
   // A copy: each destroyed command leaves the list.
   const std::vector<AVCommand> globals = Globals();
   for (AVCommand cmd : globals) hostimpl::AVCommandDestroy(cmd);
@@ -168,11 +199,14 @@ void AVAppRegisterCommandHandler(ASAtom name, AVCommandHandler handler) {
 
 void AVAppRegisterGlobalCommand(AVCommand cmd) {
   Check(cmd);
+  // After those of the handlers registered before it.
+  MakePendingGlobalCommands();
   auto& g = Globals();
   if (std::find(g.begin(), g.end(), cmd) == g.end()) g.push_back(cmd);
 }
 
 void AVAppUnregisterGlobalCommand(AVCommand cmd) {
+  MakePendingGlobalCommands();
   auto& g = Globals();
   g.erase(std::remove(g.begin(), g.end(), cmd), g.end());
 }
@@ -187,6 +221,7 @@ AVCommandHandler AVAppFindCommandHandlerByName(ASAtom name) {
 
 AVCommand AVAppFindGlobalCommandByName(ASAtom name) {
   EnsureHostCommands();
+  MakePendingGlobalCommands();
   for (AVCommand cmd : Globals())
     if (cmd->name == name) return cmd;
   return nullptr;

@@ -206,9 +206,19 @@ std::u16string Utf8ToUtf16(std::string_view s) {
 std::string Utf16ToUtf8(std::u16string_view s) { return win::unicode::Utf16ToUtf8(s); }
 
 bool IsValidUtf8(std::string_view bytes) {
-  size_t bad = 0;
-  DecodeUtf8(bytes, &bad);
-  return bad == 0;
+  // Checked without making the wide text: every key and string of the
+  // settings is checked each time they are written or compared with the
+  // file, and nearly all of them are plain ASCII.
+  for (size_t i = 0; i < bytes.size();) {
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    win::unicode::Decoded d = win::unicode::DecodeUtf8(bytes, i);
+    if (!d.valid) return false;
+    i += d.units;
+  }
+  return true;
 }
 
 bool HasOnlyPairedSurrogates(std::u16string_view s) {

@@ -216,7 +216,10 @@ struct Stock {
     objects[DC_BRUSH] = StockBrush(BS_SOLID, RGB(255, 255, 255));
     objects[DC_PEN] = StockPen(PS_SOLID, RGB(0, 0, 0));
     for (size_t i = 0; i < kSysColors.size(); ++i) sysBrushes[i] = StockBrush(BS_SOLID, kSysColors[i]);
-    defaultBitmap = gdi::NewBitmap(1, 1, 1);
+    // Its pixel is made when a memory context first takes it: the stock
+    // objects are made before the first dialog, which may draw nothing.
+    defaultBitmap = gdi::NewPendingBitmap(
+        1, 1, 1, [] { return win::Drawing().cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1); });
     defaultBitmap->stock = true;
   }
 };

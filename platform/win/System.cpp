@@ -19,6 +19,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "base/CString.h"
 #include "win/FsPath.h"
@@ -754,14 +755,26 @@ HINSTANCE ShellExecuteW(HWND owner, LPCWSTR verb, LPCWSTR file, LPCWSTR paramete
 namespace win {
 
 bool MakeFolders(const std::string& path) {
-  std::string partial;
-  size_t pos = 0;
-  while (pos != std::string::npos) {
-    pos = path.find('/', pos + 1);
-    partial = path.substr(0, pos);
-    if (partial.empty()) continue;
-    if (mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  // The deepest folder is tried first: it mostly stands already, or only it
+  // is missing. Each folder missing above it is found by climbing one step
+  // per failure, then made on the way back down. Each step drops a name, so
+  // the climb ends within the path's length.
+  if (path.empty()) return false;
+  std::vector<std::string> missing;
+  std::string folder = path;
+  for (;;) {
+    if (mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST) break;
+    if (errno != ENOENT) return false;
+    missing.push_back(folder);
+    size_t end = folder.find_last_not_of('/');
+    size_t slash = end == std::string::npos ? std::string::npos : folder.rfind('/', end);
+    if (slash == std::string::npos) break;  // a relative first name, missing
+    size_t keep = folder.find_last_not_of('/', slash);
+    if (keep == std::string::npos) break;  // the root stands
+    folder.resize(keep + 1);
   }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it)
+    if (mkdir(it->c_str(), 0700) != 0 && errno != EEXIST) return false;
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }

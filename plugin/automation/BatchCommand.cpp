@@ -41,6 +41,7 @@ CBatchCommand::~CBatchCommand() {
 
 void CBatchCommand::Release() {
   m_defaultParams.reset();
+  m_defaultParamsDue = false;
   if (m_handler) {
     AVCommandHandlerRec* rec = m_handler;
     m_handler = nullptr;
@@ -53,8 +54,16 @@ bool CBatchCommand::Terminate() {
   return true;
 }
 
+ASCab CBatchCommand::GetDefaultParams() {
+  if (m_defaultParamsDue && m_handler) {
+    InitDefaultParams();
+    m_defaultParamsDue = false;
+  }
+  return m_defaultParams.get();
+}
+
 void CBatchCommand::MergeDefaultParams(ASCab params) {
-  if (m_defaultParams) ASCabMunge(params, m_defaultParams.get(), kASMungeCopyOnlyNew);
+  if (ASCab defaults = GetDefaultParams()) ASCabMunge(params, defaults, kASMungeCopyOnlyNew);
 }
 
 void CBatchCommand::GetParams(AVCommand cmd, ASCab params) {

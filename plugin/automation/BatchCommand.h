@@ -49,7 +49,9 @@ class CBatchCommand {
   virtual AVCommandStatus SetStatus(AVCommand cmd, AVCommandStatus status);
 
   // What a command class supplies.
-  // Builds the default parameters: start with ResetDefaultParams().
+  // Builds the default parameters: start with ResetDefaultParams(). Called
+  // when they are first needed after the handler was initialised (most
+  // runs never make a command, so their start builds no defaults).
   virtual void InitDefaultParams() = 0;
   // Accepts or rejects a parameter cabinet before it is stored.
   virtual bool ValidateParams(ASCab params);
@@ -76,7 +78,12 @@ class CBatchCommand {
   ASAtom GetName() const { return m_name; }
   const CBatchCommandProps& GetProperties() const { return m_props; }
   AVCommandHandlerRec* GetHandlerRecord() const { return m_handler; }
-  ASCab GetDefaultParams() const { return m_defaultParams.get(); }
+  // The default parameters, built when first asked for after the handler
+  // was initialised; null once released.
+  ASCab GetDefaultParams();
+  // The handler is initialised: the defaults are built again when next
+  // asked for.
+  void DefaultParamsDue() { m_defaultParamsDue = true; }
 
   // Tests: called inside Work's host exception frame just before
   // ProcessDocument, so a test can raise a host error there.
@@ -100,6 +107,7 @@ class CBatchCommand {
   ASAtom m_name = ASAtomNull;
   AVCommandHandlerRec* m_handler = nullptr;
   HostCab m_defaultParams;
+  bool m_defaultParamsDue = false;
   CStringW m_failureReason;  // of the document being processed
 };
 
@@ -108,7 +116,8 @@ ASCallback CreateBatchCallback(ASCallback proc);
 
 // The 11 host procedures of one command class, each forwarding to the
 // class's one instance. No exception leaves them: a host error or any
-// other failure answers the error status (initialise answers false).
+// other failure answers the error status (initialise only notes that the
+// defaults are due, and cannot fail).
 template <auto& Command>
 struct CBatchCommandProcs {
   static CBatchCommand& Self() { return Command; }
@@ -130,16 +139,8 @@ struct CBatchCommandProcs {
   }
 
   static ASBool Initialize(ASAtom) {
-    ASBool ok = false;
-    GuardVoid([&] {
-      DURING
-        Self().InitDefaultParams();
-        ok = true;
-        HANDLER
-        ok = false;
-      END_HANDLER
-    });
-    return ok;
+    Self().DefaultParamsDue();
+    return true;
   }
   static void Terminate(ASAtom) {
     GuardVoid([] {

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "HostAPI.h"
@@ -22,18 +23,20 @@ constexpr int kLinePiece = 511;
 
 bool IsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
-void ApplyLine(CString line) {
+void ApplyLine(std::string_view line) {
   // The line end counted as one character in the original reading.
-  if (line.GetLength() + 1 < 2) return;
-  int start = 0;
-  while (start < line.GetLength() && IsBlank(line[start])) ++start;
-  line = line.Mid(start);
-  if (line.IsEmpty() || line[0] == '#') return;
-  int equals = line.Find('=');
-  if (equals <= 0) return;
-  CString key = line.Left(equals);
+  if (line.empty()) return;
+  size_t start = 0;
+  while (start < line.size() && IsBlank(line[start])) ++start;
+  line.remove_prefix(start);
+  if (line.empty() || line[0] == '#') return;
+  size_t equals = line.find('=');
+  if (equals == std::string_view::npos || equals == 0) return;
+  // The cuts fall after ASCII bytes (a blank, the sign), so they are at
+  // character boundaries: the bytes are taken as they stand.
+  CString key(std::string(line.substr(0, equals)));
   key.TrimRight();
-  CString value = line.Mid(equals + 1);
+  CString value(std::string(line.substr(equals + 1)));
   value.TrimRight();
   if (key.IsEmpty()) return;
   // The file's bytes are UTF-8: the texts become wide as they are read.
@@ -50,10 +53,10 @@ bool LoadLanguageTable(LPCWSTR path) {
     while (file.ReadLineA(line)) {
       while (line.GetLength() > kLinePiece) {
         CString piece = line.Left(kLinePiece);
-        ApplyLine(piece);
+        ApplyLine(piece.GetStdString());
         line = line.Mid(piece.GetLength());
       }
-      ApplyLine(line);
+      ApplyLine(line.GetStdString());
     }
   } catch (const CTextFileException&) {
     // A file that stops half way keeps the lines read before.

@@ -26,6 +26,7 @@
 #include "merge/MergeByName.h"
 #include "merge/MergeCommand.h"
 #include "merge/MergeControlFile.h"
+#include "merge/MergeInputList.h"
 #include "merge/SubfolderMerge.h"
 #include "pageops/DlgSeparatePages.h"
 #include "pageops/SeparatePagesBySize.h"
@@ -270,6 +271,7 @@ void MergeIntoSingleProc(void*) {
   PumpPendingMessages(nullptr);
   AVSysSetWaitCursor(true, 0);
   CRun run;
+  CarryInputFacts(dialog.InputChecks(), run);
   // The run says true only for an output built and, when it is to be
   // saved, saved.
   bool merged = job.Run(run, true);

@@ -365,12 +365,10 @@ void CDlgCombineDocuments::OnAddDocuments() {
   int insertAt = selected >= 0 ? selected + 1 : -1;
   int lastInserted = -1, added = 0;
   CStringArrayW refused;
-  // The files chosen are checked as one request.
-  CRun run;
   for (INT_PTR i = 0; i < paths.GetSize(); ++i) {
     CCombineEntry input = NewInput(paths[i]);
     int pages = 0;
-    if (!CanMergeInputFile(run, paths[i], pages, m_converterExtensions)) {
+    if (!CanMergeInputFile(m_checks, paths[i], pages, m_converterExtensions)) {
       // Each with its own reason: a file that does not open is no matter
       // of permissions.
       refused.Add(paths[i] + u": " + WhyNotMergeable(paths[i]));
@@ -529,8 +527,7 @@ void CDlgCombineDocuments::OnImport() {
   const CStringW path = chooser.GetPathName();
   INT_PTR before = m_job.Inputs.GetSize();
   CProblemDescriptionArray problems;
-  CRun run;
-  if (!ReadMergeInputListFile(run, path, m_job.Inputs, problems)) {
+  if (!ReadMergeInputListFile(m_checks, path, m_job.Inputs, problems)) {
     AfxMessageBox("Error opening input file.", MB_OK);
     return;
   }

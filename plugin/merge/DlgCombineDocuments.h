@@ -7,6 +7,7 @@
 
 #include "DialogIds.h"
 #include "base/CString.h"
+#include "common/Run.h"
 #include "controls/HyperLink.h"
 #include "controls/IconButton.h"
 #include "mfc/Collections.h"
@@ -67,6 +68,9 @@ class CDlgCombineDocuments : public CDialog {
  public:
   void EditTableOfContents();
   void EditMoreOptions();
+  // Where the inputs added were checked: the merge the dialog starts takes
+  // what was learned of them (CarryInputFacts).
+  CRun& InputChecks() { return m_checks; }
 
  private:
   void SortInputs(bool descending);
@@ -75,6 +79,7 @@ class CDlgCombineDocuments : public CDialog {
   bool InterleaveSelected() const;
 
   MergeCommand& m_job;
+  CRun m_checks;
   CStringArrayW m_converterExtensions;
   CImageList m_images;
   CFont m_boldFont;

@@ -405,6 +405,14 @@ PdfInputFacts FactsOfPdfInput(CRun& run, const CStringW& path) {
   return facts;
 }
 
+void CarryInputFacts(CRun& from, CRun& to) {
+  std::unordered_map<std::string, KnownInput>& known = to.Cache<KnownInputs>().files;
+  for (const auto& [file, input] : from.Cache<KnownInputs>().files) {
+    if (known.size() >= kMostKnownInputs) break;
+    known.emplace(file, input);
+  }
+}
+
 bool CanMergeInputFile(CRun& run, const CStringW& path, int& pageCount, const CStringArrayW& converterExtensions) {
   pageCount = -1;
   if (IsFolder(path) || !FileExists(path)) return false;

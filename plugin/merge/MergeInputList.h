@@ -61,3 +61,7 @@ struct PdfInputFacts {
 // opened again only to be checked. The facts are the run's: another run
 // opens the file again.
 PdfInputFacts FactsOfPdfInput(CRun& run, const CStringW& path);
+// The facts one run learned of its inputs, given to the run that follows it
+// in the same request (the merge dialog's checks to the merge it starts): an
+// input unchanged since it was checked is not opened again to be checked.
+void CarryInputFacts(CRun& from, CRun& to);

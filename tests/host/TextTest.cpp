@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/ASTextImpl.h"
 #include "core/HostCore.h"
 #include "core/HostImpl.h"
 
@@ -134,7 +135,13 @@ TEST(Text, IllFormedUtf8BecomesReplacementCharacters) {
   for (const Case& c : cases) {
     TextPtr t(ASTextFromSizedEncoded(c.in.data(), ASTArraySize(c.in.size()), 0));
     EXPECT_EQ(Units(t.get()), c.out) << c.name;
+    // What a settings write refuses as a key, or writes as bytes.
+    EXPECT_FALSE(host::IsValidUtf8(c.in)) << c.name;
+    EXPECT_FALSE(host::IsValidUtf8("plain ASCII before " + c.in)) << c.name;
   }
+  const std::string valid[] = {"",     "IDS_KEY",           std::string("\0nul", 4),
+                               "\x7F", "\xC3\xA9t\xC3\xA9", "\xEF\xBF\xBF\xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF"};
+  for (const std::string& v : valid) EXPECT_TRUE(host::IsValidUtf8(v)) << v;
 }
 
 TEST(Text, UnpairedSurrogatesSurviveUtf16ButNotUtf8) {

@@ -78,11 +78,26 @@ TEST(LateLibrary, TextIsMeasuredWithoutTheTextDrawingLibraries) {
   EXPECT_NE(r.out.find("measured 25x13 13 5 97x39 1"), std::string::npos) << r.out;
 }
 
+// Runs with a command set the dialog font up at start, before anything is
+// drawn, and may show no dialog at all: that set-up, and the stock objects
+// it takes, load no drawing library.
+TEST(LateLibrary, TheFontSetUpLoadsNoDrawingLibrary) {
+  auto r = RunChild("font set-up", "libcairo.so.2:libpangocairo-1.0.so.0");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("set up"), std::string::npos) << r.out;
+}
+
 // The body the cases above run in a process of their own; skipped when the
 // variable is not set.
 TEST(LateLibraryChild, DISABLED_Run) {
   const char* name = std::getenv("FOLINAR_LATE_CASE");
   if (!name) GTEST_SKIP();
+  if (std::string(name) == "font set-up") {
+    win::StartFontSetUp();
+    for (int stock : {DEFAULT_GUI_FONT, WHITE_BRUSH, BLACK_PEN}) EXPECT_NE(GetStockObject(stock), nullptr);
+    std::printf("set up\n");
+    return;
+  }
   if (std::string(name) == "measure") {
     HDC dc = CreateCompatibleDC(nullptr);
     SIZE size{};

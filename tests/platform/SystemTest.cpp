@@ -142,6 +142,32 @@ TEST(KnownFolders, FollowTheEnvironmentAndAreMadeOnRequest) {
   EXPECT_STREQ(temp2, "/var/tmp/");
 }
 
+TEST(Folders, MadeWithEveryMissingFolderAboveAndRefusedBehindAFile) {
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir / "file", "x");
+  ASSERT_EQ(mkdir((dir / "stands").c_str(), 0755), 0);
+  struct Case {
+    std::string path;
+    bool made;
+  } cases[] = {
+      {dir / "stands", true},           {dir / "one", true},
+      {dir / "a/b/c/d", true},          {dir / "a/b/e", true},  // beside a folder just made
+      {dir / "t//u///", true},          {dir / "file", false},
+      {dir / "file/sub/deeper", false}, {"", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(win::MakeFolders(c.path), c.made) << c.path;
+    struct stat st {};
+    EXPECT_EQ(!c.path.empty() && stat(c.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode), c.made) << c.path;
+  }
+  // The folders made above the last are the user's own, as the last is.
+  for (const char* made : {"a", "a/b", "a/b/c", "t"}) {
+    struct stat st {};
+    ASSERT_EQ(stat((dir / made).c_str(), &st), 0) << made;
+    EXPECT_EQ(st.st_mode & 077, 0u) << made;
+  }
+}
+
 TEST(Names, BufferSizesFollowThePlatform) {
   char user[UNLEN + 1];
   DWORD size = sizeof user;

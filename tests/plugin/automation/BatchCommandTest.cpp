@@ -54,6 +54,7 @@ class CTestSortCommand : public CBatchCommand {
     m_props.GroupTitle = u"Folinar Plug-in";
   }
   void InitDefaultParams() override {
+    ++m_defaultsBuilt;
     ASCab defaults = ResetDefaultParams();
     ASCabPutInt(defaults, "Count", 3);
     ASCabPutBool(defaults, "Reverse", false);
@@ -81,9 +82,17 @@ class CTestSortCommand : public CBatchCommand {
     EXPECT_GT(PDDocGetNumPages(doc), 0);
     return gScript.processAnswer;
   }
+  int DefaultsBuilt() const { return m_defaultsBuilt; }
+
+ private:
+  int m_defaultsBuilt = 0;
 };
 
 CTestSortCommand gTestCommand;
+// Registered by one test only, after the others: its global command is made
+// in that test.
+CTestSortCommand gLaterCommand;
+constexpr char kLaterName[] = "Test_LaterSortCommand";
 
 std::vector<std::string> Keys(ASConstCab cab) {
   std::vector<std::string> keys;
@@ -150,6 +159,28 @@ TEST_F(BatchCommandTest, RegistrationFillsOurRecordAndMakesOneGlobalCommand) {
   EXPECT_EQ(gTestCommand.GetHandlerRecord(), nullptr);
   EXPECT_EQ(gTestCommand.GetDefaultParams(), nullptr);
   EXPECT_FALSE(gTestCommand.RegisterHandler());
+}
+
+// Registering builds nothing a run may never use: a command's defaults are
+// built when its first command is made, its global command when the global
+// commands are first looked at.
+TEST_F(BatchCommandTest, RegistrationBuildsNothingUntilACommandIsNeeded) {
+  const int built = gTestCommand.DefaultsBuilt();
+  ASSERT_TRUE(RegisterBatchCommand<gTestCommand>(kTestName, kTestTitleW));
+  EXPECT_EQ(gTestCommand.DefaultsBuilt(), built);
+  auto first = NewTestCommand();
+  auto second = NewTestCommand();
+  EXPECT_EQ(gTestCommand.DefaultsBuilt(), built + 1);
+  EXPECT_EQ(ASCabGetInt(batchtest::ParamsOf(second.get()).get(), "Count", -1), 3);
+
+  const int laterBuilt = gLaterCommand.DefaultsBuilt();
+  const bool made = AVAppFindGlobalCommandByName(ASAtomFromString(kLaterName)) != nullptr;
+  ASSERT_TRUE(RegisterBatchCommand<gLaterCommand>(kLaterName, kTestTitleW));
+  EXPECT_EQ(gLaterCommand.DefaultsBuilt(), laterBuilt);
+  AVCommand global = AVAppFindGlobalCommandByName(ASAtomFromString(kLaterName));
+  ASSERT_NE(global, nullptr);
+  EXPECT_EQ(gLaterCommand.DefaultsBuilt(), laterBuilt + (made ? 0 : 1));
+  EXPECT_EQ(ASCabGetInt(batchtest::ParamsOf(global).get(), "Count", -1), 3);
 }
 
 TEST_F(BatchCommandTest, PropertiesFillAnEmptyCabinetOrOnlyTheKeysAskedFor) {

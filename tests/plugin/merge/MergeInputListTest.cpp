@@ -187,6 +187,8 @@ TEST_F(MergeInputListTest, HandWrittenListsAndTheirProblems) {
 // An input checked again answers the file as it is now: replaced at once
 // (in the tick it was checked in), replaced once the clock has passed,
 // locked against copying, removed. The same file unchanged answers the same.
+// So does a run given the facts another run checked (the merge dialog's
+// checks carried into the merge it starts).
 TEST_F(MergeInputListTest, InputsCheckedAgainAnswerTheFileAsItIsNow) {
   const std::string input = dir / "in.pdf", two = dir / "two.pdf", three = dir / "three.pdf",
                     locked = dir / "locked.pdf";
@@ -209,20 +211,24 @@ TEST_F(MergeInputListTest, InputsCheckedAgainAnswerTheFileAsItIsNow) {
       {"locked against copying", [&] { put(locked); }, true, true, false, 3},
       {"removed", [&] { std::filesystem::remove(input); }, true, false, false, -1},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    put(two);
-    if (c.waitForTheClock) testsupport::WaitUntilTheClockPasses(input);
-    int pages = 0;
-    CRun run;
-    ASSERT_TRUE(CanMergeInputFile(run, W(input), pages, noConverters));
-    ASSERT_EQ(pages, 2);
-    ASSERT_TRUE(FactsOfPdfInput(run, W(input)).documentCopyable);
-    c.change();
-    EXPECT_EQ(CanMergeInputFile(run, W(input), pages, noConverters), c.dialogTakes);
-    const PdfInputFacts facts = FactsOfPdfInput(run, W(input));
-    EXPECT_EQ(facts.opens, c.pages > 0);
-    EXPECT_EQ(facts.pages, c.pages);
-    EXPECT_EQ(facts.documentCopyable, c.runTakes);
-  }
+  for (bool carried : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      SCOPED_TRACE(carried ? "carried into another run" : "in the run that checked");
+      put(two);
+      if (c.waitForTheClock) testsupport::WaitUntilTheClockPasses(input);
+      int pages = 0;
+      CRun checks, next;
+      ASSERT_TRUE(CanMergeInputFile(checks, W(input), pages, noConverters));
+      ASSERT_EQ(pages, 2);
+      if (carried) CarryInputFacts(checks, next);
+      CRun& run = carried ? next : checks;
+      ASSERT_TRUE(FactsOfPdfInput(run, W(input)).documentCopyable);
+      c.change();
+      EXPECT_EQ(CanMergeInputFile(run, W(input), pages, noConverters), c.dialogTakes);
+      const PdfInputFacts facts = FactsOfPdfInput(run, W(input));
+      EXPECT_EQ(facts.opens, c.pages > 0);
+      EXPECT_EQ(facts.pages, c.pages);
+      EXPECT_EQ(facts.documentCopyable, c.runTakes);
+    }
 }
