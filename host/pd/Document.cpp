@@ -119,14 +119,14 @@ constexpr int kBrokenObjectsSkipped = 4;
 // closed runs on to the file's end, where the engine then stops: the
 // object it opened in is the broken one.
 ASErrorCode OpenFile(fz_context* ctx, const std::string& path, off_t fileBytes, pdf_document** doc, int* needsPassword,
-                     int* repaired) {
+                     int* repaired, bool say) {
   host::FileMask mask;
   const host::CrossReferenceClaim claim = host::ReadCrossReferenceClaim(path, fileBytes);
   std::string damage = claim.damage;
   if (damage.empty() && host::ClaimsMoreObjectsThanBytes(claim.objects, fileBytes))
     damage = "the cross-reference claims " + std::to_string(claim.objects) + " objects in a file of " +
              std::to_string(fileBytes) + " bytes";
-  if (!damage.empty() && host::HideCrossReferenceStart(path, fileBytes, mask))
+  if (!damage.empty() && host::HideCrossReferenceStart(path, fileBytes, mask) && say)
     host::HostLog(path + ": " + damage + "; it is rebuilt from the file");
   int64_t stoppedAt = -1;
   ASErrorCode error = OpenWithEngine(ctx, path.c_str(), &mask, doc, needsPassword, repaired, &stoppedAt);
@@ -137,11 +137,66 @@ ASErrorCode OpenFile(fz_context* ctx, const std::string& path, off_t fileBytes, 
       from = host::ObjectHeaderBefore(path, stoppedAt, mask);
     if (from < 0) break;
     if (!mask.Add(from, to)) break;
-    host::HostLog(path + ": the repair stopped in the object at byte " + std::to_string(from) + " (" +
-                  host::LastEngineMessage() + "); it is read again without that object");
+    if (say)
+      host::HostLog(path + ": the repair stopped in the object at byte " + std::to_string(from) + " (" +
+                    host::LastEngineMessage() + "); it is read again without that object");
     error = OpenWithEngine(ctx, path.c_str(), &mask, doc, needsPassword, repaired, &stoppedAt);
   }
   return error;
+}
+
+// Opens the file with the engine (OpenFile), and rebuilds a table that
+// claims more objects than the file holds. With say false nothing is
+// logged: a second open of a file already opened says nothing new.
+ASErrorCode OpenEngineDocument(fz_context* ctx, const std::string& path, off_t fileBytes, bool say, pdf_document** out,
+                               int* needsPassword, int* repaired) {
+  pdf_document* doc = nullptr;
+  ASErrorCode error = OpenFile(ctx, path, fileBytes, &doc, needsPassword, repaired, say);
+  if (error) return error;
+  // Left as it is, such a table costs its length in memory and time on
+  // every save and walk of the document, and a saved copy writes it whole
+  // (a file of 8 KB saved as 130 MB): it is rebuilt from what the file
+  // holds, as for any damaged file.
+  if (!*repaired && ClaimsMoreObjectsThanTheFileHolds(ctx, doc, fileBytes)) {
+    if (say)
+      host::HostLog(path + ": the cross-reference table claims " + std::to_string(pdf_xref_len(ctx, doc)) +
+                    " objects in a file of " + std::to_string(fileBytes) + " bytes; it is rebuilt from the file");
+    error = RepairWithEngine(ctx, doc);
+    if (error) {
+      pdf_drop_document(ctx, doc);
+      return error;
+    }
+    *repaired = 1;
+  }
+  *out = doc;
+  return 0;
+}
+
+_t_OpenedFileRec FileAsItStands(const struct stat& st) {
+  _t_OpenedFileRec file;
+  file.known = true;
+  file.device = static_cast<uint64_t>(st.st_dev);
+  file.inode = static_cast<uint64_t>(st.st_ino);
+  file.size = static_cast<int64_t>(st.st_size);
+  file.modifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  file.changedNs = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  return file;
+}
+
+// Whether the file under the path is still the one the document was
+// opened from: the same file, not written since (its size and times).
+bool StillTheFileOpened(const std::string& path, const _t_OpenedFileRec& opened) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const _t_OpenedFileRec now = FileAsItStands(st);
+  return now.device == opened.device && now.inode == opened.inode && now.size == opened.size &&
+         now.modifiedNs == opened.modifiedNs && now.changedNs == opened.changedNs;
+}
+
+ASErrorCode AuthenticateWithEngine(fz_context* ctx, pdf_document* doc, const char* password, int* accepted) {
+  fz_try(ctx) { *accepted = pdf_authenticate_password(ctx, doc, password); }
+  fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrBadFile); }
+  return 0;
 }
 
 // Whether the document has a catalog with a page tree.
@@ -329,6 +384,7 @@ struct SaveJob {
 
 void* RunSaveJob(void* data) {
   auto* job = static_cast<SaveJob*>(data);
+  host::EngineBorrowed lent(job->ctx);
   job->error = SaveWithEngine(job->ctx, job->doc, job->path, job->fd, job->opts, job->systemError);
   return nullptr;
 }
@@ -564,6 +620,9 @@ void SaveDocument(PDDoc doc, PDSaveFlags saveFlags, ASPathName newPath, int majo
   if (error) host::Raise(error);
   if (!(saveFlags & PDSaveCopy)) {
     doc->path = target;
+    // The file written is not the one opened: nothing opens it again as
+    // the same document.
+    doc->opened.known = false;
     doc->flags &= ~(PDDocNeedsSave | PDDocIsModified | PDDocRequiresFullSave);
   }
 }
@@ -585,22 +644,8 @@ PDDoc PDDocOpen(ASPathName fileName, ASFileSys /*fileSys*/, PDAuthProc authProc,
   fz_context* ctx = host::Engine();
   pdf_document* doc = nullptr;
   int repaired = 0, needsPassword = 0;
-  ASErrorCode error = OpenFile(ctx, path, st.st_size, &doc, &needsPassword, &repaired);
+  ASErrorCode error = OpenEngineDocument(ctx, path, st.st_size, true, &doc, &needsPassword, &repaired);
   if (error) host::Raise(error);
-  // Left as it is, such a table costs its length in memory and time on
-  // every save and walk of the document, and a saved copy writes it whole
-  // (a file of 8 KB saved as 130 MB): it is rebuilt from what the file
-  // holds, as for any damaged file.
-  if (!repaired && ClaimsMoreObjectsThanTheFileHolds(ctx, doc, st.st_size)) {
-    host::HostLog(path + ": the cross-reference table claims " + std::to_string(pdf_xref_len(ctx, doc)) +
-                  " objects in a file of " + std::to_string(st.st_size) + " bytes; it is rebuilt from the file");
-    error = RepairWithEngine(ctx, doc);
-    if (error) {
-      pdf_drop_document(ctx, doc);
-      host::Raise(error);
-    }
-    repaired = 1;
-  }
   if (repaired && !doRepair) {
     pdf_drop_document(ctx, doc);
     host::Raise(pdErrBadFile);
@@ -608,6 +653,7 @@ PDDoc PDDocOpen(ASPathName fileName, ASFileSys /*fileSys*/, PDAuthProc authProc,
   PDDoc result = new _t_PDDocRec;
   result->doc = doc;
   result->path = path;
+  result->opened = FileAsItStands(st);
   if (repaired) result->flags |= PDDocWasRepaired | PDDocRequiresFullSave;
   if (needsPassword) {
     bool authorized = false;
@@ -646,6 +692,50 @@ PDDoc PDDocOpen(ASPathName fileName, ASFileSys /*fileSys*/, PDAuthProc authProc,
   return result;
 }
 
+// A second document of the file the document was opened from, for reading
+// on another thread: opened on the calling thread's engine, through the
+// same repair, with the password the first open accepted, and without a
+// word to the log (the first open said what there was to say). Null when
+// it could not certainly be the same document: one made in memory or saved
+// under another name, one changed since it was opened (by the host or by
+// any engine call), a file no longer the one opened (replaced, written),
+// a password no longer accepted, or any failure of the open.
+PDDoc PDDocOpenAgain(PDDoc doc) {
+  CheckDoc(doc);
+  const _t_OpenedFileRec& opened = doc->opened;
+  if (!opened.known || (doc->flags & (PDDocNeedsSave | PDDocIsModified))) return nullptr;
+  fz_context* ctx = host::Engine();
+  // The engine's own record of changes: reading it allocates nothing and
+  // cannot fail.
+  if (pdf_has_unsaved_changes(ctx, doc->doc)) return nullptr;
+  const std::string path = doc->path;
+  if (!StillTheFileOpened(path, opened)) return nullptr;
+  pdf_document* copy = nullptr;
+  int repaired = 0, needsPassword = 0;
+  if (OpenEngineDocument(ctx, path, static_cast<off_t>(opened.size), false, &copy, &needsPassword, &repaired))
+    return nullptr;
+  int accepted = 1;
+  // Checked after the open as well: a file replaced between the look and
+  // the open is not taken for the one opened.
+  bool same = StillTheFileOpened(path, opened);
+  if (same && needsPassword)
+    same = !AuthenticateWithEngine(ctx, copy, opened.password.c_str(), &accepted) && accepted != 0;
+  if (!same) {
+    pdf_drop_document(ctx, copy);
+    return nullptr;
+  }
+  PDDoc result = new (std::nothrow) _t_PDDocRec;
+  if (!result) {
+    pdf_drop_document(ctx, copy);
+    return nullptr;
+  }
+  result->doc = copy;
+  result->path = path;
+  result->authorized = doc->authorized;
+  if (repaired) result->flags |= PDDocWasRepaired | PDDocRequiresFullSave;
+  return result;
+}
+
 PDDoc PDDocCreate(void) {
   fz_context* ctx = host::Engine();
   pdf_document* doc = nullptr;
@@ -674,6 +764,8 @@ void PDDocClose(PDDoc doc) {
   host::CosDocRelease(&doc->cos);  // the name-tree indexes with it
   host::ReleaseSaveSecurity(doc);
   if (doc->file) ASFileClose(doc->file);
+  // The password goes from memory with the document.
+  std::fill(doc->opened.password.begin(), doc->opened.password.end(), '\0');
   pdf_drop_document(host::Engine(), doc->doc);
   doc->doc = nullptr;
   delete doc;

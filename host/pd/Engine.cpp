@@ -13,23 +13,26 @@
 
 namespace {
 
-std::string& LastMessage() {
-  static std::string message;
-  return message;
-}
+// What one engine context last said, and how many warnings it gave: each
+// thread's context keeps its own, so that a step on one thread never reads
+// another's message or counts another's warnings as its own. A thread that
+// borrows a context (the save's own thread) adds to the lender's.
+struct EngineNotes {
+  std::string message;
+  uint64_t warnings = 0;
+};
 
-// Warnings given so far: a caller that must not take a damaged file for a
-// whole one asks whether its step added any.
-std::atomic<uint64_t> gWarnings{0};
+EngineNotes& NotesOf(fz_context* ctx) { return *static_cast<EngineNotes*>(fz_user_context(ctx)); }
 
 // Warnings go to the host's log (kept as the last message) rather than to
 // the terminal: damaged files produce many of them.
-void OnWarning(void*, const char* message) {
+void OnWarning(void* user, const char* message) {
+  auto* notes = static_cast<EngineNotes*>(user);
   // "... repeated N times..." follows a warning already kept.
-  if (message && std::strncmp(message, "... repeated", 12) != 0) LastMessage() = message;
-  gWarnings.fetch_add(1, std::memory_order_relaxed);
+  if (message && std::strncmp(message, "... repeated", 12) != 0) notes->message = message;
+  ++notes->warnings;
 }
-void OnError(void*, const char* message) { LastMessage() = message ? message : ""; }
+void OnError(void* user, const char* message) { static_cast<EngineNotes*>(user)->message = message ? message : ""; }
 
 // The engine grows some tables by one entry at a time (the object table
 // of a document while pages are copied into it), and each realloc of a
@@ -100,28 +103,63 @@ void StartHeapAdvice() {
   if (end != static_cast<uintptr_t>(-1)) gHeapAdvisedTo.store(end, std::memory_order_relaxed);
 }
 
-fz_context* Engine() {
-  static fz_context* ctx = [] {
-    fz_context* c = fz_new_context(&gEngineAlloc, nullptr, FZ_STORE_DEFAULT);
-    if (!c) {
-      std::fprintf(stderr, "folinar: the PDF engine could not be started\n");
-      std::abort();
-    }
-    fz_set_warning_callback(c, OnWarning, nullptr);
-    fz_set_error_callback(c, OnError, nullptr);
-    fz_register_document_handlers(c);
-    return c;
-  }();
-  return ctx;
+namespace {
+
+fz_context* NewEngine() {
+  auto* notes = new EngineNotes;
+  fz_context* c = fz_new_context(&gEngineAlloc, nullptr, FZ_STORE_DEFAULT);
+  if (!c) {
+    std::fprintf(stderr, "folinar: the PDF engine could not be started\n");
+    std::abort();
+  }
+  fz_set_user_context(c, notes);
+  fz_set_warning_callback(c, OnWarning, notes);
+  fz_set_error_callback(c, OnError, notes);
+  fz_register_document_handlers(c);
+  return c;
 }
 
-std::string LastEngineMessage() { return LastMessage(); }
+// The calling thread's context: made on its first use; borrowed while an
+// EngineBorrowed lends one. A context other than the process's first is
+// dropped with its thread.
+struct ThreadEngine {
+  fz_context* ctx = nullptr;
+  bool owned = false;
+  ~ThreadEngine() {
+    if (!owned) return;
+    delete &NotesOf(ctx);
+    fz_drop_context(ctx);
+  }
+};
+thread_local ThreadEngine tEngine;
+
+// The first context made, kept for the life of the process: objects
+// process-wide tables hold may be dropped as the program ends, after the
+// first thread's thread-local objects went.
+std::atomic<fz_context*> gFirstEngine{nullptr};
+
+}  // namespace
+
+fz_context* Engine() {
+  if (tEngine.ctx) return tEngine.ctx;
+  fz_context* made = NewEngine();
+  fz_context* none = nullptr;
+  tEngine.ctx = made;
+  tEngine.owned = !gFirstEngine.compare_exchange_strong(none, made);
+  return made;
+}
+
+EngineBorrowed::EngineBorrowed(fz_context* ctx) : kept_(tEngine.ctx) { tEngine.ctx = ctx; }
+EngineBorrowed::~EngineBorrowed() { tEngine.ctx = kept_; }
+
+std::string LastEngineMessage() { return NotesOf(Engine()).message; }
 
 uint64_t EngineWarnings() {
   // The engine holds back a warning that repeats the one before it until
   // another comes or it is asked to give it: every warning so far is counted.
-  fz_flush_warnings(Engine());
-  return gWarnings.load(std::memory_order_relaxed);
+  fz_context* ctx = Engine();
+  fz_flush_warnings(ctx);
+  return NotesOf(ctx).warnings;
 }
 
 std::string TakeEngineText(char* text) {
@@ -133,7 +171,7 @@ std::string TakeEngineText(char* text) {
 }
 
 ASErrorCode EngineErrorCode(fz_context* ctx, ASErrorCode fallback) {
-  LastMessage() = fz_caught_message(ctx);
+  NotesOf(ctx).message = fz_caught_message(ctx);
   switch (fz_caught(ctx)) {
     case FZ_ERROR_MEMORY: return genErrNoMemory;
     case FZ_ERROR_SYNTAX: return fallback == pdErrCantSave ? fallback : pdErrBadFile;

@@ -75,6 +75,17 @@ struct _t_DeletedPagesRec {
   std::unordered_set<int> objects;  // object numbers of the deleted pages
 };
 
+// The file a document was opened from, as it stood then, and the password
+// the open accepted: what a second open of the same document needs
+// (PDDocOpenAgain, pd/Document.cpp). Not known for a document made in
+// memory or by a conversion.
+struct _t_OpenedFileRec {
+  bool known = false;
+  uint64_t device = 0, inode = 0;
+  int64_t size = 0, modifiedNs = 0, changedNs = 0;
+  std::string password;  // the last one accepted; empty for none
+};
+
 struct _t_PDDocRec {
   _t_PDDocRec() { cos.pd = this; }
   pdf_document* doc = nullptr;
@@ -99,23 +110,47 @@ struct _t_PDDocRec {
   // The fonts made from this document's font dictionaries, one per
   // dictionary, freed when the document closes (pd/Fonts.cpp).
   std::map<pdf_obj*, PDFont> fonts;
+  _t_OpenedFileRec opened;
 };
 
 namespace host {
 
-// The one engine context of the host thread.
+// The calling thread's engine context. Each thread has its own, made when
+// the thread first asks and dropped when it ends (the first thread's lives
+// as long as the process), and none shares anything with another: no
+// store, no glyph cache, no fonts, no locks. Two threads sharing one
+// context's caches took turns at every glyph (the caches' locks) and drew
+// no faster than one. So what the engine hands out on a thread (a
+// document opened there, its pages, fonts and objects) is used, and
+// closed, on that thread only; a second thread reading the same file opens
+// its own document (PDDocOpenAgain).
 fz_context* Engine();
+
+// For its life, the calling thread works on another thread's context, as
+// that thread's stand-in while it waits (a save run on a thread with a
+// deeper stack): what that thread opened is that context's.
+class EngineBorrowed {
+ public:
+  explicit EngineBorrowed(fz_context* ctx);
+  ~EngineBorrowed();
+  EngineBorrowed(const EngineBorrowed&) = delete;
+  EngineBorrowed& operator=(const EngineBorrowed&) = delete;
+
+ private:
+  fz_context* kept_;
+};
 
 // From now on the engine's allocations advise the heap's growth as huge
 // pages (pd/Engine.cpp); a program asks for it once, at its start
 // (host/app/ProcessSettings.h).
 void StartHeapAdvice();
 
-// The engine's message for the last error or warning it reported, for logs.
+// The engine's message for the last error or warning it reported on the
+// calling thread's context, for logs.
 std::string LastEngineMessage();
 
-// How many warnings the engine has given since it started; a step that
-// adds one met something it had to skip or make up.
+// How many warnings the calling thread's context has given since it was
+// made; a step that adds one met something it had to skip or make up.
 uint64_t EngineWarnings();
 
 // Translates the engine error just caught into a host error code.

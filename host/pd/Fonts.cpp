@@ -3,6 +3,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 
 #include "pd/Engine.h"
 #include "win/Unicode.h"
@@ -16,8 +17,11 @@ struct _t_PDFontRec {
 namespace host {
 
 PDFont FontNamed(const std::string& name) {
-  // Owned here, so that they are freed at exit with the table.
+  // Owned here, so that they are freed at exit with the table; shared by
+  // every thread (a record holds nothing of an engine).
+  static std::mutex lock;
   static std::map<std::string, std::unique_ptr<_t_PDFontRec>> named;
+  std::lock_guard<std::mutex> hold(lock);
   std::unique_ptr<_t_PDFontRec>& font = named[name];
   if (!font) {
     font = std::make_unique<_t_PDFontRec>();

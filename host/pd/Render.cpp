@@ -1,5 +1,6 @@
 // Drawing a page's contents into the pixels of a device context.
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -52,11 +53,12 @@ constexpr float kSampledReadScale = 4.0f;
 constexpr double kMaxSampledReadPixels = 8.0 * 1024 * 1024;
 
 // The draw device's own image calls, kept while a sampled drawing replaces
-// them (every draw device has the same ones; the engine runs on one
-// thread).
-void (*drawImage)(fz_context*, fz_device*, fz_image*, fz_matrix, float, fz_color_params) = nullptr;
-void (*drawImageMask)(fz_context*, fz_device*, fz_image*, fz_matrix, fz_colorspace*, const float*, float,
-                      fz_color_params) = nullptr;
+// them (every draw device has the same ones, whichever thread made it).
+using FillImage = void (*)(fz_context*, fz_device*, fz_image*, fz_matrix, float, fz_color_params);
+using FillImageMask = void (*)(fz_context*, fz_device*, fz_image*, fz_matrix, fz_colorspace*, const float*, float,
+                               fz_color_params);
+std::atomic<FillImage> drawImage{nullptr};
+std::atomic<FillImageMask> drawImageMask{nullptr};
 
 // The image at its drawn size (rounded up), each pixel taken from the
 // nearest pixel of the image read at a few times that size; null when the
@@ -106,7 +108,7 @@ fz_image* NearestPixelImage(fz_context* ctx, fz_image* image, fz_matrix ctm) {
 void DrawSampledImage(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix ctm, float alpha,
                       fz_color_params params) {
   fz_image* sampled = NearestPixelImage(ctx, image, ctm);
-  fz_try(ctx) { drawImage(ctx, dev, sampled ? sampled : image, ctm, alpha, params); }
+  fz_try(ctx) { drawImage.load(std::memory_order_relaxed)(ctx, dev, sampled ? sampled : image, ctm, alpha, params); }
   fz_always(ctx) { fz_drop_image(ctx, sampled); }
   fz_catch(ctx) { fz_rethrow(ctx); }
 }
@@ -114,7 +116,9 @@ void DrawSampledImage(fz_context* ctx, fz_device* dev, fz_image* image, fz_matri
 void DrawSampledImageMask(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix ctm, fz_colorspace* cs,
                           const float* color, float alpha, fz_color_params params) {
   fz_image* sampled = NearestPixelImage(ctx, image, ctm);
-  fz_try(ctx) { drawImageMask(ctx, dev, sampled ? sampled : image, ctm, cs, color, alpha, params); }
+  fz_try(ctx) {
+    drawImageMask.load(std::memory_order_relaxed)(ctx, dev, sampled ? sampled : image, ctm, cs, color, alpha, params);
+  }
   fz_always(ctx) { fz_drop_image(ctx, sampled); }
   fz_catch(ctx) { fz_rethrow(ctx); }
 }
@@ -122,11 +126,11 @@ void DrawSampledImageMask(fz_context* ctx, fz_device* dev, fz_image* image, fz_m
 // Makes the draw device take one pixel of each image for a drawn pixel.
 void SampleImagesOn(fz_device* dev) {
   if (dev->fill_image && dev->fill_image != DrawSampledImage) {
-    drawImage = dev->fill_image;
+    drawImage.store(dev->fill_image, std::memory_order_relaxed);
     dev->fill_image = DrawSampledImage;
   }
   if (dev->fill_image_mask && dev->fill_image_mask != DrawSampledImageMask) {
-    drawImageMask = dev->fill_image_mask;
+    drawImageMask.store(dev->fill_image_mask, std::memory_order_relaxed);
     dev->fill_image_mask = DrawSampledImageMask;
   }
 }

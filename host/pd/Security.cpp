@@ -190,6 +190,9 @@ PDPerms PDDocAuthorize(PDDoc doc, PDPerms permsWanted, void* authData) {
     p = pdf_document_permissions(ctx, doc->doc);
   });
   if (error) host::Raise(error);
+  // The password accepted is kept for a second open of the same file
+  // (PDDocOpenAgain).
+  if (result & 7) doc->opened.password = password;
   if (result & 4) {
     doc->authorized = 4;
     return pdPermAll;

@@ -20,8 +20,21 @@ typedef bool (*BlankPageCallback)(int page, CAcrobatDoc& doc, void* userData);
 // stopped it; false without a document or callback, when the range starts
 // beyond the document, on a host error outside the pages, or when the
 // host's cancel check answers yes (a cancel, SIGINT or SIGTERM).
+//
+// The pages are drawn on BlankScanThreads() threads: the caller's, and
+// with more than one CPU a second thread on a second open of the same
+// file, where the host can open it as the very same document (see
+// PDDocOpenAgain) and the selection has more than a few pages. The
+// callback is always called on the caller's thread, in the same order.
 bool DetectBlankPages(CAcrobatDoc& doc, double threshold, const CPageSelection& selection, BlankPageCallback callback,
                       void* userData, CDWordArray* unreadable = nullptr);
+// As above, on at most `threads` threads (1: the caller's alone).
+bool DetectBlankPages(CAcrobatDoc& doc, double threshold, const CPageSelection& selection, BlankPageCallback callback,
+                      void* userData, CDWordArray* unreadable, int threads);
+
+// How many threads a scan draws on: the CPUs the process may run on (as
+// taskset or the affinity set them), two at most.
+int BlankScanThreads();
 
 // What the blank-pages command shows and uses next time in this process.
 struct CBlankPageSettings {

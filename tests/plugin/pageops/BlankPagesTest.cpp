@@ -1,7 +1,8 @@
 // Finding blank pages over reportlab, qpdf and raw-object files: the pages
 // reported and their order, subsets and ranges, the ink levels on a
 // scanned page with specks, an almost black page, pages that cannot be
-// drawn; and the settings dialog driven through the responder.
+// drawn, the same pages found on one thread and on two; and the settings
+// dialog driven through the responder.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -108,6 +109,84 @@ TEST_F(BlankPagesTest, PagesThatCannotBeReadAreNamedAndSkipped) {
   Found again;
   EXPECT_TRUE(DetectBlankPages(Open("unreadable.pdf"), 0.001, Selection(0, 0, -1, 0), Collect, &again));
   EXPECT_EQ(again.pages, std::vector<int>{2});
+}
+
+// What one scan said: the pages found in the order reported, the pages it
+// could not read, and its answer.
+struct ScanSeen {
+  std::vector<int> found, unreadable;
+  bool result = false;
+  bool operator==(const ScanSeen&) const = default;
+};
+
+struct Deleting {
+  std::vector<int> pages;
+};
+
+// Deletes each page it is told of, as a caller removing pages while the
+// scan goes on would.
+bool DeleteEach(int page, CAcrobatDoc& doc, void* data) {
+  static_cast<Deleting*>(data)->pages.push_back(page);
+  return doc.DeletePages(page, page);
+}
+
+ScanSeen ScanOn(CAcrobatDoc& doc, double threshold, const CPageSelection& selection, int threads,
+                BlankPageCallback callback = Collect) {
+  Found found;
+  Deleting deleting;
+  CDWordArray unreadable;
+  ScanSeen seen;
+  void* data = callback == Collect ? static_cast<void*>(&found) : static_cast<void*>(&deleting);
+  seen.result = DetectBlankPages(doc, threshold, selection, callback, data, &unreadable, threads);
+  seen.found = callback == Collect ? found.pages : deleting.pages;
+  seen.unreadable.assign(unreadable.GetData(), unreadable.GetData() + unreadable.GetSize());
+  return seen;
+}
+
+// Pages drawn on two threads (the second on its own open of the file) are
+// found as on one, in the same order: text, images, white, tiny and
+// invisible text, turned and cropped pages, a page that cannot be drawn,
+// over a file every open repairs too, at every level and selection.
+TEST_F(BlankPagesTest, TwoThreadsFindWhatOneFinds) {
+  for (const char* file : {"varied.pdf", "repaired.pdf"}) {
+    CAcrobatDoc& alone = Open(file);
+    CAcrobatDoc& shared = Open(file);
+    for (double threshold : {0.0, 0.001, 0.004, 0.05, 0.6}) {
+      for (const CPageSelection& selection : {Selection(0, 0, -1, 0), Selection(0, 0, -1, 1), Selection(2, 3, 40, 2)}) {
+        SCOPED_TRACE(std::string(file) + " at " + std::to_string(threshold) + " subset " +
+                     std::to_string(selection.PageSubset));
+        const ScanSeen one = ScanOn(alone, threshold, selection, 1);
+        EXPECT_EQ(ScanOn(shared, threshold, selection, 2), one);
+        EXPECT_TRUE(one.result);
+        if (selection.PageSubset == 0) {
+          EXPECT_EQ(one.unreadable, (std::vector<int>{45, 17}));
+          if (threshold == 0.001) {
+            EXPECT_EQ(one.found.size(), 24u);
+          }
+        }
+      }
+    }
+  }
+}
+
+// A document changed in memory: pages deleted by the callback as they are
+// found, or edited before the scan (which then draws on one thread), gives
+// what one thread gives.
+TEST_F(BlankPagesTest, ChangedDocumentsGiveWhatOneThreadGives) {
+  const CPageSelection all = Selection(0, 0, -1, 0);
+  CAcrobatDoc& alone = Open("varied.pdf");
+  CAcrobatDoc& shared = Open("varied.pdf");
+  const ScanSeen one = ScanOn(alone, 0.001, all, 1, DeleteEach);
+  EXPECT_EQ(ScanOn(shared, 0.001, all, 2, DeleteEach), one);
+  EXPECT_EQ(shared.GetPageCount(), alone.GetPageCount());
+  EXPECT_EQ(alone.GetPageCount(), 56 - static_cast<int>(one.found.size()));
+  // The scans after the deletions see the pages as they now stand.
+  EXPECT_EQ(ScanOn(shared, 0.004, all, 2), ScanOn(alone, 0.004, all, 1));
+
+  CAcrobatDoc& editedAlone = Open("varied.pdf");
+  CAcrobatDoc& edited = Open("varied.pdf");
+  for (CAcrobatDoc* doc : {&editedAlone, &edited}) ASSERT_TRUE(doc->DeletePages(30, 33));
+  EXPECT_EQ(ScanOn(edited, 0.001, all, 2), ScanOn(editedAlone, 0.001, all, 1));
 }
 
 using namespace splitdialogs;
