@@ -434,11 +434,27 @@ void Clear(_t_PageMapRec& map) {
 void Renumber(_t_PageMapRec& map, size_t from) {
   map.engineNumbers.clear();
   map.engineNumbersMade = false;
+  // An index left to be made again is made whole when next asked for.
+  if (map.numbers.empty()) return;
   fz_context* ctx = Ctx();
   for (size_t i = from; i < map.pages.size(); ++i) {
     int num = RefNum(ctx, map.pages[i]);
     if (num > 0) map.numbers[num] = static_cast<int>(i);
   }
+}
+
+// The index of the pages by object number, made again when a cut left it
+// to be (see RemovePages).
+const std::unordered_map<int, int>& NumbersOf(_t_PageMapRec& map) {
+  if (map.numbers.empty() && !map.pages.empty()) {
+    fz_context* ctx = Ctx();
+    map.numbers.reserve(map.pages.size());
+    for (size_t i = 0; i < map.pages.size(); ++i) {
+      int num = RefNum(ctx, map.pages[i]);
+      if (num > 0) map.numbers[num] = static_cast<int>(i);
+    }
+  }
+  return map.numbers;
 }
 
 // ---- what a page inherits ----
@@ -999,7 +1015,9 @@ bool LocateRange(PDDoc doc, int first, int last, std::vector<Place>& places) {
   fz_context* ctx = Ctx();
   places.clear();
   places.reserve(static_cast<size_t>(last - first + 1));
-  int hint = -1;
+  // In a flat tree a page's place among its parent's kids is its number:
+  // tried first, it spares a search through every kid of a long list.
+  int hint = last;
   pdf_obj* lastParent = nullptr;
   for (int p = last; p >= first; --p) {
     Place place{nullptr, -1};
@@ -1047,8 +1065,9 @@ int PageIndexOf(PDDoc doc, pdf_obj* page) {
   _t_PageMapRec& map = MapOf(doc);
   int num = 0;
   if (EngineTry(pdErrBadFile, [&](fz_context* ctx) { num = NumOf(ctx, page); }) || num <= 0) return -1;
-  auto found = map.numbers.find(num);
-  return found == map.numbers.end() ? -1 : found->second;
+  const std::unordered_map<int, int>& numbers = NumbersOf(map);
+  auto found = numbers.find(num);
+  return found == numbers.end() ? -1 : found->second;
 }
 
 void InsertPageObjects(PDDoc doc, int at, const std::vector<int>& objNums) {
@@ -1097,9 +1116,14 @@ void RemovePages(PDDoc doc, int first, int last) {
     }
     AddToCounts(place.parent, -1);
   }
+  // Every page after the cut moves: its index is made again when next
+  // asked for, not at each cut (deleting every tenth page of a long
+  // document renumbered the rest once per page deleted).
+  const bool pagesAfter = last + 1 < count;
+  if (pagesAfter && !map.numbers.empty()) map.numbers.clear();
   for (int p = first; p <= last; ++p) {
     int num = RefNum(ctx, map.pages[static_cast<size_t>(p)]);
-    if (num > 0) map.numbers.erase(num);
+    if (num > 0 && !pagesAfter) map.numbers.erase(num);
     pdf_drop_obj(ctx, map.pages[static_cast<size_t>(p)]);
   }
   map.pages.erase(map.pages.begin() + first, map.pages.begin() + last + 1);

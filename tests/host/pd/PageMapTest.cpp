@@ -135,6 +135,37 @@ TEST(PageMapTest, WrongCountsAreReadByThePages) {
   EXPECT_EQ(Order(out), (std::vector<int>{1, 1, 2, 3, 4}));
 }
 
+// Pages deleted one at a time from the last back, as a delete of every
+// third page does, in a flat tree and in one of two nodes: after each the
+// numbers and objects agree, and the file keeps the other pages in order.
+TEST(PageMapTest, PagesDeletedOneByOneLeaveTheRestNumbered) {
+  testsupport::TempDir dir;
+  struct Case {
+    std::string kind;
+    int pages;
+    std::vector<int> order;  // the "Page N" texts as the fixture has them
+  };
+  std::vector<int> flat;
+  for (int i = 1; i <= 40; ++i) flat.push_back(i);
+  for (const Case& c : {Case{"shared", 40, flat}, Case{"badcount", 0, {1, 2, 1, 2, 3, 4}}}) {
+    SCOPED_TRACE(c.kind);
+    PDDoc doc = hostfiles::OpenPdf(Fixture(dir, c.kind, c.pages));
+    ASSERT_EQ(PDDocGetNumPages(doc), static_cast<ASInt32>(c.order.size()));
+    std::vector<int> expected = c.order;
+    for (int p = static_cast<int>(expected.size()) - 2; p >= 0; p -= 3) {
+      PDDocDeletePages(doc, p, p, nullptr, nullptr);
+      expected.erase(expected.begin() + p);
+      ExpectMapAgrees(doc);
+    }
+    std::string out = dir / (c.kind + "-thinned.pdf");
+    hostfiles::SaveCopy(doc, out);
+    PDDocClose(doc);
+    auto check = testsupport::Run({"qpdf", "--check", out});
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+    EXPECT_EQ(Order(out), expected);
+  }
+}
+
 // The text of a page's content stream, as the map numbers the page.
 std::string ContentOf(PDDoc doc, int index) {
   fz_context* ctx = host::Engine();
