@@ -131,12 +131,25 @@ Entry* FindEntry(Section* section, const std::string& name) {
   return nullptr;
 }
 
+// The writes of the batches open now (ProfileWriteBatch): the file as the
+// first write of the outermost batch read it, with the batch's changes.
+struct Batch {
+  int depth = 0;
+  bool loaded = false;
+  bool readable = false;
+  bool changed = false;
+  std::vector<Section> sections;
+};
+Batch g_batch;
+
 bool Lookup(LPCSTR section, LPCSTR entry, std::string* value) {
   if (!section || !entry) return false;
   std::lock_guard<std::mutex> guard(g_lock);
   std::vector<Section> sections;
-  Load(sections);
-  Entry* e = FindEntry(FindSection(sections, section), entry);
+  // Inside a batch that has written, its changes are what the profile says.
+  const bool batched = g_batch.loaded && g_batch.readable;
+  if (!batched) Load(sections);
+  Entry* e = FindEntry(FindSection(batched ? g_batch.sections : sections, section), entry);
   if (!e) return false;
   *value = e->value;
   return true;
@@ -174,21 +187,36 @@ BOOL WriteProfileStringW(LPCSTR section, LPCSTR entry, LPCWSTR value) {
 BOOL WriteProfileString(LPCSTR section, LPCSTR entry, LPCSTR value) {
   if (!section) return FALSE;
   std::lock_guard<std::mutex> guard(g_lock);
-  std::vector<Section> sections;
+  std::vector<Section> own;
   // A profile that cannot be read is not written over: what it holds
   // (or what stands in its place) stays as it is.
-  if (!Load(sections)) return FALSE;
+  if (g_batch.depth > 0) {
+    if (!g_batch.loaded) {
+      g_batch.readable = Load(g_batch.sections);
+      g_batch.loaded = true;
+    }
+    if (!g_batch.readable) return FALSE;
+  } else if (!Load(own)) {
+    return FALSE;
+  }
+  std::vector<Section>& sections = g_batch.depth > 0 ? g_batch.sections : own;
+  // A batch writes the file once, as its last holder ends it.
+  auto commit = [&] {
+    if (g_batch.depth == 0) return Save(sections);
+    g_batch.changed = true;
+    return true;
+  };
   Section* s = FindSection(sections, section);
   if (!entry) {
     if (!s) return TRUE;
     sections.erase(sections.begin() + (s - sections.data()));
-    return Save(sections);
+    return commit();
   }
   if (!value) {
     Entry* e = FindEntry(s, entry);
     if (!e) return TRUE;
     s->entries.erase(s->entries.begin() + (e - s->entries.data()));
-    return Save(sections);
+    return commit();
   }
   if (!s) {
     sections.push_back({section, {}});
@@ -202,7 +230,20 @@ BOOL WriteProfileString(LPCSTR section, LPCSTR entry, LPCSTR value) {
   } else {
     s->entries.push_back({entry, value});
   }
-  return Save(sections);
+  return commit();
+}
+
+ProfileWriteBatch::ProfileWriteBatch() {
+  std::lock_guard<std::mutex> guard(g_lock);
+  ++g_batch.depth;
+}
+
+ProfileWriteBatch::~ProfileWriteBatch() {
+  std::lock_guard<std::mutex> guard(g_lock);
+  if (--g_batch.depth > 0) return;
+  // A failed write is kept for TakeProfileWriteFailure, as a single write's.
+  if (g_batch.changed) Save(g_batch.sections);
+  g_batch = Batch();
 }
 
 std::string TakeProfileWriteFailure() {

@@ -7,9 +7,9 @@
 // and values a backslash escapes "\\", "\n" (line feed), "\r", "\t", and in
 // entry names also "\=" and a leading "\[". Binary values are upper-case
 // hexadecimal text. Section and entry names compare without regard to case,
-// as registry keys do. Every change reads the file, changes it in memory,
-// writes a temporary file beside it and renames it into place, so a failed
-// write leaves the old file as it was.
+// as registry keys do. Every change (every batch of changes, below) reads
+// the file, changes it in memory, writes a temporary file beside it and
+// renames it into place, so a failed write leaves the old file as it was.
 #pragma once
 
 #include <string>
@@ -42,6 +42,21 @@ BOOL WriteProfileStringW(LPCSTR section, LPCSTR entry, LPCWSTR value);
 // record is then cleared. A dialog stores its settings in many writes and
 // says a failure once, after the last.
 std::string TakeProfileWriteFailure();
+// While one lives, the profile's writes are made in memory (reads see
+// them) and the file is replaced once, as the last one ends: a dialog
+// stores each of its settings as a write of its own, and one replacement
+// of the file (with its syncs) per setting made storing a fresh profile
+// dozens of file replacements. A write that fails then is kept for
+// TakeProfileWriteFailure like any other; a profile that cannot be read
+// is not written over, as outside a batch. For one thread at a time (the
+// dialogs' own): a batch holds the writes of the whole process.
+class ProfileWriteBatch {
+ public:
+  ProfileWriteBatch();
+  ~ProfileWriteBatch();
+  ProfileWriteBatch(const ProfileWriteBatch&) = delete;
+  ProfileWriteBatch& operator=(const ProfileWriteBatch&) = delete;
+};
 // The default when the entry is missing or does not start with an integer.
 UINT GetProfileInt(LPCSTR section, LPCSTR entry, int defaultValue);
 BOOL WriteProfileInt(LPCSTR section, LPCSTR entry, int value);

@@ -227,9 +227,12 @@ void CDlgCombineDocuments::SaveToProfile() {
       {"OpenInViewer", m_job.Output.OpenInViewer},
       {"SaveToFile", m_job.Output.SaveToFile},
   };
-  for (const auto& [key, value] : values) win::WriteProfileInt(kSection, key, value);
-  win::WriteProfileStringW(kSection, "OutputFilePath", m_job.Output.OutputFilePath);
-  win::WriteProfileStringW(kSection, "DefaultInputFolder", LastMergeInputFolder());
+  {
+    win::ProfileWriteBatch batch;
+    for (const auto& [key, value] : values) win::WriteProfileInt(kSection, key, value);
+    win::WriteProfileStringW(kSection, "OutputFilePath", m_job.Output.OutputFilePath);
+    win::WriteProfileStringW(kSection, "DefaultInputFolder", LastMergeInputFolder());
+  }
   CheckProfileWrites();
 }
 

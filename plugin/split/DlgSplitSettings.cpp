@@ -350,43 +350,47 @@ void CDlgSplitSettings::LoadFromProfile() {
 }
 
 void CDlgSplitSettings::SaveToProfile() {
-  WriteInt("NumEqualPages", m_output.EqualPagesNumber);
-  WriteInt("StartBookmarkLevel", m_output.StartBookmarkLevel);
-  WriteInt("EndBookmarkLevel", m_output.EndBookmarkLevel);
-  WriteInt("SeparatorType", m_output.SeparatorType);
-  WriteInt("BlankPageThreshold", m_output.BlankImageThreshold);
-  const CTextQuery& query = m_output.SeparatorQuery;
-  win::WriteProfileStringW(kSection, "TextSeparatorPattern", query.Pattern);
-  WriteBool("TextSeparatorUseRegExp", query.UseRegExp);
-  WriteBool("TextSeparatorMatchWholeWords", query.WholeWords);
-  WriteBool("TextSeparatorMatchCase", query.MatchCase);
-  WriteBool("TextSeparatorPrevBreakPage", query.PrevBreakPage);
-  WriteBool("TextSeparatorUseAreaFilter", query.UseAreaFilter);
-  WriteInt("TextSeparatorAreaLeft", int(query.AreaLeft));
-  WriteInt("TextSeparatorAreaRight", int(query.AreaRight));
-  WriteInt("TextSeparatorAreaTop", int(query.AreaTop));
-  WriteInt("TextSeparatorAreaBottom", int(query.AreaBottom));
-  WriteBool("TextSeparatorExcludeSepPage", query.ExcludeSeparatorPages);
-  WriteInt("SplitMode", m_splitMode);
-  WriteBool("bLinearize", m_output.Linearize);
-  WriteBool("bRemovePageLabels", m_output.RemovePageLabels);
-  WriteBool("bTransferBookmarks", m_output.TransferBookmarks);
-  WriteBool("bUpdateLinks", m_output.UpdateLinks);
-  WriteBool("bCreateHTMLIndex", m_output.CreateHTMLIndex);
-  WriteBool("bOpenInViewer", m_output.OpenOutputDocumentsInViewer);
-  WriteBool("bPaswordProtect", m_secureOutput);
-  win::WriteProfileStringW(kSection, "OutputBaseFilename", m_naming.BaseFilename);
-  WriteBool("UseInputFolder", m_naming.UseInputFolder);
-  win::WriteProfileStringW(kSection, "OutputFolder", m_naming.OutputFolder);
-  WriteInt("FileNameAutoPrefix", m_naming.FileAutoPrefix);
-  WriteBool("CreateFoldersForBookmarks", m_naming.CreateFolders);
-  WriteBool("UseBookmarkTitles", m_naming.UseParentBookmarkTitles);
-  WriteBool("UseBookmarkTitlesToNameFiles", m_naming.UseBookmarkTitlesToNameFiles);
-  WriteBool("PadWithBlankPage", m_output.PadToEvenNumberOfPages);
-  WriteBool("DeleteFirstPage", m_output.DeletFirstPage);
-  WriteBool("DeleteLastPage", m_output.DeleteLastPage);
-  WriteBool("DeleteNonLocalBookmarks", m_output.DeleteNonLocalBookmarks);
-  WriteInt("FilenameCase", m_naming.TextCase);
+  {
+    // One replacement of the file for all of them.
+    win::ProfileWriteBatch batch;
+    WriteInt("NumEqualPages", m_output.EqualPagesNumber);
+    WriteInt("StartBookmarkLevel", m_output.StartBookmarkLevel);
+    WriteInt("EndBookmarkLevel", m_output.EndBookmarkLevel);
+    WriteInt("SeparatorType", m_output.SeparatorType);
+    WriteInt("BlankPageThreshold", m_output.BlankImageThreshold);
+    const CTextQuery& query = m_output.SeparatorQuery;
+    win::WriteProfileStringW(kSection, "TextSeparatorPattern", query.Pattern);
+    WriteBool("TextSeparatorUseRegExp", query.UseRegExp);
+    WriteBool("TextSeparatorMatchWholeWords", query.WholeWords);
+    WriteBool("TextSeparatorMatchCase", query.MatchCase);
+    WriteBool("TextSeparatorPrevBreakPage", query.PrevBreakPage);
+    WriteBool("TextSeparatorUseAreaFilter", query.UseAreaFilter);
+    WriteInt("TextSeparatorAreaLeft", int(query.AreaLeft));
+    WriteInt("TextSeparatorAreaRight", int(query.AreaRight));
+    WriteInt("TextSeparatorAreaTop", int(query.AreaTop));
+    WriteInt("TextSeparatorAreaBottom", int(query.AreaBottom));
+    WriteBool("TextSeparatorExcludeSepPage", query.ExcludeSeparatorPages);
+    WriteInt("SplitMode", m_splitMode);
+    WriteBool("bLinearize", m_output.Linearize);
+    WriteBool("bRemovePageLabels", m_output.RemovePageLabels);
+    WriteBool("bTransferBookmarks", m_output.TransferBookmarks);
+    WriteBool("bUpdateLinks", m_output.UpdateLinks);
+    WriteBool("bCreateHTMLIndex", m_output.CreateHTMLIndex);
+    WriteBool("bOpenInViewer", m_output.OpenOutputDocumentsInViewer);
+    WriteBool("bPaswordProtect", m_secureOutput);
+    win::WriteProfileStringW(kSection, "OutputBaseFilename", m_naming.BaseFilename);
+    WriteBool("UseInputFolder", m_naming.UseInputFolder);
+    win::WriteProfileStringW(kSection, "OutputFolder", m_naming.OutputFolder);
+    WriteInt("FileNameAutoPrefix", m_naming.FileAutoPrefix);
+    WriteBool("CreateFoldersForBookmarks", m_naming.CreateFolders);
+    WriteBool("UseBookmarkTitles", m_naming.UseParentBookmarkTitles);
+    WriteBool("UseBookmarkTitlesToNameFiles", m_naming.UseBookmarkTitlesToNameFiles);
+    WriteBool("PadWithBlankPage", m_output.PadToEvenNumberOfPages);
+    WriteBool("DeleteFirstPage", m_output.DeletFirstPage);
+    WriteBool("DeleteLastPage", m_output.DeleteLastPage);
+    WriteBool("DeleteNonLocalBookmarks", m_output.DeleteNonLocalBookmarks);
+    WriteInt("FilenameCase", m_naming.TextCase);
+  }
   CheckProfileWrites();
 }
 

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -388,6 +389,80 @@ TEST(Profile, RoundTripsAndSurvivesAFailedWrite) {
       << "the write did not fail, or its reason was not kept once (exit " << WEXITSTATUS(status) << ")";
   EXPECT_EQ(testsupport::ReadFile(win::ProfilePath()), before);
   EXPECT_TRUE(win::WriteProfileString("Settings", "New", "value"));
+  EXPECT_EQ(win::TakeProfileWriteFailure(), "");
+}
+
+// A dialog's many writes replace the file once, as the batch ends; reads
+// in between see them, and what goes wrong is kept as for a single write.
+TEST(Profile, ABatchReplacesTheFileOnceAsItEnds) {
+  testsupport::TempDir dir;
+  ScopedEnv config("XDG_CONFIG_HOME", dir.path().c_str());
+  win::SetDataFolderNames("Corvantis", "Folinar");
+  const std::string path = win::ProfilePath();
+  auto inode = [&] {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+  };
+  ASSERT_TRUE(win::WriteProfileString("Kept", "Old", "1"));
+  const ino_t first = inode();
+  {
+    win::ProfileWriteBatch outer;
+    ASSERT_TRUE(win::WriteProfileInt("Split", "Pages", 7));
+    {
+      win::ProfileWriteBatch inner;  // a store inside another: still one replacement
+      ASSERT_TRUE(win::WriteProfileString("Split", "Name", "a=b"));
+    }
+    ASSERT_TRUE(win::WriteProfileString("Kept", "Old", nullptr));
+    ASSERT_TRUE(win::WriteProfileString("Gone", nullptr, nullptr));  // nothing to remove
+    EXPECT_EQ(win::GetProfileInt("Split", "Pages", 0), 7u);
+    EXPECT_EQ(win::GetProfileString("Split", "Name"), "a=b");
+    EXPECT_EQ(win::GetProfileString("Kept", "Old", "none"), "none");
+    EXPECT_EQ(inode(), first);  // the file is still the one before the batch
+    EXPECT_EQ(testsupport::ReadFile(path), "[Kept]\nOld=1\n");
+  }
+  EXPECT_NE(inode(), first);
+  EXPECT_EQ(testsupport::ReadFile(path), "[Kept]\n[Split]\nPages=7\nName=a=b\n");
+  EXPECT_EQ(win::GetProfileString("Split", "Name"), "a=b");
+  // A batch that changes nothing leaves the file as it is.
+  const ino_t second = inode();
+  {
+    win::ProfileWriteBatch same;
+    ASSERT_TRUE(win::WriteProfileInt("Split", "Pages", 7));
+  }
+  EXPECT_EQ(inode(), second);
+
+  // The replacement fails as the batch ends: the old file stays and the
+  // reason is kept once.
+  const std::string before = testsupport::ReadFile(path);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {8, 8};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    {
+      win::ProfileWriteBatch batch;
+      if (!win::WriteProfileString("Split", "New", "value")) _exit(1);
+      if (!win::TakeProfileWriteFailure().empty()) _exit(2);
+    }
+    if (win::TakeProfileWriteFailure() != path + ": File too large") _exit(3);
+    _exit(win::TakeProfileWriteFailure().empty() ? 0 : 4);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "exit " << WEXITSTATUS(status);
+  EXPECT_EQ(testsupport::ReadFile(path), before);
+
+  // A profile that cannot be read is not written over inside a batch either.
+  ASSERT_EQ(std::remove(path.c_str()), 0);
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  {
+    win::ProfileWriteBatch batch;
+    EXPECT_FALSE(win::WriteProfileString("Split", "New", "value"));
+  }
+  struct stat st {};
+  ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
   EXPECT_EQ(win::TakeProfileWriteFailure(), "");
 }
 
