@@ -39,6 +39,56 @@ bool ListingNotWritten(CPortfolioExtractor& extractor, const CStringW& path, con
   return false;
 }
 
+// ASCII letters and digits and the characters EscapeHtml keeps.
+bool IsPlainHtml(char16_t c) {
+  if ((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')) return true;
+  switch (c) {
+    case u'?':
+    case u',':
+    case u'!':
+    case u'+':
+    case u'-':
+    case u'[':
+    case u']':
+    case u'.':
+    case u' ':
+    case u'(':
+    case u')':
+    case u':': return true;
+    default: return false;
+  }
+}
+
+// The text as EscapeHtml gives it, its plain runs copied whole: the rows
+// of an archive of thousands of files are nearly all plain, and EscapeHtml
+// takes each other character on its own (or a surrogate pair, never plain,
+// whole), so it is given only those.
+void AppendHtmlText(std::u16string& out, const std::u16string& text) {
+  for (size_t i = 0; i < text.size();) {
+    size_t end = i;
+    while (end < text.size() && IsPlainHtml(text[end])) ++end;
+    out.append(text, i, end - i);
+    i = end;
+    while (end < text.size() && !IsPlainHtml(text[end])) ++end;
+    if (end > i) out += EscapeHtml(CStringW(text.substr(i, end - i))).GetStdString();
+    i = end;
+  }
+}
+
+// The field as AppendQuotedCsvField writes it; a text without line breaks
+// or quotation marks (nearly every one) is copied whole.
+void AppendCsvText(std::u16string& out, std::u16string_view text) {
+  if (text.find_first_of(u"\r\n\"") != std::u16string_view::npos) {
+    AppendQuotedCsvField(out, text);
+    return;
+  }
+  const bool quoted = text.find(u',') != std::u16string_view::npos;
+  if (quoted) out += u'"';
+  if (IsSpreadsheetFormula(text)) out += u'\'';
+  out += text;
+  if (quoted) out += u'"';
+}
+
 CStringW CountText(INT_PTR count) {
   CStringW text;
   text.Format(u"%d", static_cast<int>(count));
@@ -257,7 +307,7 @@ void FormatReportRows(bool attachment, const CStringW& linkFolder, const CInputP
   html.reserve(512);
   auto addCell = [&](const CStringW& text, const char16_t* end) {
     html += cell;
-    html += EscapeHtml(text).GetStdString();
+    AppendHtmlText(html, text.GetStdString());
     html += end;
   };
   html += u"<tr>";
@@ -266,9 +316,9 @@ void FormatReportRows(bool attachment, const CStringW& linkFolder, const CInputP
   } else {
     html += cell;
     html += u"<A href=\"";
-    html += EscapeHtml(RelativeUriFromPath(record.Path, linkFolder)).GetStdString();
+    AppendHtmlText(html, RelativeUriFromPath(record.Path, linkFolder).GetStdString());
     html += u"\">";
-    html += EscapeHtml(texts.Name).GetStdString();
+    AppendHtmlText(html, texts.Name.GetStdString());
     html += u"</A></td>";
   }
   addCell(record.FileName, u"&nbsp;</td>");
@@ -289,7 +339,7 @@ void FormatReportRows(bool attachment, const CStringW& linkFolder, const CInputP
   // A field ends at a NUL character, as a C string does.
   auto addField = [&](const CStringW& text, const char16_t* end) {
     size_t from = csv.size();
-    AppendQuotedCsvField(csv, text.GetStdString());
+    AppendCsvText(csv, text.GetStdString());
     size_t nul = csv.find(u'\0', from);
     if (nul != std::u16string::npos) csv.resize(nul);
     csv += end;
