@@ -1,6 +1,7 @@
 #include "portfolio/ExtractionReport.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <mutex>
 #include <string>
@@ -26,10 +27,18 @@ CExcelXLSRow HeaderRow(std::initializer_list<const char16_t*> names, const CStri
   return row;
 }
 
+// A number's decimal digits, as "%llu" and "%d" write them (two of them a
+// row, for thousands of rows).
+CStringW DecimalText(long long number) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  return CStringW(std::u16string(digits, end));
+}
+
 CStringW SizeText(uint64_t size) {
-  CStringW text;
-  text.Format(u"%llu", static_cast<unsigned long long>(size));
-  return text;
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, size).ptr;
+  return CStringW(std::u16string(digits, end));
 }
 
 // A list of files asked for and not written: named with its reason among
@@ -69,7 +78,18 @@ void AppendHtmlText(std::u16string& out, const std::u16string& text) {
     while (end < text.size() && IsPlainHtml(text[end])) ++end;
     out.append(text, i, end - i);
     i = end;
-    while (end < text.size() && !IsPlainHtml(text[end])) ++end;
+    // ASCII is written as its number ("/" as "&#47;"); the rest is
+    // EscapeHtml's to decide.
+    while (end < text.size() && text[end] < 0x80 && !IsPlainHtml(text[end])) {
+      const char16_t c = text[end++];
+      out += u"&#";
+      if (c >= 100) out += char16_t(u'0' + c / 100);
+      if (c >= 10) out += char16_t(u'0' + c / 10 % 10);
+      out += char16_t(u'0' + c % 10);
+      out += u';';
+    }
+    i = end;
+    while (end < text.size() && text[end] >= 0x80) ++end;
     if (end > i) out += EscapeHtml(CStringW(text.substr(i, end - i))).GetStdString();
     i = end;
   }
@@ -89,11 +109,7 @@ void AppendCsvText(std::u16string& out, std::u16string_view text) {
   if (quoted) out += u'"';
 }
 
-CStringW CountText(INT_PTR count) {
-  CStringW text;
-  text.Format(u"%d", static_cast<int>(count));
-  return text;
-}
+CStringW CountText(INT_PTR count) { return DecimalText(static_cast<int>(count)); }
 
 }  // namespace
 

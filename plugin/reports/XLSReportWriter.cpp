@@ -1,5 +1,6 @@
 #include "reports/XLSReportWriter.h"
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -308,7 +309,7 @@ void CXLSReportWriter::WriteXmlRow(const CExcelXLSRow& row) {
 void CXLSReportWriter::WriteDelimitedRow(const CExcelXLSRow& row) {
   std::u16string& line = m_rowText;
   line.clear();
-  const char16_t specials[] = {u'"', u'\r', u'\n', m_separator, 0};
+  const char16_t separator = m_separator;
   for (INT_PTR i = 0; i < row.GetSize(); ++i) {
     const std::u16string& value = row[i].m_value.GetStdString();
     if (i > 0) line += m_separator;
@@ -316,7 +317,9 @@ void CXLSReportWriter::WriteDelimitedRow(const CExcelXLSRow& row) {
     // a formula is kept as text by an apostrophe. A value holding a
     // quotation mark, a line break or the separator is quoted, its
     // quotation marks doubled.
-    const bool quoted = value.find_first_of(specials) != std::u16string::npos;
+    const bool quoted = std::any_of(value.begin(), value.end(), [separator](char16_t c) {
+      return c == u'"' || c == u'\r' || c == u'\n' || c == separator;
+    });
     if (quoted) line += u'"';
     if (IsSpreadsheetFormula(value)) line += u'\'';
     if (!quoted) {
