@@ -5,6 +5,7 @@
 #include <cmath>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "common/AcrobatDialog.h"
@@ -17,6 +18,8 @@
 #include "common/UniqueNames.h"
 #include "portfolio/PortfolioExtractor.h"
 #include "reports/ProcessingReport.h"
+
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -318,42 +321,42 @@ void FormatReportRows(bool attachment, const CStringW& linkFolder, const CInputP
 void FormatReportRows(bool attachment, const CStringW& linkFolder, const CInputPortfolioDescription& input,
                       const CEmbeddedFileInfo& parent, const CEmbeddedFileInfo& record, const CStringArrayW&,
                       const CRecordTexts& texts, CStringW& htmlRow, CStringW& csvRow) {
-  const char16_t* cell = attachment ? u"<td class=\"a\">" : u"<td>";
+  const std::u16string_view cell = attachment ? u"<td class=\"a\">"sv : u"<td>"sv;
   std::u16string html;
   html.reserve(512);
-  auto addCell = [&](const CStringW& text, const char16_t* end) {
+  auto addCell = [&](const CStringW& text, std::u16string_view end) {
     html += cell;
     AppendHtmlText(html, text.GetStdString());
     html += end;
   };
-  html += u"<tr>";
+  html += u"<tr>"sv;
   if (linkFolder.IsEmpty()) {
-    addCell(texts.Name, u"</td>");
+    addCell(texts.Name, u"</td>"sv);
   } else {
     html += cell;
-    html += u"<A href=\"";
+    html += u"<A href=\""sv;
     AppendHtmlText(html, RelativeUriFromPath(record.Path, linkFolder).GetStdString());
-    html += u"\">";
+    html += u"\">"sv;
     AppendHtmlText(html, texts.Name.GetStdString());
-    html += u"</A></td>";
+    html += u"</A></td>"sv;
   }
-  addCell(record.FileName, u"&nbsp;</td>");
-  addCell(record.Description, u"</td>");
-  addCell(texts.Created, u"</td>");
-  addCell(texts.Modified, u"</td>");
+  addCell(record.FileName, u"&nbsp;</td>"sv);
+  addCell(record.Description, u"</td>"sv);
+  addCell(texts.Created, u"</td>"sv);
+  addCell(texts.Modified, u"</td>"sv);
   html += cell;
   html += texts.Size.GetStdString();
-  html += u"</td>";
-  addCell(texts.Md5, u"</td>");
+  html += u"</td>"sv;
+  addCell(texts.Md5, u"</td>"sv);
   html += cell;
   html += texts.Count.GetStdString();
-  html += u"</td></tr>\n";
+  html += u"</td></tr>\n"sv;
   htmlRow = CStringW(std::move(html));
 
   std::u16string csv;
   csv.reserve(256);
   // A field ends at a NUL character, as a C string does.
-  auto addField = [&](const CStringW& text, const char16_t* end) {
+  auto addField = [&](const CStringW& text, std::u16string_view end) {
     size_t from = csv.size();
     AppendCsvText(csv, text.GetStdString());
     size_t nul = csv.find(u'\0', from);
@@ -362,13 +365,13 @@ void FormatReportRows(bool attachment, const CStringW& linkFolder, const CInputP
   };
   for (const CStringW* text :
        {&input.FilePath, &texts.Name, &record.FileName, &record.Description, &texts.Created, &texts.Modified})
-    addField(*text, u",");
+    addField(*text, u","sv);
   csv += texts.Size.GetStdString();
   csv += u',';
-  addField(texts.Md5, u",");
+  addField(texts.Md5, u","sv);
   csv += texts.Count.GetStdString();
   csv += u',';
-  addField(attachment ? parent.Path : CStringW(), u"\n");
+  addField(attachment ? parent.Path : CStringW(), u"\n"sv);
   csvRow = CStringW(std::move(csv));
 }
 

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/Filename.h"
 #include "common/StringUtils.h"
+
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -286,23 +289,23 @@ void CXLSReportWriter::WriteXmlRow(const CExcelXLSRow& row) {
   // The row is made in one text and written at once: the same lines, ended
   // as WriteLine ends them.
   std::u16string& text = m_rowText;
-  text.assign(u"<ss:Row>\r\n");
+  text.assign(u"<ss:Row>\r\n"sv);
   for (INT_PTR i = 0; i < row.GetSize(); ++i) {
     const CExcelXLSField& cell = row[i];
     CStringW link = LinkFor(cell, i);
     if (!link.IsEmpty()) {
-      text += u"<ss:Cell ss:StyleID=\"s62\" ss:HRef=\"";
+      text += u"<ss:Cell ss:StyleID=\"s62\" ss:HRef=\""sv;
       AppendXmlText(text, link.GetStdString());
-      text += u"\"><ss:Data ss:Type=\"";
+      text += u"\"><ss:Data ss:Type=\""sv;
     } else {
-      text += u"<ss:Cell><ss:Data ss:Type=\"";
+      text += u"<ss:Cell><ss:Data ss:Type=\""sv;
     }
     AppendXmlText(text, cell.m_type.GetStdString());
-    text += u"\">";
+    text += u"\">"sv;
     AppendXmlText(text, cell.m_value.GetStdString());
-    text += u"</ss:Data></ss:Cell>\r\n";
+    text += u"</ss:Data></ss:Cell>\r\n"sv;
   }
-  text += u"</ss:Row>\r\n";
+  text += u"</ss:Row>\r\n"sv;
   m_text.Write(text.c_str());
 }
 
