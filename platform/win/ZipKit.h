@@ -121,6 +121,10 @@ class CkZip {
   std::vector<Renaming> m_renamings;
   std::vector<Written> m_written;
   std::vector<char> m_buffer;  // one block, made once for all entries
+  // Files made in the target folder get an output's mode as they are made
+  // (the umask takes none of its bits, no default ACL there): no entry's
+  // mode needs setting again.
+  bool m_madeWithOutputMode = false;
   // Open folders by their path below the base: archives list a folder's
   // entries together or in turns, and each would otherwise walk and open
   // its folders anew.
