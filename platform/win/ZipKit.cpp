@@ -1,14 +1,17 @@
 #include "win/ZipKit.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 #include "win/FsPath.h"
@@ -431,6 +434,61 @@ std::string CkZip::SafeEntryPath(const std::string& name, std::string& reason, b
   return out;
 }
 
+namespace {
+
+// The process's umask, read without changing it (umask(2) sets it, which
+// another thread making a file meanwhile would see); -1 when unknown.
+int CurrentUmask() {
+  FILE* status = std::fopen("/proc/self/status", "re");
+  if (!status) return -1;
+  int mask = -1;
+  char line[256];
+  while (std::fgets(line, sizeof line, status)) {
+    unsigned value = 0;
+    if (std::sscanf(line, "Umask: %o", &value) == 1) {
+      mask = static_cast<int>(value & 0777);
+      break;
+    }
+  }
+  std::fclose(status);
+  return mask;
+}
+
+// Whether the folder holds nothing yet.
+bool IsEmptyFolder(int dirFd) {
+  const int fd = dup(dirFd);
+  if (fd < 0) return false;
+  DIR* dir = fdopendir(fd);
+  if (!dir) {
+    close(fd);
+    return false;
+  }
+  bool empty = true;
+  while (const dirent* entry = readdir(dir)) {
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+      empty = false;
+      break;
+    }
+  }
+  closedir(dir);
+  return empty;
+}
+
+// Whether every file unpacked into the folder, made with an output's mode,
+// has that mode: the umask takes none of its bits, and no default ACL
+// decides it instead, neither the folder's nor (the folder being empty,
+// every folder below it is made here and inherits from it) one below.
+bool MakesOutputMode(int dirFd) {
+  const int mask = CurrentUmask();
+  if (mask < 0 || (static_cast<unsigned>(mask) & kOutputFileMode) != 0) return false;
+  errno = 0;
+  if (fgetxattr(dirFd, "system.posix_acl_default", nullptr, 0) >= 0) return false;
+  if (errno != ENODATA && errno != ENOTSUP) return false;
+  return IsEmptyFolder(dirFd);
+}
+
+}  // namespace
+
 int CkZip::Unzip(const char* folder) {
   if (!m_zip) {
     m_error = "No archive is open";
@@ -449,6 +507,7 @@ int CkZip::Unzip(const char* folder) {
     return -1;
   }
   m_folderRoom = OpenFolderRoom();
+  m_madeWithOutputMode = MakesOutputMode(dirFd);
   int written = 0;
   bool ok = true;
   int64_t count = Zip()->zip_get_num_entries(m_zip, 0);
@@ -565,8 +624,8 @@ bool CkZip::UnzipEntry(int dirFd, int64_t index, const std::string& folder, int&
     return true;
   }
   // Every file unpacked is a new output, and has an output's mode whatever
-  // the umask took from it.
-  fchmod(out, kOutputFileMode);
+  // the umask took from it (it took nothing when made so).
+  if (!m_madeWithOutputMode) fchmod(out, kOutputFileMode);
   MD5Digest digest;
   uint64_t stored = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
   if (m_archiveBytes && (stored == 0 || stored > m_archiveBytes)) stored = m_archiveBytes;

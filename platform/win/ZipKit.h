@@ -73,8 +73,12 @@ class CkZip {
   std::function<bool(const std::string& path, uint64_t soFar, uint64_t block, uint64_t stored)> OnBytes;
 
   // Archives up to this many bytes are read into memory once when opened
-  // and unpacked from there; larger ones are read through the file.
-  uint64_t MemoryBytes = 64ull * 1024 * 1024;
+  // and unpacked from there; larger ones are read through the file. An
+  // archive of thousands of small entries is small and gains most from
+  // being read once; one of larger entries gains little (their data is
+  // read in large blocks either way) and would hold all of itself in the
+  // process's memory while it is unpacked.
+  uint64_t MemoryBytes = 8ull * 1024 * 1024;
 
   // For each entry of the archive's central directory, in its order: true
   // when the entry's local header and data overlap those of an entry
@@ -117,6 +121,10 @@ class CkZip {
   std::vector<Renaming> m_renamings;
   std::vector<Written> m_written;
   std::vector<char> m_buffer;  // one block, made once for all entries
+  // Files made in the target folder get an output's mode as they are made
+  // (the umask takes none of its bits, no default ACL there): no entry's
+  // mode needs setting again.
+  bool m_madeWithOutputMode = false;
   // Open folders by their path below the base: archives list a folder's
   // entries together or in turns, and each would otherwise walk and open
   // its folders anew.

@@ -69,6 +69,13 @@ bool CreateFoldersAbove(const std::string& file) {
   return win::MakeFolders(file.substr(0, slash));
 }
 
+template <class Char>
+bool IsPrintableAscii(std::basic_string_view<Char> text) {
+  for (Char c : text)
+    if (c < 0x20 || c > 0x7E) return false;
+  return true;
+}
+
 // A record as its line shows it: the tabs it starts with are its
 // indentation; in the rest (names of files, texts of documents) every
 // control character and byte that is not UTF-8 is escaped, so that one
@@ -77,15 +84,24 @@ template <class Char>
 std::basic_string<Char> Shown(std::basic_string_view<Char> text) {
   size_t tabs = text.find_first_not_of(Char('\t'));
   if (tabs == text.npos) return std::basic_string<Char>(text);
+  // Printable ASCII is shown as it is (an archive's entries log a line
+  // each, nearly always of it).
+  if (IsPrintableAscii(text.substr(tabs))) return std::basic_string<Char>(text);
   return std::basic_string<Char>(text.substr(0, tabs)) + win::unicode::EscapeLineText(text.substr(tabs));
 }
 
 // The one place a record becomes the log file's bytes, which are UTF-8:
 // its text, escaped already, then any bytes (escaped as bytes) after it.
 void WriteNumberedLine(const std::u16string& shown, const std::string& shownBytes = std::string()) {
-  CString line;
-  line.Format("%d: %s%s\r\n", State().lineNumber, ToNarrow(CStringW(shown)).GetString(), shownBytes.c_str());
-  WriteAll(line.GetStdString());
+  // "N: " and the text, its bytes, the line's end. Escaped, neither holds
+  // a NUL that would cut it short.
+  std::string line = std::to_string(State().lineNumber);
+  line += ": ";
+  if (IsPrintableAscii(std::u16string_view(shown))) line.append(shown.begin(), shown.end());
+  else line += ToNarrow(CStringW(shown)).GetStdString();
+  line += shownBytes;
+  line += "\r\n";
+  WriteAll(line);
   ++State().lineNumber;
 }
 

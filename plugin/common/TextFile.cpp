@@ -3,7 +3,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -356,6 +360,24 @@ bool ReadTextFile(const char16_t* path, CStringW& text, int encodingChoice) {
 
 // ---------------------------------------------------------------- writer
 
+namespace {
+
+// Units known to be ASCII (1 to 0x7F), each written as its byte; sixteen
+// at a time where the processor packs them.
+void NarrowAscii(BYTE* out, const char16_t* in, size_t count) {
+  size_t k = 0;
+#if defined(__SSE2__)
+  for (; k + 16 <= count; k += 16) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k + 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(low, high));
+  }
+#endif
+  for (; k < count; ++k) out[k] = static_cast<BYTE>(in[k]);
+}
+
+}  // namespace
+
 CTextFileWrite::CTextFileWrite() = default;
 
 CTextFileWrite::CTextFileWrite(const char16_t* path, int encoding, Mode mode) { Open(path, encoding, mode); }
@@ -521,15 +543,18 @@ void CTextFileWrite::Write(const char16_t* text) {
       continue;
     }
     if (*p < 0x80) {
-      // ASCII is its own UTF-8: one byte per unit, copied into the buffer
-      // as it is read (reports write most of their bytes this way).
-      while (*p && *p < 0x80) {
+      // ASCII is its own UTF-8: one byte per unit (reports write most of
+      // their bytes this way). The run is measured first, one test a unit
+      // (1 to 0x7F), then narrowed into the buffer a block at a time.
+      const char16_t* runEnd = p;
+      while (static_cast<char16_t>(*runEnd - 1) < 0x7F) ++runEnd;
+      while (p < runEnd) {
         if (m_bufferPos + 1 >= BUFFER_SIZE) Flush();
-        BYTE* const start = m_buffer + (m_bufferPos + 1);  // m_bufferPos is -1 when empty
-        BYTE* const end = m_buffer + BUFFER_SIZE;
-        BYTE* out = start;
-        while (out < end && *p && *p < 0x80) *out++ = static_cast<BYTE>(*p++);
-        m_bufferPos += static_cast<int>(out - start);
+        const size_t room = static_cast<size_t>(BUFFER_SIZE - (m_bufferPos + 1));
+        const size_t count = std::min(room, static_cast<size_t>(runEnd - p));
+        NarrowAscii(m_buffer + (m_bufferPos + 1), p, count);  // m_bufferPos is -1 when empty
+        p += count;
+        m_bufferPos += static_cast<int>(count);
       }
       continue;
     }

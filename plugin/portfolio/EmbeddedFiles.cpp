@@ -9,8 +9,8 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "common/DateTime.h"
 #include "common/FileOps.h"
@@ -45,14 +45,15 @@ CosObj DictGet(CosObj dict, const char* key) {
 template <class Reader>
 uint64_t ReadDecoded(CosObj stream, Reader&& reader) {
   HostStm stm(CosStreamOpenStm(stream, cosOpenFiltered));
-  std::vector<char> block(kBlock);
+  // Not cleared first: the reader sees only what the stream filled.
+  const auto block = std::make_unique_for_overwrite<char[]>(kBlock);
   uint64_t total = 0;
   for (;;) {
-    ASTArraySize got = ASStmRead(block.data(), 1, static_cast<ASTArraySize>(block.size()), stm.get());
+    ASTArraySize got = ASStmRead(block.get(), 1, static_cast<ASTArraySize>(kBlock), stm.get());
     if (got <= 0) break;
-    if (!reader(block.data(), static_cast<size_t>(got), total)) break;
+    if (!reader(block.get(), static_cast<size_t>(got), total)) break;
     total += static_cast<uint64_t>(got);
-    if (static_cast<size_t>(got) < block.size()) break;
+    if (static_cast<size_t>(got) < kBlock) break;
   }
   return total;
 }
@@ -227,9 +228,17 @@ namespace {
 
 // The digests of one listing, one per stream object: a document naming
 // one stream from thousands of places costs one decoding, not thousands.
+// A listing made only to learn which objects to extract makes none: each
+// file's digest is taken as it is written.
 class StreamDigests {
  public:
+  explicit StreamDigests(bool wanted = true) : m_wanted(wanted) {}
+
   void Get(CosObj stream, CStringW& md5) {
+    if (!m_wanted) {
+      md5.Empty();
+      return;
+    }
     if (CosObjGetType(stream) != CosStream || !CosObjIsIndirect(stream)) {
       GetEmbeddedStreamMD5(stream, md5);
       return;
@@ -247,6 +256,7 @@ class StreamDigests {
  private:
   using Key = std::pair<CosID, CosGeneration>;
   std::map<Key, CStringW> m_made;
+  bool m_wanted;
 };
 
 void StreamDigest(CosObj stream, CStringW& md5, StreamDigests* digests) {
@@ -411,11 +421,15 @@ bool GetDocumentIdText(CAcrobatDoc& doc, CStringW& id) {
   return true;
 }
 
-bool CollectEmbeddedFiles(CAcrobatDoc& doc, CEmbeddedFileList& out) {
+namespace {
+
+// The files the document carries, in its name tree and its pages'
+// annotations, with their digests or without.
+bool ListEmbeddedFiles(CAcrobatDoc& doc, CEmbeddedFileList& out, bool digests) {
   out.RemoveAll();
   if (!doc.GetPDDoc()) return false;
   CEmbeddedFileList found;
-  Listing listing{&found, {}, false};
+  Listing listing{&found, StreamDigests(digests), false};
   bool ok = true;
   DURING
     PDNameTree tree = PDDocGetNameTree(doc.GetPDDoc(), ASAtomFromString("EmbeddedFiles"));
@@ -447,6 +461,21 @@ bool CollectEmbeddedFiles(CAcrobatDoc& doc, CEmbeddedFileList& out) {
   out.Append(found);
   return ok;
 }
+
+// The object numbers of the files the document carries, listed as
+// CollectEmbeddedFiles lists them (what it leaves out is left out here)
+// but without decoding a stream: the extraction that follows digests each
+// file as it writes it.
+bool ListEmbeddedFileNumbers(CAcrobatDoc& doc, CDWordArray& numbers) {
+  CEmbeddedFileList all;
+  const bool ok = ListEmbeddedFiles(doc, all, false);
+  for (INT_PTR i = 0; i < all.GetSize(); ++i) numbers.Add(static_cast<DWORD>(all[i].ObjectNumber));
+  return ok;
+}
+
+}  // namespace
+
+bool CollectEmbeddedFiles(CAcrobatDoc& doc, CEmbeddedFileList& out) { return ListEmbeddedFiles(doc, out, true); }
 
 bool SaveEmbeddedFile(CosObj stream, CosObj nameObj, const CStringW& folder, bool makeUnique,
                       const CStringW& description, CEmbeddedFileInfo& record, bool nested, CExtractionLimits& limits) {
@@ -497,8 +526,8 @@ bool SaveEmbeddedFile(CosObj stream, CosObj nameObj, const CStringW& folder, boo
           } else {
             // At the depth limit what lies inside is not written; it is
             // only told that something was left there.
-            CEmbeddedFileList inside;
-            CollectEmbeddedFiles(inner, inside);
+            CDWordArray inside;
+            ListEmbeddedFileNumbers(inner, inside);
             if (inside.GetSize() > 0) limits.Record(path, CExtractionLimits::DepthLimit);
           }
         }
@@ -584,11 +613,7 @@ bool ExtractAttachments(CAcrobatDoc& doc, const CStringW& folder, bool nested, c
   DURING
     CDWordArray numbers;
     numbers.Copy(objectNumbers);
-    if (numbers.IsEmpty()) {
-      CEmbeddedFileList all;
-      CollectEmbeddedFiles(doc, all);
-      for (INT_PTR i = 0; i < all.GetSize(); ++i) numbers.Add(static_cast<DWORD>(all[i].ObjectNumber));
-    }
+    if (numbers.IsEmpty()) ListEmbeddedFileNumbers(doc, numbers);
     ProgressMonitor monitor = doc.GetProgressMonitor();
     if (monitor && monitor->setDuration)
       monitor->setDuration(static_cast<ASInt32>(numbers.GetSize()), doc.GetProgressClientData());
@@ -612,10 +637,8 @@ bool ExtractAttachments(CAcrobatDoc& doc, const CStringW& folder, bool nested, c
 
 bool ExtractAllAttachments(CAcrobatDoc& doc, const CStringW& folder, bool nested, CEmbeddedFileList& out,
                            CExtractionLimits* limits) {
-  CEmbeddedFileList all;
-  CollectEmbeddedFiles(doc, all);
   CDWordArray numbers;
-  for (INT_PTR i = 0; i < all.GetSize(); ++i) numbers.Add(static_cast<DWORD>(all[i].ObjectNumber));
+  ListEmbeddedFileNumbers(doc, numbers);
   // Entries without a file (number 0) find nothing and add nothing.
   if (numbers.IsEmpty()) {
     out.RemoveAll();

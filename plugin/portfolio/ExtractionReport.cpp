@@ -1,9 +1,11 @@
 #include "portfolio/ExtractionReport.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "common/AcrobatDialog.h"
@@ -17,6 +19,8 @@
 #include "portfolio/PortfolioExtractor.h"
 #include "reports/ProcessingReport.h"
 
+using namespace std::string_view_literals;
+
 namespace {
 
 CExcelXLSRow HeaderRow(std::initializer_list<const char16_t*> names, const CStringArrayW& extra) {
@@ -26,10 +30,18 @@ CExcelXLSRow HeaderRow(std::initializer_list<const char16_t*> names, const CStri
   return row;
 }
 
+// A number's decimal digits, as "%llu" and "%d" write them (two of them a
+// row, for thousands of rows).
+CStringW DecimalText(long long number) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  return CStringW(std::u16string(digits, end));
+}
+
 CStringW SizeText(uint64_t size) {
-  CStringW text;
-  text.Format(u"%llu", static_cast<unsigned long long>(size));
-  return text;
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, size).ptr;
+  return CStringW(std::u16string(digits, end));
 }
 
 // A list of files asked for and not written: named with its reason among
@@ -39,11 +51,68 @@ bool ListingNotWritten(CPortfolioExtractor& extractor, const CStringW& path, con
   return false;
 }
 
-CStringW CountText(INT_PTR count) {
-  CStringW text;
-  text.Format(u"%d", static_cast<int>(count));
-  return text;
+// ASCII letters and digits and the characters EscapeHtml keeps.
+bool IsPlainHtml(char16_t c) {
+  if ((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')) return true;
+  switch (c) {
+    case u'?':
+    case u',':
+    case u'!':
+    case u'+':
+    case u'-':
+    case u'[':
+    case u']':
+    case u'.':
+    case u' ':
+    case u'(':
+    case u')':
+    case u':': return true;
+    default: return false;
+  }
 }
+
+// The text as EscapeHtml gives it, its plain runs copied whole: the rows
+// of an archive of thousands of files are nearly all plain, and EscapeHtml
+// takes each other character on its own (or a surrogate pair, never plain,
+// whole), so it is given only those.
+void AppendHtmlText(std::u16string& out, const std::u16string& text) {
+  for (size_t i = 0; i < text.size();) {
+    size_t end = i;
+    while (end < text.size() && IsPlainHtml(text[end])) ++end;
+    out.append(text, i, end - i);
+    i = end;
+    // ASCII is written as its number ("/" as "&#47;"); the rest is
+    // EscapeHtml's to decide.
+    while (end < text.size() && text[end] < 0x80 && !IsPlainHtml(text[end])) {
+      const char16_t c = text[end++];
+      out += u"&#";
+      if (c >= 100) out += char16_t(u'0' + c / 100);
+      if (c >= 10) out += char16_t(u'0' + c / 10 % 10);
+      out += char16_t(u'0' + c % 10);
+      out += u';';
+    }
+    i = end;
+    while (end < text.size() && text[end] >= 0x80) ++end;
+    if (end > i) out += EscapeHtml(CStringW(text.substr(i, end - i))).GetStdString();
+    i = end;
+  }
+}
+
+// The field as AppendQuotedCsvField writes it; a text without line breaks
+// or quotation marks (nearly every one) is copied whole.
+void AppendCsvText(std::u16string& out, std::u16string_view text) {
+  if (text.find_first_of(u"\r\n\"") != std::u16string_view::npos) {
+    AppendQuotedCsvField(out, text);
+    return;
+  }
+  const bool quoted = text.find(u',') != std::u16string_view::npos;
+  if (quoted) out += u'"';
+  if (IsSpreadsheetFormula(text)) out += u'\'';
+  out += text;
+  if (quoted) out += u'"';
+}
+
+CStringW CountText(INT_PTR count) { return DecimalText(static_cast<int>(count)); }
 
 }  // namespace
 
@@ -252,57 +321,57 @@ void FormatReportRows(bool attachment, const CStringW& linkFolder, const CInputP
 void FormatReportRows(bool attachment, const CStringW& linkFolder, const CInputPortfolioDescription& input,
                       const CEmbeddedFileInfo& parent, const CEmbeddedFileInfo& record, const CStringArrayW&,
                       const CRecordTexts& texts, CStringW& htmlRow, CStringW& csvRow) {
-  const char16_t* cell = attachment ? u"<td class=\"a\">" : u"<td>";
+  const std::u16string_view cell = attachment ? u"<td class=\"a\">"sv : u"<td>"sv;
   std::u16string html;
   html.reserve(512);
-  auto addCell = [&](const CStringW& text, const char16_t* end) {
+  auto addCell = [&](const CStringW& text, std::u16string_view end) {
     html += cell;
-    html += EscapeHtml(text).GetStdString();
+    AppendHtmlText(html, text.GetStdString());
     html += end;
   };
-  html += u"<tr>";
+  html += u"<tr>"sv;
   if (linkFolder.IsEmpty()) {
-    addCell(texts.Name, u"</td>");
+    addCell(texts.Name, u"</td>"sv);
   } else {
     html += cell;
-    html += u"<A href=\"";
-    html += EscapeHtml(RelativeUriFromPath(record.Path, linkFolder)).GetStdString();
-    html += u"\">";
-    html += EscapeHtml(texts.Name).GetStdString();
-    html += u"</A></td>";
+    html += u"<A href=\""sv;
+    AppendHtmlText(html, RelativeUriFromPath(record.Path, linkFolder).GetStdString());
+    html += u"\">"sv;
+    AppendHtmlText(html, texts.Name.GetStdString());
+    html += u"</A></td>"sv;
   }
-  addCell(record.FileName, u"&nbsp;</td>");
-  addCell(record.Description, u"</td>");
-  addCell(texts.Created, u"</td>");
-  addCell(texts.Modified, u"</td>");
+  addCell(record.FileName, u"&nbsp;</td>"sv);
+  addCell(record.Description, u"</td>"sv);
+  addCell(texts.Created, u"</td>"sv);
+  addCell(texts.Modified, u"</td>"sv);
   html += cell;
   html += texts.Size.GetStdString();
-  html += u"</td>";
-  addCell(texts.Md5, u"</td>");
+  html += u"</td>"sv;
+  addCell(texts.Md5, u"</td>"sv);
   html += cell;
   html += texts.Count.GetStdString();
-  html += u"</td></tr>\n";
+  html += u"</td></tr>\n"sv;
   htmlRow = CStringW(std::move(html));
 
   std::u16string csv;
   csv.reserve(256);
   // A field ends at a NUL character, as a C string does.
-  auto addField = [&](const CStringW& text, const char16_t* end) {
+  auto addField = [&](const CStringW& text, std::u16string_view end) {
     size_t from = csv.size();
-    AppendQuotedCsvField(csv, text.GetStdString());
+    AppendCsvText(csv, text.GetStdString());
     size_t nul = csv.find(u'\0', from);
     if (nul != std::u16string::npos) csv.resize(nul);
     csv += end;
   };
   for (const CStringW* text :
        {&input.FilePath, &texts.Name, &record.FileName, &record.Description, &texts.Created, &texts.Modified})
-    addField(*text, u",");
+    addField(*text, u","sv);
   csv += texts.Size.GetStdString();
   csv += u',';
-  addField(texts.Md5, u",");
+  addField(texts.Md5, u","sv);
   csv += texts.Count.GetStdString();
   csv += u',';
-  addField(attachment ? parent.Path : CStringW(), u"\n");
+  addField(attachment ? parent.Path : CStringW(), u"\n"sv);
   csvRow = CStringW(std::move(csv));
 }
 

@@ -1,5 +1,8 @@
 #include "reports/ProcessingReport.h"
 
+#include <string>
+#include <utility>
+
 #include "common/Filename.h"
 #include "common/Run.h"
 #include "common/SystemUtils.h"
@@ -29,7 +32,8 @@ namespace {
 // escaped as one.
 CStringW EscapeUriPath(const std::string& fs) {
   static const char hex[] = "0123456789ABCDEF";
-  CStringW out;
+  std::u16string out;
+  out.reserve(fs.size());
   for (unsigned char c : fs) {
     bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
                       c == '.' || c == '_' || c == '~' || c == '/';
@@ -41,7 +45,7 @@ CStringW EscapeUriPath(const std::string& fs) {
       out += char16_t(hex[c & 0xF]);
     }
   }
-  return out;
+  return CStringW(std::move(out));
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 #include "reports/XLSReportWriter.h"
 
+#include <algorithm>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/Filename.h"
 #include "common/StringUtils.h"
+
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -22,6 +26,63 @@ std::vector<std::u16string> PathComponents(const CStringW& path) {
   }
   if (!part.empty()) parts.push_back(std::move(part));
   return parts;
+}
+
+// Printable ASCII that XML keeps as it is: no markup, no quote.
+bool IsPlainXml(char16_t c) {
+  return c >= 0x20 && c < 0x7F && c != u'&' && c != u'<' && c != u'>' && c != u'"' && c != u'\'';
+}
+
+// The text escaped as AppendEscapedXml escapes it, its plain runs copied
+// whole: nearly every character of a listing of thousands of rows is plain,
+// and each of the others goes through AppendEscapedXml with its neighbours
+// (a surrogate pair is never plain, so never cut in two).
+void AppendXmlText(std::u16string& out, std::u16string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    size_t end = i;
+    while (end < text.size() && IsPlainXml(text[end])) ++end;
+    out.append(text.data() + i, end - i);
+    i = end;
+    while (end < text.size() && !IsPlainXml(text[end])) ++end;
+    if (end > i) AppendEscapedXml(out, text.substr(i, end - i));
+    i = end;
+  }
+}
+
+// What the path expression's second form asks of a text that starts with
+// "/": one or more "/" each followed by a name of characters other than
+// <>:"/\|?*, then "." and a word character. Answered for plain one-line
+// texts of a sensible length only (see MatchesPathPattern); false when the
+// text is not of that kind.
+bool IsPlainPathText(std::u16string_view text) {
+  if (text.empty() || text[0] != u'/' || text.size() > 512) return false;
+  // Nothing that could end a line (where the expression's start would
+  // match again) and no half of a character.
+  for (char16_t c : text)
+    if (c < 0x20 || c == 0x85 || c == 0x2028 || c == 0x2029 || (c >= 0xD800 && c <= 0xDFFF)) return false;
+  return true;
+}
+
+bool IsAsciiWord(char16_t c) {
+  return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
+}
+
+bool MatchesPlainPath(std::u16string_view text) {
+  bool named = false;  // the name after the last "/" has a character
+  for (size_t i = 1; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c == u'/') {
+      // An empty name ends every match that would reach past it.
+      if (!named) return false;
+      named = false;
+      continue;
+    }
+    if (c == u'<' || c == u'>' || c == u':' || c == u'"' || c == u'\\' || c == u'|' || c == u'?' || c == u'*')
+      return false;
+    if (c == u'.' && named && i + 1 < text.size() && IsAsciiWord(text[i + 1])) return true;
+    named = true;
+  }
+  return false;
 }
 
 void CopyColumns(CExcelXLSRow& to, const CExcelXLSRow& from) {
@@ -71,13 +132,24 @@ CStringW GetRelativePath(const CStringW& target, const CStringW& baseFolder) {
   return RelativeToParts(target, PathComponents(baseFolder));
 }
 
+bool MatchesPathPattern(const CRegularExpression& expression, const CStringW& text) {
+  // A path that starts with "/" on one line is answered here: the
+  // expression's start matches only there, and only its second form can.
+  // Anything else (several lines, halves of characters the expression
+  // would refuse as UTF-8, a drive letter, a text long enough to meet its
+  // limits) is the expression's to answer.
+  const std::u16string_view view(text.GetString());
+  if (IsPlainPathText(view)) return MatchesPlainPath(view);
+  return expression.MatchW(text, 0);
+}
+
 CXLSReportWriter::~CXLSReportWriter() { Close(); }
 
 BOOL CXLSReportWriter::Open(const CStringW& path, const CExcelXLSRow& header, int format) {
   Close();
   // Paths are Windows paths with a drive letter or absolute "/" paths.
   if (!m_urlExpression.CompileNoCaseW(u"^(http\\:|www\\.|https\\:|ftp\\:)") ||
-      !m_pathExpression.CompileNoCaseW(u"^([A-Z]\\:(\\\\[^<>:\"/\\|?*]+)+|(/[^<>:\"/\\\\|?*]+)+)\\.\\w{1,8}"))
+      !m_pathExpression.CompileNoCaseW(kPathPattern))
     return FALSE;
   m_path = path;
   m_rowCount = 0;
@@ -207,7 +279,7 @@ CStringW CXLSReportWriter::FindLink(const CStringW& value) const {
     char16_t c = text.IsEmpty() ? u'\0' : text[0];
     return c == u'h' || c == u'H' || c == u'w' || c == u'W' || c == u'f' || c == u'F';
   };
-  if (startsLikePath(trimmed) && m_pathExpression.MatchW(trimmed, 0))
+  if (startsLikePath(trimmed) && MatchesPathPattern(m_pathExpression, trimmed))
     link = m_relativeLinks ? RelativeToParts(trimmed, m_baseParts) : value;
   if (link.IsEmpty() && startsLikeAddress(value) && m_urlExpression.MatchW(value, 0)) link = value;
   return link;
@@ -217,30 +289,30 @@ void CXLSReportWriter::WriteXmlRow(const CExcelXLSRow& row) {
   // The row is made in one text and written at once: the same lines, ended
   // as WriteLine ends them.
   std::u16string& text = m_rowText;
-  text.assign(u"<ss:Row>\r\n");
+  text.assign(u"<ss:Row>\r\n"sv);
   for (INT_PTR i = 0; i < row.GetSize(); ++i) {
     const CExcelXLSField& cell = row[i];
     CStringW link = LinkFor(cell, i);
     if (!link.IsEmpty()) {
-      text += u"<ss:Cell ss:StyleID=\"s62\" ss:HRef=\"";
-      AppendEscapedXml(text, link.GetStdString());
-      text += u"\"><ss:Data ss:Type=\"";
+      text += u"<ss:Cell ss:StyleID=\"s62\" ss:HRef=\""sv;
+      AppendXmlText(text, link.GetStdString());
+      text += u"\"><ss:Data ss:Type=\""sv;
     } else {
-      text += u"<ss:Cell><ss:Data ss:Type=\"";
+      text += u"<ss:Cell><ss:Data ss:Type=\""sv;
     }
-    AppendEscapedXml(text, cell.m_type.GetStdString());
-    text += u"\">";
-    AppendEscapedXml(text, cell.m_value.GetStdString());
-    text += u"</ss:Data></ss:Cell>\r\n";
+    AppendXmlText(text, cell.m_type.GetStdString());
+    text += u"\">"sv;
+    AppendXmlText(text, cell.m_value.GetStdString());
+    text += u"</ss:Data></ss:Cell>\r\n"sv;
   }
-  text += u"</ss:Row>\r\n";
+  text += u"</ss:Row>\r\n"sv;
   m_text.Write(text.c_str());
 }
 
 void CXLSReportWriter::WriteDelimitedRow(const CExcelXLSRow& row) {
   std::u16string& line = m_rowText;
   line.clear();
-  const char16_t specials[] = {u'"', u'\r', u'\n', m_separator, 0};
+  const char16_t separator = m_separator;
   for (INT_PTR i = 0; i < row.GetSize(); ++i) {
     const std::u16string& value = row[i].m_value.GetStdString();
     if (i > 0) line += m_separator;
@@ -248,12 +320,18 @@ void CXLSReportWriter::WriteDelimitedRow(const CExcelXLSRow& row) {
     // a formula is kept as text by an apostrophe. A value holding a
     // quotation mark, a line break or the separator is quoted, its
     // quotation marks doubled.
-    const bool quoted = value.find_first_of(specials) != std::u16string::npos;
+    const bool quoted = std::any_of(value.begin(), value.end(), [separator](char16_t c) {
+      return c == u'"' || c == u'\r' || c == u'\n' || c == separator;
+    });
     if (quoted) line += u'"';
     if (IsSpreadsheetFormula(value)) line += u'\'';
-    for (char16_t c : value) {
-      if (c == u'"') line += u'"';
-      line += c;
+    if (!quoted) {
+      line += value;  // no quotation mark to double
+    } else {
+      for (char16_t c : value) {
+        if (c == u'"') line += u'"';
+        line += c;
+      }
     }
     if (quoted) line += u'"';
   }

@@ -34,6 +34,16 @@ typedef CArray<CExcelXLSField, const CExcelXLSField&> CExcelXLSRow;
 // then the target's further components, joined by "/".
 CStringW GetRelativePath(const CStringW& target, const CStringW& baseFolder);
 
+// The expression a listing's cells are matched against to be linked as
+// paths: a Windows path with a drive letter or an absolute "/" path, with
+// an extension. Compiled without regard to case.
+inline constexpr const char16_t* kPathPattern = u"^([A-Z]\\:(\\\\[^<>:\"/\\|?*]+)+|(/[^<>:\"/\\\\|?*]+)+)\\.\\w{1,8}";
+
+// Whether the text matches the path expression (compiled from kPathPattern
+// without regard to case), as its MatchW answers; most paths are answered
+// without running it.
+bool MatchesPathPattern(const CRegularExpression& expression, const CStringW& text);
+
 class CXLSReportWriter {
  public:
   enum { FormatXml = 0, FormatCsv = 1, FormatTab = 2, FormatJson = 3, FormatHtml = 4 };

@@ -289,6 +289,48 @@ TEST(RelativePathTest, Cases) {
   EXPECT_EQ(GetRelativePath(CStringW(deep + u"/a.pdf"), CStringW(deep)), CStringW(u"a.pdf"));
 }
 
+// Paths are matched without running the path expression where that gives
+// its answer: the two must agree on every text, the odd ones first, then
+// every short text of characters the expression treats apart.
+TEST(PathPatternTest, AnswersAsTheExpressionDoes) {
+  CRegularExpression expression;
+  ASSERT_TRUE(expression.CompileNoCaseW(kPathPattern));
+  std::vector<std::u16string> texts = {
+      u"/a.b",         u"/a.",
+      u"/.b",          u"//a.b",
+      u"/a//b.c",      u"/a/.b",
+      u"/a/b.c/",      u"/a b/c d.x1",
+      u"/a/b.\u00e9",  u"/r\u00e9p/\u00fc.pdf",
+      u"/x/y.pdf<",    u"/x<y.pdf",
+      u"/x:y.pdf",     u"/x\\y.pdf",
+      u"/a.b\nc",      u"/a\n/b.c",
+      u"/a\u2028/b.c", u"/\U0001F600.txt",
+      u"/a\xd800.txt", u"C:\\a\\b.txt",
+      u"c:\\a.b",      u"/a/b.tar.gz",
+      u"/_._",         u"/a.b*",
+      u"/a|b.c",       u"/a?.b",
+      u"/\"a\".b",
+  };
+  std::u16string longPath;
+  for (int i = 0; i < 300; ++i) longPath += u"/a";
+  texts.push_back(longPath + u".txt");
+  texts.push_back(longPath + u"//x.txt");
+  // Every text of up to five characters from these, starting with "/".
+  const std::u16string alphabet = u"/a.Z_1 <:\\\u00e9";
+  std::vector<std::u16string> level = {u"/"};
+  for (int length = 2; length <= 5; ++length) {
+    std::vector<std::u16string> next;
+    for (const auto& text : level)
+      for (char16_t c : alphabet) next.push_back(text + c);
+    texts.insert(texts.end(), next.begin(), next.end());
+    level = std::move(next);
+  }
+  for (const auto& text : texts) {
+    const CStringW value(text);
+    ASSERT_EQ(MatchesPathPattern(expression, value), expression.MatchW(value, 0)) << ToUtf8(text.c_str());
+  }
+}
+
 class TableWriterTest : public ReportFilesTest {
  protected:
   CExcelXLSRow Row(std::initializer_list<std::u16string> values) {
