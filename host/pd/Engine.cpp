@@ -127,8 +127,11 @@ struct ThreadEngine {
   bool owned = false;
   ~ThreadEngine() {
     if (!owned) return;
-    delete &NotesOf(ctx);
+    // Dropping the context gives the warnings it held back to OnWarning,
+    // which writes them into the notes: they go after it.
+    EngineNotes* notes = &NotesOf(ctx);
     fz_drop_context(ctx);
+    delete notes;
   }
 };
 thread_local ThreadEngine tEngine;

@@ -224,7 +224,7 @@ TEST_F(StopAndBoundsRoad, ASplitStoppedByTheTimeLimitLeavesNothing) {
 // log was written only at the end: nothing while the run went, nothing
 // after a kill.)
 TEST_F(StopAndBoundsRoad, ASplitsLogNamesItsPartsWhileItRuns) {
-  constexpr int kPages = 3000;
+  constexpr int kPages = 6000;
   const std::string in = testsupport::MakePdf(dir / "in.pdf", kPages);
   const std::string out = Folder("parts");
   const std::string settings = dir / "split.cfs";
@@ -246,9 +246,10 @@ TEST_F(StopAndBoundsRoad, ASplitsLogNamesItsPartsWhileItRuns) {
   const std::string first = firstNamed();
   ASSERT_FALSE(first.empty()) << "the log named no part";
   EXPECT_LT(NamesEndingIn(out, ".pdf").size(), static_cast<size_t>(kPages)) << "the log came only at the end";
+  // Killed at once: a fast machine splits the rest while the part is read.
+  ASSERT_EQ(run.Stop(SIGKILL), 128 + SIGKILL) << "the run ended before it could be killed: " << run.Err();
   EXPECT_TRUE(commandmode::QpdfCheck(first)) << first;
   EXPECT_EQ(commandmode::Pages(first), 1);
-  ASSERT_EQ(run.Stop(SIGKILL), 128 + SIGKILL) << "the run ended before it could be killed: " << run.Err();
 
   // Every line whole; every part named stands, and every part that stands
   // is named, but the one a kill may have caught between placing it and
