@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <climits>
 #include <string>
 #include <utility>
@@ -25,8 +26,11 @@ char32_t CodePointAt(const std::u16string& s, size_t i, size_t& units) {
 using win::unicode::AppendUtf16;
 
 void AppendEntity(std::u16string& out, char32_t cp) {
-  std::string digits = "&#" + std::to_string(static_cast<unsigned>(cp)) + ";";
-  out.append(digits.begin(), digits.end());
+  char digits[16];
+  const char* end = std::to_chars(digits, digits + sizeof digits, static_cast<unsigned>(cp)).ptr;
+  out += u"&#";
+  for (const char* d = digits; d < end; ++d) out += char16_t(*d);
+  out += u';';
 }
 
 // White space for title case: what isspace accepts; nothing above 255.
@@ -144,10 +148,15 @@ void AppendQuotedCsvField(std::u16string& out, std::u16string_view text) {
     }
     if (formula) out += u'\'';
   }
-  for (char16_t c : text) {
-    if (c == u'\n' || c == u'\r') out += u' ';
-    else if (c == u'"') out += u"\"\"";
-    else out += c;
+  // Nearly every field has nothing to change and is copied whole.
+  if (text.find_first_of(u"\r\n\"") == std::u16string_view::npos) {
+    out += text;
+  } else {
+    for (char16_t c : text) {
+      if (c == u'\n' || c == u'\r') out += u' ';
+      else if (c == u'"') out += u"\"\"";
+      else out += c;
+    }
   }
   if (quoted) out += u'"';
 }
@@ -227,8 +236,22 @@ void EscapeXml(CStringW& text) {
   text = CStringW(std::move(out));
 }
 
+// Printable ASCII that XML keeps as it is: no markup, no quote.
+bool IsPlainXml(char16_t c) {
+  return c >= 0x20 && c < 0x7F && c != u'&' && c != u'<' && c != u'>' && c != u'"' && c != u'\'';
+}
+
 void AppendEscapedXml(std::u16string& out, std::u16string_view s) {
   for (size_t i = 0; i < s.size();) {
+    // Runs of plain characters, nearly all of a listing of thousands of
+    // rows, are copied whole.
+    size_t plain = i;
+    while (plain < s.size() && IsPlainXml(s[plain])) ++plain;
+    if (plain > i) {
+      out.append(s, i, plain - i);
+      i = plain;
+      continue;
+    }
     // ASCII, nearly every character of a listing, needs no decoding.
     const win::unicode::Decoded d =
         s[i] < 0x80 ? win::unicode::Decoded{s[i], 1, true} : win::unicode::DecodeUtf16(s, i);
@@ -256,39 +279,49 @@ void UnescapeXml(CStringW& text) {
   text.Replace(u"&amp;", u"&");
 }
 
-CStringW EscapeHtmlKeeping(const CStringW& text, const char16_t* kept) {
-  const std::u16string_view keptChars = kept ? kept : u"";
-  const std::u16string& s = text.GetStdString();
-  std::u16string out;
-  out.reserve(s.size());
+void AppendEscapedHtmlKeeping(std::u16string& out, std::u16string_view s, const char16_t* kept) {
+  // ASCII without the decoding and the library's call: its letters and
+  // digits are the only ones it has. A run that stays is copied whole.
+  bool keep[0x80] = {};
+  for (char16_t c = u'0'; c <= u'9'; ++c) keep[c] = true;
+  for (char16_t c = u'A'; c <= u'Z'; ++c) keep[c] = keep[c + 0x20] = true;
+  for (const char16_t* k = kept; k && *k; ++k)
+    if (*k < 0x80) keep[*k] = true;
   for (size_t i = 0; i < s.size();) {
-    // ASCII without the decoding and the library's call: its letters
-    // and digits are the only ones it has.
-    char16_t c = s[i];
-    if (c < 0x80) {
-      if ((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
-          keptChars.find(c) != std::u16string_view::npos)
-        out += c;
-      else AppendEntity(out, c);
-      ++i;
+    size_t plain = i;
+    while (plain < s.size() && s[plain] < 0x80 && keep[s[plain]]) ++plain;
+    out.append(s, i, plain - i);
+    i = plain;
+    if (i == s.size()) break;
+    if (s[i] < 0x80) {
+      AppendEntity(out, s[i++]);
       continue;
     }
     win::unicode::Decoded d = win::unicode::DecodeUtf16(s, i);
     size_t units = d.units;
     char32_t cp = d.cp;
     if (!d.valid) AppendEntity(out, 0xFFFD);  // half a character stands for nothing
-    else if (win::Icu().u_isalnum(cp) || (cp < 0x80 && keptChars.find(char16_t(cp)) != std::u16string_view::npos))
-      out.append(s, i, units);
+    else if (win::Icu().u_isalnum(cp)) out.append(s, i, units);
     else AppendEntity(out, cp);
     i += units;
   }
+}
+
+CStringW EscapeHtmlKeeping(const CStringW& text, const char16_t* kept) {
+  std::u16string out;
+  out.reserve(text.GetLength());
+  AppendEscapedHtmlKeeping(out, text.GetStdString(), kept);
   return CStringW(std::move(out));
 }
 
-CStringW EscapeHtml(const CStringW& text) {
-  // Quotes are escaped too, so that the result is safe inside attribute
-  // values as well as in element text.
-  return EscapeHtmlKeeping(text, u"?,!+-[]. ():");
+// Quotes are escaped too, so that the result is safe inside attribute
+// values as well as in element text.
+constexpr char16_t kHtmlKept[] = u"?,!+-[]. ():";
+
+CStringW EscapeHtml(const CStringW& text) { return EscapeHtmlKeeping(text, kHtmlKept); }
+
+void AppendEscapedHtml(std::u16string& out, std::u16string_view text) {
+  AppendEscapedHtmlKeeping(out, text, kHtmlKept);
 }
 
 // Percent forms are of UTF-8 bytes: the text is walked as those bytes.

@@ -34,10 +34,14 @@ void AppendEscapedXml(std::u16string& out, std::u16string_view text);
 CString EscapeXmlA(const CString& text);
 void UnescapeXml(CStringW& text);
 CStringW EscapeHtml(const CStringW& text);
+// EscapeHtml's result appended to out.
+void AppendEscapedHtml(std::u16string& out, std::u16string_view text);
 // Letters and digits (by Unicode) and the ASCII characters in `kept` stay;
 // every other character becomes "&#N;" with its code point (a lone
 // surrogate becomes U+FFFD).
 CStringW EscapeHtmlKeeping(const CStringW& text, const char16_t* kept);
+// EscapeHtmlKeeping's result appended to out.
+void AppendEscapedHtmlKeeping(std::u16string& out, std::u16string_view text, const char16_t* kept);
 CStringW EscapeUrl(const CStringW& text);
 int EncodeCharAsEntity(WCHAR ch, CStringW& text);
 int EncodeCharAsEntityA(char ch, CString& text);

@@ -32,15 +32,10 @@ CExcelXLSRow HeaderRow(std::initializer_list<const char16_t*> names, const CStri
 
 // A number's decimal digits, as "%llu" and "%d" write them (two of them a
 // row, for thousands of rows).
-CStringW DecimalText(long long number) {
+template <class Number>
+CStringW DecimalText(Number number) {
   char digits[24];
   const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-  return CStringW(std::u16string(digits, end));
-}
-
-CStringW SizeText(uint64_t size) {
-  char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, size).ptr;
   return CStringW(std::u16string(digits, end));
 }
 
@@ -49,67 +44,6 @@ CStringW SizeText(uint64_t size) {
 bool ListingNotWritten(CPortfolioExtractor& extractor, const CStringW& path, const CTextFileWrite& file) {
   extractor.Reports.Failures.Add(NotWrittenText(u"The listing", path, file));
   return false;
-}
-
-// ASCII letters and digits and the characters EscapeHtml keeps.
-bool IsPlainHtml(char16_t c) {
-  if ((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')) return true;
-  switch (c) {
-    case u'?':
-    case u',':
-    case u'!':
-    case u'+':
-    case u'-':
-    case u'[':
-    case u']':
-    case u'.':
-    case u' ':
-    case u'(':
-    case u')':
-    case u':': return true;
-    default: return false;
-  }
-}
-
-// The text as EscapeHtml gives it, its plain runs copied whole: the rows
-// of an archive of thousands of files are nearly all plain, and EscapeHtml
-// takes each other character on its own (or a surrogate pair, never plain,
-// whole), so it is given only those.
-void AppendHtmlText(std::u16string& out, const std::u16string& text) {
-  for (size_t i = 0; i < text.size();) {
-    size_t end = i;
-    while (end < text.size() && IsPlainHtml(text[end])) ++end;
-    out.append(text, i, end - i);
-    i = end;
-    // ASCII is written as its number ("/" as "&#47;"); the rest is
-    // EscapeHtml's to decide.
-    while (end < text.size() && text[end] < 0x80 && !IsPlainHtml(text[end])) {
-      const char16_t c = text[end++];
-      out += u"&#";
-      if (c >= 100) out += char16_t(u'0' + c / 100);
-      if (c >= 10) out += char16_t(u'0' + c / 10 % 10);
-      out += char16_t(u'0' + c % 10);
-      out += u';';
-    }
-    i = end;
-    while (end < text.size() && text[end] >= 0x80) ++end;
-    if (end > i) out += EscapeHtml(CStringW(text.substr(i, end - i))).GetStdString();
-    i = end;
-  }
-}
-
-// The field as AppendQuotedCsvField writes it; a text without line breaks
-// or quotation marks (nearly every one) is copied whole.
-void AppendCsvText(std::u16string& out, std::u16string_view text) {
-  if (text.find_first_of(u"\r\n\"") != std::u16string_view::npos) {
-    AppendQuotedCsvField(out, text);
-    return;
-  }
-  const bool quoted = text.find(u',') != std::u16string_view::npos;
-  if (quoted) out += u'"';
-  if (IsSpreadsheetFormula(text)) out += u'\'';
-  out += text;
-  if (quoted) out += u'"';
 }
 
 CStringW CountText(INT_PTR count) { return DecimalText(static_cast<int>(count)); }
@@ -307,7 +241,7 @@ CRecordTexts MakeRecordTexts(const CEmbeddedFileInfo& record) {
   texts.Created = FormatReportDate(record.CreationDate);
   texts.Modified = FormatReportDate(record.ModDate);
   texts.Md5 = record.MD5;
-  texts.Size = SizeText(record.Size);
+  texts.Size = DecimalText(static_cast<unsigned long long>(record.Size));
   texts.Count = CountText(record.Attachments.GetSize());
   return texts;
 }
@@ -326,7 +260,7 @@ void FormatReportRows(bool attachment, const CStringW& linkFolder, const CInputP
   html.reserve(512);
   auto addCell = [&](const CStringW& text, std::u16string_view end) {
     html += cell;
-    AppendHtmlText(html, text.GetStdString());
+    AppendEscapedHtml(html, text.GetStdString());
     html += end;
   };
   html += u"<tr>"sv;
@@ -335,9 +269,9 @@ void FormatReportRows(bool attachment, const CStringW& linkFolder, const CInputP
   } else {
     html += cell;
     html += u"<A href=\""sv;
-    AppendHtmlText(html, RelativeUriFromPath(record.Path, linkFolder).GetStdString());
+    AppendEscapedHtml(html, RelativeUriFromPath(record.Path, linkFolder).GetStdString());
     html += u"\">"sv;
-    AppendHtmlText(html, texts.Name.GetStdString());
+    AppendEscapedHtml(html, texts.Name.GetStdString());
     html += u"</A></td>"sv;
   }
   addCell(record.FileName, u"&nbsp;</td>"sv);
@@ -358,7 +292,7 @@ void FormatReportRows(bool attachment, const CStringW& linkFolder, const CInputP
   // A field ends at a NUL character, as a C string does.
   auto addField = [&](const CStringW& text, std::u16string_view end) {
     size_t from = csv.size();
-    AppendCsvText(csv, text.GetStdString());
+    AppendQuotedCsvField(csv, text.GetStdString());
     size_t nul = csv.find(u'\0', from);
     if (nul != std::u16string::npos) csv.resize(nul);
     csv += end;

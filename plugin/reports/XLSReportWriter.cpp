@@ -28,27 +28,6 @@ std::vector<std::u16string> PathComponents(const CStringW& path) {
   return parts;
 }
 
-// Printable ASCII that XML keeps as it is: no markup, no quote.
-bool IsPlainXml(char16_t c) {
-  return c >= 0x20 && c < 0x7F && c != u'&' && c != u'<' && c != u'>' && c != u'"' && c != u'\'';
-}
-
-// The text escaped as AppendEscapedXml escapes it, its plain runs copied
-// whole: nearly every character of a listing of thousands of rows is plain,
-// and each of the others goes through AppendEscapedXml with its neighbours
-// (a surrogate pair is never plain, so never cut in two).
-void AppendXmlText(std::u16string& out, std::u16string_view text) {
-  for (size_t i = 0; i < text.size();) {
-    size_t end = i;
-    while (end < text.size() && IsPlainXml(text[end])) ++end;
-    out.append(text.data() + i, end - i);
-    i = end;
-    while (end < text.size() && !IsPlainXml(text[end])) ++end;
-    if (end > i) AppendEscapedXml(out, text.substr(i, end - i));
-    i = end;
-  }
-}
-
 // What the path expression's second form asks of a text that starts with
 // "/": one or more "/" each followed by a name of characters other than
 // <>:"/\|?*, then "." and a word character. Answered for plain one-line
@@ -295,14 +274,14 @@ void CXLSReportWriter::WriteXmlRow(const CExcelXLSRow& row) {
     CStringW link = LinkFor(cell, i);
     if (!link.IsEmpty()) {
       text += u"<ss:Cell ss:StyleID=\"s62\" ss:HRef=\""sv;
-      AppendXmlText(text, link.GetStdString());
+      AppendEscapedXml(text, link.GetStdString());
       text += u"\"><ss:Data ss:Type=\""sv;
     } else {
       text += u"<ss:Cell><ss:Data ss:Type=\""sv;
     }
-    AppendXmlText(text, cell.m_type.GetStdString());
+    AppendEscapedXml(text, cell.m_type.GetStdString());
     text += u"\">"sv;
-    AppendXmlText(text, cell.m_value.GetStdString());
+    AppendEscapedXml(text, cell.m_value.GetStdString());
     text += u"</ss:Data></ss:Cell>\r\n"sv;
   }
   text += u"</ss:Row>\r\n"sv;
