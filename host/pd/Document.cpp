@@ -172,25 +172,14 @@ ASErrorCode OpenEngineDocument(fz_context* ctx, const std::string& path, off_t f
   return 0;
 }
 
-_t_OpenedFileRec FileAsItStands(const struct stat& st) {
-  _t_OpenedFileRec file;
-  file.known = true;
-  file.device = static_cast<uint64_t>(st.st_dev);
-  file.inode = static_cast<uint64_t>(st.st_ino);
-  file.size = static_cast<int64_t>(st.st_size);
-  file.modifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  file.changedNs = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-  return file;
-}
-
 // Whether the file under the path is still the one the document was
-// opened from: the same file, not written since (its size and times).
-bool StillTheFileOpened(const std::string& path, const _t_OpenedFileRec& opened) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  const _t_OpenedFileRec now = FileAsItStands(st);
-  return now.device == opened.device && now.inode == opened.inode && now.size == opened.size &&
-         now.modifiedNs == opened.modifiedNs && now.changedNs == opened.changedNs;
+// opened from, and certainly so: the same file, not written since. A file
+// changed just before it was opened could be written again under the same
+// times (on a file system of whole seconds, within that second): only one
+// that was steady then is known by its status.
+bool StillTheFileOpened(const std::string& path, const FileStatus& opened) {
+  FileStatus now;
+  return opened.steady && GetFileStatus(path, now) && now.SameAs(opened);
 }
 
 ASErrorCode AuthenticateWithEngine(fz_context* ctx, pdf_document* doc, const char* password, int* accepted) {
@@ -653,7 +642,8 @@ PDDoc PDDocOpen(ASPathName fileName, ASFileSys /*fileSys*/, PDAuthProc authProc,
   PDDoc result = new _t_PDDocRec;
   result->doc = doc;
   result->path = path;
-  result->opened = FileAsItStands(st);
+  result->opened.known = true;
+  result->opened.file = FileStatusOf(st);
   if (repaired) result->flags |= PDDocWasRepaired | PDDocRequiresFullSave;
   if (needsPassword) {
     bool authorized = false;
@@ -709,15 +699,15 @@ PDDoc PDDocOpenAgain(PDDoc doc) {
   // cannot fail.
   if (pdf_has_unsaved_changes(ctx, doc->doc)) return nullptr;
   const std::string path = doc->path;
-  if (!StillTheFileOpened(path, opened)) return nullptr;
+  if (!StillTheFileOpened(path, opened.file)) return nullptr;
   pdf_document* copy = nullptr;
   int repaired = 0, needsPassword = 0;
-  if (OpenEngineDocument(ctx, path, static_cast<off_t>(opened.size), false, &copy, &needsPassword, &repaired))
+  if (OpenEngineDocument(ctx, path, static_cast<off_t>(opened.file.size), false, &copy, &needsPassword, &repaired))
     return nullptr;
   int accepted = 1;
   // Checked after the open as well: a file replaced between the look and
   // the open is not taken for the one opened.
-  bool same = StillTheFileOpened(path, opened);
+  bool same = StillTheFileOpened(path, opened.file);
   if (same && needsPassword)
     same = !AuthenticateWithEngine(ctx, copy, opened.password.c_str(), &accepted) && accepted != 0;
   if (!same) {

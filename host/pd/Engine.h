@@ -17,6 +17,7 @@ extern "C" {
 #include "core/HostImpl.h"
 #include "pd/PointerSet.h"
 #include "pd/SaveTemps.h"
+#include "win/FsPath.h"
 
 // The Cos side of a document. Every object handed to the plug-in is kept
 // alive (one reference each) until the document closes, so a CosObj never
@@ -81,8 +82,7 @@ struct _t_DeletedPagesRec {
 // memory or by a conversion.
 struct _t_OpenedFileRec {
   bool known = false;
-  uint64_t device = 0, inode = 0;
-  int64_t size = 0, modifiedNs = 0, changedNs = 0;
+  FileStatus file;       // as it stood when opened
   std::string password;  // the last one accepted; empty for none
 };
 

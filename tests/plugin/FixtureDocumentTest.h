@@ -33,11 +33,13 @@ class FixtureDocumentTest : public ::testing::Test {
     for (auto& d : docs) d->Close();
     for (const auto& [path, bytes] : originals) EXPECT_EQ(testsupport::ReadFile(path), bytes) << path << " was changed";
   }
-  // A new copy of the fixture file, opened.
-  CAcrobatDoc& Open(const std::string& name) {
+  // A new copy of the fixture file, opened; with steady, once the clock
+  // has passed its writing (what a second open of its file asks).
+  CAcrobatDoc& Open(const std::string& name, bool steady = false) {
     std::string path = dir / (std::to_string(docs.size()) + "-" + name);
     std::ofstream(path, std::ios::binary) << testsupport::ReadFile(*fixtures / name);
     originals[path] = testsupport::ReadFile(path);
+    if (steady) testsupport::WaitUntilTheClockPasses(path);
     docs.emplace_back(std::make_unique<CAcrobatDoc>());
     EXPECT_TRUE(docs.back()->Open(ToWide(CStringA(path.c_str()))));
     return *docs.back();

@@ -50,7 +50,10 @@ class DocumentOpenAgainTest : public ::testing::Test {
   void SetUp() override { testsupport::MakePdf(source, 3); }
 };
 
+// A file is opened again only where it was steady when first opened: one
+// written just before could be written again under the same times.
 TEST_F(DocumentOpenAgainTest, AnUnchangedDocumentIsOpenedAgainAsItIs) {
+  testsupport::WaitUntilTheClockPasses(source);
   PDDoc doc = hostfiles::OpenPdf(source);
   PDPage page = hostimpl::PDDocAcquirePage(doc, 0);
   ASFixedRect box;
@@ -68,6 +71,7 @@ TEST_F(DocumentOpenAgainTest, AnUnchangedDocumentIsOpenedAgainAsItIs) {
   std::string bytes = testsupport::ReadFile(source);
   const std::string damaged = dir / "damaged.pdf";
   testsupport::WriteFile(damaged, bytes.substr(0, bytes.rfind("startxref")) + "startxref\n12\n%%EOF\n");
+  testsupport::WaitUntilTheClockPasses(damaged);
   doc = hostfiles::OpenPdf(damaged);
   ASSERT_TRUE(hostimpl::PDDocGetFlags(doc) & PDDocWasRepaired);
   EXPECT_EQ(OpenAgainOnAnotherThread(doc).pages, 3);
@@ -76,6 +80,7 @@ TEST_F(DocumentOpenAgainTest, AnUnchangedDocumentIsOpenedAgainAsItIs) {
   // An encrypted file opens again with the password its first open took.
   const std::string locked = dir / "locked.pdf";
   ASSERT_EQ(testsupport::Run({"qpdf", "--encrypt", "user", "owner", "256", "--", source, locked}).status, 0);
+  testsupport::WaitUntilTheClockPasses(locked);
   ASPathName p = host::MakePath(locked);
   doc = hostimpl::PDDocOpen(p, nullptr, OpenWithUserPassword, true);
   hostimpl::ASFileSysReleasePath(nullptr, p);
@@ -118,6 +123,8 @@ TEST_F(DocumentOpenAgainTest, NoCopyWhereItCouldDiffer) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     testsupport::MakePdf(source, 3);
+    // Steady, so that each case is refused for its own change.
+    testsupport::WaitUntilTheClockPasses(source);
     PDDoc doc = hostfiles::OpenPdf(source);
     c.change(doc);
     EXPECT_EQ(OpenAgainOnAnotherThread(doc).pages, -1);

@@ -150,7 +150,7 @@ ScanSeen ScanOn(CAcrobatDoc& doc, double threshold, const CPageSelection& select
 TEST_F(BlankPagesTest, TwoThreadsFindWhatOneFinds) {
   for (const char* file : {"varied.pdf", "repaired.pdf"}) {
     CAcrobatDoc& alone = Open(file);
-    CAcrobatDoc& shared = Open(file);
+    CAcrobatDoc& shared = Open(file, true);
     for (double threshold : {0.0, 0.001, 0.004, 0.05, 0.6}) {
       for (const CPageSelection& selection : {Selection(0, 0, -1, 0), Selection(0, 0, -1, 1), Selection(2, 3, 40, 2)}) {
         SCOPED_TRACE(std::string(file) + " at " + std::to_string(threshold) + " subset " +
@@ -175,7 +175,7 @@ TEST_F(BlankPagesTest, TwoThreadsFindWhatOneFinds) {
 TEST_F(BlankPagesTest, ChangedDocumentsGiveWhatOneThreadGives) {
   const CPageSelection all = Selection(0, 0, -1, 0);
   CAcrobatDoc& alone = Open("varied.pdf");
-  CAcrobatDoc& shared = Open("varied.pdf");
+  CAcrobatDoc& shared = Open("varied.pdf", true);
   const ScanSeen one = ScanOn(alone, 0.001, all, 1, DeleteEach);
   EXPECT_EQ(ScanOn(shared, 0.001, all, 2, DeleteEach), one);
   EXPECT_EQ(shared.GetPageCount(), alone.GetPageCount());
@@ -184,7 +184,7 @@ TEST_F(BlankPagesTest, ChangedDocumentsGiveWhatOneThreadGives) {
   EXPECT_EQ(ScanOn(shared, 0.004, all, 2), ScanOn(alone, 0.004, all, 1));
 
   CAcrobatDoc& editedAlone = Open("varied.pdf");
-  CAcrobatDoc& edited = Open("varied.pdf");
+  CAcrobatDoc& edited = Open("varied.pdf", true);
   for (CAcrobatDoc* doc : {&editedAlone, &edited}) ASSERT_TRUE(doc->DeletePages(30, 33));
   EXPECT_EQ(ScanOn(edited, 0.001, all, 2), ScanOn(editedAlone, 0.001, all, 1));
 }
