@@ -415,11 +415,14 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
     case OBJ_BITMAP: {
       auto* bitmap = static_cast<HBITMAP>(object);
       if (!dc->memory) return nullptr;
-      if (bitmap->selectedInto && bitmap->selectedInto != dc) return nullptr;
+      // The stock bitmap is every memory context's at once (each takes it
+      // when made and gets it back before it is deleted, on any thread):
+      // only a bitmap of one's own belongs to one context at a time.
+      if (!bitmap->stock && bitmap->selectedInto && bitmap->selectedInto != dc) return nullptr;
       HBITMAP old = dc->bitmap;
       if (old == bitmap) return old;
       Retain(bitmap);
-      bitmap->selectedInto = dc;
+      if (!bitmap->stock) bitmap->selectedInto = dc;
       dc->bitmap = bitmap;
       AttachSurface(dc, bitmap->surface);
       if (old && !old->stock) {

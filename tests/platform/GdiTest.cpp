@@ -240,6 +240,29 @@ TEST(Gdi, ObjectsSurviveDeletionWhileSelected) {
   EXPECT_TRUE(DeleteObject(bitmap));
 }
 
+TEST(Gdi, TheStockBitmapGoesBackIntoEveryContext) {
+  // Contexts drawing at the same time each take a bitmap of their own and
+  // give the stock one back before they are deleted, in any order.
+  HDC first = CreateCompatibleDC(nullptr);
+  HDC second = CreateCompatibleDC(nullptr);
+  HBITMAP a = CreateCompatibleBitmap(first, 2, 2);
+  HBITMAP b = CreateCompatibleBitmap(second, 2, 2);
+  HGDIOBJ stock = SelectObject(first, a);
+  ASSERT_NE(stock, nullptr);
+  EXPECT_EQ(SelectObject(second, b), stock);
+  EXPECT_EQ(SelectObject(first, stock), a);
+  EXPECT_EQ(SelectObject(second, stock), b);  // while the first still holds it
+  DeleteDC(first);
+  // A context made after one that held the stock bitmap was deleted.
+  HDC third = CreateCompatibleDC(nullptr);
+  EXPECT_EQ(SelectObject(third, a), stock);
+  EXPECT_EQ(SelectObject(third, stock), a);
+  DeleteDC(third);
+  DeleteDC(second);
+  EXPECT_TRUE(DeleteObject(a));
+  EXPECT_TRUE(DeleteObject(b));
+}
+
 TEST(Gdi, MappingModes) {
   HDC dc = CreateCompatibleDC(nullptr);
   SetMapMode(dc, MM_ANISOTROPIC);
