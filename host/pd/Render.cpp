@@ -188,7 +188,10 @@ struct GlyphPixels {
 class KeptGlyphs : public host::EngineDrawingKept {
  public:
   explicit KeptGlyphs(fz_context* ctx) : ctx_(ctx) {}
-  ~KeptGlyphs() override { Clear(); }
+  ~KeptGlyphs() override {
+    Clear();
+    ForgetColour();
+  }
   KeptGlyphs(const KeptGlyphs&) = delete;
   KeptGlyphs& operator=(const KeptGlyphs&) = delete;
 
@@ -233,8 +236,52 @@ class KeptGlyphs : public host::EngineDrawingKept {
     return &glyphs_.emplace(key, std::move(made)).first->second;
   }
 
+  // The colour last painted and what decides its bytes: its colour space,
+  // its values, the rendering parameters and the default colour spaces
+  // the page set (each space kept while remembered).
+  struct Colour {
+    fz_colorspace* spaces[5] = {};  // the colour's, then the default grey, RGB, CMYK and output intent
+    float values[FZ_MAX_COLORS] = {};
+    fz_color_params params{};
+    unsigned char bytes[3] = {};
+    bool known = false;
+  };
+  static void SpacesOf(fz_context* ctx, fz_colorspace* cs, fz_default_colorspaces* defaults, fz_colorspace* out[5]) {
+    out[0] = cs;
+    out[1] = defaults ? fz_default_gray(ctx, defaults) : nullptr;
+    out[2] = defaults ? fz_default_rgb(ctx, defaults) : nullptr;
+    out[3] = defaults ? fz_default_cmyk(ctx, defaults) : nullptr;
+    out[4] = defaults ? fz_default_output_intent(ctx, defaults) : nullptr;
+  }
+  const unsigned char* KnownColour(fz_colorspace* const spaces[5], const float* values, int n,
+                                   fz_color_params params) const {
+    if (!colour_.known || std::memcmp(colour_.spaces, spaces, sizeof colour_.spaces) != 0 ||
+        std::memcmp(colour_.values, values, n * sizeof(float)) != 0 ||
+        std::memcmp(&colour_.params, &params, sizeof params) != 0)
+      return nullptr;
+    return colour_.bytes;
+  }
+  void KeepColour(fz_colorspace* const spaces[5], const float* values, int n, fz_color_params params,
+                  const unsigned char bytes[3]) {
+    ForgetColour();
+    for (int i = 0; i < 5; ++i) colour_.spaces[i] = fz_keep_colorspace(ctx_, spaces[i]);
+    std::memcpy(colour_.values, values, n * sizeof(float));
+    colour_.params = params;
+    std::memcpy(colour_.bytes, bytes, 3);
+    colour_.known = true;
+  }
+
  private:
+  void ForgetColour() {
+    for (fz_colorspace*& cs : colour_.spaces) {
+      fz_drop_colorspace(ctx_, cs);
+      cs = nullptr;
+    }
+    colour_ = Colour{};
+  }
+
   fz_context* ctx_;
+  Colour colour_;
   std::unordered_map<GlyphKey, GlyphPixels, GlyphKeyHash> glyphs_;
   std::unordered_set<fz_font*> fonts_;  // one reference each
   size_t bytes_ = 0;
@@ -251,17 +298,12 @@ KeptGlyphs& GlyphsOf(fz_context* ctx) {
 constexpr float kSmallGlyphSize = 64.0f;
 
 // What the one drawing under way on this thread needs besides the device:
-// the target, the default colour spaces the page set (they decide the
-// colour of text in a device colour space), and the last colour asked for.
+// the target, and the default colour spaces the page set (they decide the
+// colour of text in a device colour space).
 struct SmallTextDrawing {
   fz_pixmap* target = nullptr;
   fz_default_colorspaces* defaults = nullptr;  // kept
-  // The colour last painted, as the engine turns it into the target's bytes.
-  fz_colorspace* colourSpace = nullptr;
-  float colour[FZ_MAX_COLORS] = {};
-  fz_color_params params{};
-  unsigned char bytes[3] = {};
-  bool colourKnown = false;
+  unsigned char bytes[3] = {};                 // the colour of the text being painted
   std::vector<std::pair<const GlyphPixels*, std::pair<int, int>>> placed;
 };
 thread_local SmallTextDrawing* tSmallText = nullptr;
@@ -278,10 +320,13 @@ std::atomic<SetDefaults> setDefaults{nullptr};
 bool ColourBytes(fz_context* ctx, SmallTextDrawing& d, fz_colorspace* cs, const float* colour, fz_color_params params) {
   const int n = cs ? fz_colorspace_n(ctx, cs) : 0;
   if (n < 1 || n > FZ_MAX_COLORS) return false;
-  if (d.colourKnown && d.colourSpace == cs && std::memcmp(d.colour, colour, n * sizeof(float)) == 0 &&
-      std::memcmp(&d.params, &params, sizeof params) == 0)
+  KeptGlyphs& kept = GlyphsOf(ctx);
+  fz_colorspace* spaces[5];
+  KeptGlyphs::SpacesOf(ctx, cs, d.defaults, spaces);
+  if (const unsigned char* known = kept.KnownColour(spaces, colour, n, params)) {
+    std::memcpy(d.bytes, known, 3);
     return true;
-  d.colourKnown = false;
+  }
   fz_pixmap* pix = nullptr;
   fz_device* dev = nullptr;
   fz_path* path = nullptr;
@@ -308,10 +353,7 @@ bool ColourBytes(fz_context* ctx, SmallTextDrawing& d, fz_colorspace* cs, const 
   }
   fz_catch(ctx) { return false; }
   if (!opaque) return false;
-  d.colourSpace = cs;
-  std::memcpy(d.colour, colour, n * sizeof(float));
-  d.params = params;
-  d.colourKnown = true;
+  kept.KeepColour(spaces, colour, n, params, d.bytes);
   return true;
 }
 
@@ -370,9 +412,9 @@ void DrawSmallText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matr
                    const float* colour, float alpha, fz_color_params params) {
   SmallTextDrawing* d = tSmallText;
   bool placed = false;
-  if (d && dev->container_len == 0 && alpha == 1.0f && text && colour && ColourBytes(ctx, *d, cs, colour, params)) {
+  if (d && dev->container_len == 0 && alpha == 1.0f && text && colour) {
     try {
-      placed = PlaceGlyphs(ctx, *d, text, fz_concat(ctm, fz_identity));
+      placed = ColourBytes(ctx, *d, cs, colour, params) && PlaceGlyphs(ctx, *d, text, fz_concat(ctm, fz_identity));
     } catch (...) {
       placed = false;  // no memory for the table: the engine draws it
     }
@@ -389,7 +431,6 @@ void SetSmallTextDefaults(fz_context* ctx, fz_device* dev, fz_default_colorspace
   if (SmallTextDrawing* d = tSmallText) {
     fz_drop_default_colorspaces(ctx, d->defaults);
     d->defaults = fz_keep_default_colorspaces(ctx, defaults);
-    d->colourKnown = false;
   }
 }
 
@@ -441,7 +482,9 @@ class LentArea {
     for (size_t y = 0; y < h_; ++y) {
       unsigned char* row = first_ + y * stride_;
       std::memcpy(saved_.get() + y * w_, row, w_ * 4);
-      for (size_t x = 0; x < w_; ++x) Put(row, x, Get(row, x) | kFourth);
+      size_t x = 0;
+      for (; x + kAtOnce <= w_; x += kAtOnce) PutMany(row, x, GetMany(row, x) | kFourth);
+      for (; x < w_; ++x) Put(row, x, Get(row, x) | kFourth);
     }
   }
   bool held() const { return saved_ != nullptr; }
@@ -451,7 +494,13 @@ class LentArea {
     for (size_t y = 0; y < h_; ++y) {
       unsigned char* row = first_ + y * stride_;
       const uint32_t* was = saved_.get() + y * w_;
-      for (size_t x = 0; x < w_; ++x) Put(row, x, (Get(row, x) & ~kFourth) | (was[x] & kFourth));
+      size_t x = 0;
+      for (; x + kAtOnce <= w_; x += kAtOnce) {
+        Pixels old;
+        std::memcpy(&old, was + x, sizeof old);
+        PutMany(row, x, (GetMany(row, x) & ~kFourth) | (old & kFourth));
+      }
+      for (; x < w_; ++x) Put(row, x, (Get(row, x) & ~kFourth) | (was[x] & kFourth));
     }
   }
   // After a failed drawing: every byte as it was.
@@ -468,6 +517,16 @@ class LentArea {
     return v;
   }
   static void Put(unsigned char* row, size_t x, uint32_t v) { std::memcpy(row + x * 4, &v, 4); }
+  // Four pixels at a time: one at a time, the two passes over every pixel
+  // were a twentieth of drawing a page of small text at a coarse scale.
+  static constexpr size_t kAtOnce = 4;
+  using Pixels = uint32_t __attribute__((vector_size(kAtOnce * sizeof(uint32_t))));
+  static Pixels GetMany(const unsigned char* row, size_t x) {
+    Pixels v;
+    std::memcpy(&v, row + x * 4, sizeof v);
+    return v;
+  }
+  static void PutMany(unsigned char* row, size_t x, Pixels v) { std::memcpy(row + x * 4, &v, sizeof v); }
 
   unsigned char* first_;
   size_t stride_, w_, h_;
