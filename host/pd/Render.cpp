@@ -199,6 +199,7 @@ class KeptGlyphs : public host::EngineDrawingKept {
   static constexpr size_t kMaxGlyphs = 8192, kMaxBytes = 1 << 20, kMaxFonts = 64;
   bool Full() const { return glyphs_.size() >= kMaxGlyphs || bytes_ >= kMaxBytes || fonts_.size() >= kMaxFonts; }
   void Clear() {
+    front_.clear();
     glyphs_.clear();
     bytes_ = 0;
     for (fz_font* f : fonts_) fz_drop_font(ctx_, f);
@@ -208,6 +209,34 @@ class KeptGlyphs : public host::EngineDrawingKept {
   // engine could not make them (or no memory): the caller leaves the text
   // to the engine. May throw std::bad_alloc.
   const GlyphPixels* Find(const GlyphKey& key, fz_matrix trm) {
+    if (front_.empty()) front_.resize(kFrontSlots);
+    Front& front = front_[FrontSlot(key)];
+    if (front.glyph && front.key == key) return front.glyph;
+    const GlyphPixels* found = FindOrMake(key, trm);
+    if (found) front = Front{key, found};
+    return found;
+  }
+
+ private:
+  // The glyphs found last, one for each of a few thousand slots by a
+  // cheap hash of the key: most glyphs of a page are found there, before
+  // the table's own hash and lookup.
+  struct Front {
+    GlyphKey key;
+    const GlyphPixels* glyph = nullptr;
+  };
+  static constexpr size_t kFrontSlots = 4096;
+  static size_t FrontSlot(const GlyphKey& k) {
+    uint32_t a, e, f;
+    std::memcpy(&a, &k.a, 4);
+    std::memcpy(&e, &k.e, 4);
+    std::memcpy(&f, &k.f, 4);
+    const uint32_t h = (static_cast<uint32_t>(k.gid) * 0x9E3779B1u) ^ a ^ (e >> 7) ^ (f >> 13) ^
+                       static_cast<uint32_t>(reinterpret_cast<uintptr_t>(k.font) >> 4);
+    return (h * 0x85EBCA6Bu) >> 20;
+  }
+
+  const GlyphPixels* FindOrMake(const GlyphKey& key, fz_matrix trm) {
     auto found = glyphs_.find(key);
     if (found != glyphs_.end()) return &found->second;
     GlyphPixels made;
@@ -236,6 +265,7 @@ class KeptGlyphs : public host::EngineDrawingKept {
     return &glyphs_.emplace(key, std::move(made)).first->second;
   }
 
+ public:
   // The colour last painted and what decides its bytes: its colour space,
   // its values, the rendering parameters and the default colour spaces
   // the page set (each space kept while remembered).
@@ -282,6 +312,7 @@ class KeptGlyphs : public host::EngineDrawingKept {
 
   fz_context* ctx_;
   Colour colour_;
+  std::vector<Front> front_;  // empty until the first glyph
   std::unordered_map<GlyphKey, GlyphPixels, GlyphKeyHash> glyphs_;
   std::unordered_set<fz_font*> fonts_;  // one reference each
   size_t bytes_ = 0;
