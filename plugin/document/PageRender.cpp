@@ -2,6 +2,7 @@
 // proportion of white pixels and the blank test.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -256,8 +257,19 @@ bool CAcrobatPage::GetWhiteRatio(double& ratio) {
   long ink = 0;
   for (int y = top; y < bottom; ++y) {
     const BYTE* row = bytes.get() + static_cast<size_t>(y) * stride;
-    int rowInk = 0;
-    for (int x = left; x < right; ++x) rowInk += (row[x * 4 + 2] < 235) | (row[x * 4 + 1] < 235);
+    int x = left;
+    // Four pixels at a time (little-endian words: red is the third byte,
+    // green the second), each lane counting down by one per ink pixel.
+    using Pixels = uint32_t __attribute__((vector_size(16)));
+    using Counts = int32_t __attribute__((vector_size(16)));
+    Counts lanes = {0, 0, 0, 0};
+    for (; x + 4 <= right; x += 4) {
+      Pixels v;
+      std::memcpy(&v, row + static_cast<size_t>(x) * 4, sizeof v);
+      lanes += (((v >> 16) & 0xFF) < 235) | (((v >> 8) & 0xFF) < 235);
+    }
+    int rowInk = -(lanes[0] + lanes[1] + lanes[2] + lanes[3]);
+    for (; x < right; ++x) rowInk += (row[x * 4 + 2] < 235) | (row[x * 4 + 1] < 235);
     ink += rowInk;
   }
   ratio = 1.0 - static_cast<double>(ink) / (static_cast<double>(w) * h);
