@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -20,6 +21,7 @@ namespace {
 struct EngineNotes {
   std::string message;
   uint64_t warnings = 0;
+  std::unique_ptr<host::EngineDrawingKept> drawing;
 };
 
 EngineNotes& NotesOf(fz_context* ctx) { return *static_cast<EngineNotes*>(fz_user_context(ctx)); }
@@ -130,6 +132,7 @@ struct ThreadEngine {
     // Dropping the context gives the warnings it held back to OnWarning,
     // which writes them into the notes: they go after it.
     EngineNotes* notes = &NotesOf(ctx);
+    notes->drawing.reset();  // it holds the context's fonts
     fz_drop_context(ctx);
     delete notes;
   }
@@ -154,6 +157,8 @@ fz_context* Engine() {
 
 EngineBorrowed::EngineBorrowed(fz_context* ctx) : kept_(tEngine.ctx) { tEngine.ctx = ctx; }
 EngineBorrowed::~EngineBorrowed() { tEngine.ctx = kept_; }
+
+std::unique_ptr<EngineDrawingKept>& DrawingKept(fz_context* ctx) { return NotesOf(ctx).drawing; }
 
 std::string LastEngineMessage() { return NotesOf(Engine()).message; }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <exception>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -139,6 +140,16 @@ class EngineBorrowed {
  private:
   fz_context* kept_;
 };
+
+// What a context keeps from one drawing to the next on its own thread (the
+// pixels of the glyphs it drew), made by the drawing code on first use and
+// dropped just before the context, on the same thread.
+class EngineDrawingKept {
+ public:
+  virtual ~EngineDrawingKept() = default;
+};
+// The calling thread's context's slot for it; empty until filled.
+std::unique_ptr<EngineDrawingKept>& DrawingKept(fz_context* ctx);
 
 // From now on the engine's allocations advise the heap's growth as huge
 // pages (pd/Engine.cpp); a program asks for it once, at its start

@@ -3,6 +3,11 @@
 // words agree with pdftotext, drawing lands on the bitmap.
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+}
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -669,6 +674,136 @@ TEST(Drawing, AFailedDrawingLeavesThePixels) {
   DeleteObject(bmp);
   DeleteDC(dc);
   PDPageRelease(page);
+  PDDocClose(doc);
+}
+
+// Text in the ways a drawing may paint it itself or must leave it to the
+// engine, on 200-point pages: a standard font at sizes from 3 to 40 points,
+// in grey, RGB and CMYK colours, turned and slanted, over a coloured
+// rectangle and over other text, half transparent, inside a clip, inside a
+// transparency group, in a Type 3 font, stroked and filled, running off
+// the page's edges.
+const char kTextKinds[] =
+    "import sys\n"
+    "def stream(d, data): return d + b' /Length %d >>\\nstream\\n' % len(data) + data + b'\\nendstream'\n"
+    "font = b'/F1 8 0 R /F3 9 0 R'\n"
+    "def page(c, more): return (b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents %d 0 R'\n"
+    "                           b' /Resources << /Font << ' % c + font + b' >>' + more + b' >> >>')\n"
+    "words = b'(Quick brown foxes jump over lazy dogs 0123456789) Tj'\n"
+    "one = (b'BT /F1 3 Tf 2 190 Td ' + words + b' /F1 7 Tf 0 -9 Td ' + words + b' /F1 12 Tf 0 -14 Td ' + words +\n"
+    "       b' 1 0 0 rg /F1 9 Tf 0 -12 Td ' + words + b' 0.5 g 0 -11 Td ' + words +\n"
+    "       b' 0 1 1 0 k 0 -11 Td ' + words + b' ET 0.2 0.6 0.9 rg 10 60 180 50 re f'\n"
+    "       b' BT 0 g /F1 11 Tf 0.9 0.4 -0.4 0.9 20 70 Tm ' + words + b' 1 0 0.5 1 15 100 Tm ' + words +\n"
+    "       b' 1 0 0 1 16 101 Tm 0 0 1 rg ' + words + b' ET'\n"
+    "       b' BT /F1 40 Tf -20 20 Td (Wide) Tj 150 -30 Td (Edge) Tj ET'\n"
+    "       b' q 20 30 60 25 re W n BT /F1 14 Tf 5 40 Td ' + words + b' ET Q BT /F3 6 Tf 10 5 Td (aaaa) Tj ET'\n"
+    "       b' BT /F1 16 Tf 2 Tr 0.1 w 1 0 0 RG 100 5 Td ' + words + b' 1 Tr 0 -20 Td ' + words + b' ET')\n"
+    "two = (b'q /Half gs BT /F1 10 Tf 5 180 Td ' + words + b' ET Q /G Do BT /F1 8 Tf 5 20 Td ' + words + b' ET')\n"
+    "glyph = b'1000 0 0 0 800 800 d1 0 0 800 800 re f'\n"
+    "objs = [b'<< /Type /Catalog /Pages 2 0 R >>', b'<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>',\n"
+    "        page(5, b''), page(6, b' /ExtGState << /Half << /ca 0.5 >> >> /XObject << /G 10 0 R >>'),\n"
+    "        stream(b'<<', one), stream(b'<<', two), stream(b'<<', glyph),\n"
+    "        b'<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>',\n"
+    "        b'<< /Type /Font /Subtype /Type3 /FontBBox [0 0 800 800] /FontMatrix [0.001 0 0 0.001 0 0]'\n"
+    "        b' /CharProcs << /sq 7 0 R >> /Encoding << /Differences [97 /sq] >> /FirstChar 97 /LastChar 97'\n"
+    "        b' /Widths [1000] >>',\n"
+    "        stream(b'<< /Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency >>'\n"
+    "               b' /Resources << /Font << /F1 8 0 R >> >>', b'BT /F1 9 Tf 0 0 1 rg 10 90 Td ' + words + b' ET')]\n"
+    "out = b'%PDF-1.4\\n'; offsets = []\n"
+    "for i, o in enumerate(objs):\n"
+    "    offsets.append(len(out)); out += b'%d 0 obj\\n' % (i + 1) + o + b'\\nendobj\\n'\n"
+    "xref = len(out)\n"
+    "out += b'xref\\n0 %d\\n0000000000 65535 f \\n' % (len(objs) + 1)\n"
+    "for o in offsets: out += b'%010d 00000 n \\n' % o\n"
+    "out += b'trailer\\n<< /Size %d /Root 1 0 R >>\\nstartxref\\n%d\\n%%%%EOF\\n' % (len(objs) + 1, xref)\n"
+    "open(sys.argv[1], 'wb').write(out)\n";
+
+// Blue, green and red of each pixel of a white bitmap of w by h pixels
+// with the page drawn through the matrix: by the host, and by the engine's
+// own draw device on a context of the test's.
+std::vector<uint8_t> HostPixels(PDPage page, const ASFixedMatrix& m, int w, int h) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bmp = CreateBitmap(w, h, 1, 32, nullptr);
+  HGDIOBJ old = SelectObject(dc, bmp);
+  RECT all{0, 0, w, h};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  PDPageDrawContentsToWindow(page, nullptr, dc, false, const_cast<ASFixedMatrix*>(&m), nullptr, nullptr, nullptr);
+  SelectObject(dc, old);
+  std::vector<uint8_t> bytes(static_cast<size_t>(w) * h * 4);
+  GetBitmapBits(bmp, static_cast<LONG>(bytes.size()), bytes.data());
+  DeleteObject(bmp);
+  DeleteDC(dc);
+  std::vector<uint8_t> bgr;
+  for (size_t i = 0; i < bytes.size(); i += 4) bgr.insert(bgr.end(), bytes.begin() + i, bytes.begin() + i + 3);
+  return bgr;
+}
+
+std::vector<uint8_t> EnginePixels(const std::string& path, int number, const ASFixedMatrix& m, int w, int h) {
+  fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+  pdf_document* doc = pdf_open_document(ctx, path.c_str());
+  pdf_page* page = pdf_load_page(ctx, doc, number);
+  fz_pixmap* pix = fz_new_pixmap(ctx, fz_device_bgr(ctx), w, h, nullptr, 1);
+  fz_clear_pixmap_with_value(ctx, pix, 255);
+  fz_device* dev = fz_new_draw_device(ctx, fz_identity, pix);
+  fz_matrix pageCtm;
+  pdf_page_transform(ctx, page, nullptr, &pageCtm);
+  const fz_matrix user =
+      fz_make_matrix(m.a / 65536.0f, m.b / 65536.0f, m.c / 65536.0f, m.d / 65536.0f, m.h / 65536.0f, m.v / 65536.0f);
+  bool drawn = true;
+  fz_try(ctx) {
+    pdf_run_page_contents(ctx, page, dev, fz_concat(fz_invert_matrix(pageCtm), user), nullptr);
+    fz_close_device(ctx, dev);
+  }
+  fz_catch(ctx) { drawn = false; }
+  std::vector<uint8_t> bgr;
+  for (int y = 0; drawn && y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const unsigned char* p = pix->samples + static_cast<size_t>(y) * pix->stride + static_cast<size_t>(x) * 4;
+      bgr.insert(bgr.end(), p, p + 3);
+    }
+  fz_drop_device(ctx, dev);
+  fz_drop_pixmap(ctx, pix);
+  fz_drop_page(ctx, &page->super);
+  pdf_drop_document(ctx, doc);
+  fz_drop_context(ctx);
+  return bgr;
+}
+
+// However the host paints text, every pixel is the one the engine's own
+// drawing gives: at the blank test's scale (an eighth), where glyphs are a
+// pixel or two, at scales where they are a few pixels, and at sizes where
+// the engine draws them from outlines. Each page is drawn twice, so that
+// glyphs the first drawing kept are painted again from what was kept.
+TEST(Drawing, TextHasTheEnginesOwnPixels) {
+  std::string path = Files() / "textkinds.pdf";
+  auto made = testsupport::Run({testsupport::Python(), "-c", kTextKinds, path});
+  ASSERT_EQ(made.status, 0) << made.err;
+  PDDoc doc = hostfiles::OpenPdf(path);
+  struct Scale {
+    ASFixed s;
+    int side;
+  };
+  for (Scale scale :
+       {Scale{fixedOne / 8, 26}, Scale{fixedOne * 3 / 8, 76}, Scale{fixedOne, 200}, Scale{fixedOne * 5 / 2, 500}})
+    for (int number : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << "scale " << scale.s / 65536.0 << ", page " << number + 1);
+      PDPage page = PDDocAcquirePage(doc, number);
+      // The page's lower left corner half a pixel in, y flipped.
+      ASFixedMatrix m{scale.s, 0, 0, -scale.s, fixedOne / 2, Int32ToFixed(scale.side) - fixedOne / 2};
+      const auto engine = EnginePixels(path, number, m, scale.side, scale.side);
+      for (int again = 0; again < 2; ++again) {
+        const auto host = HostPixels(page, m, scale.side, scale.side);
+        ASSERT_EQ(host.size(), engine.size());
+        size_t differ = 0, ink = 0;
+        for (size_t i = 0; i < host.size(); ++i) {
+          differ += host[i] != engine[i];
+          ink += engine[i] != 255;
+        }
+        EXPECT_EQ(differ, 0u) << "drawing " << again + 1;
+        EXPECT_GT(ink, host.size() / 50);
+      }
+      PDPageRelease(page);
+    }
   PDDocClose(doc);
 }
 
