@@ -18,6 +18,19 @@ void AttachSurface(HDC dc, cairo_surface_t* surface) {
   dc->cr = win::Drawing().cairo_create(surface);
 }
 
+// What a memory context draws on while the bitmap is selected into it.
+// The stock bitmap is every memory context's at once, on any thread, and
+// a drawing context made on a surface links itself into that surface's
+// lists: contexts made and dropped on the stock bitmap's one surface by
+// two threads at once corrupted the heap. So while it holds the stock
+// bitmap a memory context draws on a pixel of its own, which nothing
+// reads (the stock bitmap's pixels are not read through a context).
+static cairo_surface_t* MemorySurface(HDC dc, HBITMAP bitmap) {
+  if (!bitmap->stock) return bitmap->surface;
+  if (!dc->ownSurface) dc->ownSurface = win::Drawing().cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+  return dc->ownSurface;
+}
+
 static void ReleaseState(DCState& state) {
   Release(state.pen);
   Release(state.brush);
@@ -283,7 +296,7 @@ HDC CreateCompatibleDC(HDC) {
   HDC dc = NewDC();
   dc->memory = true;
   dc->bitmap = DefaultBitmap();
-  AttachSurface(dc, dc->bitmap->surface);
+  AttachSurface(dc, MemorySurface(dc, dc->bitmap));
   return dc;
 }
 
@@ -424,7 +437,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
       Retain(bitmap);
       if (!bitmap->stock) bitmap->selectedInto = dc;
       dc->bitmap = bitmap;
-      AttachSurface(dc, bitmap->surface);
+      AttachSurface(dc, MemorySurface(dc, bitmap));
       if (old && !old->stock) {
         old->selectedInto = nullptr;
         if (old->deleted) {

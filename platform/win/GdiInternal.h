@@ -43,7 +43,8 @@ struct PrintJob;
 struct HDC__ {
   bool memory = false;
   HWND window = nullptr;
-  cairo_surface_t* ownSurface = nullptr;  // scratch surface of a window context
+  cairo_surface_t* ownSurface = nullptr;  // scratch surface of a window context, or the pixel a
+                                          // memory context draws on while it holds the stock bitmap
   cairo_surface_t* surface = nullptr;     // what is drawn on
   HBITMAP bitmap = nullptr;               // memory contexts: the selected bitmap
   int originX = 0;                        // device (0, 0) on the surface

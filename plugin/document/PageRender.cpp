@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "common/HostOwners.h"
@@ -56,17 +55,6 @@ ASFixedMatrix PageToBitmap(double s, int height, const ASFixedRect& origin) {
   return m;
 }
 
-// The platform's bitmaps and drawing contexts share process-wide objects
-// without locks (the stock bitmap every new memory context starts with, and
-// its surface): pages tested for blankness on two threads at once, each
-// making, selecting and deleting its own, corrupted the heap now and then.
-// So they are made, selected, read and deleted under this lock; the engine
-// draws the page outside it.
-std::mutex& BitmapLock() {
-  static std::mutex lock;
-  return lock;
-}
-
 // A bitmap filled white with the page drawn into it, clipped to the clip
 // box; the memory context stays open for reading pixels until Close.
 class PageCanvas {
@@ -78,7 +66,6 @@ class PageCanvas {
   // blending them (the stretch mode that says so).
   bool Draw(PDPage page, CBitmap& bitmap, int w, int h, double s, const ASFixedRect& origin, const ASFixedRect& clip,
             int bitsPerPixel, bool sampled = false) {
-    std::unique_lock<std::mutex> hold(BitmapLock());
     bitmap.DeleteObject();
     if (!bitmap.CreateBitmap(w, h, 1, static_cast<UINT>(bitsPerPixel), nullptr)) return false;
     dc_ = CreateCompatibleDC(nullptr);
@@ -96,7 +83,6 @@ class PageCanvas {
     clip_.bottom = std::max(0, RoundToInt(std::max(box.top, box.bottom)));
     IntersectClipRect(dc_, clip_.left, clip_.top, clip_.right, clip_.bottom);
     if (sampled) SetStretchBltMode(dc_, COLORONCOLOR);
-    hold.unlock();
     ASErrorCode error = 0;
     DURING
       PDPageDrawContentsToWindow(page, nullptr, dc_, false, &m, nullptr, nullptr, nullptr);
@@ -111,7 +97,6 @@ class PageCanvas {
   }
   void Close() {
     if (!dc_) return;
-    std::lock_guard<std::mutex> hold(BitmapLock());
     SelectObject(dc_, old_);
     DeleteDC(dc_);
     dc_ = nullptr;
@@ -209,16 +194,14 @@ bool CAcrobatPage::GetImageMD5(CStringA& digest, int divisor, int minWidth, int 
   GetCropBox(crop);
   CBitmap bitmap;
   if (!DrawCropBox(m_page, crop, bitmap, divisor, 32, minWidth, minHeight, true)) return false;
-  std::unique_lock<std::mutex> hold(BitmapLock());
   BITMAP info;
   bitmap.GetBitmap(&info);
   std::vector<BYTE> bytes(static_cast<size_t>(info.bmWidthBytes) * static_cast<size_t>(info.bmHeight));
   bitmap.GetBitmapBits(static_cast<DWORD>(bytes.size()), bytes.data());
-  bitmap.DeleteObject();
-  hold.unlock();
   digest.Empty();
   CKVLMD5 md5;
   md5.GetDataMD5(bytes.data(), static_cast<DWORD>(bytes.size()), digest);
+  bitmap.DeleteObject();
   return true;
 }
 
@@ -240,7 +223,6 @@ bool CAcrobatPage::GetWhiteRatio(double& ratio) {
   if (!canvas.Draw(m_page, bitmap, w, h, s, media, crop, 32)) return false;
   RECT c = canvas.clip();
   canvas.Close();
-  std::unique_lock<std::mutex> hold(BitmapLock());
   // The pixels in one read (blue, green, red and a spare byte each), not
   // one call per pixel.
   size_t stride = static_cast<size_t>(w) * 4, size = stride * static_cast<size_t>(h);
@@ -249,7 +231,6 @@ bool CAcrobatPage::GetWhiteRatio(double& ratio) {
   // A read that comes short leaves the rest black, never unread memory.
   if (read < size) std::memset(bytes.get() + read, 0, size - read);
   bitmap.DeleteObject();
-  hold.unlock();
   // A pixel is ink when its red or its green is more than 20 below white;
   // the last row and column are never looked at.
   const int top = static_cast<int>(std::max<LONG>(0, c.top)), bottom = std::min<int>(c.bottom, h - 1);

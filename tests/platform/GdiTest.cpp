@@ -6,6 +6,7 @@
 #include <string>
 
 #include "TestSupport.h"
+#include "win/GdiInternal.h"
 
 namespace {
 
@@ -261,6 +262,26 @@ TEST(Gdi, TheStockBitmapGoesBackIntoEveryContext) {
   DeleteDC(second);
   EXPECT_TRUE(DeleteObject(a));
   EXPECT_TRUE(DeleteObject(b));
+}
+
+TEST(Gdi, MemoryContextsNeverDrawOnTheStockBitmapsSurface) {
+  // Contexts on different threads each start on the stock bitmap and get
+  // it back before they are deleted; a drawing context made on one
+  // surface from two threads at once corrupts that surface's lists (seen
+  // as a heap corrupted now and then by pages tested on two threads). So
+  // no two memory contexts ever draw on one surface through it.
+  HDC first = CreateCompatibleDC(nullptr);
+  HDC second = CreateCompatibleDC(nullptr);
+  EXPECT_NE(first->surface, second->surface);
+  HBITMAP a = CreateCompatibleBitmap(first, 2, 2);
+  HGDIOBJ stock = SelectObject(first, a);
+  EXPECT_EQ(first->surface, static_cast<cairo_surface_t*>(a->surface));
+  SelectObject(first, stock);
+  EXPECT_NE(first->surface, second->surface);
+  EXPECT_NE(first->surface, static_cast<cairo_surface_t*>(a->surface));
+  DeleteDC(first);
+  DeleteDC(second);
+  EXPECT_TRUE(DeleteObject(a));
 }
 
 TEST(Gdi, MappingModes) {
