@@ -39,8 +39,8 @@ void TuneHeapForTheEngine() {
   mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
   mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
   mallopt(M_TOP_PAD, 16 * 1024 * 1024);
-  // From here on the heap, once it has grown large, is advised as huge
-  // pages (see host::StartHeapAdvice): what grew before this is not.
+  // From here on the heap as it grows is advised as huge pages (see
+  // host::StartHeapAdvice): what grew before is not.
   host::StartHeapAdvice();
 }
 

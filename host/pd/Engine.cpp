@@ -46,21 +46,17 @@ constexpr size_t kGrowGeometricallyFrom = 4096;
 // (transparent huge pages in their "madvise" mode). A split of thousands of
 // parts keeps what it reads of the input and a record of every part, so
 // its heap grows all along, and on a virtual machine faulting that in a
-// small page at a time was a fifth of the split's time. A small run is the
-// other way round: a huge page is zeroed and held whole however little of
-// it is used, which doubled the resident size of a run of a few dozen
-// megabytes and was a tenth of a text search's time. So the heap is advised
-// only once it has grown large, then all of it and each growth after.
-// The heap grows in steps of the top pad the program sets at its start
-// (host/app/ProcessSettings.cpp); the engine, which makes most of the
-// allocations, asks after each of them whether the heap's end has moved (a
-// read of a variable, no system call) and advises what is new once.
-// Nothing is advised before StartHeapAdvice, nor in a program that never
-// calls it; a heap handed back in part is advised again as it grows.
+// small page at a time was a fifth of the split's time. Runs of a few
+// dozen megabytes gain too: kept in small pages until the heap was large, a
+// merge of 200 files faulted twice as often and took a sixth longer, for
+// 2-3 MiB less at its peak. The heap grows in steps of the top pad the
+// program sets at its start (host/app/ProcessSettings.cpp); the engine,
+// which makes most of the allocations, asks after each of them whether the
+// heap's end has moved (a read of a variable, no system call) and advises
+// what is new once. Nothing is advised before StartHeapAdvice, nor in a
+// program that never calls it; a heap handed back in part is advised again
+// as it grows.
 std::atomic<uintptr_t> gHeapAdvisedTo{0};
-// The heap's end when the advice started; set once, before any thread.
-uintptr_t gHeapAdviceFrom = 0;
-constexpr uintptr_t kLargeHeap = 64u << 20;
 
 constexpr uintptr_t kSmallPage = 4096;
 
@@ -70,7 +66,6 @@ void AdviseHeapGrowth() {
   auto end = reinterpret_cast<uintptr_t>(::sbrk(0));
   if (end == advised || end == static_cast<uintptr_t>(-1)) return;
   if (end > advised) {
-    if (end - gHeapAdviceFrom < kLargeHeap) return;
     uintptr_t from = advised & ~(kSmallPage - 1);
     ::madvise(reinterpret_cast<void*>(from), end - from, MADV_HUGEPAGE);
   }
@@ -108,9 +103,7 @@ namespace host {
 
 void StartHeapAdvice() {
   auto end = reinterpret_cast<uintptr_t>(::sbrk(0));
-  if (end == static_cast<uintptr_t>(-1)) return;
-  gHeapAdviceFrom = end;
-  gHeapAdvisedTo.store(end, std::memory_order_relaxed);
+  if (end != static_cast<uintptr_t>(-1)) gHeapAdvisedTo.store(end, std::memory_order_relaxed);
 }
 
 namespace {

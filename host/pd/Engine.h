@@ -140,9 +140,9 @@ class EngineBorrowed {
   fz_context* kept_;
 };
 
-// From now on the engine's allocations advise the heap as huge pages once
-// it has grown large, and its growth after that (pd/Engine.cpp); a program
-// asks for it once, at its start (host/app/ProcessSettings.h).
+// From now on the engine's allocations advise the heap's growth as huge
+// pages (pd/Engine.cpp); a program asks for it once, at its start
+// (host/app/ProcessSettings.h).
 void StartHeapAdvice();
 
 // The engine's message for the last error or warning it reported on the
