@@ -1,7 +1,9 @@
-// Text measured from the font files themselves, with HarfBuzz (which the
-// engine maps in any case): the faces the drawing stack would choose, shaped
-// as it shapes them, each glyph's advance rounded to whole pixels as it
-// rounds them with its metrics hinted. A run that only measures text (every
+// Text measured from the font files themselves, with HarfBuzz (opened the
+// first time text is measured, as the engine opens it the first time it
+// reads a font: a run that does neither does not map it): the faces the
+// drawing stack would choose, shaped as it shapes them, each glyph's
+// advance rounded to whole pixels as it rounds them with its metrics
+// hinted. A run that only measures text (every
 // dialog: column widths, labels that fit, ellipses) so loads neither pango
 // nor cairo nor fontconfig's configuration; those wait for text drawn where
 // it can be seen.
@@ -21,8 +23,30 @@
 #include "base/CString.h"
 #include "win/FontconfigLibrary.h"
 #include "win/GdiInternal.h"
+#include "win/LateLibrary.h"
 
 namespace {
+
+// The list stays as written: the formatter cannot settle on one layout of it.
+// clang-format off
+#define FOLINAR_HARFBUZZ_FUNCTIONS(X)                                                                    \
+  X(hb_blob_create_from_file_or_fail) X(hb_blob_destroy) X(hb_buffer_add_utf8) X(hb_buffer_clear_contents) \
+  X(hb_buffer_create) X(hb_buffer_destroy) X(hb_buffer_get_glyph_infos) X(hb_buffer_get_glyph_positions)   \
+  X(hb_buffer_guess_segment_properties) X(hb_face_create) X(hb_font_create) X(hb_font_get_h_extents)       \
+  X(hb_font_get_nominal_glyph) X(hb_font_set_scale) X(hb_shape)
+// clang-format on
+
+struct HarfBuzzLibrary {
+  FOLINAR_HARFBUZZ_FUNCTIONS(FOLINAR_LATE_POINTER)
+};
+
+// Loaded once per process; a run that cannot load it ends (see
+// RequireLateTable).
+const HarfBuzzLibrary& HarfBuzz() {
+  return win::RequireLateTable<HarfBuzzLibrary>("libharfbuzz.so.0", [](void* library, HarfBuzzLibrary& table) {
+    return FOLINAR_HARFBUZZ_FUNCTIONS(FOLINAR_LATE_RESOLVE) true;
+  });
+}
 
 // One face of a family as fontconfig matched it when the program was built:
 // its weight and slant on fontconfig's scales, the face's index in the file.
@@ -118,8 +142,8 @@ struct Face {
   hb_font_t* At(int em) {
     auto it = fonts.find(em);
     if (it != fonts.end()) return it->second;
-    hb_font_t* font = hb_font_create(face);
-    hb_font_set_scale(font, em * kUnit, em * kUnit);
+    hb_font_t* font = HarfBuzz().hb_font_create(face);
+    HarfBuzz().hb_font_set_scale(font, em * kUnit, em * kUnit);
     fonts.emplace(em, font);
     return font;
   }
@@ -145,11 +169,11 @@ struct Faces {
       if (known != byFile.end()) {
         face = known->second;
       } else {
-        hb_blob_t* blob = hb_blob_create_from_file_or_fail(file.first.c_str());
+        hb_blob_t* blob = HarfBuzz().hb_blob_create_from_file_or_fail(file.first.c_str());
         if (blob) {
           face = new Face;
-          face->face = hb_face_create(blob, static_cast<unsigned>(file.second));
-          hb_blob_destroy(blob);  // the face keeps it
+          face->face = HarfBuzz().hb_face_create(blob, static_cast<unsigned>(file.second));
+          HarfBuzz().hb_blob_destroy(blob);  // the face keeps it
         }
         byFile[file] = face;
       }
@@ -184,7 +208,7 @@ double CellPerEm(const char* family) {
   double ratio = 0;
   if (Face* face = faces.Find(family, 400, false)) {
     hb_font_extents_t extents{};
-    hb_font_get_h_extents(face->At(1000), &extents);
+    HarfBuzz().hb_font_get_h_extents(face->At(1000), &extents);
     ratio = (extents.ascender - extents.descender) / (1000.0 * kUnit);
   }
   return ratio > 0 ? ratio : 1.15;
@@ -211,7 +235,7 @@ TextMeasure::TextMeasure(const LOGFONTW& log) : m_em(EmPixels(log)) {
   if (fallback && fallback != primary) m_fonts.push_back(fallback->At(m_em));
   if (!m_fonts.empty()) {
     hb_font_extents_t extents{};
-    hb_font_get_h_extents(m_fonts[0], &extents);
+    HarfBuzz().hb_font_get_h_extents(m_fonts[0], &extents);
     m_ascent = static_cast<int>(std::ceil(extents.ascender / double(kUnit)));
     m_descent = static_cast<int>(std::ceil(-extents.descender / double(kUnit)));
   } else {
@@ -235,16 +259,16 @@ std::vector<int> TextMeasure::Advances(std::string_view line) const {
     hb_font_t* font;
   };
   std::vector<Run> runs;
-  hb_buffer_t* buffer = hb_buffer_create();
-  hb_buffer_add_utf8(buffer, line.data(), static_cast<int>(line.size()), 0, static_cast<int>(line.size()));
+  hb_buffer_t* buffer = HarfBuzz().hb_buffer_create();
+  HarfBuzz().hb_buffer_add_utf8(buffer, line.data(), static_cast<int>(line.size()), 0, static_cast<int>(line.size()));
   unsigned count = 0;
-  hb_glyph_info_t* chars = hb_buffer_get_glyph_infos(buffer, &count);
+  hb_glyph_info_t* chars = HarfBuzz().hb_buffer_get_glyph_infos(buffer, &count);
   for (unsigned i = 0; i < count; ++i) {
     hb_font_t* font = m_fonts[0];
     hb_codepoint_t glyph;
-    if (!hb_font_get_nominal_glyph(m_fonts[0], chars[i].codepoint, &glyph)) {
+    if (!HarfBuzz().hb_font_get_nominal_glyph(m_fonts[0], chars[i].codepoint, &glyph)) {
       for (hb_font_t* other : m_fonts)
-        if (hb_font_get_nominal_glyph(other, chars[i].codepoint, &glyph)) {
+        if (HarfBuzz().hb_font_get_nominal_glyph(other, chars[i].codepoint, &glyph)) {
           font = other;
           break;
         }
@@ -255,18 +279,18 @@ std::vector<int> TextMeasure::Advances(std::string_view line) const {
     else runs.push_back({start, end, font});
   }
   for (const Run& run : runs) {
-    hb_buffer_clear_contents(buffer);
-    hb_buffer_add_utf8(buffer, line.data(), static_cast<int>(line.size()), static_cast<unsigned>(run.start),
-                       static_cast<int>(run.end - run.start));
-    hb_buffer_guess_segment_properties(buffer);
-    hb_shape(run.font, buffer, nullptr, 0);
+    HarfBuzz().hb_buffer_clear_contents(buffer);
+    HarfBuzz().hb_buffer_add_utf8(buffer, line.data(), static_cast<int>(line.size()), static_cast<unsigned>(run.start),
+                                  static_cast<int>(run.end - run.start));
+    HarfBuzz().hb_buffer_guess_segment_properties(buffer);
+    HarfBuzz().hb_shape(run.font, buffer, nullptr, 0);
     unsigned n = 0;
-    hb_glyph_info_t* glyphs = hb_buffer_get_glyph_infos(buffer, &n);
-    hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &n);
+    hb_glyph_info_t* glyphs = HarfBuzz().hb_buffer_get_glyph_infos(buffer, &n);
+    hb_glyph_position_t* positions = HarfBuzz().hb_buffer_get_glyph_positions(buffer, &n);
     for (unsigned i = 0; i < n; ++i)
       if (glyphs[i].cluster < line.size()) advances[glyphs[i].cluster] += RoundToPixel(positions[i].x_advance) / kUnit;
   }
-  hb_buffer_destroy(buffer);
+  HarfBuzz().hb_buffer_destroy(buffer);
   return advances;
 }
 
@@ -283,15 +307,15 @@ int TextMeasure::AverageCharWidth() const {
   static constexpr char kSample[] = "The quick brown fox jumps over the lazy dog.";
   constexpr int kLength = sizeof kSample - 1;
   if (m_fonts.empty()) return std::max(1, m_em / 2);
-  hb_buffer_t* buffer = hb_buffer_create();
-  hb_buffer_add_utf8(buffer, kSample, kLength, 0, kLength);
-  hb_buffer_guess_segment_properties(buffer);
-  hb_shape(m_fonts[0], buffer, nullptr, 0);
+  hb_buffer_t* buffer = HarfBuzz().hb_buffer_create();
+  HarfBuzz().hb_buffer_add_utf8(buffer, kSample, kLength, 0, kLength);
+  HarfBuzz().hb_buffer_guess_segment_properties(buffer);
+  HarfBuzz().hb_shape(m_fonts[0], buffer, nullptr, 0);
   unsigned n = 0;
-  hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &n);
+  hb_glyph_position_t* positions = HarfBuzz().hb_buffer_get_glyph_positions(buffer, &n);
   long long width = 0;
   for (unsigned i = 0; i < n; ++i) width += positions[i].x_advance;
-  hb_buffer_destroy(buffer);
+  HarfBuzz().hb_buffer_destroy(buffer);
   return std::max(1, static_cast<int>(std::lround(double(width / kLength) / kUnit)));
 }
 

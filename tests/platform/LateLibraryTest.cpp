@@ -40,6 +40,14 @@ const LateCase kCases[] = {
        DeleteDC(dc);
      }},
     {"fontconfig", "libfontconfig.so.1", [] { win::Fontconfig(); }},
+    // Text is measured with HarfBuzz, as every dialog measures it.
+    {"text measuring", "libharfbuzz.so.0",
+     [] {
+       HDC dc = CreateCompatibleDC(nullptr);
+       SIZE size{};
+       GetTextExtentPoint32A(dc, "Page", 4, &size);
+       DeleteDC(dc);
+     }},
 };
 
 testsupport::CommandResult RunChild(const std::string& name, const std::string& missing) {
