@@ -355,17 +355,16 @@ bool CTextFinder::FindExpression(const CRegularExpression& regex, int pageNumber
   if (m_text.IsEmpty()) return true;
   bool ok = true;
   DURING
-    int from = 0;
-    while (true) {
-      int start = 0, length = 0;
-      if (!regex.FindW(m_text, from, 0, start, length)) {
-        if (regex.GetLastExecError() != 0) {
-          LogLine(regex.ExecFailureOnPage(u"Text search stopped", regex.GetPattern(), pageNumber + 1));
-          ok = false;
-        }
-        break;
-      }
-      if (length <= 0) break;
+    // The page's text is converted for the pattern once, and every match
+    // found in one walk: a search from each match's end converted the
+    // whole text again for each match.
+    CRegexpMatchWArray found;
+    regex.FindAllMatchesW(m_text, found);
+    const bool failed = regex.GetLastExecError() != 0;
+    const CStringW failure =
+        failed ? regex.ExecFailureOnPage(u"Text search stopped", regex.GetPattern(), pageNumber + 1) : CStringW();
+    for (INT_PTR m = 0; m < found.GetSize(); ++m) {
+      const int start = found[m].Start, length = found[m].Length;
       TextMatch match;
       match.WordFinder = m_wordFinder.get();
       std::vector<int> positions, indexes;
@@ -380,7 +379,10 @@ bool CTextFinder::FindExpression(const CRegularExpression& regex, int pageNumber
         proc(&m_page, match, m_text.Mid(match.Start, match.Length), CStringW(), m_text, context);
         runStart = k + 1;
       }
-      from = start + length;
+    }
+    if (failed) {
+      LogLine(failure);
+      ok = false;
     }
     HANDLER
     ok = false;

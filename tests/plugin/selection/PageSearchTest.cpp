@@ -256,16 +256,30 @@ TEST_F(PageSearchTest, AreaFiltersCutMatchesIntoTheirInsideRuns) {
 }
 
 TEST_F(PageSearchTest, RunawayPatternEndsTheSearchWithFalse) {
+  // The page holds a long run of "a": a match found before the pattern
+  // runs away is still reported, and the search still fails.
+  struct Case {
+    const char16_t* pattern;
+    std::vector<std::string> hits;
+  };
+  const Case cases[] = {
+      {u"(a+)+[bc]", {}},
+      {u"^a|(a+)+[bc]", {"a"}},
+  };
   CAcrobatDoc& doc = Open("runaway.pdf");
-  CTextFinder finder;
-  ASSERT_TRUE(finder.OpenDocument(doc.GetPDDoc(), WXE_XY_SORT));
-  ASSERT_TRUE(finder.LoadPage(0));
-  CRegularExpression regex;
-  ASSERT_TRUE(regex.CompileW(u"(a+)+[bc]", 0));
-  std::vector<Hit> hits;
-  CLocationFilterArray none;
-  EXPECT_FALSE(finder.FindExpression(regex, 0, CollectHit, none, &hits));
-  EXPECT_TRUE(hits.empty());
+  for (const Case& c : cases) {
+    CTextFinder finder;
+    ASSERT_TRUE(finder.OpenDocument(doc.GetPDDoc(), WXE_XY_SORT));
+    ASSERT_TRUE(finder.LoadPage(0));
+    CRegularExpression regex;
+    ASSERT_TRUE(regex.CompileW(c.pattern, 0));
+    std::vector<Hit> hits;
+    CLocationFilterArray none;
+    EXPECT_FALSE(finder.FindExpression(regex, 0, CollectHit, none, &hits));
+    std::vector<std::string> texts;
+    for (const Hit& h : hits) texts.push_back(h.text);
+    EXPECT_EQ(texts, c.hits) << U8(CStringW(c.pattern));
+  }
 }
 
 // ---------------------------------------------------------------------------
