@@ -151,6 +151,22 @@ void AttachSurface(HDC dc, cairo_surface_t* surface) {
   if (dc->cr) win::Drawing().cairo_destroy(dc->cr);
   dc->surface = surface;
   dc->cr = win::Drawing().cairo_create(surface);
+  dc->scratchWidth = dc->scratchHeight = 0;
+}
+
+cairo_surface_t* Surface(HDC dc) {
+  if (!dc->surface && dc->scratchWidth > 0) {
+    cairo_surface_t* surface =
+        win::Drawing().cairo_image_surface_create(CAIRO_FORMAT_RGB24, dc->scratchWidth, dc->scratchHeight);
+    AttachSurface(dc, surface);
+    dc->ownSurface = surface;
+  }
+  return dc->surface;
+}
+
+cairo_t* Cr(HDC dc) {
+  Surface(dc);
+  return dc->cr;
 }
 
 // What a memory context draws on while the bitmap is selected into it.
@@ -284,12 +300,12 @@ std::optional<Region> EffectiveClip(HDC dc) {
 }
 
 bool DrawsNothing(HDC dc) {
-  if (!dc->surface) return true;
+  if (!dc->surface && dc->scratchWidth == 0) return true;
   std::optional<Region> clip = EffectiveClip(dc);
   return clip && clip->Count() == 0;
 }
 
-Step::Step(HDC dc, bool logical) : m_cr(dc->cr) {
+Step::Step(HDC dc, bool logical) : m_cr(Cr(dc)) {
   win::Drawing().cairo_save(m_cr);
   win::Drawing().cairo_identity_matrix(m_cr);
   win::Drawing().cairo_reset_clip(m_cr);
@@ -390,7 +406,7 @@ static uint32_t PixelOf(COLORREF color) {
 }
 
 void RasterOp(HDC dc, const RECT& device, DWORD rop, COLORREF pattern, const SourcePixels* source) {
-  if (!dc->surface) return;
+  if (DrawsNothing(dc) || !Surface(dc)) return;
   unsigned op = (rop >> 16) & 0xFF;
   int sw = win::Drawing().cairo_image_surface_get_width(dc->surface);
   int sh = win::Drawing().cairo_image_surface_get_height(dc->surface);
@@ -491,15 +507,15 @@ HDC CreateSurfaceDC(cairo_surface_t* surface, int x, int y, const RECT* clip, HW
 }
 
 HDC CreateScratchWindowDC(HWND window, int width, int height) {
-  cairo_surface_t* surface =
-      win::Drawing().cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(width, 1), std::max(height, 1));
-  HDC dc = CreateSurfaceDC(surface, 0, 0, nullptr, window);
-  dc->ownSurface = surface;
+  HDC dc = NewDC();
+  dc->window = window;
+  dc->scratchWidth = std::max(width, 1);
+  dc->scratchHeight = std::max(height, 1);
   return dc;
 }
 
 bool GetDCPixels(HDC dc, PixelBuffer* pixels) {
-  if (!dc || !pixels || !dc->surface) return false;
+  if (!dc || !pixels || !Surface(dc)) return false;
   if (dc->bitmap) return GetBitmapPixels(dc->bitmap, pixels);
   win::Drawing().cairo_surface_flush(dc->surface);
   pixels->data = win::Drawing().cairo_image_surface_get_data(dc->surface);
@@ -510,7 +526,7 @@ bool GetDCPixels(HDC dc, PixelBuffer* pixels) {
 }
 
 bool WriteDCToPng(HDC dc, const char* path) {
-  if (!dc || !dc->surface || !path) return false;
+  if (!dc || !Surface(dc) || !path) return false;
   if (dc->bitmap == DefaultBitmap()) return false;
   win::Drawing().cairo_surface_flush(dc->surface);
   return win::Drawing().cairo_surface_write_to_png(dc->surface, path) == CAIRO_STATUS_SUCCESS;
@@ -767,8 +783,11 @@ int GetClipBox(HDC dc, RECT* rect) {
     box.x -= dc->originX;
     box.y -= dc->originY;
   } else {
-    box = {-dc->originX, -dc->originY, dc->surface ? win::Drawing().cairo_image_surface_get_width(dc->surface) : 0,
-           dc->surface ? win::Drawing().cairo_image_surface_get_height(dc->surface) : 0};
+    box = {-dc->originX, -dc->originY, dc->scratchWidth, dc->scratchHeight};  // a scratch surface not made yet
+    if (dc->surface) {
+      box.width = win::Drawing().cairo_image_surface_get_width(dc->surface);
+      box.height = win::Drawing().cairo_image_surface_get_height(dc->surface);
+    }
   }
   if (dc->state.clip && dc->limit) {
     box = EffectiveClip(dc)->Extents();
@@ -866,7 +885,7 @@ static int PenWidth(HDC dc) {
 // Strokes the path of device points with the pen; a one-pixel line covers
 // its first pixel and stops before its last, as on the platform.
 static void StrokeDevicePolyline(HDC dc, const std::vector<std::pair<double, double>>& pts, bool closed) {
-  if (pts.size() < 2) return;
+  if (pts.size() < 2 || DrawsNothing(dc)) return;
   Step step(dc, false);
   cairo_t* cr = step.cr();
   if (!UsePen(dc, cr)) return;
@@ -1097,7 +1116,7 @@ BOOL Pie(HDC dc, int l, int t, int r, int b, int x1, int y1, int x2, int y2) {
 }
 
 COLORREF GetPixel(HDC dc, int x, int y) {
-  if (!dc || !dc->surface) return CLR_INVALID;
+  if (!dc || !Surface(dc)) return CLR_INVALID;
   double dx = x, dy = y;
   ToDevice(dc, &dx, &dy);
   int px = static_cast<int>(std::floor(dx)) + dc->originX;
@@ -1128,6 +1147,7 @@ BOOL SetPixelV(HDC dc, int x, int y, COLORREF color) { return SetPixel(dc, x, y,
 // Rectangles with brushes
 
 static void FillDeviceRect(HDC dc, const RECT& d, HBRUSH brush) {
+  if (DrawsNothing(dc)) return;  // through a clip that leaves nothing
   Step step(dc, false);
   cairo_t* cr = step.cr();
   if (!SetSourceBrush(dc, cr, brush)) return;
@@ -1394,7 +1414,7 @@ BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, DWORD rop) {
   if (!dest) return FALSE;
   if (!UsesSource(rop)) return PatBlt(dest, x, y, width, height, rop);
-  if (!source || !source->surface) return FALSE;
+  if (!source || !Surface(source)) return FALSE;
   RECT d = ToDeviceRect(dest, x, y, x + width, y + height);
   auto [sdx, sdy] = DevicePoint(source, sx, sy);
   // The source rectangle is copied first, so overlapping transfers within
@@ -1434,14 +1454,14 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
   if (!dest) return FALSE;
   if (width == swidth && height == sheight) return BitBlt(dest, x, y, width, height, source, sx, sy, rop);
   if (!UsesSource(rop)) return PatBlt(dest, x, y, width, height, rop);
-  if (!source || !source->surface || swidth == 0 || sheight == 0) return FALSE;
+  if (!source || !Surface(source) || swidth == 0 || sheight == 0) return FALSE;
   RECT d = ToDeviceRect(dest, x, y, x + width, y + height);
   int w = d.right - d.left, h = d.bottom - d.top;
   if (w <= 0 || h <= 0) return TRUE;
   // Scale the source into a scratch context of the destination size, then
   // transfer pixel for pixel; a negative size mirrors.
   HDC scratch = win::CreateScratchWindowDC(nullptr, w, h);
-  cairo_t* cr = scratch->cr;
+  cairo_t* cr = Cr(scratch);
   auto [sdx, sdy] = DevicePoint(source, sx, sy);
   win::Drawing().cairo_save(cr);
   double scaleX = static_cast<double>(w) / swidth * ((width < 0) ? -1 : 1);
@@ -1472,6 +1492,7 @@ BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT, H
   if (!dc || !icon) return FALSE;
   if (width == 0) width = icon->width;
   if (height == 0) height = icon->height;
+  if (DrawsNothing(dc)) return TRUE;
   Step step(dc);
   cairo_t* cr = step.cr();
   if (background) {
@@ -1500,6 +1521,7 @@ BOOL DrawStateA(HDC dc, HBRUSH brush, void*, LPARAM lData, WPARAM, int x, int y,
   int width = cx ? cx : icon->width;
   int height = cy ? cy : icon->height;
   if (!(flags & DSS_DISABLED)) return DrawIconEx(dc, x, y, icon, width, height, 0, nullptr, DI_NORMAL);
+  if (DrawsNothing(dc)) return TRUE;
   // Embossed: the icon's dark pixels as a shape (its light ones fall away),
   // highlight one pixel down and right, then shadow.
   cairo_surface_t* shape = win::Drawing().cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);

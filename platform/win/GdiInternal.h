@@ -93,6 +93,12 @@ struct HDC__ {
   int originY = 0;
   std::optional<gdi::Region> limit;  // surface units; window contexts during rendering
   cairo_t* cr = nullptr;
+  // Window contexts: the size of the scratch surface they draw on, made
+  // (with its drawing context) when something is first drawn or read on it,
+  // not with the context: most paints of a dialog nobody sees clip and
+  // measure only.
+  int scratchWidth = 0;
+  int scratchHeight = 0;
   gdi::DCState state;
   std::vector<gdi::DCState> saved;
   gdi::PrintJob* printJob = nullptr;  // printer contexts (PrintDC.cpp)
@@ -123,6 +129,10 @@ struct PendingPixels {
 HBITMAP NewPendingBitmap(int width, int height, int bitsPerPixel, std::function<cairo_surface_t*()> make);
 HBITMAP DefaultBitmap();  // the 1 x 1 bitmap of a new memory context
 void AttachSurface(HDC dc, cairo_surface_t* surface);
+// What the context draws on and its drawing context, made first if it is a
+// scratch surface not made yet; null when it has no surface.
+cairo_surface_t* Surface(HDC dc);
+cairo_t* Cr(HDC dc);
 
 // Opens a drawing step: cairo state saved, logical-to-device transformation
 // and the clipping of the context applied. The destructor restores.
