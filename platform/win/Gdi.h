@@ -30,6 +30,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <vector>
 
 #include "win/Handles.h"
@@ -603,9 +604,13 @@ struct HRGN__ : HGDIOBJ__ {
   cairo_region_t* region = nullptr;
 };
 struct HICON__ {
-  cairo_surface_t* surface = nullptr;  // premultiplied ARGB
+  gdi::BitmapSurface surface;  // premultiplied ARGB
   int width = 0;
   int height = 0;
+  // Icons read from a picture file are decoded when first drawn or read
+  // (most dialogs load theirs and show them to nobody): while they are not,
+  // this makes a new surface of the same pixels, so that a copy can wait too.
+  std::function<cairo_surface_t*()> remake;
 };
 
 // ---------------------------------------------------------------------------

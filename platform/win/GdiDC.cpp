@@ -12,10 +12,161 @@
 
 namespace gdi {
 
+// ---------------------------------------------------------------------------
+// Regions
+
+Region::Region(const cairo_rectangle_int_t& rect) {
+  // The far corner as the region's own arithmetic gives it (wrapping past
+  // the int range makes no rectangle).
+  const int x2 = static_cast<int>(static_cast<unsigned>(rect.x) + static_cast<unsigned>(rect.width));
+  const int y2 = static_cast<int>(static_cast<unsigned>(rect.y) + static_cast<unsigned>(rect.height));
+  if (rect.x < x2 && rect.y < y2) {
+    m_x1 = rect.x;
+    m_y1 = rect.y;
+    m_x2 = x2;
+    m_y2 = y2;
+  }
+}
+
+Region::Region(const Region& other)
+    : m_x1(other.m_x1),
+      m_y1(other.m_y1),
+      m_x2(other.m_x2),
+      m_y2(other.m_y2),
+      m_many(other.m_many ? win::Drawing().cairo_region_copy(other.m_many) : nullptr) {}
+
+Region& Region::operator=(const Region& other) {
+  if (this == &other) return *this;
+  cairo_region_t* many = other.m_many ? win::Drawing().cairo_region_copy(other.m_many) : nullptr;
+  if (m_many) win::Drawing().cairo_region_destroy(m_many);
+  m_many = many;
+  m_x1 = other.m_x1;
+  m_y1 = other.m_y1;
+  m_x2 = other.m_x2;
+  m_y2 = other.m_y2;
+  return *this;
+}
+
+Region::~Region() {
+  if (m_many) win::Drawing().cairo_region_destroy(m_many);
+}
+
+Region Region::Of(const cairo_region_t* region) {
+  Region copy;
+  copy.m_many = win::Drawing().cairo_region_copy(region);
+  return copy;
+}
+
+int Region::Count() const {
+  if (m_many) return win::Drawing().cairo_region_num_rectangles(m_many);
+  return m_x1 < m_x2 ? 1 : 0;
+}
+
+cairo_rectangle_int_t Region::Rectangle(int index) const {
+  cairo_rectangle_int_t r{m_x1, m_y1, m_x2 - m_x1, m_y2 - m_y1};
+  if (m_many) win::Drawing().cairo_region_get_rectangle(m_many, index, &r);
+  return r;
+}
+
+cairo_rectangle_int_t Region::Extents() const {
+  cairo_rectangle_int_t r{m_x1, m_y1, m_x2 - m_x1, m_y2 - m_y1};
+  if (m_many) win::Drawing().cairo_region_get_extents(m_many, &r);
+  return r;
+}
+
+bool Region::Contains(int x, int y) const {
+  if (m_many) return win::Drawing().cairo_region_contains_point(m_many, x, y);
+  return x >= m_x1 && x < m_x2 && y >= m_y1 && y < m_y2;
+}
+
+void Region::Translate(int dx, int dy) {
+  if (m_many) return win::Drawing().cairo_region_translate(m_many, dx, dy);
+  m_x1 += dx;
+  m_y1 += dy;
+  m_x2 += dx;
+  m_y2 += dy;
+}
+
+void Region::Intersect(const cairo_rectangle_int_t& rect) { Intersect(Region(rect)); }
+
+void Region::Intersect(const Region& other) {
+  if (m_many || other.m_many) {
+    cairo_region_t* theirs = other.m_many ? other.m_many : other.CairoCopy();
+    win::Drawing().cairo_region_intersect(Many(), theirs);
+    if (theirs != other.m_many) win::Drawing().cairo_region_destroy(theirs);
+    return;
+  }
+  if (Count() == 0 || other.Count() == 0 ||
+      !(m_x2 > other.m_x1 && m_x1 < other.m_x2 && m_y2 > other.m_y1 && m_y1 < other.m_y2)) {
+    m_x2 = m_x1;  // nothing left; the corner stays
+    m_y2 = m_y1;
+    return;
+  }
+  m_x1 = std::max(m_x1, other.m_x1);
+  m_y1 = std::max(m_y1, other.m_y1);
+  m_x2 = std::min(m_x2, other.m_x2);
+  m_y2 = std::min(m_y2, other.m_y2);
+}
+
+void Region::Subtract(const cairo_rectangle_int_t& rect) {
+  if (!m_many) {
+    const Region cut(rect);
+    if (Count() == 0 || cut.Count() == 0 || !(m_x2 > cut.m_x1 && m_x1 < cut.m_x2 && m_y2 > cut.m_y1 && m_y1 < cut.m_y2))
+      return;  // nothing taken away
+  }
+  win::Drawing().cairo_region_subtract_rectangle(Many(), &rect);
+}
+
+bool Region::Combine(const cairo_region_t* other, int mode) {
+  switch (mode) {
+    case RGN_AND: win::Drawing().cairo_region_intersect(Many(), other); return true;
+    case RGN_OR: win::Drawing().cairo_region_union(Many(), other); return true;
+    case RGN_XOR: win::Drawing().cairo_region_xor(Many(), other); return true;
+    case RGN_DIFF: win::Drawing().cairo_region_subtract(Many(), other); return true;
+    default: return false;
+  }
+}
+
+cairo_region_t* Region::CairoCopy() const {
+  if (m_many) return win::Drawing().cairo_region_copy(m_many);
+  if (m_x1 < m_x2) {
+    cairo_rectangle_int_t r{m_x1, m_y1, m_x2 - m_x1, m_y2 - m_y1};
+    return win::Drawing().cairo_region_create_rectangle(&r);
+  }
+  // Empty with its corner: a pixel there, intersected with nothing.
+  cairo_rectangle_int_t pixel{m_x1, m_y1, 1, 1}, none{0, 0, 0, 0};
+  cairo_region_t* region = win::Drawing().cairo_region_create_rectangle(&pixel);
+  win::Drawing().cairo_region_intersect_rectangle(region, &none);
+  return region;
+}
+
+cairo_region_t* Region::Many() {
+  if (!m_many) m_many = CairoCopy();
+  return m_many;
+}
+
+// ---------------------------------------------------------------------------
+
 void AttachSurface(HDC dc, cairo_surface_t* surface) {
   if (dc->cr) win::Drawing().cairo_destroy(dc->cr);
   dc->surface = surface;
   dc->cr = win::Drawing().cairo_create(surface);
+  dc->scratchWidth = dc->scratchHeight = 0;
+}
+
+cairo_surface_t* Surface(HDC dc) {
+  if (!dc->surface && dc->scratchWidth > 0) {
+    cairo_surface_t* surface =
+        win::Drawing().cairo_image_surface_create(CAIRO_FORMAT_RGB24, dc->scratchWidth, dc->scratchHeight);
+    AttachSurface(dc, surface);
+    dc->ownSurface = surface;
+  }
+  return dc->surface;
+}
+
+cairo_t* Cr(HDC dc) {
+  Surface(dc);
+  return dc->cr;
 }
 
 // What a memory context draws on while the bitmap is selected into it.
@@ -35,8 +186,7 @@ static void ReleaseState(DCState& state) {
   Release(state.pen);
   Release(state.brush);
   Release(state.font);
-  if (state.clip) win::Drawing().cairo_region_destroy(state.clip);
-  state.clip = nullptr;
+  state.clip.reset();
 }
 
 static DCState CopyState(const DCState& state) {
@@ -44,7 +194,6 @@ static DCState CopyState(const DCState& state) {
   Retain(copy.pen);
   Retain(copy.brush);
   Retain(copy.font);
-  copy.clip = state.clip ? win::Drawing().cairo_region_copy(state.clip) : nullptr;
   return copy;
 }
 
@@ -87,21 +236,48 @@ void LogicalMatrix(HDC dc, cairo_matrix_t* matrix) {
       sy = -sx;
       break;
   }
-  win::Drawing().cairo_matrix_init(matrix, sx, 0, 0, sy, s.viewportOrg.x - sx * s.windowOrg.x,
-                                   s.viewportOrg.y - sy * s.windowOrg.y);
+  // Filled here, not by the drawing library: mapping a point is arithmetic,
+  // which contexts that never draw do too.
+  *matrix = cairo_matrix_t{sx, 0, 0, sy, s.viewportOrg.x - sx * s.windowOrg.x, s.viewportOrg.y - sy * s.windowOrg.y};
+}
+
+// The point through the matrix, in the drawing library's order of
+// operations (so that a point lands on the same pixel either way).
+static void Transform(const cairo_matrix_t& m, double* x, double* y) {
+  const double nx = m.xx * *x + m.xy * *y;
+  const double ny = m.yx * *x + m.yy * *y;
+  *x = nx + m.x0;
+  *y = ny + m.y0;
 }
 
 void ToDevice(HDC dc, double* x, double* y) {
   cairo_matrix_t m;
   LogicalMatrix(dc, &m);
-  win::Drawing().cairo_matrix_transform_point(&m, x, y);
+  Transform(m, x, y);
+}
+
+// A logical matrix scales and translates only: its inverse, as the drawing
+// library computes one; false when a scale is zero.
+static bool Invert(cairo_matrix_t* m) {
+  m->x0 = -m->x0;
+  m->y0 = -m->y0;
+  if (m->xx != 1.) {
+    if (m->xx == 0.) return false;
+    m->xx = 1. / m->xx;
+    m->x0 *= m->xx;
+  }
+  if (m->yy != 1.) {
+    if (m->yy == 0.) return false;
+    m->yy = 1. / m->yy;
+    m->y0 *= m->yy;
+  }
+  return true;
 }
 
 static void ToLogical(HDC dc, double* x, double* y) {
   cairo_matrix_t m;
   LogicalMatrix(dc, &m);
-  if (win::Drawing().cairo_matrix_invert(&m) == CAIRO_STATUS_SUCCESS)
-    win::Drawing().cairo_matrix_transform_point(&m, x, y);
+  if (Invert(&m)) Transform(m, x, y);
 }
 
 RECT ToDeviceRect(HDC dc, int left, int top, int right, int bottom) {
@@ -113,42 +289,34 @@ RECT ToDeviceRect(HDC dc, int left, int top, int right, int bottom) {
   return r;
 }
 
-cairo_region_t* EffectiveClip(HDC dc) {
-  cairo_region_t* region = nullptr;
-  if (dc->state.clip) {
-    region = win::Drawing().cairo_region_copy(dc->state.clip);
-    win::Drawing().cairo_region_translate(region, dc->originX, dc->originY);
-  }
+std::optional<Region> EffectiveClip(HDC dc) {
+  std::optional<Region> region = dc->state.clip;
+  if (region) region->Translate(dc->originX, dc->originY);
   if (dc->limit) {
-    if (region) win::Drawing().cairo_region_intersect(region, dc->limit);
-    else region = win::Drawing().cairo_region_copy(dc->limit);
+    if (region) region->Intersect(*dc->limit);
+    else region = dc->limit;
   }
   return region;
 }
 
 bool DrawsNothing(HDC dc) {
-  if (!dc->surface) return true;
-  cairo_region_t* clip = EffectiveClip(dc);
-  if (!clip) return false;
-  bool empty = win::Drawing().cairo_region_num_rectangles(clip) == 0;
-  win::Drawing().cairo_region_destroy(clip);
-  return empty;
+  if (!dc->surface && dc->scratchWidth == 0) return true;
+  std::optional<Region> clip = EffectiveClip(dc);
+  return clip && clip->Count() == 0;
 }
 
-Step::Step(HDC dc, bool logical) : m_cr(dc->cr) {
+Step::Step(HDC dc, bool logical) : m_cr(Cr(dc)) {
   win::Drawing().cairo_save(m_cr);
   win::Drawing().cairo_identity_matrix(m_cr);
   win::Drawing().cairo_reset_clip(m_cr);
-  if (cairo_region_t* clip = EffectiveClip(dc)) {
-    int n = win::Drawing().cairo_region_num_rectangles(clip);
+  if (std::optional<Region> clip = EffectiveClip(dc)) {
+    int n = clip->Count();
     for (int i = 0; i < n; ++i) {
-      cairo_rectangle_int_t r;
-      win::Drawing().cairo_region_get_rectangle(clip, i, &r);
+      cairo_rectangle_int_t r = clip->Rectangle(i);
       win::Drawing().cairo_rectangle(m_cr, r.x, r.y, r.width, r.height);
     }
     if (n == 0) win::Drawing().cairo_rectangle(m_cr, 0, 0, 0, 0);
     win::Drawing().cairo_clip(m_cr);
-    win::Drawing().cairo_region_destroy(clip);
   }
   win::Drawing().cairo_translate(m_cr, dc->originX, dc->originY);
   if (logical) {
@@ -238,7 +406,7 @@ static uint32_t PixelOf(COLORREF color) {
 }
 
 void RasterOp(HDC dc, const RECT& device, DWORD rop, COLORREF pattern, const SourcePixels* source) {
-  if (!dc->surface) return;
+  if (DrawsNothing(dc) || !Surface(dc)) return;
   unsigned op = (rop >> 16) & 0xFF;
   int sw = win::Drawing().cairo_image_surface_get_width(dc->surface);
   int sh = win::Drawing().cairo_image_surface_get_height(dc->surface);
@@ -248,9 +416,10 @@ void RasterOp(HDC dc, const RECT& device, DWORD rop, COLORREF pattern, const Sou
   cairo_region_t* region = win::Drawing().cairo_region_create_rectangle(&target);
   cairo_rectangle_int_t whole{0, 0, sw, sh};
   win::Drawing().cairo_region_intersect_rectangle(region, &whole);
-  if (cairo_region_t* clip = EffectiveClip(dc)) {
-    win::Drawing().cairo_region_intersect(region, clip);
-    win::Drawing().cairo_region_destroy(clip);
+  if (std::optional<Region> clip = EffectiveClip(dc)) {
+    cairo_region_t* pixels = clip->CairoCopy();
+    win::Drawing().cairo_region_intersect(region, pixels);
+    win::Drawing().cairo_region_destroy(pixels);
   }
   win::Drawing().cairo_surface_flush(dc->surface);
   unsigned char* data = win::Drawing().cairo_image_surface_get_data(dc->surface);
@@ -316,7 +485,6 @@ BOOL DeleteDC(HDC dc) {
   if (dc->cr) win::Drawing().cairo_destroy(dc->cr);
   if (dc->printJob) DeletePrintJob(dc);
   if (dc->ownSurface) win::Drawing().cairo_surface_destroy(dc->ownSurface);
-  if (dc->limit) win::Drawing().cairo_region_destroy(dc->limit);
   delete dc;
   return TRUE;
 }
@@ -332,22 +500,22 @@ HDC CreateSurfaceDC(cairo_surface_t* surface, int x, int y, const RECT* clip, HW
   if (clip) {
     cairo_rectangle_int_t r{clip->left, clip->top, std::max<int>(0, clip->right - clip->left),
                             std::max<int>(0, clip->bottom - clip->top)};
-    dc->limit = win::Drawing().cairo_region_create_rectangle(&r);
+    dc->limit.emplace(r);
   }
   AttachSurface(dc, surface);
   return dc;
 }
 
 HDC CreateScratchWindowDC(HWND window, int width, int height) {
-  cairo_surface_t* surface =
-      win::Drawing().cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(width, 1), std::max(height, 1));
-  HDC dc = CreateSurfaceDC(surface, 0, 0, nullptr, window);
-  dc->ownSurface = surface;
+  HDC dc = NewDC();
+  dc->window = window;
+  dc->scratchWidth = std::max(width, 1);
+  dc->scratchHeight = std::max(height, 1);
   return dc;
 }
 
 bool GetDCPixels(HDC dc, PixelBuffer* pixels) {
-  if (!dc || !pixels || !dc->surface) return false;
+  if (!dc || !pixels || !Surface(dc)) return false;
   if (dc->bitmap) return GetBitmapPixels(dc->bitmap, pixels);
   win::Drawing().cairo_surface_flush(dc->surface);
   pixels->data = win::Drawing().cairo_image_surface_get_data(dc->surface);
@@ -358,7 +526,7 @@ bool GetDCPixels(HDC dc, PixelBuffer* pixels) {
 }
 
 bool WriteDCToPng(HDC dc, const char* path) {
-  if (!dc || !dc->surface || !path) return false;
+  if (!dc || !Surface(dc) || !path) return false;
   if (dc->bitmap == DefaultBitmap()) return false;
   win::Drawing().cairo_surface_flush(dc->surface);
   return win::Drawing().cairo_surface_write_to_png(dc->surface, path) == CAIRO_STATUS_SUCCESS;
@@ -558,16 +726,15 @@ BOOL DPtoLP(HDC dc, POINT* points, int count) {
 // ---------------------------------------------------------------------------
 // Clipping
 
-static cairo_region_t* CurrentClipOrWhole(HDC dc) {
-  if (dc->state.clip) return dc->state.clip;
+static Region& CurrentClipOrWhole(HDC dc) {
+  if (dc->state.clip) return *dc->state.clip;
   // Within the range of cairo's fixed-point coordinates.
   cairo_rectangle_int_t whole{-(1 << 21), -(1 << 21), 1 << 22, 1 << 22};
-  dc->state.clip = win::Drawing().cairo_region_create_rectangle(&whole);
-  return dc->state.clip;
+  return dc->state.clip.emplace(whole);
 }
 
 static int ClipKind(HDC dc) {
-  int n = win::Drawing().cairo_region_num_rectangles(dc->state.clip);
+  int n = dc->state.clip->Count();
   return n == 0 ? NULLREGION : n == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
 
@@ -575,7 +742,7 @@ int IntersectClipRect(HDC dc, int left, int top, int right, int bottom) {
   if (!dc) return ERROR;
   RECT d = ToDeviceRect(dc, left, top, right, bottom);
   cairo_rectangle_int_t r{d.left, d.top, d.right - d.left, d.bottom - d.top};
-  win::Drawing().cairo_region_intersect_rectangle(CurrentClipOrWhole(dc), &r);
+  CurrentClipOrWhole(dc).Intersect(r);
   return ClipKind(dc);
 }
 
@@ -583,7 +750,7 @@ int ExcludeClipRect(HDC dc, int left, int top, int right, int bottom) {
   if (!dc) return ERROR;
   RECT d = ToDeviceRect(dc, left, top, right, bottom);
   cairo_rectangle_int_t r{d.left, d.top, d.right - d.left, d.bottom - d.top};
-  win::Drawing().cairo_region_subtract_rectangle(CurrentClipOrWhole(dc), &r);
+  CurrentClipOrWhole(dc).Subtract(r);
   return ClipKind(dc);
 }
 
@@ -591,23 +758,14 @@ int ExtSelectClipRgn(HDC dc, HRGN region, int mode) {
   if (!dc) return ERROR;
   if (!region) {
     if (mode != RGN_COPY) return ERROR;
-    if (dc->state.clip) win::Drawing().cairo_region_destroy(dc->state.clip);
-    dc->state.clip = nullptr;
+    dc->state.clip.reset();
     return SIMPLEREGION;
   }
   if (mode == RGN_COPY) {
-    if (dc->state.clip) win::Drawing().cairo_region_destroy(dc->state.clip);
-    dc->state.clip = win::Drawing().cairo_region_copy(region->region);
+    dc->state.clip = Region::Of(region->region);
     return ClipKind(dc);
   }
-  cairo_region_t* clip = CurrentClipOrWhole(dc);
-  switch (mode) {
-    case RGN_AND: win::Drawing().cairo_region_intersect(clip, region->region); break;
-    case RGN_OR: win::Drawing().cairo_region_union(clip, region->region); break;
-    case RGN_XOR: win::Drawing().cairo_region_xor(clip, region->region); break;
-    case RGN_DIFF: win::Drawing().cairo_region_subtract(clip, region->region); break;
-    default: return ERROR;
-  }
+  if (!CurrentClipOrWhole(dc).Combine(region->region, mode)) return ERROR;
   return ClipKind(dc);
 }
 
@@ -618,22 +776,23 @@ int GetClipBox(HDC dc, RECT* rect) {
   cairo_rectangle_int_t box;
   int kind = SIMPLEREGION;
   if (dc->state.clip) {
-    win::Drawing().cairo_region_get_extents(dc->state.clip, &box);
+    box = dc->state.clip->Extents();
     kind = ClipKind(dc);
   } else if (dc->limit) {
-    win::Drawing().cairo_region_get_extents(dc->limit, &box);
+    box = dc->limit->Extents();
     box.x -= dc->originX;
     box.y -= dc->originY;
   } else {
-    box = {-dc->originX, -dc->originY, dc->surface ? win::Drawing().cairo_image_surface_get_width(dc->surface) : 0,
-           dc->surface ? win::Drawing().cairo_image_surface_get_height(dc->surface) : 0};
+    box = {-dc->originX, -dc->originY, dc->scratchWidth, dc->scratchHeight};  // a scratch surface not made yet
+    if (dc->surface) {
+      box.width = win::Drawing().cairo_image_surface_get_width(dc->surface);
+      box.height = win::Drawing().cairo_image_surface_get_height(dc->surface);
+    }
   }
   if (dc->state.clip && dc->limit) {
-    cairo_region_t* both = EffectiveClip(dc);
-    win::Drawing().cairo_region_get_extents(both, &box);
+    box = EffectiveClip(dc)->Extents();
     box.x -= dc->originX;
     box.y -= dc->originY;
-    win::Drawing().cairo_region_destroy(both);
   }
   double x1 = box.x, y1 = box.y, x2 = box.x + box.width, y2 = box.y + box.height;
   ToLogical(dc, &x1, &y1);
@@ -647,7 +806,7 @@ int GetClipRgn(HDC dc, HRGN region) {
   if (!dc || !region) return -1;
   if (!dc->state.clip) return 0;
   win::Drawing().cairo_region_destroy(region->region);
-  region->region = win::Drawing().cairo_region_copy(dc->state.clip);
+  region->region = dc->state.clip->CairoCopy();
   return 1;
 }
 
@@ -657,9 +816,7 @@ BOOL PtVisible(HDC dc, int x, int y) {
   GetClipBox(dc, &box);
   double dx = x, dy = y;
   ToDevice(dc, &dx, &dy);
-  if (dc->state.clip &&
-      !win::Drawing().cairo_region_contains_point(dc->state.clip, static_cast<int>(dx), static_cast<int>(dy)))
-    return FALSE;
+  if (dc->state.clip && !dc->state.clip->Contains(static_cast<int>(dx), static_cast<int>(dy))) return FALSE;
   return PtInRect(&box, POINT{x, y});
 }
 
@@ -728,7 +885,7 @@ static int PenWidth(HDC dc) {
 // Strokes the path of device points with the pen; a one-pixel line covers
 // its first pixel and stops before its last, as on the platform.
 static void StrokeDevicePolyline(HDC dc, const std::vector<std::pair<double, double>>& pts, bool closed) {
-  if (pts.size() < 2) return;
+  if (pts.size() < 2 || DrawsNothing(dc)) return;
   Step step(dc, false);
   cairo_t* cr = step.cr();
   if (!UsePen(dc, cr)) return;
@@ -959,7 +1116,7 @@ BOOL Pie(HDC dc, int l, int t, int r, int b, int x1, int y1, int x2, int y2) {
 }
 
 COLORREF GetPixel(HDC dc, int x, int y) {
-  if (!dc || !dc->surface) return CLR_INVALID;
+  if (!dc || !Surface(dc)) return CLR_INVALID;
   double dx = x, dy = y;
   ToDevice(dc, &dx, &dy);
   int px = static_cast<int>(std::floor(dx)) + dc->originX;
@@ -990,6 +1147,7 @@ BOOL SetPixelV(HDC dc, int x, int y, COLORREF color) { return SetPixel(dc, x, y,
 // Rectangles with brushes
 
 static void FillDeviceRect(HDC dc, const RECT& d, HBRUSH brush) {
+  if (DrawsNothing(dc)) return;  // through a clip that leaves nothing
   Step step(dc, false);
   cairo_t* cr = step.cr();
   if (!SetSourceBrush(dc, cr, brush)) return;
@@ -1256,7 +1414,7 @@ BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, DWORD rop) {
   if (!dest) return FALSE;
   if (!UsesSource(rop)) return PatBlt(dest, x, y, width, height, rop);
-  if (!source || !source->surface) return FALSE;
+  if (!source || !Surface(source)) return FALSE;
   RECT d = ToDeviceRect(dest, x, y, x + width, y + height);
   auto [sdx, sdy] = DevicePoint(source, sx, sy);
   // The source rectangle is copied first, so overlapping transfers within
@@ -1296,14 +1454,14 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
   if (!dest) return FALSE;
   if (width == swidth && height == sheight) return BitBlt(dest, x, y, width, height, source, sx, sy, rop);
   if (!UsesSource(rop)) return PatBlt(dest, x, y, width, height, rop);
-  if (!source || !source->surface || swidth == 0 || sheight == 0) return FALSE;
+  if (!source || !Surface(source) || swidth == 0 || sheight == 0) return FALSE;
   RECT d = ToDeviceRect(dest, x, y, x + width, y + height);
   int w = d.right - d.left, h = d.bottom - d.top;
   if (w <= 0 || h <= 0) return TRUE;
   // Scale the source into a scratch context of the destination size, then
   // transfer pixel for pixel; a negative size mirrors.
   HDC scratch = win::CreateScratchWindowDC(nullptr, w, h);
-  cairo_t* cr = scratch->cr;
+  cairo_t* cr = Cr(scratch);
   auto [sdx, sdy] = DevicePoint(source, sx, sy);
   win::Drawing().cairo_save(cr);
   double scaleX = static_cast<double>(w) / swidth * ((width < 0) ? -1 : 1);
@@ -1334,6 +1492,7 @@ BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT, H
   if (!dc || !icon) return FALSE;
   if (width == 0) width = icon->width;
   if (height == 0) height = icon->height;
+  if (DrawsNothing(dc)) return TRUE;
   Step step(dc);
   cairo_t* cr = step.cr();
   if (background) {
@@ -1362,6 +1521,7 @@ BOOL DrawStateA(HDC dc, HBRUSH brush, void*, LPARAM lData, WPARAM, int x, int y,
   int width = cx ? cx : icon->width;
   int height = cy ? cy : icon->height;
   if (!(flags & DSS_DISABLED)) return DrawIconEx(dc, x, y, icon, width, height, 0, nullptr, DI_NORMAL);
+  if (DrawsNothing(dc)) return TRUE;
   // Embossed: the icon's dark pixels as a shape (its light ones fall away),
   // highlight one pixel down and right, then shadow.
   cairo_surface_t* shape = win::Drawing().cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,47 @@
 struct hb_font_t;  // HarfBuzz's
 
 namespace gdi {
+
+// A region of whole pixels. Clips are mostly one rectangle (a paint's update
+// area, a control's client), and their arithmetic is kept here while they
+// are, so that a context that only clips needs nothing of the drawing
+// library; once an operation can make more than one rectangle of it, it is
+// held in a cairo region, which does the rest. While it is one rectangle it
+// answers as that cairo region would, to the extents an empty result keeps
+// (its left top corner stays that of what it was made from).
+class Region {
+ public:
+  // The rectangle; none when its width or height is not positive.
+  explicit Region(const cairo_rectangle_int_t& rect);
+  Region(const Region& other);
+  Region& operator=(const Region& other);
+  ~Region();
+  // A copy of a cairo region.
+  static Region Of(const cairo_region_t* region);
+
+  int Count() const;
+  cairo_rectangle_int_t Rectangle(int index) const;
+  cairo_rectangle_int_t Extents() const;
+  bool Contains(int x, int y) const;
+  void Translate(int dx, int dy);
+  void Intersect(const cairo_rectangle_int_t& rect);
+  void Intersect(const Region& other);
+  void Subtract(const cairo_rectangle_int_t& rect);
+  // Combined with a cairo region in one of the platform's modes (RGN_AND,
+  // RGN_OR, RGN_XOR, RGN_DIFF); false for another mode.
+  bool Combine(const cairo_region_t* other, int mode);
+  // A cairo region of the same pixels and extents; the caller destroys it.
+  cairo_region_t* CairoCopy() const;
+
+ private:
+  Region() = default;
+  cairo_region_t* Many();  // held in cairo from now on
+
+  // One rectangle (x1 < x2 and y1 < y2) or none (x1 == x2, y1 == y2: the
+  // extents an empty region reports), while m_many is null.
+  int m_x1 = 0, m_y1 = 0, m_x2 = 0, m_y2 = 0;
+  cairo_region_t* m_many = nullptr;
+};
 
 struct DCState {
   HPEN pen = nullptr;
@@ -31,7 +73,7 @@ struct DCState {
   SIZE windowExt{1, 1};
   SIZE viewportExt{1, 1};
   POINT current;
-  cairo_region_t* clip = nullptr;  // device units; none = the whole surface
+  std::optional<Region> clip;  // device units; none = the whole surface
 };
 
 }  // namespace gdi
@@ -49,8 +91,14 @@ struct HDC__ {
   HBITMAP bitmap = nullptr;               // memory contexts: the selected bitmap
   int originX = 0;                        // device (0, 0) on the surface
   int originY = 0;
-  cairo_region_t* limit = nullptr;  // surface units; window contexts during rendering
+  std::optional<gdi::Region> limit;  // surface units; window contexts during rendering
   cairo_t* cr = nullptr;
+  // Window contexts: the size of the scratch surface they draw on, made
+  // (with its drawing context) when something is first drawn or read on it,
+  // not with the context: most paints of a dialog nobody sees clip and
+  // measure only.
+  int scratchWidth = 0;
+  int scratchHeight = 0;
   gdi::DCState state;
   std::vector<gdi::DCState> saved;
   gdi::PrintJob* printJob = nullptr;  // printer contexts (PrintDC.cpp)
@@ -81,6 +129,10 @@ struct PendingPixels {
 HBITMAP NewPendingBitmap(int width, int height, int bitsPerPixel, std::function<cairo_surface_t*()> make);
 HBITMAP DefaultBitmap();  // the 1 x 1 bitmap of a new memory context
 void AttachSurface(HDC dc, cairo_surface_t* surface);
+// What the context draws on and its drawing context, made first if it is a
+// scratch surface not made yet; null when it has no surface.
+cairo_surface_t* Surface(HDC dc);
+cairo_t* Cr(HDC dc);
 
 // Opens a drawing step: cairo state saved, logical-to-device transformation
 // and the clipping of the context applied. The destructor restores.
@@ -103,8 +155,8 @@ void ToDevice(HDC dc, double* x, double* y);
 // Device rectangle of a logical rectangle, corners ordered.
 RECT ToDeviceRect(HDC dc, int left, int top, int right, int bottom);
 // The region of the surface that may be drawn on, in surface units, or none
-// for the whole surface. Caller destroys.
-cairo_region_t* EffectiveClip(HDC dc);
+// for the whole surface.
+std::optional<Region> EffectiveClip(HDC dc);
 
 // True when nothing drawn on the context can be seen: no surface, or a clip
 // that leaves nothing (a paint nobody sees).

@@ -802,27 +802,23 @@ HICON CopyIcon(HICON icon) {
   return copy;
 }
 
-HANDLE CopyImage(HANDLE image, UINT type, int cx, int cy, UINT flags) {
-  if (!image || type != IMAGE_ICON) return nullptr;
-  auto* icon = static_cast<HICON>(image);
-  int width = cx > 0 ? cx : icon->width;
-  int height = cy > 0 ? cy : icon->height;
-  auto* copy = new HICON__;
-  copy->width = width;
-  copy->height = height;
-  copy->surface = win::Drawing().cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-  cairo_t* cr = win::Drawing().cairo_create(copy->surface);
-  win::Drawing().cairo_scale(cr, double(width) / icon->width, double(height) / icon->height);
-  win::Drawing().cairo_set_source_surface(cr, icon->surface, 0, 0);
+// The pixels of an icon of `from`'s size scaled to width x height, made
+// black and white for LR_MONOCHROME.
+static cairo_surface_t* ScaledIcon(cairo_surface_t* from, int fromWidth, int fromHeight, int width, int height,
+                                   UINT flags) {
+  cairo_surface_t* scaled = win::Drawing().cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_t* cr = win::Drawing().cairo_create(scaled);
+  win::Drawing().cairo_scale(cr, double(width) / fromWidth, double(height) / fromHeight);
+  win::Drawing().cairo_set_source_surface(cr, from, 0, 0);
   win::Drawing().cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   win::Drawing().cairo_paint(cr);
   win::Drawing().cairo_destroy(cr);
-  win::Drawing().cairo_surface_flush(copy->surface);
+  win::Drawing().cairo_surface_flush(scaled);
   if (flags & LR_MONOCHROME) {
     // One bit of colour and one of mask: a pixel is black or white by its
     // brightness, and there or not by its opacity.
-    unsigned char* data = win::Drawing().cairo_image_surface_get_data(copy->surface);
-    int stride = win::Drawing().cairo_image_surface_get_stride(copy->surface);
+    unsigned char* data = win::Drawing().cairo_image_surface_get_data(scaled);
+    int stride = win::Drawing().cairo_image_surface_get_stride(scaled);
     for (int y = 0; y < height; ++y) {
       auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
       for (int x = 0; x < width; ++x) {
@@ -838,7 +834,31 @@ HANDLE CopyImage(HANDLE image, UINT type, int cx, int cy, UINT flags) {
         row[x] = luma < 128 ? 0xFF000000u : 0xFFFFFFFFu;
       }
     }
-    win::Drawing().cairo_surface_mark_dirty(copy->surface);
+    win::Drawing().cairo_surface_mark_dirty(scaled);
+  }
+  return scaled;
+}
+
+HANDLE CopyImage(HANDLE image, UINT type, int cx, int cy, UINT flags) {
+  if (!image || type != IMAGE_ICON) return nullptr;
+  auto* icon = static_cast<HICON>(image);
+  int width = cx > 0 ? cx : icon->width;
+  int height = cy > 0 ? cy : icon->height;
+  auto* copy = new HICON__;
+  copy->width = width;
+  copy->height = height;
+  if (icon->remake && !icon->surface.Made()) {
+    // Not decoded yet: the copy waits too, made from new pixels of the
+    // original (which may be gone by then).
+    copy->remake = [remake = icon->remake, fromWidth = icon->width, fromHeight = icon->height, width, height, flags]() {
+      cairo_surface_t* original = remake();
+      cairo_surface_t* scaled = ScaledIcon(original, fromWidth, fromHeight, width, height, flags);
+      win::Drawing().cairo_surface_destroy(original);
+      return scaled;
+    };
+    copy->surface.Defer(new gdi::PendingPixels{copy->remake});
+  } else {
+    copy->surface = ScaledIcon(icon->surface, icon->width, icon->height, width, height, flags);
   }
   if (flags & LR_COPYDELETEORG) DestroyIcon(icon);
   return copy;
@@ -846,7 +866,8 @@ HANDLE CopyImage(HANDLE image, UINT type, int cx, int cy, UINT flags) {
 
 BOOL DestroyIcon(HICON icon) {
   if (!icon) return FALSE;
-  win::Drawing().cairo_surface_destroy(icon->surface);
+  // An icon never drawn or read has no surface to free.
+  if (cairo_surface_t* made = icon->surface.Made()) win::Drawing().cairo_surface_destroy(made);
   delete icon;
   return TRUE;
 }

@@ -152,6 +152,7 @@ std::string Utf8OfW(LPCWSTR text, int count) {
 }
 
 void FillOpaque(HDC dc, const RECT& r) {
+  if (gdi::DrawsNothing(dc)) return;
   gdi::Step step(dc);
   gdi::SetSourceColor(step.cr(), dc->state.bkColor);
   win::Drawing().cairo_rectangle(step.cr(), r.left, r.top, r.right - r.left, r.bottom - r.top);

@@ -65,11 +65,15 @@ cairo_surface_t* ReadPicture(HINSTANCE instance, uintptr_t id) {
   return nullptr;
 }
 
+bool PictureSize(const std::string& file, int* width, int* height);
+
+// The icon's size is known from the file's header; its pixels are decoded
+// and scaled when first used (a picture that then no longer reads leaves
+// the icon clear).
 HICON ReadIcon(HINSTANCE instance, uintptr_t id, int width, int height) {
-  cairo_surface_t* picture = ReadPicture(instance, id);
-  if (!picture) return nullptr;
-  int w = win::Drawing().cairo_image_surface_get_width(picture);
-  int h = win::Drawing().cairo_image_surface_get_height(picture);
+  std::string file = IconFile(instance, id);
+  int w = 0, h = 0;
+  if (file.empty() || !PictureSize(file, &w, &h)) return nullptr;
   if (width <= 0 || height <= 0) {
     width = w;
     height = h;
@@ -77,16 +81,22 @@ HICON ReadIcon(HINSTANCE instance, uintptr_t id, int width, int height) {
   auto* icon = new HICON__;
   icon->width = width;
   icon->height = height;
-  icon->surface = win::Drawing().cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-  cairo_t* cr = win::Drawing().cairo_create(icon->surface);
-  win::Drawing().cairo_scale(cr, double(width) / w, double(height) / h);
-  win::Drawing().cairo_set_source_surface(cr, picture, 0, 0);
-  win::Drawing().cairo_pattern_set_filter(win::Drawing().cairo_get_source(cr), CAIRO_FILTER_GOOD);
-  win::Drawing().cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  win::Drawing().cairo_paint(cr);
-  win::Drawing().cairo_destroy(cr);
-  win::Drawing().cairo_surface_destroy(picture);
-  win::Drawing().cairo_surface_flush(icon->surface);
+  icon->remake = [instance, id, w, h, width, height]() {
+    cairo_surface_t* surface = win::Drawing().cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_surface_t* picture = ReadPicture(instance, id);
+    if (!picture) return surface;
+    cairo_t* cr = win::Drawing().cairo_create(surface);
+    win::Drawing().cairo_scale(cr, double(width) / w, double(height) / h);
+    win::Drawing().cairo_set_source_surface(cr, picture, 0, 0);
+    win::Drawing().cairo_pattern_set_filter(win::Drawing().cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    win::Drawing().cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    win::Drawing().cairo_paint(cr);
+    win::Drawing().cairo_destroy(cr);
+    win::Drawing().cairo_surface_destroy(picture);
+    win::Drawing().cairo_surface_flush(surface);
+    return surface;
+  };
+  icon->surface.Defer(new gdi::PendingPixels{icon->remake});
   return icon;
 }
 

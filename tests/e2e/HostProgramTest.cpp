@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 
 #include <unicode/uvernum.h>
 
@@ -124,6 +125,91 @@ TEST_F(HostProgramTest, StartsWithoutTheLibrariesOpenedOnFirstUse) {
   for (const char* out : {"with", "without"})
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home / out), std::filesystem::directory_iterator()), 3)
         << out;
+}
+
+// A dialog answered from a file is never seen: its paints, clips and icons
+// need nothing of the drawing library, and such a run neither loads nor
+// maps cairo, yet says and makes what it does with it. A run that draws
+// pages (the blank test) still needs it: without it that run ends naming it.
+TEST_F(HostProgramTest, DialogRunsFromAnAnswersFileDoWithoutTheDrawingLibrary) {
+  const std::string program = testsupport::BinDir() + "/folinar";
+  struct Job {
+    std::string name;
+    std::string menu;
+    bool document;  // opens its own copy of the sample (and saves it)
+    std::string dialogs;
+    std::string made;  // the file whose pages are counted, in the job's folder; empty: the folder's files
+    int count;
+  } jobs[] = {
+      {"split", "CRVT:Folinar", false,
+       R"([ { "dialog": "IDD_SPLIT_SETTINGS", "actions": [ { "click": "IDC_SS_BROWSE" },
+              { "click": "IDC_SS_MODE_EQUAL" }, { "set": "IDC_SS_PAGES_EACH", "text": "2" }, { "click": "IDOK" } ] },
+            { "dialog": "IDD_SELECT_INPUT_TYPE", "actions": [ { "click": "IDOK" } ] },
+            { "dialog": "IDD_SPLIT_RESULTS", "actions": [ { "click": "IDOK" } ] } ], "folders": [ "@OUT@" ])",
+       "", 3},
+      {"deltext", "CRVT:FolinarDeletePagesByTextSearch", true,
+       R"([ { "dialog": "IDD_FIND_PAGES_WITH_TEXT", "actions": [
+              { "set": "IDC_FPT_SEARCH_LIST", "text": "INV-100[12]" }, { "check": "IDC_FPT_USE_REGEX" },
+              { "click": "IDOK" } ] },
+            { "dialog": "IDD_SELECT_PAGES", "actions": [ { "click": "IDOK" } ] } ])",
+       "doc.pdf", 4},
+      {"merge", "CRVT:AutoMerge", false,
+       R"([ { "dialog": "IDD_MERGE_DOCUMENTS", "actions": [ { "click": "IDC_MD_ADD_FILES" },
+              { "check": "IDC_MD_SAVE_TO_FILE" }, { "set": "IDC_MD_OUTPUT_PATH", "text": "@OUT@/merged.pdf" },
+              { "click": "IDOK" } ] } ], "files": [ [ "@SAMPLE@", "@SAMPLE@" ] ])",
+       "merged.pdf", 12},
+  };
+  for (const Job& job : jobs) {
+    std::map<std::string, testsupport::CommandResult> runs;
+    for (const std::string side : {"with", "without"}) {
+      const std::string out = home / (job.name + "-" + side);
+      std::filesystem::create_directories(out);
+      std::string dialogs = testsupport::ReplaceAll(job.dialogs, "@OUT@", out);
+      testsupport::WriteFile(out + ".json",
+                             "{ \"dialogs\": " + testsupport::ReplaceAll(dialogs, "@SAMPLE@", Sample()) + " }");
+      std::vector<std::string> args = {program};
+      if (job.document) {
+        std::filesystem::copy_file(Sample(), out + "/doc.pdf");
+        args.insert(args.end(), {"--open", out + "/doc.pdf", "--menu", job.menu, "--menu", "Save"});
+      } else if (job.name == "merge") {
+        args.insert(args.end(), {"--menu", job.menu});
+      } else {
+        args.insert(args.end(), {"--open", Sample(), "--menu", job.menu});
+      }
+      args.insert(args.end(), {"--answers", out + ".json", "--quit"});
+      std::vector<std::string> env = {"XDG_CONFIG_HOME=" + home / side, "HOME=" + home / side};
+      if (side == "without")
+        env.insert(env.end(), {"FOLINAR_MISSING_LIBRARY=libcairo.so.2", "LD_DEBUG=files",
+                               "LD_DEBUG_OUTPUT=" + home / (job.name + "-loaded")});
+      runs[side] = testsupport::Run(args, env);
+      ASSERT_EQ(runs[side].status, 0) << job.name << " " << side << ": " << runs[side].err;
+      if (job.made.empty())
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), std::filesystem::directory_iterator()),
+                  job.count)
+            << job.name << " " << side;
+      else EXPECT_EQ(QpdfPages(out + "/" + job.made), job.count) << job.name << " " << side;
+    }
+    EXPECT_EQ(testsupport::ReplaceAll(runs["without"].err, home / (job.name + "-without"), "OUT"),
+              testsupport::ReplaceAll(runs["with"].err, home / (job.name + "-with"), "OUT"))
+        << job.name;
+    // What the dynamic loader opened for the run (a file per process).
+    std::string loaded;
+    for (const auto& e : std::filesystem::directory_iterator(home.path()))
+      if (e.path().filename().string().rfind(job.name + "-loaded.", 0) == 0)
+        loaded += testsupport::ReadFile(e.path().string());
+    EXPECT_NE(loaded.find("libfolinar_platform"), std::string::npos) << job.name << ": the loader said nothing";
+    EXPECT_EQ(loaded.find("libcairo"), std::string::npos) << job.name;
+  }
+
+  testsupport::WriteFile(home / "blank.json", R"({ "dialogs": [
+      { "dialog": "IDD_DELETE_BLANK_PAGES", "actions": [ { "click": "IDOK" } ] },
+      { "dialog": "IDD_SELECT_PAGES", "actions": [ { "click": "IDOK" } ] } ] })");
+  auto blank = testsupport::Run(
+      {program, "--open", Sample(), "--menu", "CRVT:FolinarDeleteBlankPages", "--answers", home / "blank.json",
+       "--quit"},
+      {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path(), "FOLINAR_MISSING_LIBRARY=libcairo.so.2"});
+  EXPECT_EQ(blank.status, 127) << blank.err;
+  EXPECT_NE(blank.err.find("cannot load libcairo.so.2"), std::string::npos) << blank.err;
 }
 
 TEST_F(HostProgramTest, HelpVersionAndTheQuitMenuItem) {

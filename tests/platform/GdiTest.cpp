@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "TestSupport.h"
 #include "win/GdiInternal.h"
@@ -422,6 +423,101 @@ TEST(Gdi, WritesPngThatAnotherReaderSees) {
   HDC bare = CreateCompatibleDC(nullptr);
   EXPECT_FALSE(win::WriteDCToPng(bare, (dir / "bare.png").c_str()));
   DeleteDC(bare);
+}
+
+// Clips of one rectangle are worked out without cairo; every answer must be
+// the one a cairo region gives after the same operations, down to the
+// extents an emptied region keeps (a clip box a paint handler can read).
+TEST(Gdi, RegionsOfOneRectangleAnswerAsCairoRegions) {
+  using Rect = cairo_rectangle_int_t;
+  struct Op {
+    char kind;  // 'i' intersect, 's' subtract, 't' translate by (x, y)
+    Rect r;
+  };
+  const Rect whole{-(1 << 21), -(1 << 21), 1 << 22, 1 << 22};
+  struct Case {
+    const char* name;
+    Rect start;
+    std::vector<Op> ops;
+  } cases[] = {
+      {"a paint nobody sees", whole, {{'i', {0, 0, 0, 0}}}},
+      {"emptied, then moved", {5, 6, 10, 10}, {{'i', {40, 40, 3, 3}}, {'t', {7, -2, 0, 0}}, {'i', {0, 0, 99, 99}}}},
+      {"overlapping", {0, 0, 10, 10}, {{'i', {4, -3, 20, 8}}, {'t', {-1, 2, 0, 0}}}},
+      {"touching edges only", {0, 0, 10, 10}, {{'i', {10, 0, 5, 5}}}},
+      {"a rectangle of negative size", {0, 0, 10, 10}, {{'i', {8, 8, -4, 3}}}},
+      {"nothing taken away", {0, 0, 10, 10}, {{'s', {20, 0, 5, 5}}, {'s', {2, 2, 0, 4}}}},
+      {"a hole makes many", {0, 0, 10, 10}, {{'s', {3, 3, 4, 4}}, {'i', {0, 0, 5, 10}}, {'t', {1, 1, 0, 0}}}},
+      {"taken away whole", {2, 3, 4, 4}, {{'s', {0, 0, 10, 10}}, {'i', {0, 0, 10, 10}}}},
+      {"taken from empty", {5, 5, 0, 0}, {{'s', {0, 0, 10, 10}}}},
+  };
+  const auto& d = win::Drawing();
+  for (const Case& c : cases) {
+    gdi::Region ours(c.start);
+    cairo_region_t* theirs = d.cairo_region_create_rectangle(&c.start);
+    for (const Op& op : c.ops) {
+      if (op.kind == 'i') {
+        ours.Intersect(op.r);
+        d.cairo_region_intersect_rectangle(theirs, &op.r);
+      } else if (op.kind == 's') {
+        ours.Subtract(op.r);
+        d.cairo_region_subtract_rectangle(theirs, &op.r);
+      } else {
+        ours.Translate(op.r.x, op.r.y);
+        d.cairo_region_translate(theirs, op.r.x, op.r.y);
+      }
+      auto text = [](const Rect& r) {
+        return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
+               std::to_string(r.height);
+      };
+      Rect extents;
+      d.cairo_region_get_extents(theirs, &extents);
+      EXPECT_EQ(text(ours.Extents()), text(extents)) << c.name;
+      ASSERT_EQ(ours.Count(), d.cairo_region_num_rectangles(theirs)) << c.name;
+      for (int i = 0; i < ours.Count(); ++i) {
+        Rect r;
+        d.cairo_region_get_rectangle(theirs, i, &r);
+        EXPECT_EQ(text(ours.Rectangle(i)), text(r)) << c.name << " rectangle " << i;
+      }
+      for (int y = -2; y < 14; y += 3)
+        for (int x = -2; x < 14; x += 3)
+          EXPECT_EQ(ours.Contains(x, y), bool(d.cairo_region_contains_point(theirs, x, y))) << c.name;
+      // As a cairo region again, and as a copy, it is still the same.
+      cairo_region_t* back = gdi::Region(ours).CairoCopy();
+      EXPECT_TRUE(d.cairo_region_equal(back, theirs)) << c.name;
+      Rect backExtents;
+      d.cairo_region_get_extents(back, &backExtents);
+      EXPECT_EQ(text(backExtents), text(extents)) << c.name;
+      d.cairo_region_destroy(back);
+    }
+    d.cairo_region_destroy(theirs);
+  }
+}
+
+// The context a window without a surface hands out draws on a scratch
+// surface made when it is first drawn or read on: what is drawn reads back,
+// and its clip box is its size before anything is made. Clipped to nothing
+// (a paint nobody sees), it says so and draws nothing.
+TEST(Gdi, ScratchWindowContextsDrawAndReadAsBefore) {
+  HDC dc = win::CreateScratchWindowDC(nullptr, 6, 4);
+  RECT box;
+  EXPECT_EQ(GetClipBox(dc, &box), SIMPLEREGION);
+  EXPECT_EQ(box.right - box.left, 6);
+  EXPECT_EQ(box.bottom - box.top, 4);
+  EXPECT_EQ(GetPixel(dc, 5, 3), RGB(0, 0, 0));  // a new surface is black
+  RECT part{1, 1, 3, 3};
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  EXPECT_EQ(FillRect(dc, &part, red), 1);
+  EXPECT_EQ(GetPixel(dc, 2, 2), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(dc, 3, 3), RGB(0, 0, 0));
+  DeleteDC(dc);
+
+  dc = win::CreateScratchWindowDC(nullptr, 6, 4);
+  EXPECT_EQ(IntersectClipRect(dc, 0, 0, 0, 0), NULLREGION);
+  EXPECT_EQ(FillRect(dc, &part, red), 1);
+  EXPECT_FALSE(RectVisible(dc, &part));
+  EXPECT_EQ(GetPixel(dc, 2, 2), RGB(0, 0, 0));
+  DeleteDC(dc);
+  DeleteObject(red);
 }
 
 TEST(Gdi, RectangleHelpers) {
