@@ -578,6 +578,18 @@ TEST(Drawing, PageLandsOnTheBitmapThroughTheMatrix) {
   PDDocClose(doc);
 }
 
+// The end of the fixture scripts below: the objects in `objs` written as
+// a PDF file (objects numbered from 1, the first the catalog) to argv[1].
+const std::string kWriteObjects =
+    "out = b'%PDF-1.4\\n'; offsets = []\n"
+    "for i, o in enumerate(objs):\n"
+    "    offsets.append(len(out)); out += b'%d 0 obj\\n' % (i + 1) + o + b'\\nendobj\\n'\n"
+    "xref = len(out)\n"
+    "out += b'xref\\n0 %d\\n0000000000 65535 f \\n' % (len(objs) + 1)\n"
+    "for o in offsets: out += b'%010d 00000 n \\n' % o\n"
+    "out += b'trailer\\n<< /Size %d /Root 1 0 R >>\\nstartxref\\n%d\\n%%%%EOF\\n' % (len(objs) + 1, xref)\n"
+    "open(sys.argv[1], 'wb').write(out)\n";
+
 // Two 200-point pages, each covered by a checkerboard: a grey image of 32
 // by 32 single pixels (less than twice its drawn size), and a stencil mask
 // of 256 by 256 in squares of 2 by 2, which the engine would read at an
@@ -599,22 +611,14 @@ const char kCheckerboards[] =
     "        stream(b'<< /Type /XObject /Subtype /Image /Width 256 /Height 256 /ImageMask true', mask),\n"
     "        page(10).replace(b'5 0 R', b'9 0 R'), stream(b'<<', b'0 g 0 0 200 200 re f ' + content),\n"
     "        stream(b'<< /Type /XObject /Subtype /Image /Width 100000 /Height 100000 /ColorSpace /DeviceRGB'\n"
-    "               b' /BitsPerComponent 8', b'abc')]\n"
-    "out = b'%PDF-1.4\\n'; offsets = []\n"
-    "for i, o in enumerate(objs):\n"
-    "    offsets.append(len(out)); out += b'%d 0 obj\\n' % (i + 1) + o + b'\\nendobj\\n'\n"
-    "xref = len(out)\n"
-    "out += b'xref\\n0 %d\\n0000000000 65535 f \\n' % (len(objs) + 1)\n"
-    "for o in offsets: out += b'%010d 00000 n \\n' % o\n"
-    "out += b'trailer\\n<< /Size %d /Root 1 0 R >>\\nstartxref\\n%d\\n%%%%EOF\\n' % (len(objs) + 1, xref)\n"
-    "open(sys.argv[1], 'wb').write(out)\n";
+    "               b' /BitsPerComponent 8', b'abc')]\n";
 
 // Shrunk ten times, an image is blended into greys unless the context's
 // stretching mode drops pixels; then every pixel is black or white. The
 // smoothing comes back for the next drawing.
 TEST(Drawing, ImagesInAContextThatDropsPixelsAreSampled) {
   std::string path = Files() / "checkerboards.pdf";
-  auto made = testsupport::Run({testsupport::Python(), "-c", kCheckerboards, path});
+  auto made = testsupport::Run({testsupport::Python(), "-c", kCheckerboards + kWriteObjects, path});
   ASSERT_EQ(made.status, 0) << made.err;
   PDDoc doc = hostfiles::OpenPdf(path);
   const int side = 20;
@@ -653,7 +657,7 @@ TEST(Drawing, ImagesInAContextThatDropsPixelsAreSampled) {
 // filled before the image that cannot be read does not show.
 TEST(Drawing, AFailedDrawingLeavesThePixels) {
   std::string path = Files() / "checkerboards.pdf";
-  auto made = testsupport::Run({testsupport::Python(), "-c", kCheckerboards, path});
+  auto made = testsupport::Run({testsupport::Python(), "-c", kCheckerboards + kWriteObjects, path});
   ASSERT_EQ(made.status, 0) << made.err;
   PDDoc doc = hostfiles::OpenPdf(path);
   PDPage page = PDDocAcquirePage(doc, 2);
@@ -708,15 +712,7 @@ const char kTextKinds[] =
     "        b' /CharProcs << /sq 7 0 R >> /Encoding << /Differences [97 /sq] >> /FirstChar 97 /LastChar 97'\n"
     "        b' /Widths [1000] >>',\n"
     "        stream(b'<< /Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency >>'\n"
-    "               b' /Resources << /Font << /F1 8 0 R >> >>', b'BT /F1 9 Tf 0 0 1 rg 10 90 Td ' + words + b' ET')]\n"
-    "out = b'%PDF-1.4\\n'; offsets = []\n"
-    "for i, o in enumerate(objs):\n"
-    "    offsets.append(len(out)); out += b'%d 0 obj\\n' % (i + 1) + o + b'\\nendobj\\n'\n"
-    "xref = len(out)\n"
-    "out += b'xref\\n0 %d\\n0000000000 65535 f \\n' % (len(objs) + 1)\n"
-    "for o in offsets: out += b'%010d 00000 n \\n' % o\n"
-    "out += b'trailer\\n<< /Size %d /Root 1 0 R >>\\nstartxref\\n%d\\n%%%%EOF\\n' % (len(objs) + 1, xref)\n"
-    "open(sys.argv[1], 'wb').write(out)\n";
+    "               b' /Resources << /Font << /F1 8 0 R >> >>', b'BT /F1 9 Tf 0 0 1 rg 10 90 Td ' + words + b' ET')]\n";
 
 // Blue, green and red of each pixel of a white bitmap of w by h pixels
 // with the page drawn through the matrix: by the host, and by the engine's
@@ -776,7 +772,7 @@ std::vector<uint8_t> EnginePixels(const std::string& path, int number, const ASF
 // glyphs the first drawing kept are painted again from what was kept.
 TEST(Drawing, TextHasTheEnginesOwnPixels) {
   std::string path = Files() / "textkinds.pdf";
-  auto made = testsupport::Run({testsupport::Python(), "-c", kTextKinds, path});
+  auto made = testsupport::Run({testsupport::Python(), "-c", kTextKinds + kWriteObjects, path});
   ASSERT_EQ(made.status, 0) << made.err;
   PDDoc doc = hostfiles::OpenPdf(path);
   struct Scale {
