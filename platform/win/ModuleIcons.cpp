@@ -67,6 +67,21 @@ cairo_surface_t* ReadPicture(HINSTANCE instance, uintptr_t id) {
 
 bool PictureSize(const std::string& file, int* width, int* height);
 
+// The picture put over the whole surface in place of what it held, scaled
+// by sx and sy (smoothly when scaled), then dropped.
+void PutPicture(cairo_surface_t* surface, cairo_surface_t* picture, double sx, double sy) {
+  cairo_t* cr = win::Drawing().cairo_create(surface);
+  const bool scaled = sx != 1.0 || sy != 1.0;
+  if (scaled) win::Drawing().cairo_scale(cr, sx, sy);
+  win::Drawing().cairo_set_source_surface(cr, picture, 0, 0);
+  if (scaled) win::Drawing().cairo_pattern_set_filter(win::Drawing().cairo_get_source(cr), CAIRO_FILTER_GOOD);
+  win::Drawing().cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  win::Drawing().cairo_paint(cr);
+  win::Drawing().cairo_destroy(cr);
+  win::Drawing().cairo_surface_destroy(picture);
+  win::Drawing().cairo_surface_flush(surface);
+}
+
 // The icon's size is known from the file's header; its pixels are decoded
 // and scaled when first used (a picture that then no longer reads leaves
 // the icon clear).
@@ -85,15 +100,7 @@ HICON ReadIcon(HINSTANCE instance, uintptr_t id, int width, int height) {
     cairo_surface_t* surface = win::Drawing().cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     cairo_surface_t* picture = ReadPicture(instance, id);
     if (!picture) return surface;
-    cairo_t* cr = win::Drawing().cairo_create(surface);
-    win::Drawing().cairo_scale(cr, double(width) / w, double(height) / h);
-    win::Drawing().cairo_set_source_surface(cr, picture, 0, 0);
-    win::Drawing().cairo_pattern_set_filter(win::Drawing().cairo_get_source(cr), CAIRO_FILTER_GOOD);
-    win::Drawing().cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    win::Drawing().cairo_paint(cr);
-    win::Drawing().cairo_destroy(cr);
-    win::Drawing().cairo_surface_destroy(picture);
-    win::Drawing().cairo_surface_flush(surface);
+    PutPicture(surface, picture, double(width) / w, double(height) / h);
     return surface;
   };
   icon->surface.Defer(new gdi::PendingPixels{icon->remake});
@@ -134,13 +141,7 @@ HBITMAP ReadBitmap(HINSTANCE instance, uintptr_t id) {
       return nullptr;
     }
     cairo_surface_t* surface = win::Drawing().cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
-    cairo_t* cr = win::Drawing().cairo_create(surface);
-    win::Drawing().cairo_set_source_surface(cr, picture, 0, 0);
-    win::Drawing().cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    win::Drawing().cairo_paint(cr);
-    win::Drawing().cairo_destroy(cr);
-    win::Drawing().cairo_surface_destroy(picture);
-    win::Drawing().cairo_surface_flush(surface);
+    PutPicture(surface, picture, 1.0, 1.0);
     return surface;
   });
 }
