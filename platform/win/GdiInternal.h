@@ -129,6 +129,10 @@ struct PendingPixels {
 HBITMAP NewPendingBitmap(int width, int height, int bitsPerPixel, std::function<cairo_surface_t*()> make);
 HBITMAP DefaultBitmap();  // the 1 x 1 bitmap of a new memory context
 void AttachSurface(HDC dc, cairo_surface_t* surface);
+// A new surface of the format, width x height, holding `from` (of
+// fromWidth x fromHeight) scaled to fill it.
+cairo_surface_t* ScaledPicture(cairo_surface_t* from, int fromWidth, int fromHeight, int width, int height,
+                               cairo_format_t format);
 // What the context draws on and its drawing context, made first if it is a
 // scratch surface not made yet; null when it has no surface.
 cairo_surface_t* Surface(HDC dc);

@@ -802,11 +802,11 @@ HICON CopyIcon(HICON icon) {
   return copy;
 }
 
-// The pixels of an icon of `from`'s size scaled to width x height, made
-// black and white for LR_MONOCHROME.
-static cairo_surface_t* ScaledIcon(cairo_surface_t* from, int fromWidth, int fromHeight, int width, int height,
-                                   UINT flags) {
-  cairo_surface_t* scaled = win::Drawing().cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+namespace gdi {
+
+cairo_surface_t* ScaledPicture(cairo_surface_t* from, int fromWidth, int fromHeight, int width, int height,
+                               cairo_format_t format) {
+  cairo_surface_t* scaled = win::Drawing().cairo_image_surface_create(format, width, height);
   cairo_t* cr = win::Drawing().cairo_create(scaled);
   win::Drawing().cairo_scale(cr, double(width) / fromWidth, double(height) / fromHeight);
   win::Drawing().cairo_set_source_surface(cr, from, 0, 0);
@@ -814,6 +814,16 @@ static cairo_surface_t* ScaledIcon(cairo_surface_t* from, int fromWidth, int fro
   win::Drawing().cairo_paint(cr);
   win::Drawing().cairo_destroy(cr);
   win::Drawing().cairo_surface_flush(scaled);
+  return scaled;
+}
+
+}  // namespace gdi
+
+// The pixels of an icon of `from`'s size scaled to width x height, made
+// black and white for LR_MONOCHROME.
+static cairo_surface_t* ScaledIcon(cairo_surface_t* from, int fromWidth, int fromHeight, int width, int height,
+                                   UINT flags) {
+  cairo_surface_t* scaled = gdi::ScaledPicture(from, fromWidth, fromHeight, width, height, CAIRO_FORMAT_ARGB32);
   if (flags & LR_MONOCHROME) {
     // One bit of colour and one of mask: a pixel is black or white by its
     // brightness, and there or not by its opacity.

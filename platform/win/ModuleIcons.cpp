@@ -67,21 +67,6 @@ cairo_surface_t* ReadPicture(HINSTANCE instance, uintptr_t id) {
 
 bool PictureSize(const std::string& file, int* width, int* height);
 
-// The picture put over the whole surface in place of what it held, scaled
-// by sx and sy (smoothly when scaled), then dropped.
-void PutPicture(cairo_surface_t* surface, cairo_surface_t* picture, double sx, double sy) {
-  cairo_t* cr = win::Drawing().cairo_create(surface);
-  const bool scaled = sx != 1.0 || sy != 1.0;
-  if (scaled) win::Drawing().cairo_scale(cr, sx, sy);
-  win::Drawing().cairo_set_source_surface(cr, picture, 0, 0);
-  if (scaled) win::Drawing().cairo_pattern_set_filter(win::Drawing().cairo_get_source(cr), CAIRO_FILTER_GOOD);
-  win::Drawing().cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  win::Drawing().cairo_paint(cr);
-  win::Drawing().cairo_destroy(cr);
-  win::Drawing().cairo_surface_destroy(picture);
-  win::Drawing().cairo_surface_flush(surface);
-}
-
 // The icon's size is known from the file's header; its pixels are decoded
 // and scaled when first used (a picture that then no longer reads leaves
 // the icon clear).
@@ -97,10 +82,10 @@ HICON ReadIcon(HINSTANCE instance, uintptr_t id, int width, int height) {
   icon->width = width;
   icon->height = height;
   icon->remake = [instance, id, w, h, width, height]() {
-    cairo_surface_t* surface = win::Drawing().cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     cairo_surface_t* picture = ReadPicture(instance, id);
-    if (!picture) return surface;
-    PutPicture(surface, picture, double(width) / w, double(height) / h);
+    if (!picture) return win::Drawing().cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_surface_t* surface = gdi::ScaledPicture(picture, w, h, width, height, CAIRO_FORMAT_ARGB32);
+    win::Drawing().cairo_surface_destroy(picture);
     return surface;
   };
   icon->surface.Defer(new gdi::PendingPixels{icon->remake});
@@ -140,8 +125,8 @@ HBITMAP ReadBitmap(HINSTANCE instance, uintptr_t id) {
       win::Drawing().cairo_surface_destroy(picture);
       return nullptr;
     }
-    cairo_surface_t* surface = win::Drawing().cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
-    PutPicture(surface, picture, 1.0, 1.0);
+    cairo_surface_t* surface = gdi::ScaledPicture(picture, w, h, w, h, CAIRO_FORMAT_RGB24);
+    win::Drawing().cairo_surface_destroy(picture);
     return surface;
   });
 }
