@@ -144,6 +144,10 @@ CStringW Counter(const char16_t* format, int n) {
 }  // namespace
 
 bool IsNotPrintable(char32_t ch) {
+  // The controls of ASCII are fixed for good: a name in plain ASCII, as
+  // most are, is judged without loading the Unicode library, which a split
+  // into parts named from its input would otherwise load for this alone.
+  if (ch < 0x80) return ch < 0x20 || ch == 0x7F;
   if (win::unicode::IsSurrogate(ch)) return true;
   int8_t type = win::Icu().u_charType(static_cast<UChar32>(ch));
   return type == U_CONTROL_CHAR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR;

@@ -17,6 +17,7 @@
 #include "common/UniqueNames.h"
 #include "frame/AnsiEntryPoints.h"
 #include "win/FsPath.h"
+#include "win/IcuLibrary.h"
 
 using testsupport::ReadFile;
 using testsupport::TempDir;
@@ -59,6 +60,21 @@ TEST(ValidNames, FileNameRule) {
     CStringW name(c.in);
     EXPECT_EQ(MakeValidFileName(name), c.clean);
     EXPECT_EQ(name.GetStdString(), c.out);
+  }
+}
+
+// Plain ASCII is judged without the Unicode library: its answer must be
+// the library's, controls, separators and lone surrogates alike.
+TEST(ValidNames, UnprintableAsTheUnicodeLibrarySays) {
+  std::vector<char32_t> points;
+  for (char32_t c = 0; c < 0x100; ++c) points.push_back(c);
+  for (char32_t c : {0x2028u, 0x2029u, 0x200Du, 0xD800u, 0xDFFFu, 0xFEFFu, 0x1F600u}) points.push_back(c);
+  for (char32_t c : points) {
+    SCOPED_TRACE(static_cast<unsigned>(c));
+    const int8_t type = win::Icu().u_charType(static_cast<UChar32>(c));
+    const bool expected = (c >= 0xD800 && c < 0xE000) || type == U_CONTROL_CHAR || type == U_LINE_SEPARATOR ||
+                          type == U_PARAGRAPH_SEPARATOR;
+    EXPECT_EQ(IsNotPrintable(c), expected);
   }
 }
 
