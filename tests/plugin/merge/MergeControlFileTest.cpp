@@ -440,8 +440,11 @@ TEST_F(ControlFileRunTest, ACancelStopsBeforeTheNextJob) {
 // after the jobs: the second reading does not run the first jobs under the
 // settings read so far.
 TEST_F(ControlFileRunTest, SettingsAfterTheJobsCountForEveryJob) {
-  // An earlier output (a PDF, which overwrite may replace).
+  // An earlier output (a PDF, which overwrite may replace), made before
+  // the run by the folder's clock: one stamped in the run's own tick may be
+  // the run's and is kept.
   MakeLabelled(out + "/One.pdf", 2, "C");
+  testsupport::WaitUntilTheClockPasses(out + "/One.pdf");
   Write("inputfolder={in}\noutputfolder={out}\n>One.pdf,a.pdf\n>Two.pdf,b.pdf\noverwrite=yes\nreport=no\n", false);
   ASSERT_TRUE(ParseAndRun());
   EXPECT_EQ(file.NumMerged, 2);
