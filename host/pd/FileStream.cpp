@@ -56,6 +56,21 @@ void DropCachedFile(fz_context* ctx, void* state) {
   fz_free(ctx, file);
 }
 
+// The block as holding `got` bytes of the file from the block number on,
+// with the masked ones blanked.
+void Fill(CachedFile* file, Block* block, int64_t index, size_t got) {
+  const int64_t offset = index * static_cast<int64_t>(file->blockSize);
+  for (int i = 0; i < file->mask.count; ++i) {
+    const host::FileMask::Range& r = file->mask.ranges[i];
+    const int64_t from = r.from > offset ? r.from : offset;
+    const int64_t to = r.to < offset + static_cast<int64_t>(got) ? r.to : offset + static_cast<int64_t>(got);
+    if (from < to) std::memset(block->data + (from - offset), ' ', static_cast<size_t>(to - from));
+  }
+  block->index = index;
+  block->length = got;
+  block->lastUse = ++file->clock;
+}
+
 // The block holding the given block number, read from the file unless it
 // is in the cache already.
 Block* FetchBlock(fz_context* ctx, CachedFile* file, int64_t index) {
@@ -87,15 +102,7 @@ Block* FetchBlock(fz_context* ctx, CachedFile* file, int64_t index) {
     got += static_cast<size_t>(n);
   }
   ++file->reads;
-  for (int i = 0; i < file->mask.count; ++i) {
-    const host::FileMask::Range& r = file->mask.ranges[i];
-    const int64_t from = r.from > offset ? r.from : offset;
-    const int64_t to = r.to < offset + static_cast<int64_t>(got) ? r.to : offset + static_cast<int64_t>(got);
-    if (from < to) std::memset(victim->data + (from - offset), ' ', static_cast<size_t>(to - from));
-  }
-  victim->index = index;
-  victim->length = got;
-  victim->lastUse = ++file->clock;
+  Fill(file, victim, index, got);
   return victim;
 }
 
@@ -159,12 +166,17 @@ bool FileMask::Covers(int64_t offset) const {
 
 fz_stream* OpenCachedFileStream(fz_context* ctx, const char* path, size_t blockSize, size_t blocks,
                                 const FileMask* mask) {
-  if (blockSize == 0) blockSize = 1;
-  if (blocks == 0) blocks = 1;
   int fd = OpenRegularFile(path, O_RDONLY);
   if (fd < 0)
     fz_throw(ctx, FZ_ERROR_GENERIC, "cannot open %s: %s", path,
              errno == ENODEV ? "not a regular file" : std::strerror(errno));
+  return OpenCachedFileStreamOn(ctx, fd, nullptr, 0, false, blockSize, blocks, mask);
+}
+
+fz_stream* OpenCachedFileStreamOn(fz_context* ctx, int fd, const unsigned char* head, size_t headBytes, bool whole,
+                                  size_t blockSize, size_t blocks, const FileMask* mask) {
+  if (blockSize == 0) blockSize = 1;
+  if (blocks == 0) blocks = 1;
   CachedFile* file = nullptr;
   fz_var(file);
   fz_try(ctx) {
@@ -175,9 +187,22 @@ fz_stream* OpenCachedFileStream(fz_context* ctx, const char* path, size_t blockS
     file->count = blocks;
     if (mask) file->mask = *mask;
     for (size_t i = 0; i < blocks; ++i) file->blocks[i].index = -1;
+    // The first block, when the bytes read already make all of it (or
+    // all the file there is), is not read again.
+    if (head && (headBytes >= blockSize || whole)) {
+      const size_t got = headBytes < blockSize ? headBytes : blockSize;
+      Block* first = &file->blocks[0];
+      first->data = static_cast<unsigned char*>(fz_malloc(ctx, blockSize));
+      std::memcpy(first->data, head, got);
+      Fill(file, first, 0, got);
+    }
   }
   fz_catch(ctx) {
-    if (file) fz_free(ctx, file);
+    if (file) {
+      if (file->blocks) fz_free(ctx, file->blocks[0].data);
+      fz_free(ctx, file->blocks);
+      fz_free(ctx, file);
+    }
     ::close(fd);
     fz_rethrow(ctx);
   }
