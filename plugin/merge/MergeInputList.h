@@ -61,6 +61,10 @@ struct PdfInputFacts {
 // opened again only to be checked. The facts are the run's: another run
 // opens the file again.
 PdfInputFacts FactsOfPdfInput(CRun& run, const CStringW& path);
+// Whether the file is a PDF by its first bytes, and then its facts as
+// FactsOfPdfInput gives them. An input the run knows unchanged is known to
+// be a PDF: it is not read again for either question.
+bool LookAtPdfInput(CRun& run, const CStringW& path, PdfInputFacts& facts);
 // The facts one run learned of its inputs, given to the run that follows it
 // in the same request (the merge dialog's checks to the merge it starts): an
 // input unchanged since it was checked is not opened again to be checked.

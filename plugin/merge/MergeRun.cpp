@@ -28,13 +28,6 @@ void Alert(bool interactive, const CStringW& text) {
   if (interactive) AlertNote(text);
 }
 
-// A file known to be a PDF document: whether it opens and lets its pages
-// be copied.
-bool IsMergeablePdf(CRun& run, const CStringW& path) {
-  const PdfInputFacts facts = FactsOfPdfInput(run, path);
-  return facts.opens && facts.documentCopyable;
-}
-
 }  // namespace
 
 CStringW FormattedWithPath(const char16_t* format, const CStringW& path) {
@@ -44,7 +37,8 @@ CStringW FormattedWithPath(const char16_t* format, const CStringW& path) {
 }
 
 bool IsMergeableInputFile(CRun& run, const CStringW& path, const CStringArrayW& extensions) {
-  if (IsPdfFile(path)) return IsMergeablePdf(run, path);
+  PdfInputFacts facts;
+  if (LookAtPdfInput(run, path, facts)) return facts.opens && facts.documentCopyable;
   return ContainsNoCase(extensions, GetFileExtension(path));
 }
 
@@ -160,8 +154,9 @@ void MergeCommand::ExpandFolderInput(InputExpansion& expansion, const CCombineEn
 // An input that cannot be taken is told (when interactive) and dropped.
 void MergeCommand::ExpandFileInput(InputExpansion& expansion, CCombineEntry& input) {
   const CStringW& path = input.InputDocument;
-  if (IsPdfFile(path)) {
-    if (IsMergeablePdf(expansion.run, path)) {
+  PdfInputFacts facts;
+  if (LookAtPdfInput(expansion.run, path, facts)) {
+    if (facts.opens && facts.documentCopyable) {
       if (input.NumPagesPerInsert < 1) input.NumPagesPerInsert = Pages.NumPagesToInterleave;
       AddExpanded(expansion, input);
     } else {
