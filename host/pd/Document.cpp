@@ -111,9 +111,8 @@ int TakeDescriptor(host::OpenedFileBytes* opened) {
 // With `opened` (its descriptor not -1), the file is read through that
 // descriptor, which the engine's stream takes (set to -1 here), and its
 // start from the bytes read already; else it is opened by its path.
-ASErrorCode OpenWithEngine(fz_context* ctx, const char* path, host::OpenedFileBytes* opened,
-                           const host::FileMask* mask, pdf_document** out, int* needsPassword, int* repaired,
-                           int64_t* stoppedAt) {
+ASErrorCode OpenWithEngine(fz_context* ctx, const char* path, host::OpenedFileBytes* opened, const host::FileMask* mask,
+                           pdf_document** out, int* needsPassword, int* repaired, int64_t* stoppedAt) {
   pdf_document* doc = nullptr;
   fz_stream* file = nullptr;
   fz_var(doc);
@@ -181,9 +180,8 @@ constexpr int kBrokenObjectsSkipped = 4;
 ASErrorCode OpenFile(fz_context* ctx, const std::string& path, host::OpenedFileBytes* opened, off_t fileBytes,
                      pdf_document** doc, int* needsPassword, int* repaired, bool say) {
   host::FileMask mask;
-  const host::CrossReferenceClaim claim = opened && opened->fd >= 0
-                                              ? host::ReadCrossReferenceClaim(*opened, fileBytes)
-                                              : host::ReadCrossReferenceClaim(path, fileBytes);
+  const host::CrossReferenceClaim claim = opened && opened->fd >= 0 ? host::ReadCrossReferenceClaim(*opened, fileBytes)
+                                                                    : host::ReadCrossReferenceClaim(path, fileBytes);
   std::string damage = claim.damage;
   if (damage.empty() && host::ClaimsMoreObjectsThanBytes(claim.objects, fileBytes))
     damage = "the cross-reference claims " + std::to_string(claim.objects) + " objects in a file of " +

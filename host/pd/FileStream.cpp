@@ -34,6 +34,9 @@ struct CachedFile {
   uint64_t clock;
   size_t reads;
   host::FileMask mask;
+  // The file's size when the stream was given all of it already read; -1
+  // when the file is asked.
+  int64_t knownSize;
   // Where the read pointers rest when there are no bytes to read (at the
   // end of the file, after a seek). They must point into memory: the
   // engine's lexer steps back over the byte it last read even when the
@@ -134,7 +137,9 @@ int NextFromCache(fz_context* ctx, fz_stream* stm, size_t) {
 
 void SeekInCache(fz_context* ctx, fz_stream* stm, int64_t offset, int whence) {
   CachedFile* file = static_cast<CachedFile*>(stm->state);
-  if (whence == SEEK_END) {
+  if (whence == SEEK_END && file->knownSize >= 0) {
+    offset += file->knownSize;
+  } else if (whence == SEEK_END) {
     struct stat st;
     if (::fstat(file->fd, &st) != 0) fz_throw(ctx, FZ_ERROR_GENERIC, "cannot seek: %s", std::strerror(errno));
     offset += st.st_size;
@@ -182,6 +187,7 @@ fz_stream* OpenCachedFileStreamOn(fz_context* ctx, int fd, const unsigned char* 
   fz_try(ctx) {
     file = static_cast<CachedFile*>(fz_calloc(ctx, 1, sizeof(CachedFile)));
     file->fd = fd;
+    file->knownSize = head && whole ? static_cast<int64_t>(headBytes) : -1;
     file->blockSize = blockSize;
     file->blocks = static_cast<Block*>(fz_calloc(ctx, blocks, sizeof(Block)));
     file->count = blocks;

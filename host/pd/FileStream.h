@@ -52,7 +52,8 @@ fz_stream* OpenCachedFileStream(fz_context* ctx, const char* path, size_t blockS
 // closed with the stream, and when this fails). `head` holds the first
 // headBytes of the file, read already through the descriptor (all of it
 // when `whole`): the first block is taken from them instead of being read
-// again, when they fill it.
+// again, when they fill it. Given all of the file, the stream reads
+// nothing more of it, and takes its end from them.
 fz_stream* OpenCachedFileStreamOn(fz_context* ctx, int fd, const unsigned char* head, size_t headBytes, bool whole,
                                   size_t blockSize = kFileStreamBlockSize, size_t blocks = kFileStreamBlocks,
                                   const FileMask* mask = nullptr);

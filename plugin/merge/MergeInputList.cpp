@@ -427,8 +427,8 @@ PdfInputFacts FactsOfPdfInput(CRun& run, const CStringW& path) {
   return facts;
 }
 
-bool LookAtPdfInput(CRun& run, const CStringW& path, PdfInputFacts& facts) {
-  return InputFacts(run, path, true, nullptr, facts);
+bool LookAtPdfInput(CRun& run, const CStringW& path, PdfInputFacts& facts, const FileStatus* looked) {
+  return InputFacts(run, path, true, looked, facts);
 }
 
 void CarryInputFacts(CRun& from, CRun& to) {

@@ -21,6 +21,7 @@
 #include "merge/MergeInputList.h"
 #include "merge/MergeOutputSafety.h"
 #include "reports/TocPages.h"
+#include "win/FsPath.h"
 
 namespace {
 
@@ -152,10 +153,10 @@ void MergeCommand::ExpandFolderInput(InputExpansion& expansion, const CCombineEn
 
 // A PDF entry kept when it can be merged; any other file converted first.
 // An input that cannot be taken is told (when interactive) and dropped.
-void MergeCommand::ExpandFileInput(InputExpansion& expansion, CCombineEntry& input) {
+void MergeCommand::ExpandFileInput(InputExpansion& expansion, CCombineEntry& input, const FileStatus* looked) {
   const CStringW& path = input.InputDocument;
   PdfInputFacts facts;
-  if (LookAtPdfInput(expansion.run, path, facts)) {
+  if (LookAtPdfInput(expansion.run, path, facts, looked)) {
     if (facts.opens && facts.documentCopyable) {
       if (input.NumPagesPerInsert < 1) input.NumPagesPerInsert = Pages.NumPagesToInterleave;
       AddExpanded(expansion, input);
@@ -201,15 +202,20 @@ bool MergeCommand::ExpandInputs(CRun& run, bool interactive, const CStringArrayW
     CCombineEntry& input = Inputs[i];
     const CStringW& path = input.InputDocument;
     // Each input's file is looked at once: a stat or a header read per
-    // question adds up over thousands of inputs.
-    const bool folder = IsFolder(path);
-    if (!folder) listed.Add(path);
+    // question adds up over thousands of inputs. A regular file, the usual
+    // input, is known by that one look for what it is, which file it is
+    // and whether it changed since it was checked.
+    FileStatus status;
+    const bool regular = !path.IsEmpty() && GetFileStatus(FsPathFromWin(path), status);
+    const bool folder = !regular && IsFolder(path);
+    if (regular) listed.Add(FileIdentity{status.device, status.inode});
+    else if (!folder) listed.Add(path);
     if (path.IsEmpty()) {
       if (!input.BookmarkTitle.IsEmpty()) AddExpanded(expansion, input);
     } else if (folder) {
       ExpandFolderInput(expansion, input);
     } else {
-      ExpandFileInput(expansion, input);
+      ExpandFileInput(expansion, input, regular ? &status : nullptr);
     }
   }
   return expanded.GetSize() > 0;

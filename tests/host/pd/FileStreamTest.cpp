@@ -3,9 +3,11 @@
 // block size and count, the cache spares the reads it should and no more
 // memory than its blocks, and a missing or shrunken file is an error or an
 // end of file, never a crash.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <random>
@@ -26,9 +28,29 @@ std::string Bytes(size_t n, unsigned seed) {
 }
 
 // Engine calls, each in a frame of its own with plain results.
-fz_stream* Open(const std::string& path, size_t blockSize, size_t blocks, std::string* error) {
+// With a head (headBytes not -1), the stream is opened on a descriptor and
+// given the file's first headBytes as read already (all of the file when
+// they are as many as it has).
+fz_stream* Open(const std::string& path, size_t blockSize, size_t blocks, std::string* error, long headBytes = -1) {
   fz_context* ctx = host::Engine();
   fz_stream* stm = nullptr;
+  std::string head;
+  int fd = -1;
+  if (headBytes >= 0) {
+    head = testsupport::ReadFile(path);
+    const bool whole = static_cast<size_t>(headBytes) >= head.size();
+    head.resize(std::min(head.size(), static_cast<size_t>(headBytes)));
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fz_try(ctx) {
+      stm = host::OpenCachedFileStreamOn(ctx, fd, reinterpret_cast<const unsigned char*>(head.data()), head.size(),
+                                         whole, blockSize, blocks);
+    }
+    fz_catch(ctx) {
+      *error = fz_caught_message(ctx);
+      stm = nullptr;
+    }
+    return stm;
+  }
   fz_try(ctx) { stm = host::OpenCachedFileStream(ctx, path.c_str(), blockSize, blocks); }
   fz_catch(ctx) {
     *error = fz_caught_message(ctx);
@@ -70,13 +92,17 @@ TEST(FileStreamTest, EverySeekAndReadGivesTheFilesBytes) {
   testsupport::WriteFile(path, data);
   struct Shape {
     size_t blockSize, blocks;
+    long head = -1;
   };
   // One byte per block; blocks that split every read; a cache smaller than
-  // the file; one holding all of it.
-  for (Shape shape : {Shape{1, 1}, Shape{7, 2}, Shape{4096, 3}, Shape{65536, 32}}) {
-    SCOPED_TRACE(testing::Message() << shape.blockSize << " x " << shape.blocks);
+  // the file; one holding all of it. Opened with the file's start read
+  // already: less than the first block, all of it, the whole file in a
+  // block larger than the file.
+  for (Shape shape : {Shape{1, 1}, Shape{7, 2}, Shape{4096, 3}, Shape{65536, 32}, Shape{4096, 3, 1000},
+                      Shape{4096, 3, 5000}, Shape{262144, 1, 200003}}) {
+    SCOPED_TRACE(testing::Message() << shape.blockSize << " x " << shape.blocks << ", head " << shape.head);
     std::string error;
-    fz_stream* stm = Open(path, shape.blockSize, shape.blocks, &error);
+    fz_stream* stm = Open(path, shape.blockSize, shape.blocks, &error, shape.head);
     ASSERT_TRUE(stm) << error;
     int64_t at = 0;  // where the stream should be
     std::mt19937 gen(11);
@@ -133,6 +159,10 @@ TEST(FileStreamTest, EverySeekAndReadGivesTheFilesBytes) {
     EXPECT_FALSE(Seek(stm, -1, SEEK_SET));
     ASSERT_TRUE(Seek(stm, 3, SEEK_SET));
     EXPECT_EQ(ReadByte(stm), static_cast<unsigned char>(data[3]));
+    // Given the whole file, the stream never reads it.
+    if (shape.head >= static_cast<long>(data.size())) {
+      EXPECT_EQ(host::CachedFileStreamReads(stm), 0u);
+    }
     Drop(stm);
   }
 }
