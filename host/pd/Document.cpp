@@ -52,26 +52,27 @@ bool IsPdfHeaderAnywhere(const std::string& head) {
 // block holds, read once for every look the open takes (the header, the
 // cross-reference at the end of a small file, the engine's first block).
 // The size fstat gave when the file was opened ends it: the bytes are one
-// picture of the file as it was opened. A read that fails leaves what came
-// before it, and the looks after it read the file themselves.
+// picture of the file as it was opened, and no more memory is cleared for
+// them than it holds. A read that fails leaves what came before it, and
+// the looks after it read the file themselves.
 void ReadHead(host::OpenedFileBytes& file, off_t fileBytes) {
-  const size_t want = host::kFileStreamBlockSize;
+  const size_t want = fileBytes >= 0 && static_cast<size_t>(fileBytes) < host::kFileStreamBlockSize
+                          ? static_cast<size_t>(fileBytes)
+                          : host::kFileStreamBlockSize;
   file.head.resize(want);
   size_t got = 0;
+  bool ended = false;
   while (got < want) {
     ssize_t n = ::pread(file.fd, &file.head[got], want - got, static_cast<off_t>(got));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      file.whole = n == 0;
+      ended = n == 0;
       break;
     }
     got += static_cast<size_t>(n);
-    if (fileBytes >= 0 && got == static_cast<size_t>(fileBytes)) {
-      file.whole = true;
-      break;
-    }
   }
   file.head.resize(got);
+  file.whole = ended || (fileBytes >= 0 && got == static_cast<size_t>(fileBytes));
 }
 
 // The error of an input that could not be opened for reading, told as
@@ -95,11 +96,6 @@ struct InputDescriptor {
   }
 };
 
-// Each engine call runs in a function of its own, whose results go out
-// through pointers: nothing the engine's error jump could clobber is read
-// after it. The file is read through the mask; stoppedAt is where the
-// engine's reading of it stood at the end, which for a failed repair is in
-// the object it could not read.
 // The descriptor of the file opened, now the caller's; -1 when none.
 int TakeDescriptor(host::OpenedFileBytes* opened) {
   if (!opened) return -1;
@@ -108,6 +104,12 @@ int TakeDescriptor(host::OpenedFileBytes* opened) {
   return fd;
 }
 
+// Each engine call runs in a function of its own, whose results go out
+// through pointers: nothing the engine's error jump could clobber is read
+// after it. The file is read through the mask; stoppedAt is where the
+// engine's reading of it stood at the end, which for a failed repair is in
+// the object it could not read.
+//
 // With `opened` (its descriptor not -1), the file is read through that
 // descriptor, which the engine's stream takes (set to -1 here), and its
 // start from the bytes read already; else it is opened by its path.
