@@ -39,20 +39,69 @@ PDDoc CheckDoc(PDDoc doc) {
   return doc;
 }
 
-bool IsPdfHeaderAnywhere(const std::string& path) {
-  // A file with no "%PDF-" in its first kilobyte is not a PDF, whatever the
-  // engine's repair might make of it.
-  int fd = OpenRegularFile(path, O_RDONLY);
-  if (fd < 0) return false;
-  char buf[1024];
-  ssize_t got;
-  do got = ::read(fd, buf, sizeof buf);
-  while (got < 0 && errno == EINTR);
-  ::close(fd);
-  size_t n = got > 0 ? static_cast<size_t>(got) : 0;
+// A file with no "%PDF-" in its first kilobyte is not a PDF, whatever the
+// engine's repair might make of it.
+bool IsPdfHeaderAnywhere(const std::string& head) {
+  const size_t n = std::min(head.size(), size_t(1024));
   for (size_t i = 0; i + 5 <= n; ++i)
-    if (std::memcmp(buf + i, "%PDF-", 5) == 0) return true;
+    if (std::memcmp(head.data() + i, "%PDF-", 5) == 0) return true;
   return false;
+}
+
+// The start of the file open at file.fd, as much as the engine's first
+// block holds, read once for every look the open takes (the header, the
+// cross-reference at the end of a small file, the engine's first block).
+// The size fstat gave when the file was opened ends it: the bytes are one
+// picture of the file as it was opened, and no more memory is cleared for
+// them than it holds. A read that fails leaves what came before it, and
+// the looks after it read the file themselves.
+void ReadHead(host::OpenedFileBytes& file, off_t fileBytes) {
+  const size_t want = fileBytes >= 0 && static_cast<size_t>(fileBytes) < host::kFileStreamBlockSize
+                          ? static_cast<size_t>(fileBytes)
+                          : host::kFileStreamBlockSize;
+  file.head.resize(want);
+  size_t got = 0;
+  bool ended = false;
+  while (got < want) {
+    ssize_t n = ::pread(file.fd, &file.head[got], want - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ended = n == 0;
+      break;
+    }
+    got += static_cast<size_t>(n);
+  }
+  file.head.resize(got);
+  file.whole = ended || (fileBytes >= 0 && got == static_cast<size_t>(fileBytes));
+}
+
+// The error of an input that could not be opened for reading, told as
+// looking at it first tells it: missing, a folder, not a regular file, not
+// readable; one that could be looked at but not opened is no PDF.
+ASErrorCode WhyNotOpened(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return errno == EACCES ? fileErrPermission : fileErrNotFound;
+  if (S_ISDIR(st.st_mode)) return fileErrIsFolder;
+  if (!S_ISREG(st.st_mode)) return fileErrNotRegular;
+  if (::access(path.c_str(), R_OK) != 0) return fileErrPermission;
+  return pdErrNotPDF;
+}
+
+// The descriptor of an input being opened, closed on every way out unless
+// the engine's stream took it.
+struct InputDescriptor {
+  host::OpenedFileBytes file;
+  ~InputDescriptor() {
+    if (file.fd >= 0) ::close(file.fd);
+  }
+};
+
+// The descriptor of the file opened, now the caller's; -1 when none.
+int TakeDescriptor(host::OpenedFileBytes* opened) {
+  if (!opened) return -1;
+  const int fd = opened->fd;
+  opened->fd = -1;
+  return fd;
 }
 
 // Each engine call runs in a function of its own, whose results go out
@@ -60,14 +109,24 @@ bool IsPdfHeaderAnywhere(const std::string& path) {
 // after it. The file is read through the mask; stoppedAt is where the
 // engine's reading of it stood at the end, which for a failed repair is in
 // the object it could not read.
-ASErrorCode OpenWithEngine(fz_context* ctx, const char* path, const host::FileMask* mask, pdf_document** out,
-                           int* needsPassword, int* repaired, int64_t* stoppedAt) {
+//
+// With `opened` (its descriptor not -1), the file is read through that
+// descriptor, which the engine's stream takes (set to -1 here), and its
+// start from the bytes read already; else it is opened by its path.
+ASErrorCode OpenWithEngine(fz_context* ctx, const char* path, host::OpenedFileBytes* opened, const host::FileMask* mask,
+                           pdf_document** out, int* needsPassword, int* repaired, int64_t* stoppedAt) {
   pdf_document* doc = nullptr;
   fz_stream* file = nullptr;
   fz_var(doc);
   fz_var(file);
+  int fd = TakeDescriptor(opened);
+  fz_var(fd);
   fz_try(ctx) {
-    file = host::OpenCachedFileStream(ctx, path, host::kFileStreamBlockSize, host::kFileStreamBlocks, mask);
+    if (fd >= 0)
+      file = host::OpenCachedFileStreamOn(ctx, fd, reinterpret_cast<const unsigned char*>(opened->head.data()),
+                                          opened->head.size(), opened->whole, host::kFileStreamBlockSize,
+                                          host::kFileStreamBlocks, mask);
+    else file = host::OpenCachedFileStream(ctx, path, host::kFileStreamBlockSize, host::kFileStreamBlocks, mask);
     doc = pdf_open_document_with_stream(ctx, file);
     *needsPassword = pdf_needs_password(ctx, doc);
     // Counting the pages walks the page tree: a tree too damaged to use
@@ -118,10 +177,13 @@ constexpr int kBrokenObjectsSkipped = 4;
 // object held is lost, as a cut file loses its end. A string that is never
 // closed runs on to the file's end, where the engine then stops: the
 // object it opened in is the broken one.
-ASErrorCode OpenFile(fz_context* ctx, const std::string& path, off_t fileBytes, pdf_document** doc, int* needsPassword,
-                     int* repaired, bool say) {
+// With `opened`, the file is read through it as OpenWithEngine says (a
+// second try after a broken object opens it again by its path).
+ASErrorCode OpenFile(fz_context* ctx, const std::string& path, host::OpenedFileBytes* opened, off_t fileBytes,
+                     pdf_document** doc, int* needsPassword, int* repaired, bool say) {
   host::FileMask mask;
-  const host::CrossReferenceClaim claim = host::ReadCrossReferenceClaim(path, fileBytes);
+  const host::CrossReferenceClaim claim = opened && opened->fd >= 0 ? host::ReadCrossReferenceClaim(*opened, fileBytes)
+                                                                    : host::ReadCrossReferenceClaim(path, fileBytes);
   std::string damage = claim.damage;
   if (damage.empty() && host::ClaimsMoreObjectsThanBytes(claim.objects, fileBytes))
     damage = "the cross-reference claims " + std::to_string(claim.objects) + " objects in a file of " +
@@ -129,7 +191,7 @@ ASErrorCode OpenFile(fz_context* ctx, const std::string& path, off_t fileBytes, 
   if (!damage.empty() && host::HideCrossReferenceStart(path, fileBytes, mask) && say)
     host::HostLog(path + ": " + damage + "; it is rebuilt from the file");
   int64_t stoppedAt = -1;
-  ASErrorCode error = OpenWithEngine(ctx, path.c_str(), &mask, doc, needsPassword, repaired, &stoppedAt);
+  ASErrorCode error = OpenWithEngine(ctx, path.c_str(), opened, &mask, doc, needsPassword, repaired, &stoppedAt);
   for (int skipped = 0; error == pdErrBadFile && skipped < kBrokenObjectsSkipped; ++skipped) {
     long long from = -1, to = stoppedAt;
     const bool atTheEnd = stoppedAt >= fileBytes;
@@ -140,7 +202,7 @@ ASErrorCode OpenFile(fz_context* ctx, const std::string& path, off_t fileBytes, 
     if (say)
       host::HostLog(path + ": the repair stopped in the object at byte " + std::to_string(from) + " (" +
                     host::LastEngineMessage() + "); it is read again without that object");
-    error = OpenWithEngine(ctx, path.c_str(), &mask, doc, needsPassword, repaired, &stoppedAt);
+    error = OpenWithEngine(ctx, path.c_str(), nullptr, &mask, doc, needsPassword, repaired, &stoppedAt);
   }
   return error;
 }
@@ -148,10 +210,10 @@ ASErrorCode OpenFile(fz_context* ctx, const std::string& path, off_t fileBytes, 
 // Opens the file with the engine (OpenFile), and rebuilds a table that
 // claims more objects than the file holds. With say false nothing is
 // logged: a second open of a file already opened says nothing new.
-ASErrorCode OpenEngineDocument(fz_context* ctx, const std::string& path, off_t fileBytes, bool say, pdf_document** out,
-                               int* needsPassword, int* repaired) {
+ASErrorCode OpenEngineDocument(fz_context* ctx, const std::string& path, host::OpenedFileBytes* opened, off_t fileBytes,
+                               bool say, pdf_document** out, int* needsPassword, int* repaired) {
   pdf_document* doc = nullptr;
-  ASErrorCode error = OpenFile(ctx, path, fileBytes, &doc, needsPassword, repaired, say);
+  ASErrorCode error = OpenFile(ctx, path, opened, fileBytes, &doc, needsPassword, repaired, say);
   if (error) return error;
   // Left as it is, such a table costs its length in memory and time on
   // every save and walk of the document, and a saved copy writes it whole
@@ -623,17 +685,21 @@ namespace hostimpl {
 PDDoc PDDocOpen(ASPathName fileName, ASFileSys /*fileSys*/, PDAuthProc authProc, ASBool doRepair) {
   if (!fileName) host::Raise(genErrBadParm);
   std::string path = host::PathOf(fileName);
+  // Opened once: the header, the cross-reference's claims and the engine
+  // read the one file through the one descriptor, and its first bytes are
+  // read once for all three. Why a file cannot be opened is asked only when
+  // it cannot.
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) host::Raise(errno == EACCES ? fileErrPermission : fileErrNotFound);
-  if (S_ISDIR(st.st_mode)) host::Raise(fileErrIsFolder);
-  if (!S_ISREG(st.st_mode)) host::Raise(fileErrNotRegular);
-  if (::access(path.c_str(), R_OK) != 0) host::Raise(fileErrPermission);
-  if (!IsPdfHeaderAnywhere(path)) host::Raise(pdErrNotPDF);
+  InputDescriptor input;
+  input.file.fd = OpenRegularFile(path, O_RDONLY, 0666, st);
+  if (input.file.fd < 0) host::Raise(WhyNotOpened(path));
+  ReadHead(input.file, st.st_size);
+  if (!IsPdfHeaderAnywhere(input.file.head)) host::Raise(pdErrNotPDF);
 
   fz_context* ctx = host::Engine();
   pdf_document* doc = nullptr;
   int repaired = 0, needsPassword = 0;
-  ASErrorCode error = OpenEngineDocument(ctx, path, st.st_size, true, &doc, &needsPassword, &repaired);
+  ASErrorCode error = OpenEngineDocument(ctx, path, &input.file, st.st_size, true, &doc, &needsPassword, &repaired);
   if (error) host::Raise(error);
   if (repaired && !doRepair) {
     pdf_drop_document(ctx, doc);
@@ -702,7 +768,8 @@ PDDoc PDDocOpenAgain(PDDoc doc) {
   if (!StillTheFileOpened(path, opened.file)) return nullptr;
   pdf_document* copy = nullptr;
   int repaired = 0, needsPassword = 0;
-  if (OpenEngineDocument(ctx, path, static_cast<off_t>(opened.file.size), false, &copy, &needsPassword, &repaired))
+  if (OpenEngineDocument(ctx, path, nullptr, static_cast<off_t>(opened.file.size), false, &copy, &needsPassword,
+                         &repaired))
     return nullptr;
   int accepted = 1;
   // Checked after the open as well: a file replaced between the look and

@@ -34,6 +34,9 @@ struct CachedFile {
   uint64_t clock;
   size_t reads;
   host::FileMask mask;
+  // The file's size when the stream was given all of it already read; -1
+  // when the file is asked.
+  int64_t knownSize;
   // Where the read pointers rest when there are no bytes to read (at the
   // end of the file, after a seek). They must point into memory: the
   // engine's lexer steps back over the byte it last read even when the
@@ -54,6 +57,21 @@ void DropCachedFile(fz_context* ctx, void* state) {
   for (size_t i = 0; i < file->count; ++i) fz_free(ctx, file->blocks[i].data);
   fz_free(ctx, file->blocks);
   fz_free(ctx, file);
+}
+
+// The block as holding `got` bytes of the file from the block number on,
+// with the masked ones blanked.
+void Fill(CachedFile* file, Block* block, int64_t index, size_t got) {
+  const int64_t offset = index * static_cast<int64_t>(file->blockSize);
+  for (int i = 0; i < file->mask.count; ++i) {
+    const host::FileMask::Range& r = file->mask.ranges[i];
+    const int64_t from = r.from > offset ? r.from : offset;
+    const int64_t to = r.to < offset + static_cast<int64_t>(got) ? r.to : offset + static_cast<int64_t>(got);
+    if (from < to) std::memset(block->data + (from - offset), ' ', static_cast<size_t>(to - from));
+  }
+  block->index = index;
+  block->length = got;
+  block->lastUse = ++file->clock;
 }
 
 // The block holding the given block number, read from the file unless it
@@ -87,15 +105,7 @@ Block* FetchBlock(fz_context* ctx, CachedFile* file, int64_t index) {
     got += static_cast<size_t>(n);
   }
   ++file->reads;
-  for (int i = 0; i < file->mask.count; ++i) {
-    const host::FileMask::Range& r = file->mask.ranges[i];
-    const int64_t from = r.from > offset ? r.from : offset;
-    const int64_t to = r.to < offset + static_cast<int64_t>(got) ? r.to : offset + static_cast<int64_t>(got);
-    if (from < to) std::memset(victim->data + (from - offset), ' ', static_cast<size_t>(to - from));
-  }
-  victim->index = index;
-  victim->length = got;
-  victim->lastUse = ++file->clock;
+  Fill(file, victim, index, got);
   return victim;
 }
 
@@ -127,7 +137,9 @@ int NextFromCache(fz_context* ctx, fz_stream* stm, size_t) {
 
 void SeekInCache(fz_context* ctx, fz_stream* stm, int64_t offset, int whence) {
   CachedFile* file = static_cast<CachedFile*>(stm->state);
-  if (whence == SEEK_END) {
+  if (whence == SEEK_END && file->knownSize >= 0) {
+    offset += file->knownSize;
+  } else if (whence == SEEK_END) {
     struct stat st;
     if (::fstat(file->fd, &st) != 0) fz_throw(ctx, FZ_ERROR_GENERIC, "cannot seek: %s", std::strerror(errno));
     offset += st.st_size;
@@ -159,25 +171,44 @@ bool FileMask::Covers(int64_t offset) const {
 
 fz_stream* OpenCachedFileStream(fz_context* ctx, const char* path, size_t blockSize, size_t blocks,
                                 const FileMask* mask) {
-  if (blockSize == 0) blockSize = 1;
-  if (blocks == 0) blocks = 1;
   int fd = OpenRegularFile(path, O_RDONLY);
   if (fd < 0)
     fz_throw(ctx, FZ_ERROR_GENERIC, "cannot open %s: %s", path,
              errno == ENODEV ? "not a regular file" : std::strerror(errno));
+  return OpenCachedFileStreamOn(ctx, fd, nullptr, 0, false, blockSize, blocks, mask);
+}
+
+fz_stream* OpenCachedFileStreamOn(fz_context* ctx, int fd, const unsigned char* head, size_t headBytes, bool whole,
+                                  size_t blockSize, size_t blocks, const FileMask* mask) {
+  if (blockSize == 0) blockSize = 1;
+  if (blocks == 0) blocks = 1;
   CachedFile* file = nullptr;
   fz_var(file);
   fz_try(ctx) {
     file = static_cast<CachedFile*>(fz_calloc(ctx, 1, sizeof(CachedFile)));
     file->fd = fd;
+    file->knownSize = head && whole ? static_cast<int64_t>(headBytes) : -1;
     file->blockSize = blockSize;
     file->blocks = static_cast<Block*>(fz_calloc(ctx, blocks, sizeof(Block)));
     file->count = blocks;
     if (mask) file->mask = *mask;
     for (size_t i = 0; i < blocks; ++i) file->blocks[i].index = -1;
+    // The first block, when the bytes read already make all of it (or
+    // all the file there is), is not read again.
+    if (head && (headBytes >= blockSize || whole)) {
+      const size_t got = headBytes < blockSize ? headBytes : blockSize;
+      Block* first = &file->blocks[0];
+      first->data = static_cast<unsigned char*>(fz_malloc(ctx, blockSize));
+      std::memcpy(first->data, head, got);
+      Fill(file, first, 0, got);
+    }
   }
   fz_catch(ctx) {
-    if (file) fz_free(ctx, file);
+    if (file) {
+      if (file->blocks) fz_free(ctx, file->blocks[0].data);
+      fz_free(ctx, file->blocks);
+      fz_free(ctx, file);
+    }
     ::close(fd);
     fz_rethrow(ctx);
   }

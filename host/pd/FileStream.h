@@ -48,6 +48,16 @@ struct FileMask {
 fz_stream* OpenCachedFileStream(fz_context* ctx, const char* path, size_t blockSize = kFileStreamBlockSize,
                                 size_t blocks = kFileStreamBlocks, const FileMask* mask = nullptr);
 
+// The same over a descriptor already open, which the stream takes (it is
+// closed with the stream, and when this fails). `head` holds the first
+// headBytes of the file, read already through the descriptor (all of it
+// when `whole`): the first block is taken from them instead of being read
+// again, when they fill it. Given all of the file, the stream reads
+// nothing more of it, and takes its end from them.
+fz_stream* OpenCachedFileStreamOn(fz_context* ctx, int fd, const unsigned char* head, size_t headBytes, bool whole,
+                                  size_t blockSize = kFileStreamBlockSize, size_t blocks = kFileStreamBlocks,
+                                  const FileMask* mask = nullptr);
+
 // The number of reads from the file the stream has made so far; 0 for a
 // stream of another kind.
 size_t CachedFileStreamReads(fz_stream* stm);

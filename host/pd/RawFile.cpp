@@ -43,15 +43,25 @@ constexpr long long kEntriesAlwaysAllowed = 1 << 16;
 // The bytes of [from, from + length) of the file, fewer at its end.
 class FileBytes {
  public:
-  explicit FileBytes(const std::string& path) : fd_(OpenRegularFile(path, O_RDONLY)) {}
+  explicit FileBytes(const std::string& path) : fd_(OpenRegularFile(path, O_RDONLY)), owned_(true) {}
+  // Over a file the caller opened and keeps open: what its start holds is
+  // taken from the bytes read already.
+  explicit FileBytes(const host::OpenedFileBytes& file) : fd_(file.fd), owned_(false), opened_(&file) {}
   ~FileBytes() {
-    if (fd_ >= 0) ::close(fd_);
+    if (owned_ && fd_ >= 0) ::close(fd_);
   }
   FileBytes(const FileBytes&) = delete;
   FileBytes& operator=(const FileBytes&) = delete;
   bool ok() const { return fd_ >= 0; }
   std::string Read(long long from, long long length) const {
-    std::string data(static_cast<size_t>(std::max(0LL, length)), '\0');
+    length = std::max(0LL, length);
+    if (opened_ && from >= 0) {
+      const std::string& head = opened_->head;
+      const long long held = static_cast<long long>(head.size());
+      if (from + length <= held || (opened_->whole && from <= held))
+        return head.substr(static_cast<size_t>(from), static_cast<size_t>(std::min(length, held - from)));
+    }
+    std::string data(static_cast<size_t>(length), '\0');
     size_t got = 0;
     while (got < data.size()) {
       ssize_t n = ::pread(fd_, data.data() + got, data.size() - got, static_cast<off_t>(from) + got);
@@ -65,6 +75,8 @@ class FileBytes {
 
  private:
   int fd_;
+  bool owned_;
+  const host::OpenedFileBytes* opened_ = nullptr;
 };
 
 bool IsWhite(int c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0'; }
@@ -380,9 +392,10 @@ bool ClaimsMoreObjectsThanBytes(long long objects, long long fileBytes) {
   return objects > kEntriesAlwaysAllowed && objects > fileBytes;
 }
 
-CrossReferenceClaim ReadCrossReferenceClaim(const std::string& path, long long fileBytes) {
+namespace {
+
+CrossReferenceClaim ReadClaim(const FileBytes& file, long long fileBytes) {
   CrossReferenceClaim claim;
-  FileBytes file(path);
   if (!file.ok()) return claim;
   const long long start = StartOffsets(file, fileBytes, nullptr);
   if (start < 0 || start >= fileBytes) return claim;
@@ -408,6 +421,16 @@ CrossReferenceClaim ReadCrossReferenceClaim(const std::string& path, long long f
     queue.insert(queue.end(), s.next.begin(), s.next.end());
   }
   return claim;
+}
+
+}  // namespace
+
+CrossReferenceClaim ReadCrossReferenceClaim(const std::string& path, long long fileBytes) {
+  return ReadClaim(FileBytes(path), fileBytes);
+}
+
+CrossReferenceClaim ReadCrossReferenceClaim(const OpenedFileBytes& file, long long fileBytes) {
+  return ReadClaim(FileBytes(file), fileBytes);
 }
 
 bool HideCrossReferenceStart(const std::string& path, long long fileBytes, FileMask& mask) {

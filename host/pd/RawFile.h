@@ -37,6 +37,17 @@ struct CrossReferenceClaim {
 };
 CrossReferenceClaim ReadCrossReferenceClaim(const std::string& path, long long fileBytes);
 
+// A file opened once for every look an open takes at it: its descriptor
+// (left open) and the bytes of its start already read through it, all of
+// the file when `whole`. Bytes past `head` are read from the descriptor.
+struct OpenedFileBytes {
+  int fd = -1;
+  std::string head;
+  bool whole = false;
+};
+// The same claims, read from the file already open.
+CrossReferenceClaim ReadCrossReferenceClaim(const OpenedFileBytes& file, long long fileBytes);
+
 // Hides from the engine every "startxref" near the file's end, where the
 // engine looks for it: the engine then rebuilds the cross-reference from
 // the objects the file holds instead of loading the one the file claims.

@@ -75,6 +75,11 @@ CStringA WinPathFromFs(const std::string& path) { return CStringA(path); }
 CStringW WinPathFromFsW(const std::string& path) { return ToWide(CStringA(path)); }
 
 int OpenRegularFile(const std::string& fsPath, int flags, unsigned mode) {
+  struct stat st {};
+  return OpenRegularFile(fsPath, flags, mode, st);
+}
+
+int OpenRegularFile(const std::string& fsPath, int flags, unsigned mode, struct stat& st) {
   int fd;
   do fd = ::open(fsPath.c_str(), flags | O_NONBLOCK | O_CLOEXEC, static_cast<mode_t>(mode));
   while (fd < 0 && errno == EINTR);
@@ -83,17 +88,22 @@ int OpenRegularFile(const std::string& fsPath, int flags, unsigned mode) {
     if (errno == ENXIO) errno = ENODEV;
     return -1;
   }
-  struct stat st {};
+  st = {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     int err = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
     ::close(fd);
     errno = err;
     return -1;
   }
-  if ((flags & O_NONBLOCK) == 0) {
-    int status = ::fcntl(fd, F_GETFL);
-    if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
-  }
+  // The status flags are the caller's and O_NONBLOCK: they are set without
+  // asking for them first. F_SETFL takes only the flags it may change
+  // (O_APPEND, O_DIRECT, O_NOATIME, O_ASYNC, O_NONBLOCK) and leaves the
+  // access mode and the open-only flags as they are, and an open that
+  // succeeded with O_DIRECT or O_NOATIME has them already, so setting the
+  // caller's flags leaves exactly O_NONBLOCK cleared. The call stays even
+  // for a regular file, where O_NONBLOCK mostly does nothing: a FUSE file
+  // system is handed the flag with every read and may answer EAGAIN.
+  if ((flags & O_NONBLOCK) == 0) ::fcntl(fd, F_SETFL, flags);
   return fd;
 }
 

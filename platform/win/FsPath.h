@@ -38,6 +38,9 @@ std::string FsPathFromWin(const CStringW& path);
 // errno on failure: EISDIR for a folder, ENODEV for a FIFO, socket or
 // device (NotRegularFileReason names which).
 int OpenRegularFile(const std::string& fsPath, int flags, unsigned mode = 0666);
+// The same, with what fstat said of the file opened in `st` (a caller that
+// needs its size or times asks the system once).
+int OpenRegularFile(const std::string& fsPath, int flags, unsigned mode, struct stat& st);
 // Why the path is not a regular file, for messages ("is a FIFO", "is a
 // socket", "is a device", "is a folder"); empty for a regular file or a
 // path that cannot be looked at.

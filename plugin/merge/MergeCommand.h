@@ -17,6 +17,7 @@
 
 class CHtmlReportFile;
 class CMergeInputSet;
+struct FileStatus;
 
 // How a job takes its inputs' pages. Stored as its number; a number of no
 // mode appends.
@@ -151,7 +152,9 @@ class MergeCommand {
   struct InputExpansion;
   void AddExpanded(InputExpansion& expansion, CCombineEntry entry) const;
   void ExpandFolderInput(InputExpansion& expansion, const CCombineEntry& input);
-  void ExpandFileInput(InputExpansion& expansion, CCombineEntry& input);
+  // `looked`: what GetFileStatus said of the input's file, when it is a
+  // regular file.
+  void ExpandFileInput(InputExpansion& expansion, CCombineEntry& input, const FileStatus* looked);
   bool ConvertInput(CRun& run, const CStringW& path, CStringW& pdfPath, int& pageCount,
                     const CStringArrayW& extensions);
   void ShowResult(CAcrobatDoc& output, bool saved);

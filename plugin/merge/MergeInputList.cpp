@@ -378,16 +378,29 @@ constexpr size_t kMostKnownInputs = 100000;
 
 }  // namespace
 
-PdfInputFacts FactsOfPdfInput(CRun& run, const CStringW& path) {
+namespace {
+
+// The facts of the input at the path. With `header`, its first bytes are
+// read first, and a file that is no PDF by them answers false, its facts
+// untouched. `looked`, when given, is what stat said of the file just
+// before (the caller's own look, not taken twice). An input the run knows
+// unchanged is neither read nor opened again: only PDFs are known, so it
+// is a PDF too.
+bool InputFacts(CRun& run, const CStringW& path, bool header, const FileStatus* looked, PdfInputFacts& facts) {
   std::unordered_map<std::string, KnownInput>& known = run.Cache<KnownInputs>().files;
   const std::string file = FsPathFromWin(path);
   FileStatus status;
-  const bool steady = GetFileStatus(file, status) && status.steady;
+  if (looked) status = *looked;
+  const bool steady = (looked || GetFileStatus(file, status)) && status.steady;
   if (steady) {
     auto at = known.find(file);
-    if (at != known.end() && at->second.status.SameAs(status)) return at->second.facts;
+    if (at != known.end() && at->second.status.SameAs(status)) {
+      facts = at->second.facts;
+      return true;
+    }
   }
-  PdfInputFacts facts;
+  if (header && !IsPdfFile(path)) return false;
+  facts = PdfInputFacts();
   CAcrobatDoc doc;
   if (doc.OpenDocument(path)) {
     facts.opens = true;
@@ -396,13 +409,26 @@ PdfInputFacts FactsOfPdfInput(CRun& run, const CStringW& path) {
     facts.pagesCopyable =
         doc.RequestFormPermission(PDPermReqOprCopy) == 0 && doc.RequestPagePermission(PDPermReqOprAccessible) == 0;
   }
-  // Kept only for a file that stood as it was through the open.
+  // Kept only for a file that stood as it was through the open (and the
+  // look at its header before it).
   FileStatus after;
   if (steady && GetFileStatus(file, after) && after.SameAs(status)) {
     if (known.size() >= kMostKnownInputs) known.clear();
     known[file] = KnownInput{status, facts};
   }
+  return true;
+}
+
+}  // namespace
+
+PdfInputFacts FactsOfPdfInput(CRun& run, const CStringW& path) {
+  PdfInputFacts facts;
+  InputFacts(run, path, false, nullptr, facts);
   return facts;
+}
+
+bool LookAtPdfInput(CRun& run, const CStringW& path, PdfInputFacts& facts, const FileStatus* looked) {
+  return InputFacts(run, path, true, looked, facts);
 }
 
 void CarryInputFacts(CRun& from, CRun& to) {
@@ -415,6 +441,17 @@ void CarryInputFacts(CRun& from, CRun& to) {
 
 bool CanMergeInputFile(CRun& run, const CStringW& path, int& pageCount, const CStringArrayW& converterExtensions) {
   pageCount = -1;
+  // A regular file, the usual input, is looked at once for all the
+  // questions asked of it.
+  FileStatus status;
+  if (GetFileStatus(FsPathFromWin(path), status)) {
+    PdfInputFacts facts;
+    if (!InputFacts(run, path, true, &status, facts))
+      return ContainsNoCase(converterExtensions, GetFileExtension(path));
+    if (!facts.opens) return false;
+    pageCount = facts.pages;
+    return facts.pagesCopyable;
+  }
   if (IsFolder(path) || !FileExists(path)) return false;
   if (IsPdfFile(path)) {
     const PdfInputFacts facts = FactsOfPdfInput(run, path);

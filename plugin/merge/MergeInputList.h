@@ -26,6 +26,7 @@
 #include "reports/ReportDialogs.h"
 
 class CRun;
+struct FileStatus;
 
 typedef CArray<CProblemDescription, const CProblemDescription&> CProblemDescriptionArray;
 
@@ -61,6 +62,11 @@ struct PdfInputFacts {
 // opened again only to be checked. The facts are the run's: another run
 // opens the file again.
 PdfInputFacts FactsOfPdfInput(CRun& run, const CStringW& path);
+// Whether the file is a PDF by its first bytes, and then its facts as
+// FactsOfPdfInput gives them. An input the run knows unchanged is known to
+// be a PDF: it is not read again for either question.
+// `looked`, when given, is what GetFileStatus said of the file just now.
+bool LookAtPdfInput(CRun& run, const CStringW& path, PdfInputFacts& facts, const FileStatus* looked = nullptr);
 // The facts one run learned of its inputs, given to the run that follows it
 // in the same request (the merge dialog's checks to the merge it starts): an
 // input unchanged since it was checked is not opened again to be checked.

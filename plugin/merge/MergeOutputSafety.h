@@ -51,6 +51,8 @@ class CMergeInputSet {
   // A path that does not exist is not kept (nothing can be written over it
   // that was read from it).
   void Add(const CStringW& path);
+  // The file of an input already looked at.
+  void Add(const FileIdentity& id) { m_files.insert(id); }
   void AddAll(const CStringArrayW& paths);
   bool Contains(const CStringW& path) const;
   bool IsEmpty() const { return m_files.empty(); }

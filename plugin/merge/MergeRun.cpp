@@ -21,18 +21,12 @@
 #include "merge/MergeInputList.h"
 #include "merge/MergeOutputSafety.h"
 #include "reports/TocPages.h"
+#include "win/FsPath.h"
 
 namespace {
 
 void Alert(bool interactive, const CStringW& text) {
   if (interactive) AlertNote(text);
-}
-
-// A file known to be a PDF document: whether it opens and lets its pages
-// be copied.
-bool IsMergeablePdf(CRun& run, const CStringW& path) {
-  const PdfInputFacts facts = FactsOfPdfInput(run, path);
-  return facts.opens && facts.documentCopyable;
 }
 
 }  // namespace
@@ -44,7 +38,8 @@ CStringW FormattedWithPath(const char16_t* format, const CStringW& path) {
 }
 
 bool IsMergeableInputFile(CRun& run, const CStringW& path, const CStringArrayW& extensions) {
-  if (IsPdfFile(path)) return IsMergeablePdf(run, path);
+  PdfInputFacts facts;
+  if (LookAtPdfInput(run, path, facts)) return facts.opens && facts.documentCopyable;
   return ContainsNoCase(extensions, GetFileExtension(path));
 }
 
@@ -158,10 +153,11 @@ void MergeCommand::ExpandFolderInput(InputExpansion& expansion, const CCombineEn
 
 // A PDF entry kept when it can be merged; any other file converted first.
 // An input that cannot be taken is told (when interactive) and dropped.
-void MergeCommand::ExpandFileInput(InputExpansion& expansion, CCombineEntry& input) {
+void MergeCommand::ExpandFileInput(InputExpansion& expansion, CCombineEntry& input, const FileStatus* looked) {
   const CStringW& path = input.InputDocument;
-  if (IsPdfFile(path)) {
-    if (IsMergeablePdf(expansion.run, path)) {
+  PdfInputFacts facts;
+  if (LookAtPdfInput(expansion.run, path, facts, looked)) {
+    if (facts.opens && facts.documentCopyable) {
       if (input.NumPagesPerInsert < 1) input.NumPagesPerInsert = Pages.NumPagesToInterleave;
       AddExpanded(expansion, input);
     } else {
@@ -206,15 +202,20 @@ bool MergeCommand::ExpandInputs(CRun& run, bool interactive, const CStringArrayW
     CCombineEntry& input = Inputs[i];
     const CStringW& path = input.InputDocument;
     // Each input's file is looked at once: a stat or a header read per
-    // question adds up over thousands of inputs.
-    const bool folder = IsFolder(path);
-    if (!folder) listed.Add(path);
+    // question adds up over thousands of inputs. A regular file, the usual
+    // input, is known by that one look for what it is, which file it is
+    // and whether it changed since it was checked.
+    FileStatus status;
+    const bool regular = !path.IsEmpty() && GetFileStatus(FsPathFromWin(path), status);
+    const bool folder = !regular && IsFolder(path);
+    if (regular) listed.Add(FileIdentity{status.device, status.inode});
+    else if (!folder) listed.Add(path);
     if (path.IsEmpty()) {
       if (!input.BookmarkTitle.IsEmpty()) AddExpanded(expansion, input);
     } else if (folder) {
       ExpandFolderInput(expansion, input);
     } else {
-      ExpandFileInput(expansion, input);
+      ExpandFileInput(expansion, input, regular ? &status : nullptr);
     }
   }
   return expanded.GetSize() > 0;

@@ -381,6 +381,42 @@ TEST(FsPath, SameFileComparesDeviceAndInode) {
 
 namespace {
 
+// A regular file's descriptor is blocking (unless asked otherwise), closed
+// on exec and has the access mode and status flags asked for, and the file
+// is described as fstat does; anything else is refused with its reason.
+TEST(FsPath, RegularFilesOpenWithTheFlagsAskedFor) {
+  testsupport::TempDir dir;
+  const std::string file = dir / "file", fifo = dir / "fifo";
+  testsupport::WriteFile(file, "12345");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    int flags;
+  } cases[] = {{O_RDONLY}, {O_WRONLY | O_APPEND}, {O_RDWR | O_NONBLOCK}, {O_WRONLY | O_CREAT | O_NOFOLLOW}};
+  for (const Case& c : cases) {
+    struct stat st {
+    }, want{};
+    int fd = OpenRegularFile(file, c.flags, 0644, st);
+    ASSERT_GE(fd, 0) << c.flags;
+    const int status = ::fcntl(fd, F_GETFL);
+    EXPECT_EQ(status & O_ACCMODE, c.flags & O_ACCMODE) << c.flags;
+    EXPECT_EQ(status & (O_APPEND | O_NONBLOCK), c.flags & (O_APPEND | O_NONBLOCK)) << c.flags;
+    EXPECT_EQ(::fcntl(fd, F_GETFD) & FD_CLOEXEC, FD_CLOEXEC) << c.flags;
+    ASSERT_EQ(::fstat(fd, &want), 0);
+    EXPECT_EQ(st.st_ino, want.st_ino);
+    EXPECT_EQ(st.st_size, 5);
+    ::close(fd);
+  }
+  struct Refused {
+    std::string path;
+    int error;
+  } refused[] = {{dir.path(), EISDIR}, {fifo, ENODEV}, {dir / "missing", ENOENT}};
+  for (const Refused& r : refused) {
+    errno = 0;
+    EXPECT_EQ(OpenRegularFile(r.path, O_RDONLY), -1) << r.path;
+    EXPECT_EQ(errno, r.error) << r.path;
+  }
+}
+
 // The one reader of small files: a regular file up to its limit, byte for
 // byte; at the limit plus one, a FIFO (never waited on), a device and a
 // folder are refused with the reason, and nothing is handed back.

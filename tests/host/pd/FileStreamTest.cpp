@@ -3,9 +3,11 @@
 // block size and count, the cache spares the reads it should and no more
 // memory than its blocks, and a missing or shrunken file is an error or an
 // end of file, never a crash.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <random>
@@ -26,10 +28,31 @@ std::string Bytes(size_t n, unsigned seed) {
 }
 
 // Engine calls, each in a frame of its own with plain results.
-fz_stream* Open(const std::string& path, size_t blockSize, size_t blocks, std::string* error) {
+// With a head (headBytes not -1), the stream is opened on a descriptor and
+// given the file's first headBytes as read already (all of the file when
+// they are as many as it has).
+fz_stream* Open(const std::string& path, size_t blockSize, size_t blocks, std::string* error, long headBytes = -1,
+                const host::FileMask* mask = nullptr) {
   fz_context* ctx = host::Engine();
   fz_stream* stm = nullptr;
-  fz_try(ctx) { stm = host::OpenCachedFileStream(ctx, path.c_str(), blockSize, blocks); }
+  std::string head;
+  int fd = -1;
+  if (headBytes >= 0) {
+    head = testsupport::ReadFile(path);
+    const bool whole = static_cast<size_t>(headBytes) >= head.size();
+    head.resize(std::min(head.size(), static_cast<size_t>(headBytes)));
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fz_try(ctx) {
+      stm = host::OpenCachedFileStreamOn(ctx, fd, reinterpret_cast<const unsigned char*>(head.data()), head.size(),
+                                         whole, blockSize, blocks, mask);
+    }
+    fz_catch(ctx) {
+      *error = fz_caught_message(ctx);
+      stm = nullptr;
+    }
+    return stm;
+  }
+  fz_try(ctx) { stm = host::OpenCachedFileStream(ctx, path.c_str(), blockSize, blocks, mask); }
   fz_catch(ctx) {
     *error = fz_caught_message(ctx);
     stm = nullptr;
@@ -70,13 +93,17 @@ TEST(FileStreamTest, EverySeekAndReadGivesTheFilesBytes) {
   testsupport::WriteFile(path, data);
   struct Shape {
     size_t blockSize, blocks;
+    long head = -1;
   };
   // One byte per block; blocks that split every read; a cache smaller than
-  // the file; one holding all of it.
-  for (Shape shape : {Shape{1, 1}, Shape{7, 2}, Shape{4096, 3}, Shape{65536, 32}}) {
-    SCOPED_TRACE(testing::Message() << shape.blockSize << " x " << shape.blocks);
+  // the file; one holding all of it. Opened with the file's start read
+  // already: less than the first block, exactly it, more, the whole file
+  // in a block larger than the file.
+  for (Shape shape : {Shape{1, 1}, Shape{7, 2}, Shape{4096, 3}, Shape{65536, 32}, Shape{4096, 3, 1000},
+                      Shape{4096, 3, 4096}, Shape{4096, 3, 5000}, Shape{262144, 1, 200003}}) {
+    SCOPED_TRACE(testing::Message() << shape.blockSize << " x " << shape.blocks << ", head " << shape.head);
     std::string error;
-    fz_stream* stm = Open(path, shape.blockSize, shape.blocks, &error);
+    fz_stream* stm = Open(path, shape.blockSize, shape.blocks, &error, shape.head);
     ASSERT_TRUE(stm) << error;
     int64_t at = 0;  // where the stream should be
     std::mt19937 gen(11);
@@ -133,6 +160,43 @@ TEST(FileStreamTest, EverySeekAndReadGivesTheFilesBytes) {
     EXPECT_FALSE(Seek(stm, -1, SEEK_SET));
     ASSERT_TRUE(Seek(stm, 3, SEEK_SET));
     EXPECT_EQ(ReadByte(stm), static_cast<unsigned char>(data[3]));
+    // Given the whole file, the stream never reads it.
+    if (shape.head >= static_cast<long>(data.size())) {
+      EXPECT_EQ(host::CachedFileStreamReads(stm), 0u);
+    }
+    Drop(stm);
+  }
+}
+
+// Masked bytes read as spaces and every other byte as the file has it,
+// whether the stream reads the blocks itself or is given the file's start.
+TEST(FileStreamTest, MaskedBytesReadAsSpacesAtTheirOffsets) {
+  testsupport::TempDir dir;
+  const std::string data = Bytes(10000, 9);
+  const std::string path = dir / "data.bin";
+  testsupport::WriteFile(path, data);
+  host::FileMask mask;
+  ASSERT_TRUE(mask.Add(100, 110));
+  ASSERT_TRUE(mask.Add(4090, 4100));  // across the first blocks' border
+  ASSERT_TRUE(mask.Add(9990, 10000));
+  std::string want = data;
+  for (int i = 0; i < mask.count; ++i) {
+    const host::FileMask::Range& r = mask.ranges[i];
+    want.replace(static_cast<size_t>(r.from), static_cast<size_t>(r.to - r.from), static_cast<size_t>(r.to - r.from),
+                 ' ');
+  }
+  struct Shape {
+    size_t blockSize;
+    long head;
+  };
+  for (Shape shape : {Shape{4096, -1}, Shape{4096, 4096}, Shape{4096, 1000}, Shape{16384, 10000}}) {
+    SCOPED_TRACE(testing::Message() << shape.blockSize << ", head " << shape.head);
+    std::string error;
+    fz_stream* stm = Open(path, shape.blockSize, 2, &error, shape.head, &mask);
+    ASSERT_TRUE(stm) << error;
+    std::string got(data.size() + 10, '\0');
+    got.resize(Read(stm, got.data(), got.size()));
+    EXPECT_EQ(got, want);
     Drop(stm);
   }
 }

@@ -186,12 +186,14 @@ TEST_F(MergeInputListTest, HandWrittenListsAndTheirProblems) {
 
 // An input checked again answers the file as it is now: replaced at once
 // (in the tick it was checked in), replaced once the clock has passed,
-// locked against copying, removed. The same file unchanged answers the same.
+// locked against copying, replaced by a file that is no PDF, removed. The
+// same file unchanged answers the same, a PDF still.
 // So does a run given the facts another run checked (the merge dialog's
 // checks carried into the merge it starts).
 TEST_F(MergeInputListTest, InputsCheckedAgainAnswerTheFileAsItIsNow) {
   const std::string input = dir / "in.pdf", two = dir / "two.pdf", three = dir / "three.pdf",
-                    locked = dir / "locked.pdf";
+                    locked = dir / "locked.pdf", text = dir / "text.pdf";
+  testsupport::WriteFile(text, "no PDF\n");
   testsupport::MakePdf(two, 2);
   testsupport::MakePdf(three, 3);
   ASSERT_EQ(testsupport::Run({"qpdf", "--encrypt", "", "owner", "256", "--extract=n", "--", three, locked}).status, 0);
@@ -209,6 +211,8 @@ TEST_F(MergeInputListTest, InputsCheckedAgainAnswerTheFileAsItIsNow) {
       {"replaced at once", [&] { put(three); }, false, true, true, 3},
       {"replaced after the clock passed", [&] { put(three); }, true, true, true, 3},
       {"locked against copying", [&] { put(locked); }, true, true, false, 3},
+      {"replaced by no PDF at once", [&] { put(text); }, false, false, false, -1},
+      {"replaced by no PDF after the clock passed", [&] { put(text); }, true, false, false, -1},
       {"removed", [&] { std::filesystem::remove(input); }, true, false, false, -1},
   };
   for (bool carried : {false, true})
@@ -225,6 +229,8 @@ TEST_F(MergeInputListTest, InputsCheckedAgainAnswerTheFileAsItIsNow) {
       CRun& run = carried ? next : checks;
       ASSERT_TRUE(FactsOfPdfInput(run, W(input)).documentCopyable);
       c.change();
+      PdfInputFacts looked;
+      EXPECT_EQ(LookAtPdfInput(run, W(input), looked), c.pages > 0);
       EXPECT_EQ(CanMergeInputFile(run, W(input), pages, noConverters), c.dialogTakes);
       const PdfInputFacts facts = FactsOfPdfInput(run, W(input));
       EXPECT_EQ(facts.opens, c.pages > 0);
