@@ -81,7 +81,9 @@ int OpenRegularFile(const std::string& fsPath, int flags, unsigned mode) {
 
 int OpenRegularFile(const std::string& fsPath, int flags, unsigned mode, struct stat& st) {
   int fd;
-  do fd = ::open(fsPath.c_str(), flags | O_NONBLOCK | O_CLOEXEC, static_cast<mode_t>(mode));
+  // O_NOCTTY: a terminal named by mistake is refused, never made the
+  // controlling terminal of a program started in a session of its own.
+  do fd = ::open(fsPath.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, static_cast<mode_t>(mode));
   while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     // A FIFO opened for writing with no reader answers ENXIO.
