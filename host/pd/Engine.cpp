@@ -58,6 +58,24 @@ constexpr size_t kGrowGeometricallyFrom = 4096;
 // what is new once. Nothing is advised before StartHeapAdvice, nor in a
 // program that never calls it; a heap handed back in part is advised again
 // as it grows.
+//
+// Advice only counts for memory not yet touched, and only for whole huge
+// pages of the address space. So StartHeapAdvice grows the heap by its
+// first step itself and advises it before anything else allocates: before,
+// the dialogs and the plug-in's own records (a merge reads its 200 inputs'
+// details before the engine allocates) had already faulted the first
+// megabytes in small pages by the time the engine saw the growth. And the
+// heap past the start begins a little short of a huge page's boundary:
+// where it began was wherever the address space put it, so that up to
+// 2 MiB, a megabyte on average, went in small pages. The little kept short
+// (kSmallAtStart) is in small pages, enough for what a run that opens
+// nothing allocates (under 200 KiB), so that such a run does not fault a
+// whole huge page for it; the memory from the start's end to there is held
+// by one block that nothing touches (address space, no memory).
+constexpr uintptr_t kHugePage = 2u << 20;
+constexpr uintptr_t kSmallAtStart = 384u << 10;
+void* gHeapSkipped = nullptr;
+
 std::atomic<uintptr_t> gHeapAdvisedTo{0};
 
 constexpr uintptr_t kSmallPage = 4096;
@@ -103,9 +121,48 @@ fz_alloc_context gEngineAlloc = {nullptr, EngineMalloc, EngineRealloc, EngineFre
 
 namespace host {
 
+namespace {
+
+// Moves the heap's free top to kSmallAtStart short of a huge page's
+// boundary, growing the heap by its first step; answers where advice may
+// begin (the boundary), or 0 where the heap is not the C library's own
+// (the sanitizers bring their own allocator) or not laid out as expected.
+uintptr_t SkipToHugePageBoundary(uintptr_t end) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  return 0;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || __has_feature(thread_sanitizer)
+  return 0;
+#endif
+#endif
+  // The free block at the heap's top ends at the break; the skipped block
+  // is cut from its start, and, asked larger than it, grows the heap.
+  struct mallinfo2 info = ::mallinfo2();
+  uintptr_t top = end - info.keepcost;
+  uintptr_t to = (top + kSmallAtStart + kHugePage - 1) / kHugePage * kHugePage - kSmallAtStart;
+  if (to - top <= info.keepcost) to += kHugePage;
+  if (to - top >= 2 * kHugePage) return 0;  // it would be a mapping of its own
+  // A block's size counts one word of header (asked one word less, it is
+  // cut to the size wanted); its data begins two words after its start.
+  void* skipped = std::malloc(to - top - sizeof(size_t));
+  if (skipped != reinterpret_cast<void*>(top + 2 * sizeof(size_t))) {
+    std::free(skipped);
+    return 0;
+  }
+  gHeapSkipped = skipped;
+  return to + kSmallAtStart;
+}
+
+}  // namespace
+
 void StartHeapAdvice() {
   auto end = reinterpret_cast<uintptr_t>(::sbrk(0));
-  if (end != static_cast<uintptr_t>(-1)) gHeapAdvisedTo.store(end, std::memory_order_relaxed);
+  if (end == static_cast<uintptr_t>(-1)) return;
+  if (uintptr_t from = SkipToHugePageBoundary(end)) {
+    end = reinterpret_cast<uintptr_t>(::sbrk(0));
+    if (end > from) ::madvise(reinterpret_cast<void*>(from), end - from, MADV_HUGEPAGE);
+  }
+  gHeapAdvisedTo.store(end, std::memory_order_relaxed);
 }
 
 namespace {

@@ -151,9 +151,10 @@ class EngineDrawingKept {
 // The calling thread's context's slot for it; empty until filled.
 std::unique_ptr<EngineDrawingKept>& DrawingKept(fz_context* ctx);
 
-// From now on the engine's allocations advise the heap's growth as huge
-// pages (pd/Engine.cpp); a program asks for it once, at its start
-// (host/app/ProcessSettings.h).
+// From now on the heap's growth is advised as huge pages (pd/Engine.cpp):
+// its first step at once, before anything allocates in it, the later ones
+// as the engine's allocations see them; a program asks for it once, at its
+// start (host/app/ProcessSettings.h).
 void StartHeapAdvice();
 
 // The engine's message for the last error or warning it reported on the
