@@ -265,7 +265,9 @@ void AboutProc(void*) {
 
 void MergeIntoSingleProc(void*) {
   if (!CheckHostVersion()) return;
-  MergeCommand& job = GetGlobalMergeCommand();
+  // The dialog reads the files the last merge remembered only when it
+  // shows them.
+  MergeCommand& job = GetGlobalMergeCommandInputsUnread();
   CDlgCombineDocuments dialog(nullptr, &job);
   if (dialog.DoModal() != IDOK) return;
   PumpPendingMessages(nullptr);

@@ -47,9 +47,10 @@ void LoadLastUsedSettings() {
   CabGetText(GetLastUsedControlFile(), kLastUsedControlFile, file.get(), u"");
   LoadRecord(file.get(), kMergeFromFolders, GetMergeFromFoldersSettings());
   LoadRecord(file.get(), kMergeSimilar, GetMergeSimilarSettings());
-  LoadGlobalMergeCommandWhenUsed([](MergeCommand& job) {
-    if (HostCab again{ReadCabFromFile(GetQuirnelApp().GetSettingsFilePath())})
-      LoadRecord(again.get(), kMergeIntoSingle, job);
+  LoadGlobalMergeCommandWhenUsed([]() -> ASCab {
+    HostCab again(ReadCabFromFile(GetQuirnelApp().GetSettingsFilePath()));
+    if (!again || ASCabGetType(again.get(), kMergeIntoSingle) != kASValueCabinet) return nullptr;
+    return ASCabDetachCab(again.get(), kMergeIntoSingle);
   });
   LoadRecord(file.get(), kDeleteDuplicatePages, GetDuplicatePagesSettings());
   LoadRecord(file.get(), kSeparatePagesBySizeKey, GetSeparateBySizeCommand());

@@ -153,10 +153,14 @@ BOOL CDlgCombineDocuments::OnInitDialog() {
   m_list.InsertColumn(1, " Pages", LVCFMT_LEFT, 4 * scroll + 16);
 
   LoadFromProfile();
-  LoadFromJob();
   // The batch command's inputs are its parameters; only the interactive
-  // dialog starts afresh when asked to.
-  if (!BatchMode && ProfileInt("DoNotRememberFiles", 1) != 0) {
+  // dialog starts afresh when asked to, and then never reads the files the
+  // last merge remembered.
+  const bool afresh = !BatchMode && ProfileInt("DoNotRememberFiles", 1) != 0;
+  if (afresh) ForgetRememberedInputs(m_job);
+  else ReadRememberedInputs(m_job);
+  LoadFromJob();
+  if (afresh) {
     m_job.Inputs.RemoveAll();
     FillInputList();
     UpdateButtons();

@@ -105,8 +105,11 @@ bool MergeCommand::SaveToCab(ASCab cab) const {
   return true;
 }
 
-bool MergeCommand::LoadFromCab(ASConstCab cab) {
-  LoadFields(kMergeJobFields, *this, cab);
+bool MergeCommand::LoadFromCab(ASConstCab cab) { return LoadFromCab(cab, true); }
+
+bool MergeCommand::LoadFromCabWithoutInputs(ASConstCab cab) { return LoadFromCab(cab, false); }
+
+bool MergeCommand::LoadInputsFromCab(ASConstCab cab) {
   Inputs.RemoveAll();
   int count = ASCabGetInt(cab, "NumInputFiles", 0);
   for (int i = 0; i < count; ++i) {
@@ -117,6 +120,24 @@ bool MergeCommand::LoadFromCab(ASConstCab cab) {
     CCombineEntry entry;
     entry.LoadFromCab(sub);
     Inputs.Add(entry);
+  }
+  return true;
+}
+
+// Without `inputs`, each input's sub-cabinet is only looked for (a record
+// that lacks one stops here either way), not read.
+bool MergeCommand::LoadFromCab(ASConstCab cab, bool inputs) {
+  LoadFields(kMergeJobFields, *this, cab);
+  if (inputs) {
+    if (!LoadInputsFromCab(cab)) return false;
+  } else {
+    Inputs.RemoveAll();
+    int count = ASCabGetInt(cab, "NumInputFiles", 0);
+    for (int i = 0; i < count; ++i) {
+      CStringA key;
+      key.Format("Doc%d", i);
+      if (!ASCabGetCab(cab, key)) return false;
+    }
   }
   Output.Properties.Clear();
   if (ASCab properties = ASCabGetCab(cab, "Properties")) Output.Properties.LoadFromCab(properties);
@@ -163,7 +184,10 @@ namespace {
 // The last-used job, and how it is read when first used.
 struct GlobalMerge {
   MergeCommand job;
-  std::function<void(MergeCommand&)> pendingLoad;
+  // Reads the job's record (nullptr when there is none).
+  std::function<ASCab()> pendingLoad;
+  // The record whose inputs were not read yet.
+  HostCab unreadInputs;
   bool used = false;
 };
 
@@ -177,18 +201,53 @@ struct MergeResultsCounter {
 
 }  // namespace
 
-MergeCommand& GetGlobalMergeCommand() {
+namespace {
+
+// The last-used job, read on its first use. A job first asked for without
+// its remembered inputs keeps their record unread until someone wants them
+// or forgets them.
+MergeCommand& GlobalMergeCommand(bool withInputs) {
   GlobalMerge& merge = GetRemembered<GlobalMerge>();
   if (!merge.used) {
     merge.used = true;
-    if (auto load = std::exchange(merge.pendingLoad, nullptr)) load(merge.job);
+    if (auto read = std::exchange(merge.pendingLoad, nullptr)) {
+      HostCab record(read());
+      if (record && withInputs) {
+        merge.job.LoadFromCab(record.get());
+      } else if (record) {
+        merge.job.LoadFromCabWithoutInputs(record.get());
+        if (ASCabGetInt(record.get(), "NumInputFiles", 0) > 0) merge.unreadInputs = std::move(record);
+      }
+    }
+  }
+  if (withInputs && merge.unreadInputs) {
+    HostCab record = std::move(merge.unreadInputs);
+    merge.job.LoadInputsFromCab(record.get());
   }
   return merge.job;
 }
 
-void LoadGlobalMergeCommandWhenUsed(std::function<void(MergeCommand&)> load) {
+}  // namespace
+
+MergeCommand& GetGlobalMergeCommand() { return GlobalMergeCommand(true); }
+
+MergeCommand& GetGlobalMergeCommandInputsUnread() { return GlobalMergeCommand(false); }
+
+void ReadRememberedInputs(MergeCommand& job) {
   GlobalMerge& merge = GetRemembered<GlobalMerge>();
-  merge.pendingLoad = std::move(load);
+  if (&job == &merge.job) GlobalMergeCommand(true);
+}
+
+void ForgetRememberedInputs(MergeCommand& job) {
+  GlobalMerge& merge = GetRemembered<GlobalMerge>();
+  if (&job == &merge.job) HostCab forgotten(std::move(merge.unreadInputs));
+  job.Inputs.RemoveAll();
+}
+
+void LoadGlobalMergeCommandWhenUsed(std::function<ASCab()> readRecord) {
+  GlobalMerge& merge = GetRemembered<GlobalMerge>();
+  merge.pendingLoad = std::move(readRecord);
+  merge.unreadInputs.reset();
   merge.used = false;
 }
 

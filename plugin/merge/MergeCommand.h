@@ -117,6 +117,10 @@ class MergeCommand {
   void AddInput(const CCombineEntry& entry) { Inputs.Add(entry); }
   bool SaveToCab(ASCab cab) const;
   bool LoadFromCab(ASConstCab cab);
+  // LoadFromCab leaving the inputs empty, their sub-cabinets unread.
+  bool LoadFromCabWithoutInputs(ASConstCab cab);
+  // Only the inputs of the cabinet (as LoadFromCab reads them).
+  bool LoadInputsFromCab(ASConstCab cab);
   // A new job loaded from the cabinet with no output path.
   static std::unique_ptr<MergeCommand> CreateFromCab(ASConstCab cab);
   CStringW GetMergeModeName() const;
@@ -145,6 +149,7 @@ class MergeCommand {
   MergeJobFeedback Feedback;
 
  private:
+  bool LoadFromCab(ASConstCab cab, bool inputs);
   // listed receives every user's file the inputs name or the folder scans
   // find, merged or not.
   bool ExpandInputs(CRun& run, bool interactive, const CStringArrayW& extensions, CCombineEntryArray& expanded,
@@ -181,10 +186,18 @@ bool CreateControlFileReport(CRun& run, const CStringW& folder, CHtmlReportFile&
 // Process-wide objects of merging: the last-used job and the remembered
 // input folders of the merge dialogs.
 MergeCommand& GetGlobalMergeCommand();
-// The last-used job is read on its first use, by this procedure: most runs
-// never merge, and the job of a merge of thousands of files is worth
-// reading only when it is wanted.
-void LoadGlobalMergeCommandWhenUsed(std::function<void(MergeCommand&)> load);
+// The last-used job with its remembered inputs not read yet, for a dialog
+// that may start without them: it then forgets them, otherwise reads them
+// (and so does anyone who asks for the job by GetGlobalMergeCommand).
+MergeCommand& GetGlobalMergeCommandInputsUnread();
+// The remembered inputs of the last-used job read into it when still
+// unread; or forgotten, the job's inputs emptied (any job's).
+void ReadRememberedInputs(MergeCommand& job);
+void ForgetRememberedInputs(MergeCommand& job);
+// The last-used job is read on its first use, from the record this
+// procedure answers (nullptr for none): most runs never merge, and the job
+// of a merge of thousands of files is worth reading only when it is wanted.
+void LoadGlobalMergeCommandWhenUsed(std::function<ASCab()> readRecord);
 // Whether anything asked for the last-used job since the procedure was set.
 bool GlobalMergeCommandWasUsed();
 // The input folder chosen last in the merge dialog.

@@ -113,6 +113,59 @@ TEST_F(MergeCommandTest, MissingInputCabinetStopsTheLoad) {
   EXPECT_EQ(job.Inputs.GetSize(), 2);
 }
 
+// The last-used job read without its remembered inputs (as the menu's
+// dialog asks for it) has them read later by whoever wants the job whole
+// (the settings written at unload), unless they were forgotten first; the
+// record is read once, and a record lacking an input's cabinet gives what
+// a whole read gives.
+TEST_F(MergeCommandTest, TheLastUsedJobReadsItsRememberedInputsOnlyWhenWanted) {
+  struct Case {
+    const char* name;
+    int inputs;       // input cabinets in the record
+    int claimed;      // its NumInputFiles
+    bool forget;      // the inputs forgotten before the job is wanted whole
+    int wholeInputs;  // the inputs of the job then
+    bool properties;  // the record's properties loaded
+  } cases[] = {
+      {"read when wanted", 2, 2, false, 2, true},
+      {"forgotten", 2, 2, true, 0, true},
+      {"record lacks one", 1, 3, false, 1, false},
+      {"none remembered", 0, 0, false, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MergeCommand saved;
+    saved.Pages.Mode = MergeMode::Interleave;
+    saved.Output.Properties.m_title = u"Title";
+    for (int i = 0; i < c.inputs; ++i) saved.AddInput(Input(i ? "/in/b.pdf" : "/in/a.pdf"));
+    Cab record;
+    ASSERT_TRUE(saved.SaveToCab(record.cab));
+    ASCabPutInt(record.cab, "NumInputFiles", c.claimed);
+    int reads = 0;
+    LoadGlobalMergeCommandWhenUsed([&]() -> ASCab {
+      ++reads;
+      return ASCabDup(record.cab);
+    });
+    MergeCommand& job = GetGlobalMergeCommandInputsUnread();
+    EXPECT_EQ(job.Pages.Mode, MergeMode::Interleave);
+    EXPECT_EQ(job.Output.Properties.m_title == u"Title", c.properties);
+    EXPECT_EQ(job.Inputs.GetSize(), 0);
+    if (c.forget) ForgetRememberedInputs(job);
+    MergeCommand& whole = GetGlobalMergeCommand();
+    EXPECT_EQ(&whole, &job);
+    ASSERT_EQ(whole.Inputs.GetSize(), c.wholeInputs);
+    if (c.wholeInputs > 0) {
+      EXPECT_EQ(whole.Inputs[0].InputDocument, CStringW(u"/in/a.pdf"));
+    }
+    EXPECT_EQ(reads, 1);
+    EXPECT_TRUE(GlobalMergeCommandWasUsed());
+    whole.Output.Properties.Clear();
+  }
+  // The job left as a run without settings has it.
+  LoadGlobalMergeCommandWhenUsed([]() -> ASCab { return ASCabNew(); });
+  GetGlobalMergeCommand().Inputs.RemoveAll();
+}
+
 TEST_F(MergeCommandTest, ModeNamesMessagesAndCreatedJobs) {
   MergeCommand job;
   const char* names[] = {"Append Files", "Interleave Pages", "Merge Into PDF Portfolio", "Unknown Operation"};
