@@ -109,7 +109,11 @@ bool MergeCommand::LoadFromCab(ASConstCab cab) { return LoadFromCab(cab, true); 
 
 bool MergeCommand::LoadFromCabWithoutInputs(ASConstCab cab) { return LoadFromCab(cab, false); }
 
-bool MergeCommand::LoadInputsFromCab(ASConstCab cab) {
+bool MergeCommand::LoadInputsFromCab(ASConstCab cab) { return WalkInputsOfCab(cab, true); }
+
+// Without `read`, each input's sub-cabinet is only looked for (a record
+// that lacks one stops here either way), not read.
+bool MergeCommand::WalkInputsOfCab(ASConstCab cab, bool read) {
   Inputs.RemoveAll();
   int count = ASCabGetInt(cab, "NumInputFiles", 0);
   for (int i = 0; i < count; ++i) {
@@ -117,6 +121,7 @@ bool MergeCommand::LoadInputsFromCab(ASConstCab cab) {
     key.Format("Doc%d", i);
     ASCab sub = ASCabGetCab(cab, key);
     if (!sub) return false;
+    if (!read) continue;
     CCombineEntry entry;
     entry.LoadFromCab(sub);
     Inputs.Add(entry);
@@ -124,21 +129,9 @@ bool MergeCommand::LoadInputsFromCab(ASConstCab cab) {
   return true;
 }
 
-// Without `inputs`, each input's sub-cabinet is only looked for (a record
-// that lacks one stops here either way), not read.
 bool MergeCommand::LoadFromCab(ASConstCab cab, bool inputs) {
   LoadFields(kMergeJobFields, *this, cab);
-  if (inputs) {
-    if (!LoadInputsFromCab(cab)) return false;
-  } else {
-    Inputs.RemoveAll();
-    int count = ASCabGetInt(cab, "NumInputFiles", 0);
-    for (int i = 0; i < count; ++i) {
-      CStringA key;
-      key.Format("Doc%d", i);
-      if (!ASCabGetCab(cab, key)) return false;
-    }
-  }
+  if (!WalkInputsOfCab(cab, inputs)) return false;
   Output.Properties.Clear();
   if (ASCab properties = ASCabGetCab(cab, "Properties")) Output.Properties.LoadFromCab(properties);
   Output.Security.SetDefaults();

@@ -150,6 +150,7 @@ class MergeCommand {
 
  private:
   bool LoadFromCab(ASConstCab cab, bool inputs);
+  bool WalkInputsOfCab(ASConstCab cab, bool read);
   // listed receives every user's file the inputs name or the folder scans
   // find, merged or not.
   bool ExpandInputs(CRun& run, bool interactive, const CStringArrayW& extensions, CCombineEntryArray& expanded,

@@ -442,24 +442,16 @@ void CarryInputFacts(CRun& from, CRun& to) {
 bool CanMergeInputFile(CRun& run, const CStringW& path, int& pageCount, const CStringArrayW& converterExtensions) {
   pageCount = -1;
   // A regular file, the usual input, is looked at once for all the
-  // questions asked of it.
+  // questions asked of it; anything else is asked about by its path.
   FileStatus status;
-  if (GetFileStatus(FsPathFromWin(path), status)) {
-    PdfInputFacts facts;
-    if (!InputFacts(run, path, true, &status, facts))
-      return ContainsNoCase(converterExtensions, GetFileExtension(path));
-    if (!facts.opens) return false;
-    pageCount = facts.pages;
-    return facts.pagesCopyable;
-  }
-  if (IsFolder(path) || !FileExists(path)) return false;
-  if (IsPdfFile(path)) {
-    const PdfInputFacts facts = FactsOfPdfInput(run, path);
-    if (!facts.opens) return false;
-    pageCount = facts.pages;
-    return facts.pagesCopyable;
-  }
-  return ContainsNoCase(converterExtensions, GetFileExtension(path));
+  const bool regular = GetFileStatus(FsPathFromWin(path), status);
+  if (!regular && (IsFolder(path) || !FileExists(path))) return false;
+  PdfInputFacts facts;
+  if (!InputFacts(run, path, true, regular ? &status : nullptr, facts))
+    return ContainsNoCase(converterExtensions, GetFileExtension(path));
+  if (!facts.opens) return false;
+  pageCount = facts.pages;
+  return facts.pagesCopyable;
 }
 
 CStringW GetListKeyValue(const CStringW& line, const CStringW& key) {
