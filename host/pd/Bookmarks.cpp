@@ -34,8 +34,13 @@ pdf_document* DocOf(PDBookmark bm) {
 pdf_obj* DictOf(PDBookmark bm) {
   pdf_obj* o = host::CosPdf(bm);
   if (!o || !DocOf(bm)) return nullptr;
+  // The values handed out hold resolved dictionaries: asking a direct
+  // object its kind loads nothing and cannot fail, so only a reference
+  // (a value made by the caller) is looked at inside an engine frame.
+  fz_context* ctx = host::Engine();
+  if (!pdf_is_indirect(ctx, o)) return pdf_is_dict(ctx, o) ? o : nullptr;
   bool dict = false;
-  if (host::EngineTry(pdErrBadFile, [&](fz_context* ctx) { dict = pdf_is_dict(ctx, o); })) return nullptr;
+  if (host::EngineTry(pdErrBadFile, [&](fz_context* c) { dict = pdf_is_dict(c, o); })) return nullptr;
   return dict ? o : nullptr;
 }
 
@@ -79,11 +84,12 @@ pdf_obj* CatalogOf(pdf_document* doc) {
 }
 
 // The outline root of a document as it stands: the catalog's, else the one
-// made for it in memory; nullptr when there is none.
+// made for it in memory; nullptr when there is none. One engine frame: the
+// question is asked of nearly every bookmark touched.
 pdf_obj* RootOf(PDDoc pd) {
   pdf_obj* r = nullptr;
-  pdf_obj* catalog = CatalogOf(pd->doc);
   host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
+    pdf_obj* catalog = pdf_dict_get(ctx, pdf_trailer(ctx, pd->doc), PDF_NAME(Root));
     r = pdf_resolve_indirect_chain(ctx, pdf_dict_get(ctx, catalog, PDF_NAME(Outlines)));
     if (!pdf_is_dict(ctx, r)) r = nullptr;
   });
@@ -130,9 +136,10 @@ void SetLink(pdf_document* doc, pdf_obj* dict, pdf_obj* key, pdf_obj* target) {
 // The children in order, each once.
 std::vector<pdf_obj*> Children(pdf_obj* dict) {
   std::vector<pdf_obj*> out;
+  pdf_obj* first = Link(dict, PDF_NAME(First));
+  if (!first) return out;  // most items: nothing to remember
   std::set<pdf_obj*> seen{dict};
-  for (pdf_obj* c = Link(dict, PDF_NAME(First)); c && seen.insert(c).second; c = Link(c, PDF_NAME(Next)))
-    out.push_back(c);
+  for (pdf_obj* c = first; c && seen.insert(c).second; c = Link(c, PDF_NAME(Next))) out.push_back(c);
   return out;
 }
 
@@ -257,10 +264,15 @@ void UnlinkItem(pdf_document* doc, pdf_obj* item) {
 }
 
 // Puts a free item into the parent's children: after "after", or first
-// when "after" is nullptr.
-void InsertItem(pdf_document* doc, pdf_obj* parent, pdf_obj* after, pdf_obj* item) {
-  if (WouldLoop(item, parent)) host::Raise(genErrBadParm);
-  UnlinkItem(doc, item);
+// when "after" is nullptr. An item just made (`fresh`) has no links yet:
+// there is nothing to take it out of, and it cannot close a loop.
+void InsertItem(pdf_document* doc, pdf_obj* parent, pdf_obj* after, pdf_obj* item, bool fresh = false) {
+  if (!fresh) {
+    if (WouldLoop(item, parent)) host::Raise(genErrBadParm);
+    UnlinkItem(doc, item);
+  } else if (item == parent) {
+    host::Raise(genErrBadParm);
+  }
   // The item that will follow: read from the links when they agree, else
   // from the parent's list.
   pdf_obj* next = after ? Link(after, PDF_NAME(Next)) : Link(parent, PDF_NAME(First));
@@ -464,13 +476,15 @@ ASInt32 PDBookmarkGetIndent(PDBookmark bookmark) {
 ASBool PDBookmarkIsOpen(PDBookmark bookmark) {
   pdf_obj* d = DictOf(bookmark);
   if (!d) return false;
-  if (IsRoot(bookmark, d)) return true;
-  return IntOf(d, PDF_NAME(Count), 0) > 0;
+  // The root is always open; an item is by its count.
+  return IntOf(d, PDF_NAME(Count), 0) > 0 || IsRoot(bookmark, d);
 }
 
 void PDBookmarkSetOpen(PDBookmark bookmark, ASBool isOpen) {
   pdf_obj* d = NeedItem(bookmark);
-  if (IsRoot(bookmark, d)) return;  // the root is always open
+  // A leaf has no open state to keep, and the root is always open: the
+  // cheaper question first, as most items set are leaves.
+  if (!Link(d, PDF_NAME(First)) || IsRoot(bookmark, d)) return;
   int shown = ShownBelow(d);
   if (shown == 0) return;  // a leaf has no open state to keep
   int count = IntOf(d, PDF_NAME(Count), 0);
@@ -559,7 +573,7 @@ PDBookmark PDBookmarkAddNewChild(PDBookmark parent, const char* initialText) {
   pdf_obj* item = NewItem(doc, initialText);
   pdf_obj* last = LastChild(p);
   AttachMadeRoot(parent, p);
-  InsertItem(doc, p, last, item);
+  InsertItem(doc, p, last, item, true);
   Touch(parent.docRef);
   return Make(parent.docRef, item);
 }
@@ -570,7 +584,7 @@ PDBookmark PDBookmarkAddNewSibling(PDBookmark bookmark, const char* initialText)
   if (!parent) host::Raise(genErrBadParm);
   pdf_document* doc = DocOf(bookmark);
   pdf_obj* item = NewItem(doc, initialText);
-  InsertItem(doc, parent, d, item);
+  InsertItem(doc, parent, d, item, true);
   Touch(bookmark.docRef);
   return Make(bookmark.docRef, item);
 }

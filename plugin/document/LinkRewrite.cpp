@@ -1,6 +1,8 @@
 #include "document/LinkRewrite.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <stdexcept>
 
@@ -488,12 +490,12 @@ bool CopyLinkWithNewTarget(PDAnnot annot, PDDoc destination, int linkPage, int t
         return true;
       },
       &entries);
+  static const ASAtom leftBehind[] = {ASAtomFromString("P"),     ASAtomFromString("A"),
+                                      ASAtomFromString("Dest"),  ASAtomFromString("StructParent"),
+                                      ASAtomFromString("Popup"), ASAtomFromString("Parent")};
   for (INT_PTR e = 0; e < entries.GetSize(); ++e) {
     ASAtom key = CosNameValue(entries[e].key);
-    const char* k = ASAtomGetString(key);
-    if (!strcmp(k, "P") || !strcmp(k, "A") || !strcmp(k, "Dest") || !strcmp(k, "StructParent") || !strcmp(k, "Popup") ||
-        !strcmp(k, "Parent"))
-      continue;
+    if (std::find(std::begin(leftBehind), std::end(leftBehind), key) != std::end(leftBehind)) continue;
     CosDictPut(copy, key, CosObjCopy(entries[e].value, cosDest, false));
   }
   PDAnnot link = PDAnnotFromCosObj(copy);
@@ -503,12 +505,13 @@ bool CopyLinkWithNewTarget(PDAnnot annot, PDDoc destination, int linkPage, int t
 
   // Only links that came over with the page give way: any other annotation
   // in that place (a note, a field) is the user's.
+  static const ASAtom linkAtom = ASAtomFromString("Link");
   CAcrobatPage target;
   target.Attach(PDDocAcquirePage(destination, linkPage));
   for (int a = target.GetNumAnnots() - 1; a >= 0; --a) {
     PDAnnot other;
     target.GetAnnot(a, other);
-    if (!PDAnnotIsValid(other) || !IsAtom(PDAnnotGetSubtype(other), "Link")) continue;
+    if (!PDAnnotIsValid(other) || PDAnnotGetSubtype(other) != linkAtom) continue;
     ASFixedRect otherRect{};
     PDAnnotGetRect(other, &otherRect);
     if (IsRectInside(otherRect, linkRect)) target.RemoveAnnot(a);
