@@ -51,22 +51,28 @@ void Touch(CosDoc doc) {
 // The canonical value of an item: its resolved dictionary, kept alive.
 PDBookmark Make(CosDoc doc, pdf_obj* dict) { return dict ? host::CosBorrow(doc, dict) : PDBookmark{nullptr, nullptr}; }
 
+// Readers for use inside an engine frame: a step that asks several of them
+// opens one frame for all (a frame costs more than most reads).
+pdf_obj* LinkIn(fz_context* ctx, pdf_obj* dict, pdf_obj* key) {
+  pdf_obj* r = pdf_resolve_indirect_chain(ctx, pdf_dict_get(ctx, dict, key));
+  return pdf_is_dict(ctx, r) ? r : nullptr;
+}
+
+int IntIn(fz_context* ctx, pdf_obj* dict, pdf_obj* key, int fallback) {
+  pdf_obj* o = pdf_dict_get(ctx, dict, key);
+  return pdf_is_number(ctx, o) ? pdf_to_int(ctx, o) : fallback;
+}
+
 // The dictionary an entry leads to, or nullptr.
 pdf_obj* Link(pdf_obj* dict, pdf_obj* key) {
   pdf_obj* r = nullptr;
-  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
-    r = pdf_resolve_indirect_chain(ctx, pdf_dict_get(ctx, dict, key));
-    if (!pdf_is_dict(ctx, r)) r = nullptr;
-  });
+  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) { r = LinkIn(ctx, dict, key); });
   return r;
 }
 
 int IntOf(pdf_obj* dict, pdf_obj* key, int fallback) {
   int v = fallback;
-  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
-    pdf_obj* o = pdf_dict_get(ctx, dict, key);
-    if (pdf_is_number(ctx, o)) v = pdf_to_int(ctx, o);
-  });
+  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) { v = IntIn(ctx, dict, key, fallback); });
   return v;
 }
 
@@ -125,12 +131,15 @@ pdf_obj* NewRefTo(fz_context* ctx, pdf_document* doc, pdf_obj* dict) {
   return pdf_add_object(ctx, doc, dict);
 }
 
+// Sets or (for nullptr) removes a link entry, inside an engine frame.
+void SetLinkIn(fz_context* ctx, pdf_document* doc, pdf_obj* dict, pdf_obj* key, pdf_obj* target) {
+  if (target) pdf_dict_put_drop(ctx, dict, key, NewRefTo(ctx, doc, target));
+  else pdf_dict_del(ctx, dict, key);
+}
+
 // Sets or (for nullptr) removes a link entry.
 void SetLink(pdf_document* doc, pdf_obj* dict, pdf_obj* key, pdf_obj* target) {
-  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
-    if (target) pdf_dict_put_drop(ctx, dict, key, NewRefTo(ctx, doc, target));
-    else pdf_dict_del(ctx, dict, key);
-  });
+  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) { SetLinkIn(ctx, doc, dict, key, target); });
 }
 
 // The children in order, each once.
@@ -148,11 +157,16 @@ std::vector<pdf_obj*> Children(pdf_obj* dict) {
 // appending stays a constant step however many children there are; else
 // the end of the chain from "First".
 pdf_obj* LastChild(pdf_obj* parent) {
-  pdf_obj* last = Link(parent, PDF_NAME(Last));
-  if (last && last != parent && Link(last, PDF_NAME(Parent)) == parent && !Link(last, PDF_NAME(Next))) {
-    pdf_obj* prev = Link(last, PDF_NAME(Prev));
-    if (prev ? Link(prev, PDF_NAME(Next)) == last : Link(parent, PDF_NAME(First)) == last) return last;
-  }
+  bool agrees = false;
+  pdf_obj* last = nullptr;
+  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
+    last = LinkIn(ctx, parent, PDF_NAME(Last));
+    if (last && last != parent && LinkIn(ctx, last, PDF_NAME(Parent)) == parent && !LinkIn(ctx, last, PDF_NAME(Next))) {
+      pdf_obj* prev = LinkIn(ctx, last, PDF_NAME(Prev));
+      agrees = prev ? LinkIn(ctx, prev, PDF_NAME(Next)) == last : LinkIn(ctx, parent, PDF_NAME(First)) == last;
+    }
+  });
+  if (agrees) return last;
   std::vector<pdf_obj*> kids = Children(parent);
   return kids.empty() ? nullptr : kids.back();
 }
@@ -173,12 +187,14 @@ int ShownBelow(pdf_obj* dict) {
 
 // Writes an item's "Count" from the number of items shown below it when it
 // is open: the root always shows them, an item without any has none.
+void WriteCountIn(fz_context* ctx, pdf_obj* n, bool root, bool open, int shown) {
+  if (root) pdf_dict_put_int(ctx, n, PDF_NAME(Count), shown);
+  else if (shown == 0) pdf_dict_del(ctx, n, PDF_NAME(Count));
+  else pdf_dict_put_int(ctx, n, PDF_NAME(Count), open ? shown : -shown);
+}
+
 void WriteCount(pdf_obj* n, bool root, bool open, int shown) {
-  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
-    if (root) pdf_dict_put_int(ctx, n, PDF_NAME(Count), shown);
-    else if (shown == 0) pdf_dict_del(ctx, n, PDF_NAME(Count));
-    else pdf_dict_put_int(ctx, n, PDF_NAME(Count), open ? shown : -shown);
-  });
+  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) { WriteCountIn(ctx, n, root, open, shown); });
 }
 
 // Recomputes "Count" of the item and of every ancestor.
@@ -195,12 +211,18 @@ void Recount(pdf_obj* dict) {
 // are open (a closed item shows nothing of what changed below it).
 void AddShown(pdf_obj* dict, int delta) {
   std::set<pdf_obj*> seen;
-  for (pdf_obj* n = dict; n && delta && seen.insert(n).second; n = Link(n, PDF_NAME(Parent))) {
-    bool root = !Has(n, PDF_NAME(Parent));
-    int count = IntOf(n, PDF_NAME(Count), 0);
-    bool open = root || count > 0;
-    WriteCount(n, root, open, std::max(0, (count < 0 ? -count : count) + delta));
+  for (pdf_obj* n = dict; n && delta && seen.insert(n).second;) {
+    bool open = false;
+    pdf_obj* up = nullptr;
+    host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
+      bool root = !pdf_dict_get(ctx, n, PDF_NAME(Parent));
+      int count = IntIn(ctx, n, PDF_NAME(Count), 0);
+      open = root || count > 0;
+      WriteCountIn(ctx, n, root, open, std::max(0, (count < 0 ? -count : count) + delta));
+      if (open) up = LinkIn(ctx, n, PDF_NAME(Parent));
+    });
     if (!open) break;
+    n = up;
   }
 }
 
@@ -227,11 +249,15 @@ bool WouldLoop(pdf_obj* item, pdf_obj* parent) {
 
 // Makes prev and next neighbours among the parent's children; a missing
 // one makes the other the first or the last.
+void JoinIn(fz_context* ctx, pdf_document* doc, pdf_obj* parent, pdf_obj* prev, pdf_obj* next) {
+  if (prev) SetLinkIn(ctx, doc, prev, PDF_NAME(Next), next);
+  else SetLinkIn(ctx, doc, parent, PDF_NAME(First), next);
+  if (next) SetLinkIn(ctx, doc, next, PDF_NAME(Prev), prev);
+  else SetLinkIn(ctx, doc, parent, PDF_NAME(Last), prev);
+}
+
 void Join(pdf_document* doc, pdf_obj* parent, pdf_obj* prev, pdf_obj* next) {
-  if (prev) SetLink(doc, prev, PDF_NAME(Next), next);
-  else SetLink(doc, parent, PDF_NAME(First), next);
-  if (next) SetLink(doc, next, PDF_NAME(Prev), prev);
-  else SetLink(doc, parent, PDF_NAME(Last), prev);
+  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) { JoinIn(ctx, doc, parent, prev, next); });
 }
 
 // Takes an item out of its parent's list of children.
@@ -275,10 +301,15 @@ void InsertItem(pdf_document* doc, pdf_obj* parent, pdf_obj* after, pdf_obj* ite
   }
   // The item that will follow: read from the links when they agree, else
   // from the parent's list.
-  pdf_obj* next = after ? Link(after, PDF_NAME(Next)) : Link(parent, PDF_NAME(First));
-  bool agrees = after ? Link(after, PDF_NAME(Parent)) == parent &&
-                            (next ? Link(next, PDF_NAME(Prev)) == after : Link(parent, PDF_NAME(Last)) == after)
-                      : !next || (Link(next, PDF_NAME(Parent)) == parent && !Link(next, PDF_NAME(Prev)));
+  pdf_obj* next = nullptr;
+  bool agrees = false;
+  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
+    next = after ? LinkIn(ctx, after, PDF_NAME(Next)) : LinkIn(ctx, parent, PDF_NAME(First));
+    agrees =
+        after ? LinkIn(ctx, after, PDF_NAME(Parent)) == parent &&
+                    (next ? LinkIn(ctx, next, PDF_NAME(Prev)) == after : LinkIn(ctx, parent, PDF_NAME(Last)) == after)
+              : !next || (LinkIn(ctx, next, PDF_NAME(Parent)) == parent && !LinkIn(ctx, next, PDF_NAME(Prev)));
+  });
   if (!agrees) {
     std::vector<pdf_obj*> kids = Children(parent);
     next = nullptr;
@@ -289,9 +320,11 @@ void InsertItem(pdf_document* doc, pdf_obj* parent, pdf_obj* after, pdf_obj* ite
         if (kids[i] == after) next = i + 1 < kids.size() ? kids[i + 1] : nullptr;
     }
   }
-  SetLink(doc, item, PDF_NAME(Parent), parent);
-  Join(doc, parent, after, item);
-  Join(doc, parent, item, next);
+  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
+    SetLinkIn(ctx, doc, item, PDF_NAME(Parent), parent);
+    JoinIn(ctx, doc, parent, after, item);
+    JoinIn(ctx, doc, parent, item, next);
+  });
   if (agrees) AddShown(parent, ItemShown(item));
   else Recount(parent);
 }
