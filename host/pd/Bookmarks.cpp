@@ -429,10 +429,14 @@ ASBool PDBookmarkIsValid(PDBookmark bookmark) {
   pdf_obj* d = DictOf(bookmark);
   if (!d) return false;
   bool item = false;
-  if (host::EngineTry(pdErrBadFile, [&](fz_context* ctx) {
-        item = pdf_dict_get(ctx, d, PDF_NAME(Title)) || pdf_dict_get(ctx, d, PDF_NAME(Parent));
-      }))
-    return false;
+  auto isItem = [&](fz_context* ctx) {
+    item = pdf_dict_get(ctx, d, PDF_NAME(Title)) || pdf_dict_get(ctx, d, PDF_NAME(Parent));
+  };
+  // Looking up keys of a dictionary at hand loads nothing: a frame only
+  // for a reference, whose dictionary may have to be loaded.
+  fz_context* ctx = host::Engine();
+  if (!pdf_is_indirect(ctx, d)) isItem(ctx);
+  else if (host::EngineTry(pdErrBadFile, isItem)) return false;
   return item || IsRoot(bookmark, d);
 }
 
