@@ -469,7 +469,7 @@ void CAcrobatDoc::RewriteLinkAfterSplit(CAcrobatDoc& output, int page, PDAnnot a
 // ---- merged documents
 
 bool CopyLinkWithNewTarget(PDAnnot annot, PDDoc destination, int linkPage, int targetPage, ASAtom fit,
-                           const ASFixedRect& rect, ASFixed zoom) {
+                           const ASFixedRect& rect, ASFixed zoom, CLinkPageScan* scan) {
   CAcrobatAction goTo;
   if (!goTo.CreateGoTo(destination, targetPage, fit, rect, zoom)) return false;
 
@@ -508,15 +508,31 @@ bool CopyLinkWithNewTarget(PDAnnot annot, PDDoc destination, int linkPage, int t
   static const ASAtom linkAtom = ASAtomFromString("Link");
   CAcrobatPage target;
   target.Attach(PDDocAcquirePage(destination, linkPage));
-  for (int a = target.GetNumAnnots() - 1; a >= 0; --a) {
-    PDAnnot other;
-    target.GetAnnot(a, other);
-    if (!PDAnnotIsValid(other) || PDAnnotGetSubtype(other) != linkAtom) continue;
-    ASFixedRect otherRect{};
-    PDAnnotGetRect(other, &otherRect);
-    if (IsRectInside(otherRect, linkRect)) target.RemoveAnnot(a);
+  CLinkPageScan own;
+  CLinkPageScan& known = scan ? *scan : own;
+  const int count = target.GetNumAnnots();
+  if (known.page != linkPage || count < 0 || known.rects.size() != static_cast<size_t>(count)) {
+    known.rects.clear();
+    for (int a = 0; a < count; ++a) {
+      PDAnnot other;
+      target.GetAnnot(a, other);
+      std::optional<ASFixedRect> r;
+      if (PDAnnotIsValid(other) && PDAnnotGetSubtype(other) == linkAtom) PDAnnotGetRect(other, &r.emplace());
+      known.rects.push_back(r);
+    }
+  }
+  // Known again only once this copy is whole: a copy that fails half way
+  // leaves the next one to read the page afresh.
+  known.page = -1;
+  for (int a = count - 1; a >= 0; --a) {
+    const std::optional<ASFixedRect>& otherRect = known.rects[static_cast<size_t>(a)];
+    if (!otherRect || !IsRectInside(*otherRect, linkRect)) continue;
+    target.RemoveAnnot(a);
+    known.rects.erase(known.rects.begin() + a);
   }
   target.AddAnnotAtEnd(link);
+  known.rects.push_back(linkRect);
+  known.page = linkPage;
   // The drawing is as it was: the page is only marked changed, never
   // parsed (a merge copies thousands of links).
   PDPageNotifyContentsDidChange(target.GetPage());
@@ -546,7 +562,7 @@ bool CopyMergedLinkProc(int page, int, bool, PDAnnot annot, void* clientData) {
     int linkPage = page + context->offset;
     if (newPage < 0 || newPage > context->lastPage) return true;
     if (linkPage < 0 || linkPage > context->lastPage) return true;
-    CopyLinkWithNewTarget(annot, context->destination, linkPage, newPage, fit, rect, zoom);
+    CopyLinkWithNewTarget(annot, context->destination, linkPage, newPage, fit, rect, zoom, &context->scan);
     HANDLER
     LogValue(u"A link could not be copied into the merged document", HostErrorText(ERRORCODE), 1);
   END_HANDLER
