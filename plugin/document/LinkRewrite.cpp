@@ -32,7 +32,8 @@ constexpr int kDestinationNameCharacters = 32;
 bool IsLinkOrWidget(PDAnnot annot) {
   if (!PDAnnotIsValid(annot)) return false;
   ASAtom subtype = PDAnnotGetSubtype(annot);
-  return IsAtom(subtype, "Link") || IsAtom(subtype, "Widget");
+  static const ASAtom link = ASAtomFromString("Link"), widget = ASAtomFromString("Widget");
+  return subtype == link || subtype == widget;
 }
 
 void SetMonitorText(ProgressMonitor monitor, void* data, const CStringW& text) {
@@ -542,7 +543,8 @@ bool CopyLinkWithNewTarget(PDAnnot annot, PDDoc destination, int linkPage, int t
 bool GetLinkGoToTarget(PDAnnot annot, PDDoc source, int& page, ASAtom& fit, ASFixedRect& rect, ASFixed& zoom) {
   page = -1;
   PDAction action = PDLinkAnnotGetAction(annot);
-  if (!PDActionIsValid(action) || !IsAtom(PDActionGetSubtype(action), "GoTo")) return false;
+  static const ASAtom goTo = ASAtomFromString("GoTo");
+  if (!PDActionIsValid(action) || PDActionGetSubtype(action) != goTo) return false;
   CAcrobatAction wrapped;
   wrapped.m_action = action;
   wrapped.m_doc = source;
