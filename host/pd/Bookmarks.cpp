@@ -34,8 +34,13 @@ pdf_document* DocOf(PDBookmark bm) {
 pdf_obj* DictOf(PDBookmark bm) {
   pdf_obj* o = host::CosPdf(bm);
   if (!o || !DocOf(bm)) return nullptr;
+  // The values handed out hold resolved dictionaries: asking a direct
+  // object its kind loads nothing and cannot fail, so only a reference
+  // (a value made by the caller) is looked at inside an engine frame.
+  fz_context* ctx = host::Engine();
+  if (!pdf_is_indirect(ctx, o)) return pdf_is_dict(ctx, o) ? o : nullptr;
   bool dict = false;
-  if (host::EngineTry(pdErrBadFile, [&](fz_context* ctx) { dict = pdf_is_dict(ctx, o); })) return nullptr;
+  if (host::EngineTry(pdErrBadFile, [&](fz_context* c) { dict = pdf_is_dict(c, o); })) return nullptr;
   return dict ? o : nullptr;
 }
 
@@ -46,22 +51,28 @@ void Touch(CosDoc doc) {
 // The canonical value of an item: its resolved dictionary, kept alive.
 PDBookmark Make(CosDoc doc, pdf_obj* dict) { return dict ? host::CosBorrow(doc, dict) : PDBookmark{nullptr, nullptr}; }
 
+// Readers for use inside an engine frame: a step that asks several of them
+// opens one frame for all (a frame costs more than most reads).
+pdf_obj* LinkIn(fz_context* ctx, pdf_obj* dict, pdf_obj* key) {
+  pdf_obj* r = pdf_resolve_indirect_chain(ctx, pdf_dict_get(ctx, dict, key));
+  return pdf_is_dict(ctx, r) ? r : nullptr;
+}
+
+int IntIn(fz_context* ctx, pdf_obj* dict, pdf_obj* key, int fallback) {
+  pdf_obj* o = pdf_dict_get(ctx, dict, key);
+  return pdf_is_number(ctx, o) ? pdf_to_int(ctx, o) : fallback;
+}
+
 // The dictionary an entry leads to, or nullptr.
 pdf_obj* Link(pdf_obj* dict, pdf_obj* key) {
   pdf_obj* r = nullptr;
-  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
-    r = pdf_resolve_indirect_chain(ctx, pdf_dict_get(ctx, dict, key));
-    if (!pdf_is_dict(ctx, r)) r = nullptr;
-  });
+  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) { r = LinkIn(ctx, dict, key); });
   return r;
 }
 
 int IntOf(pdf_obj* dict, pdf_obj* key, int fallback) {
   int v = fallback;
-  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
-    pdf_obj* o = pdf_dict_get(ctx, dict, key);
-    if (pdf_is_number(ctx, o)) v = pdf_to_int(ctx, o);
-  });
+  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) { v = IntIn(ctx, dict, key, fallback); });
   return v;
 }
 
@@ -79,11 +90,12 @@ pdf_obj* CatalogOf(pdf_document* doc) {
 }
 
 // The outline root of a document as it stands: the catalog's, else the one
-// made for it in memory; nullptr when there is none.
+// made for it in memory; nullptr when there is none. One engine frame: the
+// question is asked of nearly every bookmark touched.
 pdf_obj* RootOf(PDDoc pd) {
   pdf_obj* r = nullptr;
-  pdf_obj* catalog = CatalogOf(pd->doc);
   host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
+    pdf_obj* catalog = pdf_dict_get(ctx, pdf_trailer(ctx, pd->doc), PDF_NAME(Root));
     r = pdf_resolve_indirect_chain(ctx, pdf_dict_get(ctx, catalog, PDF_NAME(Outlines)));
     if (!pdf_is_dict(ctx, r)) r = nullptr;
   });
@@ -119,20 +131,24 @@ pdf_obj* NewRefTo(fz_context* ctx, pdf_document* doc, pdf_obj* dict) {
   return pdf_add_object(ctx, doc, dict);
 }
 
+// Sets or (for nullptr) removes a link entry, inside an engine frame.
+void SetLinkIn(fz_context* ctx, pdf_document* doc, pdf_obj* dict, pdf_obj* key, pdf_obj* target) {
+  if (target) pdf_dict_put_drop(ctx, dict, key, NewRefTo(ctx, doc, target));
+  else pdf_dict_del(ctx, dict, key);
+}
+
 // Sets or (for nullptr) removes a link entry.
 void SetLink(pdf_document* doc, pdf_obj* dict, pdf_obj* key, pdf_obj* target) {
-  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
-    if (target) pdf_dict_put_drop(ctx, dict, key, NewRefTo(ctx, doc, target));
-    else pdf_dict_del(ctx, dict, key);
-  });
+  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) { SetLinkIn(ctx, doc, dict, key, target); });
 }
 
 // The children in order, each once.
 std::vector<pdf_obj*> Children(pdf_obj* dict) {
   std::vector<pdf_obj*> out;
+  pdf_obj* first = Link(dict, PDF_NAME(First));
+  if (!first) return out;  // most items: nothing to remember
   std::set<pdf_obj*> seen{dict};
-  for (pdf_obj* c = Link(dict, PDF_NAME(First)); c && seen.insert(c).second; c = Link(c, PDF_NAME(Next)))
-    out.push_back(c);
+  for (pdf_obj* c = first; c && seen.insert(c).second; c = Link(c, PDF_NAME(Next))) out.push_back(c);
   return out;
 }
 
@@ -141,11 +157,16 @@ std::vector<pdf_obj*> Children(pdf_obj* dict) {
 // appending stays a constant step however many children there are; else
 // the end of the chain from "First".
 pdf_obj* LastChild(pdf_obj* parent) {
-  pdf_obj* last = Link(parent, PDF_NAME(Last));
-  if (last && last != parent && Link(last, PDF_NAME(Parent)) == parent && !Link(last, PDF_NAME(Next))) {
-    pdf_obj* prev = Link(last, PDF_NAME(Prev));
-    if (prev ? Link(prev, PDF_NAME(Next)) == last : Link(parent, PDF_NAME(First)) == last) return last;
-  }
+  bool agrees = false;
+  pdf_obj* last = nullptr;
+  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
+    last = LinkIn(ctx, parent, PDF_NAME(Last));
+    if (last && last != parent && LinkIn(ctx, last, PDF_NAME(Parent)) == parent && !LinkIn(ctx, last, PDF_NAME(Next))) {
+      pdf_obj* prev = LinkIn(ctx, last, PDF_NAME(Prev));
+      agrees = prev ? LinkIn(ctx, prev, PDF_NAME(Next)) == last : LinkIn(ctx, parent, PDF_NAME(First)) == last;
+    }
+  });
+  if (agrees) return last;
   std::vector<pdf_obj*> kids = Children(parent);
   return kids.empty() ? nullptr : kids.back();
 }
@@ -166,12 +187,14 @@ int ShownBelow(pdf_obj* dict) {
 
 // Writes an item's "Count" from the number of items shown below it when it
 // is open: the root always shows them, an item without any has none.
+void WriteCountIn(fz_context* ctx, pdf_obj* n, bool root, bool open, int shown) {
+  if (root) pdf_dict_put_int(ctx, n, PDF_NAME(Count), shown);
+  else if (shown == 0) pdf_dict_del(ctx, n, PDF_NAME(Count));
+  else pdf_dict_put_int(ctx, n, PDF_NAME(Count), open ? shown : -shown);
+}
+
 void WriteCount(pdf_obj* n, bool root, bool open, int shown) {
-  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
-    if (root) pdf_dict_put_int(ctx, n, PDF_NAME(Count), shown);
-    else if (shown == 0) pdf_dict_del(ctx, n, PDF_NAME(Count));
-    else pdf_dict_put_int(ctx, n, PDF_NAME(Count), open ? shown : -shown);
-  });
+  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) { WriteCountIn(ctx, n, root, open, shown); });
 }
 
 // Recomputes "Count" of the item and of every ancestor.
@@ -188,12 +211,18 @@ void Recount(pdf_obj* dict) {
 // are open (a closed item shows nothing of what changed below it).
 void AddShown(pdf_obj* dict, int delta) {
   std::set<pdf_obj*> seen;
-  for (pdf_obj* n = dict; n && delta && seen.insert(n).second; n = Link(n, PDF_NAME(Parent))) {
-    bool root = !Has(n, PDF_NAME(Parent));
-    int count = IntOf(n, PDF_NAME(Count), 0);
-    bool open = root || count > 0;
-    WriteCount(n, root, open, std::max(0, (count < 0 ? -count : count) + delta));
+  for (pdf_obj* n = dict; n && delta && seen.insert(n).second;) {
+    bool open = false;
+    pdf_obj* up = nullptr;
+    host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
+      bool root = !pdf_dict_get(ctx, n, PDF_NAME(Parent));
+      int count = IntIn(ctx, n, PDF_NAME(Count), 0);
+      open = root || count > 0;
+      WriteCountIn(ctx, n, root, open, std::max(0, (count < 0 ? -count : count) + delta));
+      if (open) up = LinkIn(ctx, n, PDF_NAME(Parent));
+    });
     if (!open) break;
+    n = up;
   }
 }
 
@@ -220,11 +249,15 @@ bool WouldLoop(pdf_obj* item, pdf_obj* parent) {
 
 // Makes prev and next neighbours among the parent's children; a missing
 // one makes the other the first or the last.
+void JoinIn(fz_context* ctx, pdf_document* doc, pdf_obj* parent, pdf_obj* prev, pdf_obj* next) {
+  if (prev) SetLinkIn(ctx, doc, prev, PDF_NAME(Next), next);
+  else SetLinkIn(ctx, doc, parent, PDF_NAME(First), next);
+  if (next) SetLinkIn(ctx, doc, next, PDF_NAME(Prev), prev);
+  else SetLinkIn(ctx, doc, parent, PDF_NAME(Last), prev);
+}
+
 void Join(pdf_document* doc, pdf_obj* parent, pdf_obj* prev, pdf_obj* next) {
-  if (prev) SetLink(doc, prev, PDF_NAME(Next), next);
-  else SetLink(doc, parent, PDF_NAME(First), next);
-  if (next) SetLink(doc, next, PDF_NAME(Prev), prev);
-  else SetLink(doc, parent, PDF_NAME(Last), prev);
+  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) { JoinIn(ctx, doc, parent, prev, next); });
 }
 
 // Takes an item out of its parent's list of children.
@@ -257,16 +290,26 @@ void UnlinkItem(pdf_document* doc, pdf_obj* item) {
 }
 
 // Puts a free item into the parent's children: after "after", or first
-// when "after" is nullptr.
-void InsertItem(pdf_document* doc, pdf_obj* parent, pdf_obj* after, pdf_obj* item) {
-  if (WouldLoop(item, parent)) host::Raise(genErrBadParm);
-  UnlinkItem(doc, item);
+// when "after" is nullptr. An item just made (`fresh`) has no links yet:
+// there is nothing to take it out of, and it cannot close a loop.
+void InsertItem(pdf_document* doc, pdf_obj* parent, pdf_obj* after, pdf_obj* item, bool fresh = false) {
+  if (!fresh) {
+    if (WouldLoop(item, parent)) host::Raise(genErrBadParm);
+    UnlinkItem(doc, item);
+  } else if (item == parent) {
+    host::Raise(genErrBadParm);
+  }
   // The item that will follow: read from the links when they agree, else
   // from the parent's list.
-  pdf_obj* next = after ? Link(after, PDF_NAME(Next)) : Link(parent, PDF_NAME(First));
-  bool agrees = after ? Link(after, PDF_NAME(Parent)) == parent &&
-                            (next ? Link(next, PDF_NAME(Prev)) == after : Link(parent, PDF_NAME(Last)) == after)
-                      : !next || (Link(next, PDF_NAME(Parent)) == parent && !Link(next, PDF_NAME(Prev)));
+  pdf_obj* next = nullptr;
+  bool agrees = false;
+  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
+    next = after ? LinkIn(ctx, after, PDF_NAME(Next)) : LinkIn(ctx, parent, PDF_NAME(First));
+    agrees =
+        after ? LinkIn(ctx, after, PDF_NAME(Parent)) == parent &&
+                    (next ? LinkIn(ctx, next, PDF_NAME(Prev)) == after : LinkIn(ctx, parent, PDF_NAME(Last)) == after)
+              : !next || (LinkIn(ctx, next, PDF_NAME(Parent)) == parent && !LinkIn(ctx, next, PDF_NAME(Prev)));
+  });
   if (!agrees) {
     std::vector<pdf_obj*> kids = Children(parent);
     next = nullptr;
@@ -277,9 +320,11 @@ void InsertItem(pdf_document* doc, pdf_obj* parent, pdf_obj* after, pdf_obj* ite
         if (kids[i] == after) next = i + 1 < kids.size() ? kids[i + 1] : nullptr;
     }
   }
-  SetLink(doc, item, PDF_NAME(Parent), parent);
-  Join(doc, parent, after, item);
-  Join(doc, parent, item, next);
+  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
+    SetLinkIn(ctx, doc, item, PDF_NAME(Parent), parent);
+    JoinIn(ctx, doc, parent, after, item);
+    JoinIn(ctx, doc, parent, item, next);
+  });
   if (agrees) AddShown(parent, ItemShown(item));
   else Recount(parent);
 }
@@ -384,10 +429,14 @@ ASBool PDBookmarkIsValid(PDBookmark bookmark) {
   pdf_obj* d = DictOf(bookmark);
   if (!d) return false;
   bool item = false;
-  if (host::EngineTry(pdErrBadFile, [&](fz_context* ctx) {
-        item = pdf_dict_get(ctx, d, PDF_NAME(Title)) || pdf_dict_get(ctx, d, PDF_NAME(Parent));
-      }))
-    return false;
+  auto isItem = [&](fz_context* ctx) {
+    item = pdf_dict_get(ctx, d, PDF_NAME(Title)) || pdf_dict_get(ctx, d, PDF_NAME(Parent));
+  };
+  // Looking up keys of a dictionary at hand loads nothing: a frame only
+  // for a reference, whose dictionary may have to be loaded.
+  fz_context* ctx = host::Engine();
+  if (!pdf_is_indirect(ctx, d)) isItem(ctx);
+  else if (host::EngineTry(pdErrBadFile, isItem)) return false;
   return item || IsRoot(bookmark, d);
 }
 
@@ -464,13 +513,15 @@ ASInt32 PDBookmarkGetIndent(PDBookmark bookmark) {
 ASBool PDBookmarkIsOpen(PDBookmark bookmark) {
   pdf_obj* d = DictOf(bookmark);
   if (!d) return false;
-  if (IsRoot(bookmark, d)) return true;
-  return IntOf(d, PDF_NAME(Count), 0) > 0;
+  // The root is always open; an item is by its count.
+  return IntOf(d, PDF_NAME(Count), 0) > 0 || IsRoot(bookmark, d);
 }
 
 void PDBookmarkSetOpen(PDBookmark bookmark, ASBool isOpen) {
   pdf_obj* d = NeedItem(bookmark);
-  if (IsRoot(bookmark, d)) return;  // the root is always open
+  // A leaf has no open state to keep, and the root is always open: the
+  // cheaper question first, as most items set are leaves.
+  if (!Link(d, PDF_NAME(First)) || IsRoot(bookmark, d)) return;
   int shown = ShownBelow(d);
   if (shown == 0) return;  // a leaf has no open state to keep
   int count = IntOf(d, PDF_NAME(Count), 0);
@@ -559,7 +610,7 @@ PDBookmark PDBookmarkAddNewChild(PDBookmark parent, const char* initialText) {
   pdf_obj* item = NewItem(doc, initialText);
   pdf_obj* last = LastChild(p);
   AttachMadeRoot(parent, p);
-  InsertItem(doc, p, last, item);
+  InsertItem(doc, p, last, item, true);
   Touch(parent.docRef);
   return Make(parent.docRef, item);
 }
@@ -570,7 +621,7 @@ PDBookmark PDBookmarkAddNewSibling(PDBookmark bookmark, const char* initialText)
   if (!parent) host::Raise(genErrBadParm);
   pdf_document* doc = DocOf(bookmark);
   pdf_obj* item = NewItem(doc, initialText);
-  InsertItem(doc, parent, d, item);
+  InsertItem(doc, parent, d, item, true);
   Touch(bookmark.docRef);
   return Make(bookmark.docRef, item);
 }

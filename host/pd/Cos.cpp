@@ -29,6 +29,17 @@ pdf_obj* Need(CosObj obj, int (*is)(fz_context*, pdf_obj*)) {
   return o;
 }
 
+// As Need, answering the value a reference leads to: every engine call on
+// a reference looks its object up again, and a caller makes several. Not
+// for streams, which only their reference knows to be streams.
+pdf_obj* NeedValue(CosObj obj, int (*is)(fz_context*, pdf_obj*)) {
+  fz_context* ctx = Ctx();
+  pdf_obj* o = host::CosPdf(obj);
+  if (o && pdf_is_indirect(ctx, o)) o = pdf_resolve_indirect_chain(ctx, o);
+  if (!o || !is(ctx, o)) host::Raise(cosErrBadType);
+  return o;
+}
+
 int IsNumber(fz_context* ctx, pdf_obj* o) { return pdf_is_number(ctx, o); }
 int IsDict(fz_context* ctx, pdf_obj* o) { return pdf_is_dict(ctx, o); }
 int IsArray(fz_context* ctx, pdf_obj* o) { return pdf_is_array(ctx, o); }
@@ -90,7 +101,7 @@ const char* AtomText(ASAtom key) {
 }
 
 void DictPut(CosObj dict, const char* key, CosObj val) {
-  pdf_obj* d = Need(dict, IsDict);
+  pdf_obj* d = NeedValue(dict, IsDict);
   pdf_obj* v = ValueFor(dict, val);
   if (!key || !*key) host::Raise(genErrBadParm);
   host::EngineRun(cosErrGeneral, [&](fz_context* ctx) {
@@ -102,7 +113,7 @@ void DictPut(CosObj dict, const char* key, CosObj val) {
 }
 
 CosObj DictGet(CosObj dict, const char* key) {
-  pdf_obj* d = Need(dict, IsDict);
+  pdf_obj* d = NeedValue(dict, IsDict);
   if (!key) host::Raise(genErrBadParm);
   pdf_obj* v = nullptr;
   host::EngineRun(cosErrGeneral, [&](fz_context* ctx) { v = pdf_dict_gets(ctx, d, key); });
@@ -110,7 +121,7 @@ CosObj DictGet(CosObj dict, const char* key) {
 }
 
 void DictRemove(CosObj dict, const char* key) {
-  pdf_obj* d = Need(dict, IsDict);
+  pdf_obj* d = NeedValue(dict, IsDict);
   if (!key) host::Raise(genErrBadParm);
   host::EngineRun(cosErrGeneral, [&](fz_context* ctx) { pdf_dict_dels(ctx, d, key); });
 }
@@ -350,7 +361,7 @@ CosObj CosNewStream(CosDoc dP, ASBool, ASStm stm, ASInt32 streamStart, ASBool de
 }
 
 ASInt32 CosIntegerValue(CosObj obj) {
-  pdf_obj* o = Need(obj, IsNumber);
+  pdf_obj* o = NeedValue(obj, IsNumber);
   if (pdf_is_int(Ctx(), o)) {
     int64_t v = pdf_to_int64(Ctx(), o);
     if (v > INT32_MAX) return INT32_MAX;
@@ -362,7 +373,7 @@ ASInt32 CosIntegerValue(CosObj obj) {
 
 // The whole value of an integer beyond 32 bits (sizes of large files).
 ASInt64 CosInteger64Value(CosObj obj) {
-  pdf_obj* o = Need(obj, IsNumber);
+  pdf_obj* o = NeedValue(obj, IsNumber);
   if (pdf_is_int(Ctx(), o)) return pdf_to_int64(Ctx(), o);
   double v = pdf_to_real(Ctx(), o);
   if (!(v == v)) return 0;
@@ -371,22 +382,22 @@ ASInt64 CosInteger64Value(CosObj obj) {
   return static_cast<ASInt64>(v);
 }
 
-ASFixed CosFixedValue(CosObj obj) { return FixedFromDouble(pdf_to_real(Ctx(), Need(obj, IsNumber))); }
+ASFixed CosFixedValue(CosObj obj) { return FixedFromDouble(pdf_to_real(Ctx(), NeedValue(obj, IsNumber))); }
 
-float CosFloatValue(CosObj obj) { return pdf_to_real(Ctx(), Need(obj, IsNumber)); }
+float CosFloatValue(CosObj obj) { return pdf_to_real(Ctx(), NeedValue(obj, IsNumber)); }
 
-ASBool CosBooleanValue(CosObj obj) { return pdf_to_bool(Ctx(), Need(obj, IsBool)) ? 1 : 0; }
+ASBool CosBooleanValue(CosObj obj) { return pdf_to_bool(Ctx(), NeedValue(obj, IsBool)) ? 1 : 0; }
 
-ASAtom CosNameValue(CosObj obj) { return ASAtomFromString(pdf_to_name(Ctx(), Need(obj, IsName))); }
+ASAtom CosNameValue(CosObj obj) { return ASAtomFromString(pdf_to_name(Ctx(), NeedValue(obj, IsName))); }
 
 const char* CosStringValue(CosObj obj, ASTArraySize* nBytes) {
-  pdf_obj* o = Need(obj, IsString);
+  pdf_obj* o = NeedValue(obj, IsString);
   if (nBytes) *nBytes = static_cast<ASTArraySize>(pdf_to_str_len(Ctx(), o));
   return pdf_to_str_buf(Ctx(), o);
 }
 
 ASTArraySize CosCopyStringValue(CosObj obj, char* buffer, ASTArraySize bufferSize) {
-  pdf_obj* o = Need(obj, IsString);
+  pdf_obj* o = NeedValue(obj, IsString);
   size_t len = pdf_to_str_len(Ctx(), o);
   if (buffer && bufferSize > 0) std::memcpy(buffer, pdf_to_str_buf(Ctx(), o), std::min<size_t>(len, bufferSize));
   return static_cast<ASTArraySize>(len);
@@ -408,7 +419,7 @@ void CosDictRemove(CosObj dict, ASAtom key) { DictRemove(dict, AtomText(key)); }
 
 void CosDictRemoveKeyString(CosObj dict, const char* key) { DictRemove(dict, key); }
 
-ASTArraySize CosDictGetLength(CosObj dict) { return pdf_dict_len(Ctx(), Need(dict, IsDict)); }
+ASTArraySize CosDictGetLength(CosObj dict) { return pdf_dict_len(Ctx(), NeedValue(dict, IsDict)); }
 
 ASBool CosObjEnum(CosObj obj, CosObjEnumProc proc, void* clientData) {
   if (!proc) host::Raise(genErrBadParm);
@@ -417,8 +428,10 @@ ASBool CosObjEnum(CosObj obj, CosObjEnumProc proc, void* clientData) {
   if (!o) return true;
   // The entries are taken first: the procedure may change the container.
   std::vector<std::pair<CosObj, CosObj>> items;
+  if (pdf_is_indirect(ctx, o)) o = pdf_resolve_indirect_chain(ctx, o);
   if (pdf_is_dict(ctx, o)) {
     int n = pdf_dict_len(ctx, o);
+    items.reserve(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
       items.emplace_back(host::CosBorrow(obj.docRef, pdf_dict_get_key(ctx, o, i)),
                          host::CosBorrow(obj.docRef, pdf_dict_get_val(ctx, o, i)));
@@ -433,17 +446,17 @@ ASBool CosObjEnum(CosObj obj, CosObjEnumProc proc, void* clientData) {
   return true;
 }
 
-ASTArraySize CosArrayLength(CosObj array) { return pdf_array_len(Ctx(), Need(array, IsArray)); }
+ASTArraySize CosArrayLength(CosObj array) { return pdf_array_len(Ctx(), NeedValue(array, IsArray)); }
 
 CosObj CosArrayGet(CosObj array, ASTArraySize index) {
-  pdf_obj* a = Need(array, IsArray);
+  pdf_obj* a = NeedValue(array, IsArray);
   if (index < 0 || index >= pdf_array_len(Ctx(), a)) return CosObj{};
   return host::CosBorrow(array.docRef, pdf_array_get(Ctx(), a, index));
 }
 
 // Putting past the end extends the array with null objects.
 void CosArrayPut(CosObj array, ASTArraySize index, CosObj obj) {
-  pdf_obj* a = Need(array, IsArray);
+  pdf_obj* a = NeedValue(array, IsArray);
   pdf_obj* v = ValueFor(array, obj);
   if (index < 0) host::Raise(genErrBadParm);
   host::EngineRun(cosErrGeneral, [&](fz_context* ctx) {
@@ -454,7 +467,7 @@ void CosArrayPut(CosObj array, ASTArraySize index, CosObj obj) {
 }
 
 void CosArrayInsert(CosObj array, ASTArraySize pos, CosObj obj) {
-  pdf_obj* a = Need(array, IsArray);
+  pdf_obj* a = NeedValue(array, IsArray);
   pdf_obj* v = ValueFor(array, obj);
   if (pos < 0) host::Raise(genErrBadParm);
   host::EngineRun(cosErrGeneral, [&](fz_context* ctx) {
@@ -464,7 +477,7 @@ void CosArrayInsert(CosObj array, ASTArraySize pos, CosObj obj) {
 }
 
 void CosArrayRemoveNth(CosObj array, ASTArraySize pos) {
-  pdf_obj* a = Need(array, IsArray);
+  pdf_obj* a = NeedValue(array, IsArray);
   if (pos < 0 || pos >= pdf_array_len(Ctx(), a)) host::Raise(genErrBadParm);
   host::EngineRun(cosErrGeneral, [&](fz_context* ctx) { pdf_array_delete(ctx, a, pos); });
 }

@@ -1,6 +1,8 @@
 #include "document/LinkRewrite.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <stdexcept>
 
@@ -30,7 +32,8 @@ constexpr int kDestinationNameCharacters = 32;
 bool IsLinkOrWidget(PDAnnot annot) {
   if (!PDAnnotIsValid(annot)) return false;
   ASAtom subtype = PDAnnotGetSubtype(annot);
-  return IsAtom(subtype, "Link") || IsAtom(subtype, "Widget");
+  static const ASAtom link = ASAtomFromString("Link"), widget = ASAtomFromString("Widget");
+  return subtype == link || subtype == widget;
 }
 
 void SetMonitorText(ProgressMonitor monitor, void* data, const CStringW& text) {
@@ -467,7 +470,7 @@ void CAcrobatDoc::RewriteLinkAfterSplit(CAcrobatDoc& output, int page, PDAnnot a
 // ---- merged documents
 
 bool CopyLinkWithNewTarget(PDAnnot annot, PDDoc destination, int linkPage, int targetPage, ASAtom fit,
-                           const ASFixedRect& rect, ASFixed zoom) {
+                           const ASFixedRect& rect, ASFixed zoom, CLinkPageScan* scan) {
   CAcrobatAction goTo;
   if (!goTo.CreateGoTo(destination, targetPage, fit, rect, zoom)) return false;
 
@@ -488,12 +491,12 @@ bool CopyLinkWithNewTarget(PDAnnot annot, PDDoc destination, int linkPage, int t
         return true;
       },
       &entries);
+  static const ASAtom leftBehind[] = {ASAtomFromString("P"),     ASAtomFromString("A"),
+                                      ASAtomFromString("Dest"),  ASAtomFromString("StructParent"),
+                                      ASAtomFromString("Popup"), ASAtomFromString("Parent")};
   for (INT_PTR e = 0; e < entries.GetSize(); ++e) {
     ASAtom key = CosNameValue(entries[e].key);
-    const char* k = ASAtomGetString(key);
-    if (!strcmp(k, "P") || !strcmp(k, "A") || !strcmp(k, "Dest") || !strcmp(k, "StructParent") || !strcmp(k, "Popup") ||
-        !strcmp(k, "Parent"))
-      continue;
+    if (std::find(std::begin(leftBehind), std::end(leftBehind), key) != std::end(leftBehind)) continue;
     CosDictPut(copy, key, CosObjCopy(entries[e].value, cosDest, false));
   }
   PDAnnot link = PDAnnotFromCosObj(copy);
@@ -503,17 +506,34 @@ bool CopyLinkWithNewTarget(PDAnnot annot, PDDoc destination, int linkPage, int t
 
   // Only links that came over with the page give way: any other annotation
   // in that place (a note, a field) is the user's.
+  static const ASAtom linkAtom = ASAtomFromString("Link");
   CAcrobatPage target;
   target.Attach(PDDocAcquirePage(destination, linkPage));
-  for (int a = target.GetNumAnnots() - 1; a >= 0; --a) {
-    PDAnnot other;
-    target.GetAnnot(a, other);
-    if (!PDAnnotIsValid(other) || !IsAtom(PDAnnotGetSubtype(other), "Link")) continue;
-    ASFixedRect otherRect{};
-    PDAnnotGetRect(other, &otherRect);
-    if (IsRectInside(otherRect, linkRect)) target.RemoveAnnot(a);
+  CLinkPageScan own;
+  CLinkPageScan& known = scan ? *scan : own;
+  const int count = target.GetNumAnnots();
+  if (known.page != linkPage || count < 0 || known.rects.size() != static_cast<size_t>(count)) {
+    known.rects.clear();
+    for (int a = 0; a < count; ++a) {
+      PDAnnot other;
+      target.GetAnnot(a, other);
+      std::optional<ASFixedRect> r;
+      if (PDAnnotIsValid(other) && PDAnnotGetSubtype(other) == linkAtom) PDAnnotGetRect(other, &r.emplace());
+      known.rects.push_back(r);
+    }
+  }
+  // Known again only once this copy is whole: a copy that fails half way
+  // leaves the next one to read the page afresh.
+  known.page = -1;
+  for (int a = count - 1; a >= 0; --a) {
+    const std::optional<ASFixedRect>& otherRect = known.rects[static_cast<size_t>(a)];
+    if (!otherRect || !IsRectInside(*otherRect, linkRect)) continue;
+    target.RemoveAnnot(a);
+    known.rects.erase(known.rects.begin() + a);
   }
   target.AddAnnotAtEnd(link);
+  known.rects.push_back(linkRect);
+  known.page = linkPage;
   // The drawing is as it was: the page is only marked changed, never
   // parsed (a merge copies thousands of links).
   PDPageNotifyContentsDidChange(target.GetPage());
@@ -523,7 +543,8 @@ bool CopyLinkWithNewTarget(PDAnnot annot, PDDoc destination, int linkPage, int t
 bool GetLinkGoToTarget(PDAnnot annot, PDDoc source, int& page, ASAtom& fit, ASFixedRect& rect, ASFixed& zoom) {
   page = -1;
   PDAction action = PDLinkAnnotGetAction(annot);
-  if (!PDActionIsValid(action) || !IsAtom(PDActionGetSubtype(action), "GoTo")) return false;
+  static const ASAtom goTo = ASAtomFromString("GoTo");
+  if (!PDActionIsValid(action) || PDActionGetSubtype(action) != goTo) return false;
   CAcrobatAction wrapped;
   wrapped.m_action = action;
   wrapped.m_doc = source;
@@ -543,7 +564,7 @@ bool CopyMergedLinkProc(int page, int, bool, PDAnnot annot, void* clientData) {
     int linkPage = page + context->offset;
     if (newPage < 0 || newPage > context->lastPage) return true;
     if (linkPage < 0 || linkPage > context->lastPage) return true;
-    CopyLinkWithNewTarget(annot, context->destination, linkPage, newPage, fit, rect, zoom);
+    CopyLinkWithNewTarget(annot, context->destination, linkPage, newPage, fit, rect, zoom, &context->scan);
     HANDLER
     LogValue(u"A link could not be copied into the merged document", HostErrorText(ERRORCODE), 1);
   END_HANDLER
