@@ -19,16 +19,17 @@ find_package(CURL REQUIRED)
 # Debian ships MuPDF as static archives and its pkg-config file is wrong,
 # so the link line is spelled out. It is linked into the shared host library
 # only, so its fonts are carried once. The libraries it reads fonts and
-# images with, its HTML parser and its script engine are opened on the
-# first call into them where the host can make the stubs for that
-# (host/core/LateLinked.cpp, x86-64); elsewhere they are linked.
+# images with, zlib (streams and saves), its HTML parser and its script
+# engine are opened on the first call into them where the host can make the
+# stubs for that (host/core/LateLinked.cpp, x86-64); elsewhere they are
+# linked.
 add_library(mupdf_static INTERFACE)
-target_link_libraries(mupdf_static INTERFACE mupdf mupdf-third z m)
+target_link_libraries(mupdf_static INTERFACE mupdf mupdf-third m)
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
   set(FOLINAR_LATE_STUBS ON)
 else()
   set(FOLINAR_LATE_STUBS OFF)
-  target_link_libraries(mupdf_static INTERFACE harfbuzz freetype jbig2dec jpeg openjp2 gumbo mujs)
+  target_link_libraries(mupdf_static INTERFACE z harfbuzz freetype jbig2dec jpeg openjp2 gumbo mujs)
 endif()
 
 # TIFF export of the host's from-PDF converter.

@@ -1,5 +1,5 @@
 // The libraries the PDF engine reads fonts and images with (FreeType,
-// HarfBuzz, JBIG2, JPEG, JPEG 2000), its HTML parser and its script
+// HarfBuzz, JBIG2, JPEG, JPEG 2000), zlib, its HTML parser and its script
 // engine are opened on the first call into them, not at start-up: mapped
 // and relocated at every start (they and what they bring: GLib, libpng,
 // graphite...) they were about a third of the libraries of a run that opens

@@ -1,8 +1,18 @@
 #include "automation/SequenceFiles.h"
 
 #include <fcntl.h>
-#include <tinyxml.h>
 #include <unistd.h>
+
+// The parser's header brings <iostream> for stream operators we never use;
+// its static object would set up the standard streams and the classic
+// locale whenever the module is opened, at every start. The declarations it
+// needs are in <istream> and <ostream>; with the GNU library, <iostream>'s
+// own body is skipped (elsewhere it is read as usual).
+#include <istream>
+#include <ostream>
+#define _GLIBCXX_IOSTREAM 1
+#include <tinyxml.h>
+#undef _GLIBCXX_IOSTREAM
 
 #include <cerrno>
 #include <climits>
@@ -10,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 
 #include "common/CabinetAccess.h"
 #include "common/FileOps.h"
@@ -378,7 +389,11 @@ bool LoadSequenceXMLText(CSEQUWorkflow& workflow, const std::string& text) {
   padded.reserve(text.size() + kEndPadding);
   padded.assign(text);
   padded.append(kEndPadding, '\0');
-  TiXmlDocument doc;
+  // Made and deleted through the parser's own functions (its constructor,
+  // its virtual destructor), so that the module refers to no data of the
+  // parser's library: the library is opened when a sequence is first read.
+  std::unique_ptr<TiXmlNode> made(new TiXmlDocument);
+  TiXmlDocument& doc = static_cast<TiXmlDocument&>(*made);
   doc.Parse(padded.c_str(), nullptr, TIXML_ENCODING_UTF8);
   if (doc.Error()) {
     // The parser's description, narrow.

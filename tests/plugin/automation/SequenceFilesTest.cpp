@@ -3,6 +3,8 @@
 // keeps the recursive parser safe, and the cabinet form read as it is.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <nlohmann/json.hpp>
 
@@ -390,6 +392,47 @@ TEST_F(SequenceFilesTest, TheDocumentedExamplesPlay) {
   EXPECT_EQ(done.find("Page 3"), std::string::npos);
   EXPECT_NE(testsupport::Run({"pdfinfo", home + "/done/a.pdf"}).out.find("Scan"), std::string::npos);
   for (const auto& [path, bytes] : inputs) EXPECT_EQ(testsupport::ReadFile(path), bytes) << path;
+}
+
+// Whether the process maps the XML parser's library.
+const char* ParserMapped() {
+  return testsupport::ReadFile("/proc/self/maps").find("/libtinyxml.so") != std::string::npos ? "mapped" : "not mapped";
+}
+
+testsupport::CommandResult RunParserChild(const std::string& missing) {
+  return testsupport::Run(
+      {"/proc/self/exe", "--gtest_also_run_disabled_tests", "--gtest_filter=SequenceFilesParserChild.DISABLED_Run"},
+      {"FOLINAR_PARSER_CASE=1", "FOLINAR_MISSING_LIBRARY=" + missing});
+}
+
+// The XML parser's library is opened when the first sequence in XML is
+// read, not with the plug-in (each case in a fresh process: a process opens
+// it once). Taken away, that read ends the run as a missing linked library
+// ends it: status 127 and the library's name.
+TEST(SequenceFilesParser, OpensAtTheFirstXmlReadOrEndsTheRunNamingIt) {
+  auto read = RunParserChild("libnothing.so.1");
+  EXPECT_EQ(read.status, 0) << read.err;
+  EXPECT_NE(read.out.find("plug-in loaded: parser not mapped"), std::string::npos) << read.out;
+  EXPECT_NE(read.out.find("read 'Title': parser mapped"), std::string::npos) << read.out;
+
+  auto refused = RunParserChild("libtinyxml.so.2.6.2");
+  EXPECT_EQ(refused.status, 127) << refused.out;
+  EXPECT_NE(refused.err.find("cannot load libtinyxml.so.2.6.2"), std::string::npos) << refused.err;
+  EXPECT_EQ(refused.out.find("read '"), std::string::npos) << refused.out;
+}
+
+// The body the case above runs in a process of its own; skipped when the
+// variable is not set.
+TEST(SequenceFilesParserChild, DISABLED_Run) {
+  if (!std::getenv("FOLINAR_PARSER_CASE")) GTEST_SKIP();
+  ASSERT_TRUE(LoadPluginInProcess());
+  std::printf("plug-in loaded: parser %s\n", ParserMapped());
+  std::fflush(stdout);
+  CSEQUWorkflow workflow;
+  bool ok = LoadSequenceXMLText(workflow,
+                                "<Workflow title=\"Title\"><Group><Command name=\"C\"></Command></Group></Workflow>");
+  std::printf("read '%s'%s: parser %s\n", ok ? ToNarrow(workflow.m_title).GetString() : "", ok ? "" : " failed",
+              ParserMapped());
 }
 
 }  // namespace

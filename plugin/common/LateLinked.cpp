@@ -1,0 +1,52 @@
+// The XML parser of sequence files is opened on the first call into it, not
+// when the module is: only a run that reads a sequence needs it, and opened
+// with the module it was mapped, relocated and initialised (its standard
+// streams and their locale with it) at every start. The calls go through
+// stubs made from plugin/LateLinked.txt (scripts/late-stubs.py), which call
+// FolinarPluginLate_bind the first time each is made.
+#include <dlfcn.h>
+#include <errno.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "win/LateLibrary.h"
+
+extern "C" {
+// The stubs' tables (the generated assembly).
+extern void* FolinarPluginLate_slots[];
+extern const char* const FolinarPluginLate_names[];
+extern const char* const FolinarPluginLate_libraries[];
+extern const unsigned char FolinarPluginLate_library_of[];
+extern const unsigned FolinarPluginLate_library_count;
+
+__attribute__((visibility("hidden"))) void* FolinarPluginLate_bind(unsigned index);
+}
+
+namespace {
+
+// As when a library linked at start is missing: the run ends with its
+// name on standard error and status 127.
+[[noreturn]] void CannotLoad(const char* what, const char* why) {
+  std::fprintf(stderr, "%s: cannot load %s: %s\n", program_invocation_short_name, what, why ? why : "missing");
+  std::_Exit(127);
+}
+
+}  // namespace
+
+// Each function is bound once, so the library is asked for once per
+// function: the loader hands out the library it already opened (and keeps
+// it open), which also makes two threads binding at once safe.
+void* FolinarPluginLate_bind(unsigned index) {
+  const unsigned which = FolinarPluginLate_library_of[index];
+  if (which >= FolinarPluginLate_library_count) CannotLoad("a library", "not listed");
+  ::dlerror();
+  void* library = win::OpenLateLibrary(FolinarPluginLate_libraries[which]);
+  if (!library) CannotLoad(FolinarPluginLate_libraries[which], ::dlerror());
+  void* function = ::dlsym(library, FolinarPluginLate_names[index]);
+  if (!function) CannotLoad(FolinarPluginLate_names[index], ::dlerror());
+  // Another thread may bind the same function at the same time: both store
+  // the same address.
+  __atomic_store_n(&FolinarPluginLate_slots[index], function, __ATOMIC_RELEASE);
+  return function;
+}
