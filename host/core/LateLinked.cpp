@@ -33,15 +33,8 @@ constexpr unsigned kMostLibraries = 16;
 std::atomic<void*> gOpened[kMostLibraries];
 std::mutex gOpening;
 
-// As when a library linked at start is missing: the run ends with its
-// name on standard error and status 127.
-[[noreturn]] void CannotLoad(const char* what, const char* why) {
-  std::fprintf(stderr, "%s: cannot load %s: %s\n", program_invocation_short_name, what, why ? why : "missing");
-  std::_Exit(127);
-}
-
 void* Library(unsigned which) {
-  if (which >= FolinarLate_library_count || which >= kMostLibraries) CannotLoad("a library", "not listed");
+  if (which >= FolinarLate_library_count || which >= kMostLibraries) win::CannotLoadLate("a library", "not listed");
   void* library = gOpened[which].load(std::memory_order_acquire);
   if (library) return library;
   std::lock_guard<std::mutex> lock(gOpening);
@@ -49,7 +42,7 @@ void* Library(unsigned which) {
   if (!library) {
     ::dlerror();
     library = win::OpenLateLibrary(FolinarLate_libraries[which]);
-    if (!library) CannotLoad(FolinarLate_libraries[which], ::dlerror());
+    if (!library) win::CannotLoadLate(FolinarLate_libraries[which], ::dlerror());
     gOpened[which].store(library, std::memory_order_release);
   }
   return library;
@@ -58,11 +51,5 @@ void* Library(unsigned which) {
 }  // namespace
 
 void* FolinarLate_bind(unsigned index) {
-  void* library = Library(FolinarLate_library_of[index]);
-  void* function = ::dlsym(library, FolinarLate_names[index]);
-  if (!function) CannotLoad(FolinarLate_names[index], ::dlerror());
-  // Another thread may bind the same function at the same time: both store
-  // the same address.
-  __atomic_store_n(&FolinarLate_slots[index], function, __ATOMIC_RELEASE);
-  return function;
+  return win::BindLateStub(Library(FolinarLate_library_of[index]), FolinarLate_names[index], &FolinarLate_slots[index]);
 }

@@ -29,6 +29,24 @@ inline void* OpenLateLibrary(const char* file) {
   return ::dlopen(file, RTLD_NOW | RTLD_LOCAL);
 }
 
+// As when a library linked at start is missing: the run ends with the
+// missing library's or function's name on standard error and status 127.
+[[noreturn]] inline void CannotLoadLate(const char* what, const char* why) {
+  std::fprintf(stderr, "%s: cannot load %s: %s\n", program_invocation_short_name, what, why ? why : "missing");
+  std::_Exit(127);
+}
+
+// The stub of a late-linked function (scripts/late-stubs.py) bound: its
+// address looked up in the opened library and stored in its slot, where
+// the stub finds it from then on. Another thread may bind the same function
+// at the same time: both store the same address.
+inline void* BindLateStub(void* library, const char* name, void** slot) {
+  void* function = ::dlsym(library, name);
+  if (!function) CannotLoadLate(name, ::dlerror());
+  __atomic_store_n(slot, function, __ATOMIC_RELEASE);
+  return function;
+}
+
 // Fills the function pointer from the library's export of that name; false
 // when there is none.
 template <typename F>
@@ -63,9 +81,7 @@ const Table& RequireLateTable(const char* file, Fill fill) {
     const Table* loaded = LoadLateTable<Table>(file, fill);
     if (!loaded) {
       const char* why = ::dlerror();
-      std::fprintf(stderr, "%s: cannot load %s: %s\n", program_invocation_short_name, file,
-                   why ? why : "the library or one of its functions is missing");
-      std::_Exit(127);
+      CannotLoadLate(file, why ? why : "the library or one of its functions is missing");
     }
     return loaded;
   }();

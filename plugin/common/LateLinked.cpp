@@ -23,30 +23,14 @@ extern const unsigned FolinarPluginLate_library_count;
 __attribute__((visibility("hidden"))) void* FolinarPluginLate_bind(unsigned index);
 }
 
-namespace {
-
-// As when a library linked at start is missing: the run ends with its
-// name on standard error and status 127.
-[[noreturn]] void CannotLoad(const char* what, const char* why) {
-  std::fprintf(stderr, "%s: cannot load %s: %s\n", program_invocation_short_name, what, why ? why : "missing");
-  std::_Exit(127);
-}
-
-}  // namespace
-
 // Each function is bound once, so the library is asked for once per
 // function: the loader hands out the library it already opened (and keeps
 // it open), which also makes two threads binding at once safe.
 void* FolinarPluginLate_bind(unsigned index) {
   const unsigned which = FolinarPluginLate_library_of[index];
-  if (which >= FolinarPluginLate_library_count) CannotLoad("a library", "not listed");
+  if (which >= FolinarPluginLate_library_count) win::CannotLoadLate("a library", "not listed");
   ::dlerror();
   void* library = win::OpenLateLibrary(FolinarPluginLate_libraries[which]);
-  if (!library) CannotLoad(FolinarPluginLate_libraries[which], ::dlerror());
-  void* function = ::dlsym(library, FolinarPluginLate_names[index]);
-  if (!function) CannotLoad(FolinarPluginLate_names[index], ::dlerror());
-  // Another thread may bind the same function at the same time: both store
-  // the same address.
-  __atomic_store_n(&FolinarPluginLate_slots[index], function, __ATOMIC_RELEASE);
-  return function;
+  if (!library) win::CannotLoadLate(FolinarPluginLate_libraries[which], ::dlerror());
+  return win::BindLateStub(library, FolinarPluginLate_names[index], &FolinarPluginLate_slots[index]);
 }
