@@ -440,6 +440,7 @@ void SetFont(fz_context* ctx, pdf_processor* proc, const char*, pdf_font_desc* f
   if (run->gaveUp) return;
   // Type 3 glyphs may be drawn by running their own content, text included.
   if (!font || !font->font || fz_font_t3_procs(ctx, font->font)) GiveUp(ctx, run);
+  if (font->wmode != 0 && font->wmode != 1) GiveUp(ctx, run);
   int i = 0;
   while (i < run->fontCount && run->fonts[i] != font) ++i;
   if (i == run->fontCount) {
@@ -485,10 +486,32 @@ void RoomFor(fz_context* ctx, PageText* out, size_t characters) {
   });
 }
 
+// The glyph's matrix, and the step of the text matrix after it, as the
+// engine's text object state makes them but for the glyph's bounds, which
+// it works out for drawing and nothing here reads.
+int GlyphMatrix(fz_context* ctx, TextRun* run, const pdf_text_state& text, pdf_font_desc* font, int cid, fz_matrix* trm,
+                fz_point* step) {
+  fz_matrix tsm{text.size * text.scale, 0, 0, text.size, 0, text.rise};
+  if (font->wmode == 0) {
+    pdf_hmtx h = pdf_lookup_hmtx(ctx, font, cid);
+    float w0 = h.w * 0.001f;
+    *step = fz_make_point((w0 * text.size + text.char_space) * text.scale, 0);
+  } else {
+    pdf_vmtx v = pdf_lookup_vmtx(ctx, font, cid);
+    float w1 = v.w * 0.001f;
+    tsm.e -= v.x * std::fabs(text.size) * 0.001f;
+    tsm.f -= v.y * text.size * 0.001f;
+    *step = fz_make_point(0, w1 * text.size + text.char_space);
+  }
+  *trm = fz_concat(tsm, run->tos.tm);
+  return pdf_font_cid_to_gid(ctx, font, cid);
+}
+
 void ShowChar(fz_context* ctx, TextRun* run, pdf_font_desc* font, int cid) {
   SavedState& st = Current(run);
   fz_matrix trm;
-  int gid = pdf_tos_make_trm(ctx, &run->tos, &st.text, font, cid, &trm);
+  fz_point step;
+  int gid = GlyphMatrix(ctx, run, st.text, font, cid, &trm, &step);
   int ucs[PDF_MRANGE_CAP];
   int count = 0;
   if (font->to_unicode) count = pdf_lookup_cmap_full(font->to_unicode, static_cast<unsigned int>(cid), ucs);
@@ -527,7 +550,7 @@ void ShowChar(fz_context* ctx, TextRun* run, pdf_font_desc* font, int cid) {
   AddShown(&run->lines, run->shape, ucs[0], gid, e, f, adv);
   // The further characters of a glyph that stands for several.
   for (int i = 1; i < count; ++i) AddShown(&run->lines, run->shape, ucs[i], -1, e, f, 0);
-  pdf_tos_move_after_char(ctx, &run->tos);
+  run->tos.tm = fz_pre_translate(run->tos.tm, step.x, step.y);
 }
 
 void ShowSpace(TextRun* run, float tadj) {
