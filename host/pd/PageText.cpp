@@ -6,6 +6,9 @@
 // works out what stays the same along a span (direction, size, the font's
 // ascent and descent) once per span; lines, synthetic spaces and quads come
 // out as the engine's device makes them, with the same float arithmetic.
+// Most pages do not even go through the engine's run of their content: a
+// processor of our own, further down, follows the text operators over the
+// engine's interpreter and hands the characters to the same line maker.
 #include "pd/PageText.h"
 
 #include <algorithm>
