@@ -6,11 +6,15 @@
 // works out what stays the same along a span (direction, size, the font's
 // ascent and descent) once per span; lines, synthetic spaces and quads come
 // out as the engine's device makes them, with the same float arithmetic.
+// Most pages do not even go through the engine's run of their content: a
+// processor of our own, further down, follows the text operators over the
+// engine's interpreter and hands the characters to the same line maker.
 #include "pd/PageText.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 #include "pd/Engine.h"
 
@@ -57,13 +61,18 @@ struct SpanShape {
   fz_point up, down;  // the ascent and descent vectors of its characters
 };
 
-struct TextDevice {
-  fz_device super;
+// Where the characters go and what the line-making remembers between them.
+struct LineMaker {
   PageText* out;
-  const fz_text* lastText;  // kept: the same text shown again at once (fill, then clip) is read once
   fz_point pen;
   int lastChar;
   int curDir;  // 1 left to right or neutral, -1 right to left, 0 unknown
+};
+
+struct TextDevice {
+  fz_device super;
+  LineMaker lines;
+  const fz_text* lastText;  // kept: the same text shown again at once (fill, then clip) is read once
 };
 
 // The direction a character gives the text: strong characters set it,
@@ -134,7 +143,7 @@ inline void Append(PageText* out, const SpanShape& s, int c, fz_point p, fz_poin
 // One character at the glyph's matrix: into the current line, after a
 // synthetic space when the gap asks for one, or starting a new line. A
 // glyph < 0 is a further character of the glyph before (no pen motion).
-void AddChar(TextDevice* dev, const SpanShape& s, int c, int glyph, float e, float f, float adv) {
+void AddChar(LineMaker* dev, const SpanShape& s, int c, int glyph, float e, float f, float adv) {
   PageText* out = dev->out;
   dev->curDir = DirectionOf(c, dev->curDir);
   fz_point p, q;
@@ -190,7 +199,7 @@ void AddChar(TextDevice* dev, const SpanShape& s, int c, int glyph, float e, flo
 
 // A character as shown: ligatures spelled out, white space as a space, and
 // nothing for the further glyphs of one character (-1).
-void AddShown(TextDevice* dev, const SpanShape& s, int c, int glyph, float e, float f, float adv) {
+void AddShown(LineMaker* dev, const SpanShape& s, int c, int glyph, float e, float f, float adv) {
   if (c == -1) return;
   const char* parts = nullptr;
   switch (c) {
@@ -246,27 +255,35 @@ float Advance(fz_context* ctx, PageText* out, fz_font* font, int fontIndex, int 
   return slot.advance;
 }
 
-void ReadSpan(fz_context* ctx, TextDevice* dev, const fz_text_span* span, fz_matrix ctm) {
-  if (span->len <= 0) return;
+// The span's shape: what every glyph of a run of one font, writing mode
+// and glyph matrix (but for its translation) shares, under `ctm`.
+SpanShape ShapeOf(fz_context* ctx, fz_font* font, int wmode, fz_matrix trm, fz_matrix ctm) {
   SpanShape s;
-  s.wmode = span->wmode;
+  s.wmode = wmode;
   // A glyph's matrix is the span's with the glyph's position, through the
   // transformation: all but its translation is the span's own.
-  s.trm = fz_concat(span->trm, ctm);
+  s.trm = fz_concat(trm, ctm);
   s.dir = fz_transform_vector(s.wmode == 0 ? fz_make_point(1, 0) : fz_make_point(0, -1), s.trm);
   s.ndir = fz_normalize_vector(s.dir);
   s.size = fz_matrix_expansion(s.trm);
   fz_point a, d;
   if (s.wmode == 0) {
-    a = fz_make_point(0, fz_font_ascender(ctx, span->font));
-    d = fz_make_point(0, fz_font_descender(ctx, span->font));
+    a = fz_make_point(0, fz_font_ascender(ctx, font));
+    d = fz_make_point(0, fz_font_descender(ctx, font));
   } else {
     a = fz_make_point(1, 0);
     d = fz_make_point(0, 0);
   }
   s.up = fz_transform_vector(a, s.trm);
   s.down = fz_transform_vector(d, s.trm);
-  PageText* out = dev->out;
+  s.font = 0;
+  return s;
+}
+
+void ReadSpan(fz_context* ctx, TextDevice* dev, const fz_text_span* span, fz_matrix ctm) {
+  if (span->len <= 0) return;
+  SpanShape s = ShapeOf(ctx, span->font, span->wmode, span->trm, ctm);
+  PageText* out = dev->lines.out;
   // At most four characters per glyph (a spelled-out ligature after a
   // synthetic space) and a line each.
   EngineGuard(ctx, [&] {
@@ -280,7 +297,7 @@ void ReadSpan(fz_context* ctx, TextDevice* dev, const fz_text_span* span, fz_mat
     float e = item.x * ctm.a + item.y * ctm.c + ctm.e;
     float f = item.x * ctm.b + item.y * ctm.d + ctm.f;
     float adv = Advance(ctx, out, span->font, s.font, item.gid, span->wmode);
-    AddShown(dev, s, item.ucs, item.gid, e, f, adv);
+    AddShown(&dev->lines, s, item.ucs, item.gid, e, f, adv);
   }
 }
 
@@ -319,9 +336,407 @@ void DropDevice(fz_context* ctx, fz_device* d) {
   dev->lastText = nullptr;
 }
 
+// The page's content read for its text alone. The engine's interpreter
+// parses the content and loads fonts, encodings and character maps; this
+// processor keeps only what places text (the transformation, the text state
+// and the text object's matrices) and hands each character to the line
+// maker as the engine's run, feeding the device above, would. It skips the
+// run's per-page set-up (a deep stack of full graphics states cleared on
+// every page) and its text objects built only to be read once.
+//
+// Wherever a page leaves what this reader follows exactly (text drawn by
+// a pattern, a soft mask or a Type 3 glyph, hidden layers, text shown
+// outside a text object or moved while it waits to be drawn, deep nesting,
+// any error), it gives up and the page is read through the engine's run.
+
+constexpr int kMaxSaved = 64;  // q depth followed; deeper pages go to the engine
+constexpr int kMaxForms = 16;  // forms within forms
+constexpr int kMaxFonts = 64;  // distinct fonts set on one page
+
+struct SavedState {
+  fz_matrix ctm;
+  pdf_text_state text;  // its font held in TextRun::fonts until the page ends
+};
+
+struct TextRun {
+  pdf_processor super;
+  LineMaker lines;
+  pdf_text_object_state tos;
+  SavedState states[kMaxSaved];
+  int top;   // the current state
+  int base;  // the first state of the content stream being read: Q goes no lower
+  pdf_obj* forms[kMaxForms];
+  int formDepth;
+  pdf_font_desc* fonts[kMaxFonts];
+  int fontCount;
+  bool inText;   // between BT and ET
+  bool pending;  // characters shown since the text object began, not yet ended
+  bool gaveUp;
+  // The shape of the last character's span, and what it was made from.
+  bool haveShape;
+  SpanShape shape;
+  fz_font* shapeFont;
+  fz_matrix shapeTrm, shapeCtm;
+};
+
+TextRun* RunOf(pdf_processor* proc) { return reinterpret_cast<TextRun*>(proc); }
+
+// Stops reading: the page goes to the engine's run. The interpreter is
+// left at once; should it carry on, every operator is ignored from here.
+[[noreturn]] void GiveUp(fz_context* ctx, TextRun* run) {
+  run->gaveUp = true;
+  fz_throw(ctx, FZ_ERROR_ABORT, "page text read through the engine");
+}
+
+SavedState& Current(TextRun* run) { return run->states[run->top]; }
+
+void SaveState(fz_context* ctx, pdf_processor* proc) {
+  TextRun* run = RunOf(proc);
+  if (run->gaveUp) return;
+  if (run->top + 1 >= kMaxSaved) GiveUp(ctx, run);
+  run->states[run->top + 1] = run->states[run->top];
+  ++run->top;
+}
+
+void RestoreState(fz_context* ctx, pdf_processor* proc) {
+  TextRun* run = RunOf(proc);
+  if (run->gaveUp || run->top <= run->base) return;
+  const fz_matrix& now = run->states[run->top].ctm;
+  const fz_matrix& then = run->states[run->top - 1].ctm;
+  // Text waiting to be drawn is placed by the transformation it is drawn
+  // under, which this reader does not follow.
+  if (run->pending && std::memcmp(&now, &then, sizeof now) != 0) GiveUp(ctx, run);
+  --run->top;
+}
+
+void Concat(fz_context* ctx, pdf_processor* proc, float a, float b, float c, float d, float e, float f) {
+  TextRun* run = RunOf(proc);
+  if (run->gaveUp) return;
+  if (run->pending) GiveUp(ctx, run);
+  SavedState& st = Current(run);
+  st.ctm = fz_concat(fz_matrix{a, b, c, d, e, f}, st.ctm);
+}
+
+void BeginText(fz_context*, pdf_processor* proc) {
+  TextRun* run = RunOf(proc);
+  if (run->gaveUp) return;
+  run->inText = true;
+  run->tos.tm = fz_identity;
+  run->tos.tlm = fz_identity;
+}
+
+void EndText(fz_context*, pdf_processor* proc) {
+  TextRun* run = RunOf(proc);
+  run->inText = false;
+  run->pending = false;
+}
+
+void CharSpace(fz_context*, pdf_processor* proc, float v) { Current(RunOf(proc)).text.char_space = v; }
+void WordSpace(fz_context*, pdf_processor* proc, float v) { Current(RunOf(proc)).text.word_space = v; }
+void Scale(fz_context*, pdf_processor* proc, float v) { Current(RunOf(proc)).text.scale = v / 100; }
+void Leading(fz_context*, pdf_processor* proc, float v) { Current(RunOf(proc)).text.leading = v; }
+void Render(fz_context*, pdf_processor* proc, int v) { Current(RunOf(proc)).text.render = v; }
+void Rise(fz_context*, pdf_processor* proc, float v) { Current(RunOf(proc)).text.rise = v; }
+
+void SetFont(fz_context* ctx, pdf_processor* proc, const char*, pdf_font_desc* font, float size) {
+  TextRun* run = RunOf(proc);
+  if (run->gaveUp) return;
+  // Type 3 glyphs may be drawn by running their own content, text included.
+  if (!font || !font->font || fz_font_t3_procs(ctx, font->font)) GiveUp(ctx, run);
+  if (font->wmode != 0 && font->wmode != 1) GiveUp(ctx, run);
+  int i = 0;
+  while (i < run->fontCount && run->fonts[i] != font) ++i;
+  if (i == run->fontCount) {
+    if (run->fontCount == kMaxFonts) GiveUp(ctx, run);
+    run->fonts[run->fontCount++] = pdf_keep_font(ctx, font);
+  }
+  SavedState& st = Current(run);
+  st.text.font = font;
+  st.text.size = size;
+}
+
+void Move(fz_context*, pdf_processor* proc, float tx, float ty) {
+  TextRun* run = RunOf(proc);
+  if (!run->gaveUp) pdf_tos_translate(&run->tos, tx, ty);
+}
+
+void MoveSetLeading(fz_context*, pdf_processor* proc, float tx, float ty) {
+  TextRun* run = RunOf(proc);
+  if (run->gaveUp) return;
+  Current(run).text.leading = -ty;
+  pdf_tos_translate(&run->tos, tx, ty);
+}
+
+void SetTextMatrix(fz_context*, pdf_processor* proc, float a, float b, float c, float d, float e, float f) {
+  TextRun* run = RunOf(proc);
+  if (!run->gaveUp) pdf_tos_set_matrix(&run->tos, a, b, c, d, e, f);
+}
+
+void NextLine(fz_context*, pdf_processor* proc) {
+  TextRun* run = RunOf(proc);
+  if (!run->gaveUp) pdf_tos_newline(&run->tos, Current(run).text.leading);
+}
+
+// Room for one glyph's characters (each at most four, a line each) before
+// any is added, so that adding never allocates.
+void RoomFor(fz_context* ctx, PageText* out, size_t characters) {
+  if (out->chars.capacity() - out->chars.size() >= characters * 4 &&
+      out->lines.capacity() - out->lines.size() >= characters * 4)
+    return;
+  EngineGuard(ctx, [&] {
+    MakeRoom(out->chars, characters * 4);
+    MakeRoom(out->lines, characters * 4);
+  });
+}
+
+// The glyph's matrix, and the step of the text matrix after it, as the
+// engine's text object state makes them but for the glyph's bounds, which
+// it works out for drawing and nothing here reads.
+int GlyphMatrix(fz_context* ctx, TextRun* run, const pdf_text_state& text, pdf_font_desc* font, int cid, fz_matrix* trm,
+                fz_point* step) {
+  fz_matrix tsm{text.size * text.scale, 0, 0, text.size, 0, text.rise};
+  if (font->wmode == 0) {
+    pdf_hmtx h = pdf_lookup_hmtx(ctx, font, cid);
+    float w0 = h.w * 0.001f;
+    *step = fz_make_point((w0 * text.size + text.char_space) * text.scale, 0);
+  } else {
+    pdf_vmtx v = pdf_lookup_vmtx(ctx, font, cid);
+    float w1 = v.w * 0.001f;
+    tsm.e -= v.x * std::fabs(text.size) * 0.001f;
+    tsm.f -= v.y * text.size * 0.001f;
+    *step = fz_make_point(0, w1 * text.size + text.char_space);
+  }
+  *trm = fz_concat(tsm, run->tos.tm);
+  return pdf_font_cid_to_gid(ctx, font, cid);
+}
+
+void ShowChar(fz_context* ctx, TextRun* run, pdf_font_desc* font, int cid) {
+  SavedState& st = Current(run);
+  fz_matrix trm;
+  fz_point step;
+  int gid = GlyphMatrix(ctx, run, st.text, font, cid, &trm, &step);
+  int ucs[PDF_MRANGE_CAP];
+  int count = 0;
+  if (font->to_unicode) count = pdf_lookup_cmap_full(font->to_unicode, static_cast<unsigned int>(cid), ucs);
+  if (count == 0 && static_cast<size_t>(cid) < font->cid_to_ucs_len) {
+    ucs[0] = font->cid_to_ucs[cid];
+    count = 1;
+  }
+  if (count <= 0 || (count == 1 && ucs[0] == 0)) {
+    ucs[0] = FZ_REPLACEMENT_CHARACTER;
+    count = 1;
+  }
+  if (count > PDF_MRANGE_CAP) GiveUp(ctx, run);
+
+  PageText* out = run->lines.out;
+  const fz_matrix& ctm = st.ctm;
+  fz_matrix shapeTrm = trm;
+  shapeTrm.e = 0;
+  shapeTrm.f = 0;
+  // A span runs on while the font, the writing mode and the glyph matrix
+  // but for its translation stay; its shape comes from its first glyph.
+  if (!run->haveShape || run->shapeFont != font->font || run->shape.wmode != font->wmode || run->shapeTrm.a != trm.a ||
+      run->shapeTrm.b != trm.b || run->shapeTrm.c != trm.c || run->shapeTrm.d != trm.d ||
+      std::memcmp(&run->shapeCtm, &ctm, sizeof ctm) != 0) {
+    run->shape = ShapeOf(ctx, font->font, font->wmode, shapeTrm, ctm);
+    EngineGuard(ctx, [&] { run->shape.font = FontIndex(ctx, out, font->font); });
+    out->advancesUsed = true;
+    run->shapeFont = font->font;
+    run->shapeTrm = trm;
+    run->shapeCtm = ctm;
+    run->haveShape = true;
+  }
+  RoomFor(ctx, out, static_cast<size_t>(count));
+  float e = trm.e * ctm.a + trm.f * ctm.c + ctm.e;
+  float f = trm.e * ctm.b + trm.f * ctm.d + ctm.f;
+  float adv = Advance(ctx, out, font->font, run->shape.font, gid, font->wmode);
+  AddShown(&run->lines, run->shape, ucs[0], gid, e, f, adv);
+  // The further characters of a glyph that stands for several.
+  for (int i = 1; i < count; ++i) AddShown(&run->lines, run->shape, ucs[i], -1, e, f, 0);
+  run->tos.tm = fz_pre_translate(run->tos.tm, step.x, step.y);
+}
+
+void ShowSpace(TextRun* run, float tadj) {
+  const pdf_text_state& text = Current(run).text;
+  if (text.font->wmode == 0) run->tos.tm = fz_pre_translate(run->tos.tm, tadj * text.scale, 0);
+  else run->tos.tm = fz_pre_translate(run->tos.tm, 0, tadj);
+}
+
+// The font shows text only inside a text object, after a font was set, in
+// a layer that is shown.
+pdf_font_desc* FontToShow(fz_context* ctx, TextRun* run) {
+  pdf_font_desc* font = Current(run).text.font;
+  if (!run->inText || !font || run->super.hidden) GiveUp(ctx, run);
+  run->pending = true;
+  return font;
+}
+
+void ShowString(fz_context* ctx, TextRun* run, const unsigned char* buf, size_t len) {
+  pdf_font_desc* font = Current(run).text.font;
+  const unsigned char* end = buf + len;
+  while (buf < end) {
+    unsigned int cpt = 0;
+    int w = pdf_decode_cmap(font->encoding, const_cast<unsigned char*>(buf), const_cast<unsigned char*>(end), &cpt);
+    if (w <= 0) GiveUp(ctx, run);
+    buf += w;
+    int cid = pdf_lookup_cmap(font->encoding, cpt);
+    if (cid >= 0) ShowChar(ctx, run, font, cid);
+    if (cpt == 32 && w == 1) ShowSpace(run, Current(run).text.word_space);
+  }
+}
+
+void ShowText(fz_context* ctx, pdf_processor* proc, char* str, size_t len) {
+  TextRun* run = RunOf(proc);
+  if (run->gaveUp) return;
+  FontToShow(ctx, run);
+  ShowString(ctx, run, reinterpret_cast<unsigned char*>(str), len);
+}
+
+void ShowArray(fz_context* ctx, pdf_processor* proc, pdf_obj* array) {
+  TextRun* run = RunOf(proc);
+  if (run->gaveUp) return;
+  FontToShow(ctx, run);
+  if (!pdf_is_array(ctx, array)) GiveUp(ctx, run);
+  int n = pdf_array_len(ctx, array);
+  for (int i = 0; i < n; ++i) {
+    pdf_obj* item = pdf_array_get(ctx, array, i);
+    if (pdf_is_string(ctx, item))
+      ShowString(ctx, run, reinterpret_cast<const unsigned char*>(pdf_to_str_buf(ctx, item)),
+                 pdf_to_str_len(ctx, item));
+    else if (pdf_is_number(ctx, item)) ShowSpace(run, -pdf_to_real(ctx, item) * Current(run).text.size * 0.001f);
+    else GiveUp(ctx, run);
+  }
+}
+
+void NextLineShow(fz_context* ctx, pdf_processor* proc, char* str, size_t len) {
+  TextRun* run = RunOf(proc);
+  if (run->gaveUp) return;
+  FontToShow(ctx, run);
+  pdf_tos_newline(&run->tos, Current(run).text.leading);
+  ShowString(ctx, run, reinterpret_cast<unsigned char*>(str), len);
+}
+
+void SpacedNextLineShow(fz_context* ctx, pdf_processor* proc, float aw, float ac, char* str, size_t len) {
+  TextRun* run = RunOf(proc);
+  if (run->gaveUp) return;
+  FontToShow(ctx, run);
+  SavedState& st = Current(run);
+  st.text.word_space = aw;
+  st.text.char_space = ac;
+  pdf_tos_newline(&run->tos, st.text.leading);
+  ShowString(ctx, run, reinterpret_cast<unsigned char*>(str), len);
+}
+
+void ShowForm(fz_context* ctx, pdf_processor* proc, const char*, pdf_obj* form, pdf_obj* pageResources) {
+  TextRun* run = RunOf(proc);
+  if (run->gaveUp) return;
+  if (run->inText || run->pending || run->super.hidden || run->formDepth == kMaxForms ||
+      pdf_dict_get(ctx, form, PDF_NAME(OC)))
+    GiveUp(ctx, run);
+  for (int i = 0; i < run->formDepth; ++i)
+    if (pdf_objcmp(ctx, run->forms[i], form) == 0) GiveUp(ctx, run);
+  const int top = run->top, base = run->base;
+  SaveState(ctx, proc);
+  SavedState& st = Current(run);
+  fz_matrix transform = fz_concat(pdf_xobject_matrix(ctx, form), fz_identity);
+  st.ctm = fz_concat(transform, st.ctm);
+  pdf_obj* resources = pdf_xobject_resources(ctx, form);
+  if (!resources) resources = pageResources;
+  run->base = run->top;
+  run->forms[run->formDepth++] = form;
+  fz_try(ctx) {
+    pdf_process_contents(ctx, proc, pdf_get_bound_document(ctx, form), resources, form, nullptr);
+    if (run->pending) GiveUp(ctx, run);  // text left waiting at the form's end
+  }
+  fz_always(ctx) {
+    --run->formDepth;
+    run->top = top;
+    run->base = base;
+    run->inText = false;
+  }
+  fz_catch(ctx) fz_rethrow(ctx);
+}
+
+// Marked content whose showing depends on a layer.
+void BeginMarked(fz_context* ctx, pdf_processor* proc, const char* tag, pdf_obj*, pdf_obj*) {
+  TextRun* run = RunOf(proc);
+  if (!run->gaveUp && tag && std::strcmp(tag, "OC") == 0) GiveUp(ctx, run);
+}
+
+// A graphics state that sets a font or a soft mask: the mask's content is
+// drawn, text included, as what it masks is painted.
+void BeginExtState(fz_context* ctx, pdf_processor* proc, const char*, pdf_obj* state) {
+  TextRun* run = RunOf(proc);
+  if (!run->gaveUp && pdf_dict_get(ctx, state, PDF_NAME(Font))) GiveUp(ctx, run);
+}
+
+void SoftMask(fz_context* ctx, pdf_processor* proc, pdf_obj* smask, pdf_obj*, float*, int) {
+  TextRun* run = RunOf(proc);
+  if (!run->gaveUp && smask) GiveUp(ctx, run);
+}
+
+// A pattern's cell may hold text, drawn wherever the pattern paints.
+void Pattern(fz_context* ctx, pdf_processor* proc, const char*, pdf_pattern*, int, float*) {
+  TextRun* run = RunOf(proc);
+  if (!run->gaveUp) GiveUp(ctx, run);
+}
+
 }  // namespace
 
-void RunPageText(fz_context* ctx, pdf_page* page, PageText* out) {
+bool ReadPageTextDirect(fz_context* ctx, pdf_page* page, PageText* out) {
+  TextRun run;
+  std::memset(static_cast<void*>(&run), 0, sizeof run);
+  pdf_processor& p = run.super;
+  p.refs = 1;
+  p.usage = "View";
+  p.op_q = SaveState;
+  p.op_Q = RestoreState;
+  p.op_cm = Concat;
+  p.op_BT = BeginText;
+  p.op_ET = EndText;
+  p.op_Tc = CharSpace;
+  p.op_Tw = WordSpace;
+  p.op_Tz = Scale;
+  p.op_TL = Leading;
+  p.op_Tf = SetFont;
+  p.op_Tr = Render;
+  p.op_Ts = Rise;
+  p.op_Td = Move;
+  p.op_TD = MoveSetLeading;
+  p.op_Tm = SetTextMatrix;
+  p.op_Tstar = NextLine;
+  p.op_TJ = ShowArray;
+  p.op_Tj = ShowText;
+  p.op_squote = NextLineShow;
+  p.op_dquote = SpacedNextLineShow;
+  p.op_Do_form = ShowForm;
+  p.op_BDC = BeginMarked;
+  p.op_gs_begin = BeginExtState;
+  p.op_gs_SMask = SoftMask;
+  p.op_sc_pattern = Pattern;
+  p.op_SC_pattern = Pattern;
+  run.lines = LineMaker{out, fz_make_point(0, 0), ' ', 1};
+  SavedState& first = run.states[0];
+  first.text.scale = 1;
+  first.text.size = -1;
+  bool done = false;
+  fz_var(done);
+  fz_try(ctx) {
+    fz_rect mediabox;
+    fz_matrix pageCtm;
+    pdf_page_transform(ctx, page, &mediabox, &pageCtm);
+    first.ctm = fz_concat(pageCtm, fz_identity);
+    pdf_process_contents(ctx, &p, page->doc, pdf_page_resources(ctx, page), pdf_page_contents(ctx, page), nullptr);
+    done = !run.gaveUp;
+  }
+  fz_always(ctx) {
+    for (int i = 0; i < run.fontCount; ++i) pdf_drop_font(ctx, run.fonts[i]);
+  }
+  fz_catch(ctx) done = false;
+  return done;
+}
+
+void RunPageTextThroughEngine(fz_context* ctx, pdf_page* page, PageText* out) {
   auto* dev = fz_new_derived_device(ctx, TextDevice);
   dev->super.drop_device = DropDevice;
   dev->super.fill_text = FillText;
@@ -331,17 +746,20 @@ void RunPageText(fz_context* ctx, pdf_page* page, PageText* out) {
   dev->super.ignore_text = IgnoreText;
   // Nothing else is taken: with no image calls the interpreter does not
   // even load the page's images.
-  dev->out = out;
+  dev->lines = LineMaker{out, fz_make_point(0, 0), ' ', 1};
   dev->lastText = nullptr;
-  dev->pen = fz_make_point(0, 0);
-  dev->lastChar = ' ';
-  dev->curDir = 1;
   fz_try(ctx) {
     pdf_run_page_contents(ctx, page, &dev->super, fz_identity, nullptr);
     fz_close_device(ctx, &dev->super);
   }
   fz_always(ctx) fz_drop_device(ctx, &dev->super);
   fz_catch(ctx) fz_rethrow(ctx);
+}
+
+void RunPageText(fz_context* ctx, pdf_page* page, PageText* out) {
+  if (ReadPageTextDirect(ctx, page, out)) return;
+  out->Clear();
+  RunPageTextThroughEngine(ctx, page, out);
 }
 
 }  // namespace host

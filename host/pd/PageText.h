@@ -84,12 +84,23 @@ struct PageText {
   void Clear();
 };
 
-// Runs the page's contents (not its annotations) and gathers their text
-// into `out`, which must be empty. Characters are split into lines and
+// Reads the page's contents (not its annotations) and gathers their text
+// into `out`, which must be empty: directly where it can, else through the
+// engine's run, the same characters either way. Characters are split into lines and
 // synthetic spaces added where the gaps ask for them, the way the engine's
 // own structured-text device does it with no options set. Raises engine
 // errors (call it inside an engine frame).
 void RunPageText(fz_context* ctx, pdf_page* page, PageText* out);
+
+// The two ways RunPageText reads a page, for tests that put them side by
+// side. Directly: the engine's interpreter parses the content and loads its
+// fonts while the host follows only what places text; false when the page
+// holds what that reading does not follow as the engine does, or an error
+// (`out` then holds part of the page and must be cleared). Through the
+// engine: the engine's own run of the content, feeding a device that takes
+// only text.
+bool ReadPageTextDirect(fz_context* ctx, pdf_page* page, PageText* out);
+void RunPageTextThroughEngine(fz_context* ctx, pdf_page* page, PageText* out);
 
 // What the word finder runs to read a page's text: RunPageText. A test may
 // put another reader here to compare the words both give.

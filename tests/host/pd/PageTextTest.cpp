@@ -31,7 +31,8 @@ struct Fixtures {
   std::vector<std::string> files;
   Fixtures() {
     const std::string src = testsupport::SourceDir();
-    for (const char* script : {"text_collect_fixtures.py", "page_fixtures.py", "search_fixtures.py"}) {
+    for (const char* script :
+         {"text_collect_fixtures.py", "text_run_fixtures.py", "page_fixtures.py", "search_fixtures.py"}) {
       auto r = Run({testsupport::Python(), src + "/tests/fixtures/" + script, dir.path()});
       if (r.status != 0) throw std::runtime_error(r.err);
     }
@@ -39,7 +40,7 @@ struct Fixtures {
     if (r.status != 0) throw std::runtime_error(r.err);
     for (const char* name :
          {"kinds.pdf", "pages.pdf", "raw.pdf", "edit.pdf", "keyphrases.pdf", "unicode.pdf", "blanktraps.pdf",
-          "stamps.pdf", "invoices.pdf", "labels.pdf", "sizes.pdf", "scans.pdf", "forms.pdf"})
+          "stamps.pdf", "invoices.pdf", "labels.pdf", "sizes.pdf", "scans.pdf", "textrun.pdf", "forms.pdf"})
       files.push_back(dir / name);
   }
 };
@@ -142,6 +143,39 @@ TEST(PageText, LinesAndCharactersAreTheEngineDevicesBitForBit) {
     PDDocClose(doc);
   }
   EXPECT_GT(pagesWithText, 100u);  // the fixtures were read, not skipped
+}
+
+// The reader's own reading of the content against the engine's run of it
+// feeding the same device: every page either reads exactly the same or is
+// handed to the engine, and the plain pages are read directly.
+bool readDirectly = false;
+
+void ReadDirectOrNothing(fz_context* ctx, pdf_page* page, host::PageText* out) {
+  readDirectly = host::ReadPageTextDirect(ctx, page, out);
+  if (!readDirectly) out->Clear();
+}
+
+TEST(PageText, DirectReadingGivesWhatTheEngineRunGives) {
+  size_t pages = 0, direct = 0;
+  for (const std::string& file : Files().files) {
+    PDDoc doc = OpenPdf(file);
+    ASSERT_NE(doc, nullptr) << file;
+    for (int p = 0; p < PDDocGetNumPages(doc); ++p) {
+      SCOPED_TRACE(file + " page " + std::to_string(p));
+      std::string engineError, directError;
+      std::string engine = Describe(doc->doc, p, host::RunPageTextThroughEngine, &engineError);
+      std::string now = Describe(doc->doc, p, ReadDirectOrNothing, &directError);
+      ++pages;
+      if (!readDirectly) continue;
+      ++direct;
+      EXPECT_EQ(engineError, directError);
+      EXPECT_EQ(engine, now);
+    }
+    PDDocClose(doc);
+  }
+  // Most fixture pages are plain text: a reader that gave every page to the
+  // engine would pass the comparison without being tested by it.
+  EXPECT_GT(direct * 10, pages * 8) << direct << " of " << pages;
 }
 
 // Every word of a page as the finder gives it in both orders and as a
