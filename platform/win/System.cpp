@@ -19,6 +19,8 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "base/CString.h"
@@ -541,16 +543,33 @@ int FindLoadedObject(dl_phdr_info* info, size_t, void* data) {
 
 namespace {
 
+// The loaded object's name with every link in it resolved, worked out once
+// per object: the resolution reads each folder of the path (a module in a
+// folder five deep costs six system calls), and the plug-in asks for its
+// own file's path several times as it starts. An object unloaded and
+// another loaded at its start under another name is a new entry; the
+// entries are as many as the objects ever loaded.
+std::string ResolvedModuleName(const LoadedObject& object) {
+  static std::mutex lock;
+  static auto* resolved = new std::map<std::pair<const void*, std::string>, std::string>;
+  std::lock_guard<std::mutex> guard(lock);
+  auto key = std::make_pair(object.start, object.name);
+  auto it = resolved->find(key);
+  if (it != resolved->end()) return it->second;
+  // A resolution that fails is not kept: the name as loaded serves this
+  // time, and the next asking tries again.
+  char buffer[PATH_MAX];
+  if (!realpath(object.name.c_str(), buffer)) return object.name;
+  return resolved->emplace(std::move(key), buffer).first->second;
+}
+
 // The module's path in UTF-8; false (with the error set) when the handle
 // names no module.
 bool ModulePath(HMODULE module, std::string& path) {
   path.clear();
   LoadedObject object{module, false, {}};
   if (module) dl_iterate_phdr(FindLoadedObject, &object);
-  if (object.found && !object.name.empty()) {
-    char resolved[PATH_MAX];
-    path = realpath(object.name.c_str(), resolved) ? resolved : object.name;
-  }
+  if (object.found && !object.name.empty()) path = ResolvedModuleName(object);
   if (path.empty()) {
     char exe[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
