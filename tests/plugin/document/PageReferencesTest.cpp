@@ -486,25 +486,16 @@ TEST_F(PageReferencesTest, LinksOfAMergedDocument) {
 // list, a link to page 1 over a rectangle inside the outer one.
 constexpr const char* kNestedLinks = R"PY(
 import sys
-objs = {
+sys.path.insert(0, sys.argv[2])
+from hostile_fixtures import write
+write(sys.argv[1], {
     1: b'<< /Type /Catalog /Pages 2 0 R >>',
     2: b'<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 612 792] >>',
     3: b'<< /Type /Page /Parent 2 0 R /Annots [5 0 R 6 0 R] >>',
     4: b'<< /Type /Page /Parent 2 0 R >>',
     5: b'<< /Type /Annot /Subtype /Link /Rect [50 50 300 300] /Dest [4 0 R /Fit] >>',
     6: b'<< /Type /Annot /Subtype /Link /Rect [100 100 200 200] /Dest [3 0 R /Fit] >>',
-}
-out = bytearray(b'%PDF-1.4\n')
-offsets = {}
-for n in sorted(objs):
-    offsets[n] = len(out)
-    out += b'%d 0 obj\n' % n + objs[n] + b'\nendobj\n'
-xref = len(out)
-out += b'xref\n0 %d\n0000000000 65535 f \n' % (len(objs) + 1)
-for n in sorted(objs):
-    out += b'%010d 00000 n \n' % offsets[n]
-out += b'trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n' % (len(objs) + 1, xref)
-open(sys.argv[1], 'wb').write(out)
+})
 )PY";
 
 // Links copied onto a page in a merge: each puts aside the links of the
@@ -512,7 +503,7 @@ open(sys.argv[1], 'wb').write(out)
 // among them. The inner link, copied first, gives way to the outer one.
 TEST_F(PageReferencesTest, MergedLinkPutsAsideTheCopyInsideIt) {
   std::string nested = dir / "nested.pdf";
-  auto made = testsupport::Run({"python3", "-c", kNestedLinks, nested});
+  auto made = testsupport::Run({"python3", "-c", kNestedLinks, nested, Fixtures()});
   ASSERT_EQ(made.status, 0) << made.err;
   CAcrobatDoc source;
   ASSERT_TRUE(source.Open(ToWide(CStringA(nested.c_str()))));
