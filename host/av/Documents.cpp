@@ -38,6 +38,7 @@ void CloseAllDocuments() {
 }
 
 void EndAllDocumentsAtExit() {
+  EndWordsReadAheads();
 #ifdef FOLINAR_FREE_AT_EXIT
   CloseAllDocuments();
 #else

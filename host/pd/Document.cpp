@@ -590,6 +590,53 @@ std::string SaveTempPattern(const std::string& target) {
 
 namespace host {
 
+bool UnchangedSinceOpened(PDDoc doc) {
+  // The engine's own record of changes: reading it allocates nothing and
+  // cannot fail.
+  return doc->opened.known && !(doc->flags & (PDDocNeedsSave | PDDocIsModified)) &&
+         !pdf_has_unsaved_changes(Engine(), doc->doc);
+}
+
+bool PlanReopen(PDDoc doc, ReopenPlan* plan) {
+  if (!UnchangedSinceOpened(doc)) return false;
+  const _t_OpenedFileRec& opened = doc->opened;
+  if (!StillTheFileOpened(doc->path, opened.file)) return false;
+  plan->path = doc->path;
+  plan->file = opened.file;
+  plan->password = opened.password;
+  plan->authorized = doc->authorized;
+  return true;
+}
+
+PDDoc OpenAsPlanned(const ReopenPlan& plan) {
+  fz_context* ctx = Engine();
+  pdf_document* copy = nullptr;
+  int repaired = 0, needsPassword = 0;
+  if (OpenEngineDocument(ctx, plan.path, nullptr, static_cast<off_t>(plan.file.size), false, &copy, &needsPassword,
+                         &repaired))
+    return nullptr;
+  int accepted = 1;
+  // Checked after the open as well: a file replaced between the look and
+  // the open is not taken for the one opened.
+  bool same = StillTheFileOpened(plan.path, plan.file);
+  if (same && needsPassword)
+    same = !AuthenticateWithEngine(ctx, copy, plan.password.c_str(), &accepted) && accepted != 0;
+  if (!same) {
+    pdf_drop_document(ctx, copy);
+    return nullptr;
+  }
+  PDDoc result = new (std::nothrow) _t_PDDocRec;
+  if (!result) {
+    pdf_drop_document(ctx, copy);
+    return nullptr;
+  }
+  result->doc = copy;
+  result->path = plan.path;
+  result->authorized = plan.authorized;
+  if (repaired) result->flags |= PDDocWasRepaired | PDDocRequiresFullSave;
+  return result;
+}
+
 void CopyDocumentFile(PDDoc doc, const std::string& target) {
   CheckDoc(doc);
   // Another name of the source (the same text, a link, another spelling) is
@@ -757,40 +804,9 @@ PDDoc PDDocOpen(ASPathName fileName, ASFileSys /*fileSys*/, PDAuthProc authProc,
 // any engine call), a file no longer the one opened (replaced, written),
 // a password no longer accepted, or any failure of the open.
 PDDoc PDDocOpenAgain(PDDoc doc) {
-  CheckDoc(doc);
-  const _t_OpenedFileRec& opened = doc->opened;
-  if (!opened.known || (doc->flags & (PDDocNeedsSave | PDDocIsModified))) return nullptr;
-  fz_context* ctx = host::Engine();
-  // The engine's own record of changes: reading it allocates nothing and
-  // cannot fail.
-  if (pdf_has_unsaved_changes(ctx, doc->doc)) return nullptr;
-  const std::string path = doc->path;
-  if (!StillTheFileOpened(path, opened.file)) return nullptr;
-  pdf_document* copy = nullptr;
-  int repaired = 0, needsPassword = 0;
-  if (OpenEngineDocument(ctx, path, nullptr, static_cast<off_t>(opened.file.size), false, &copy, &needsPassword,
-                         &repaired))
-    return nullptr;
-  int accepted = 1;
-  // Checked after the open as well: a file replaced between the look and
-  // the open is not taken for the one opened.
-  bool same = StillTheFileOpened(path, opened.file);
-  if (same && needsPassword)
-    same = !AuthenticateWithEngine(ctx, copy, opened.password.c_str(), &accepted) && accepted != 0;
-  if (!same) {
-    pdf_drop_document(ctx, copy);
-    return nullptr;
-  }
-  PDDoc result = new (std::nothrow) _t_PDDocRec;
-  if (!result) {
-    pdf_drop_document(ctx, copy);
-    return nullptr;
-  }
-  result->doc = copy;
-  result->path = path;
-  result->authorized = doc->authorized;
-  if (repaired) result->flags |= PDDocWasRepaired | PDDocRequiresFullSave;
-  return result;
+  host::ReopenPlan plan;
+  if (!host::PlanReopen(CheckDoc(doc), &plan)) return nullptr;
+  return host::OpenAsPlanned(plan);
 }
 
 PDDoc PDDocCreate(void) {
@@ -815,6 +831,7 @@ void PDDocSave(PDDoc doc, PDSaveFlags saveFlags, ASPathName newPath, ASFileSys f
 
 void PDDocClose(PDDoc doc) {
   if (!doc) return;
+  doc->wordsAhead.reset();
   host::DocumentClosing(doc);
   host::ReleaseAllPages(doc);
   host::ReleaseDocumentFonts(doc);

@@ -1,5 +1,6 @@
 // The PDF engine behind the host's document model.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <map>
@@ -87,6 +88,23 @@ struct _t_OpenedFileRec {
   std::string password;  // the last one accepted; empty for none
 };
 
+namespace host {
+class WordsReadAhead;
+struct WordsReadAheadEnd {
+  void operator()(WordsReadAhead* ahead) const;  // pd/WordFinder.cpp
+};
+// Ends the threads of every document's read-ahead, before the process
+// exits with documents open.
+void EndWordsReadAheads();
+// Whether a document's words may be read ahead at all (on unless a test
+// compares the words read both ways).
+extern bool wordsReadAheadAllowed;
+// For tests: how many pages' words the process took read ahead, and a wait
+// until the document's read-ahead has read as far as it may for now.
+uint64_t WordsReadAheadTaken();
+void SettleWordsReadAhead(PDDoc doc);
+}  // namespace host
+
 struct _t_PDDocRec {
   _t_PDDocRec() { cos.pd = this; }
   pdf_document* doc = nullptr;
@@ -112,6 +130,14 @@ struct _t_PDDocRec {
   // dictionary, freed when the document closes (pd/Fonts.cpp).
   std::map<pdf_obj*, PDFont> fonts;
   _t_OpenedFileRec opened;
+  // The words of the pages after the one a caller is reading, read on a
+  // thread of its own from a second open of the file while the caller goes
+  // through the pages in order (pd/WordFinder.cpp); ended when the document
+  // changes or closes.
+  std::unique_ptr<host::WordsReadAhead, host::WordsReadAheadEnd> wordsAhead;
+  int wordsLastPage = -2;     // the page whose words were last read whole
+  size_t wordsLastChars = 0;  // and the characters of its words
+  bool wordsAheadTried = false;
 };
 
 namespace host {
@@ -126,6 +152,25 @@ namespace host {
 // closed, on that thread only; a second thread reading the same file opens
 // its own document (PDDocOpenAgain).
 fz_context* Engine();
+
+// Whether the document is as it was opened from its file: nothing changed
+// by the host or by any engine call, and not saved since.
+bool UnchangedSinceOpened(PDDoc doc);
+
+// What a second open of a document's file needs, taken on the document's
+// thread (PlanReopen: false for a document that could not certainly be
+// opened again as the same one), and the open itself, on any thread
+// (OpenAsPlanned: that thread's document, or null); PDDocOpenAgain is the
+// two in one.
+struct ReopenPlan {
+  std::string path;
+  FileStatus file;
+  std::string password;
+  int authorized = 0;
+  ~ReopenPlan() { std::fill(password.begin(), password.end(), '\0'); }
+};
+bool PlanReopen(PDDoc doc, ReopenPlan* plan);
+PDDoc OpenAsPlanned(const ReopenPlan& plan);
 
 // For its life, the calling thread works on another thread's context, as
 // that thread's stand-in while it waits (a save run on a thread with a

@@ -1,14 +1,21 @@
 // The word finder: words of a page from its text (pd/PageText.h), with
 // quads, per-character quads, style runs and reading order.
+#include <sched.h>
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <deque>
 #include <list>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <system_error>
+#include <thread>
 
 #include "pd/Engine.h"
 #include "pd/PageMap.h"
@@ -94,6 +101,9 @@ struct CachedPage {
   PageSignature signature;
   std::unique_ptr<PageChars> chars;
   std::vector<_t_PDWordRec> words;
+  // Read ahead on the document's read-ahead thread: its room goes back
+  // there when the caller is done with it.
+  bool readAhead = false;
 };
 
 // Pages whose words a finder keeps: enough for the link rewriting, which
@@ -484,12 +494,18 @@ std::shared_ptr<CachedPage> TakeCached(PDWordFinder wordFinder, ASInt32 pageNum,
   return page;
 }
 
+void GiveBackToReadAhead(PDDoc doc, std::shared_ptr<CachedPage>&& page);
+
 void Remember(PDWordFinder wordFinder, const std::shared_ptr<CachedPage>& page) {
   auto& cache = wordFinder->cache;
   cache.push_front(page);
   if (cache.size() > kCachedPages) {
-    // Kept for its room unless a caller still holds it.
-    if (cache.back().use_count() == 1) wordFinder->spare = std::move(cache.back());
+    // Kept for its room unless a caller still holds it; the room of a page
+    // read ahead goes back to the thread that made it, whose heap it is in.
+    if (cache.back().use_count() == 1) {
+      if (cache.back()->readAhead) GiveBackToReadAhead(wordFinder->doc, std::move(cache.back()));
+      else wordFinder->spare = std::move(cache.back());
+    }
     cache.pop_back();
   }
 }
@@ -589,6 +605,335 @@ PageSignature SignatureOf(PDWordFinder wordFinder, ASInt32 pageNum) {
   return signature;
 }
 
+// The CPUs this process may run on.
+int UsableCpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return std::max(1, CPU_COUNT(&set));
+}
+
+// Fewer pages than this left to read are read on the caller's thread
+// alone: a second open of the file and a thread cost more than they save.
+constexpr int kPagesForReadAhead = 16;
+// Nor are pages of fewer characters than this, on average over the last
+// two read: reading a page of a line or two costs less than handing it
+// from one thread to the other (measured: pages of one line of text came
+// out 2% slower read ahead, pages of two 6% faster, of five 22%, of thirty
+// 34%).
+constexpr size_t kCharsForReadAhead = 256;
+
+}  // namespace
+
+namespace host {
+
+// The words of the pages after the one a caller reads, read on a thread of
+// its own from a second open of the document's file (the same document:
+// see PlanReopen), in the order the caller's finder asks for. The caller
+// takes a page the thread has read or is reading, and reads any other page
+// itself, claiming it: the thread goes on after the last page the caller
+// asked for, at most kAhead pages beyond it, so its words wait for the
+// caller no longer than that. The thread opens, reads and closes its
+// document on its own engine context; nothing it holds is shared but the
+// finished pages, which hold no engine object.
+class WordsReadAhead {
+ public:
+  WordsReadAhead(ReopenPlan plan, ASUns16 order, int first, int end)
+      : m_plan(std::move(plan)), m_order(order), m_end(end), m_next(first), m_callerAt(first - 1) {
+    m_thread = std::thread([this] { Run(); });
+    std::lock_guard<std::mutex> hold(LiveLock());
+    Live().insert(this);
+  }
+  ~WordsReadAhead() {
+    {
+      std::lock_guard<std::mutex> hold(LiveLock());
+      Live().erase(this);
+    }
+    Stop();
+  }
+
+  // Ends the thread (after the page it is reading), which closes its
+  // document; no page is read ahead after.
+  void Stop() {
+    {
+      std::lock_guard<std::mutex> hold(m_lock);
+      m_over = true;
+    }
+    m_changed.notify_all();
+    if (m_thread.joinable()) m_thread.join();
+  }
+
+  // Every read-ahead of the process, for ending their threads before it
+  // exits with documents still open.
+  static std::mutex& LiveLock() {
+    static std::mutex lock;
+    return lock;
+  }
+  static std::set<WordsReadAhead*>& Live() {
+    static std::set<WordsReadAhead*> live;
+    return live;
+  }
+  WordsReadAhead(const WordsReadAhead&) = delete;
+  WordsReadAhead& operator=(const WordsReadAhead&) = delete;
+
+  // The words of the page as the thread read them in `order`, or null where
+  // the caller is to read the page itself: one the thread has not taken
+  // (the caller claims it, and the thread goes on after it), one read in
+  // another order, or one the thread could not read (the caller's own
+  // reading then meets the same error and says it). While the thread reads
+  // the page, the caller reads the next pages no one has taken with
+  // `readHere` (in the thread's order only), rather than wait.
+  template <class ReadHere>
+  std::shared_ptr<CachedPage> Take(int page, ASUns16 order, ReadHere&& readHere) {
+    std::shared_ptr<CachedPage> taken;
+    bool wake = false;
+    {
+      std::unique_lock<std::mutex> hold(m_lock);
+      m_callerAt = page;
+      for (;;) {
+        auto at = m_read.find(page);
+        if (at != m_read.end()) {
+          taken = std::move(at->second);
+          break;
+        }
+        if (page >= m_next) {
+          m_next = page + 1;  // claimed: the caller reads it
+          break;
+        }
+        if (m_reading != page) {
+          // Read here before and lost to an error, or passed: the caller
+          // reads it. A caller gone back has the thread start again after it.
+          if (m_read.empty() || m_read.begin()->first < page) break;
+          m_read.clear();
+          m_next = page + 1;
+          break;
+        }
+        if (order == m_order && m_next < m_end && m_next <= page + kAhead) {
+          const int k = m_next++;
+          hold.unlock();
+          std::shared_ptr<CachedPage> mine = readHere(k);
+          hold.lock();
+          if (mine) m_read.emplace(k, std::move(mine));
+          continue;
+        }
+        m_callerWaits = true;
+        m_changed.wait(hold);
+        m_callerWaits = false;
+      }
+      // Pages before this one are behind the caller.
+      m_read.erase(m_read.begin(), m_read.upper_bound(page));
+      // The thread waits only with kAhead pages read ahead of the caller:
+      // woken when the caller's step lets it go on.
+      wake = m_threadWaits && m_next <= m_callerAt + kAhead;
+    }
+    if (wake) m_changed.notify_all();
+    if (order != m_order) taken.reset();
+    return taken;
+  }
+
+  // Waits until the thread has read as far ahead as it may for now.
+  void Settle() {
+    std::unique_lock<std::mutex> hold(m_lock);
+    m_callerWaits = true;
+    m_changed.wait(
+        hold, [this] { return m_finished || (m_reading < 0 && (m_next >= m_end || m_next > m_callerAt + kAhead)); });
+    m_callerWaits = false;
+  }
+
+  // The room of a page read here, which the caller is done with: kept for
+  // the thread's next page while the thread reads (else freed by the caller).
+  void GiveBack(std::shared_ptr<CachedPage>&& page) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (!m_finished && !m_over && m_givenBack.size() < kAhead) m_givenBack.push_back(std::move(page));
+  }
+
+  // Whether the thread has read every page it will read, closed its
+  // document, and has no page left that the caller has not taken.
+  bool Spent() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_finished && m_read.empty();
+  }
+
+ private:
+  // Pages read ahead of the last page the caller asked for, at most.
+  static constexpr int kAhead = 32;
+  // Every so many pages read, the objects of the thread's document that
+  // nothing holds are let go (parsed again where a later page needs
+  // them), so the copy does not keep a second parse of the whole document.
+  static constexpr int kPagesBetweenClears = 256;
+
+  void Run() {
+    PDDoc copy = nullptr;
+    PDWordFinder finder = nullptr;
+    try {
+      copy = OpenAsPlanned(m_plan);
+      if (copy) finder = hostimpl::PDDocCreateWordFinder(copy, nullptr, nullptr, nullptr, 0, m_order, nullptr);
+    } catch (...) {
+      finder = nullptr;
+    }
+    for (int read = 0; finder; ++read) {
+      int k = 0;
+      {
+        std::unique_lock<std::mutex> hold(m_lock);
+        m_threadWaits = true;
+        m_changed.wait(hold, [this] { return m_over || m_next >= m_end || m_next <= m_callerAt + kAhead; });
+        m_threadWaits = false;
+        if (m_over || m_next >= m_end) break;
+        k = m_next++;
+        m_reading = k;
+      }
+      std::shared_ptr<CachedPage> page;
+      TakeBackRoom(finder);
+      try {
+        page = ReadWords(finder, k, SignatureOf(finder, k), nullptr);
+        page->readAhead = true;
+      } catch (...) {
+        page.reset();  // the caller reads it and meets the error itself
+      }
+      bool wake = false;
+      {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_reading = -1;
+        if (page && k >= m_callerAt) m_read.emplace(k, std::move(page));
+        wake = m_callerWaits;
+      }
+      if (wake) m_changed.notify_all();
+      if (read % kPagesBetweenClears == kPagesBetweenClears - 1) ClearUnheld(copy);
+    }
+    delete finder;
+    if (copy) hostimpl::PDDocClose(copy);
+    {
+      std::lock_guard<std::mutex> hold(m_lock);
+      m_finished = true;
+    }
+    m_changed.notify_all();
+  }
+
+  // A page the caller gave back becomes the finder's room for the next
+  // page; any more are freed here, on the thread whose heap holds them.
+  void TakeBackRoom(PDWordFinder finder) {
+    std::vector<std::shared_ptr<CachedPage>> back;
+    {
+      std::lock_guard<std::mutex> hold(m_lock);
+      back.swap(m_givenBack);
+    }
+    if (!back.empty() && !finder->spare) finder->spare = std::move(back.back());
+  }
+
+  static void ClearUnheld(PDDoc doc) {
+    fz_context* ctx = Engine();
+    fz_try(ctx) pdf_clear_xref(ctx, doc->doc);
+    fz_catch(ctx) {}
+  }
+
+  const ReopenPlan m_plan;
+  const ASUns16 m_order;
+  const int m_end;
+  std::mutex m_lock;
+  std::condition_variable m_changed;
+  // Guarded by m_lock:
+  int m_next;      // the first page neither has taken
+  int m_callerAt;  // the page the caller last asked for
+  int m_reading = -1;
+  std::map<int, std::shared_ptr<CachedPage>> m_read;  // read, not yet taken
+  std::vector<std::shared_ptr<CachedPage>> m_givenBack;
+  bool m_over = false, m_finished = false;
+  bool m_callerWaits = false, m_threadWaits = false;
+  std::thread m_thread;
+};
+
+void WordsReadAheadEnd::operator()(WordsReadAhead* ahead) const { delete ahead; }
+
+bool wordsReadAheadAllowed = true;
+
+namespace {
+std::atomic<uint64_t> gTakenAhead{0};
+}
+
+uint64_t WordsReadAheadTaken() { return gTakenAhead.load(); }
+
+void SettleWordsReadAhead(PDDoc doc) {
+  if (doc->wordsAhead) doc->wordsAhead->Settle();
+}
+
+}  // namespace host
+
+namespace {
+
+void GiveBackToReadAhead(PDDoc doc, std::shared_ptr<CachedPage>&& page) {
+  if (doc->wordsAhead) doc->wordsAhead->GiveBack(std::move(page));
+}
+
+}  // namespace
+
+namespace host {
+
+void EndWordsReadAheads() {
+  std::lock_guard<std::mutex> hold(WordsReadAhead::LiveLock());
+  for (WordsReadAhead* ahead : WordsReadAhead::Live()) ahead->Stop();
+}
+
+}  // namespace host
+
+namespace {
+
+// The page's words from the document's read-ahead, or null. A read-ahead
+// whose document changed since it was opened ends: its pages may no longer
+// be this document's.
+std::shared_ptr<CachedPage> TakeReadAhead(PDWordFinder wordFinder, ASInt32 pageNum, const PageSignature& signature) {
+  PDDoc doc = wordFinder->doc;
+  if (!doc->wordsAhead) return nullptr;
+  if (!host::UnchangedSinceOpened(doc)) {
+    doc->wordsAhead.reset();
+    return nullptr;
+  }
+  std::shared_ptr<CachedPage> page =
+      doc->wordsAhead->Take(pageNum, wordFinder->order, [wordFinder](int k) -> std::shared_ptr<CachedPage> {
+        // An error here stops here, unheard by the caller's frames: the
+        // page is read again in its turn, where the error is said.
+        hostimpl::ASPushExceptionFrame(nullptr, nullptr);
+        std::shared_ptr<CachedPage> read;
+        try {
+          read = ReadWords(wordFinder, k, SignatureOf(wordFinder, k), nullptr);
+        } catch (...) {
+          read.reset();
+        }
+        hostimpl::ASPopExceptionFrame();
+        return read;
+      });
+  if (page) {
+    page->signature = signature;
+    host::gTakenAhead.fetch_add(1, std::memory_order_relaxed);
+  }
+  return page;
+}
+
+// Notes that the page's words were read whole; a caller reading the
+// document's pages one after another, with enough of them left, has the
+// pages after this one read ahead where the process may run on two CPUs.
+void ReadWholePage(PDWordFinder wordFinder, ASInt32 pageNum, const CachedPage& page) {
+  PDDoc doc = wordFinder->doc;
+  const bool inTurn = doc->wordsLastPage == pageNum - 1;
+  const size_t chars = page.chars->boxes.size(), lastChars = doc->wordsLastChars;
+  doc->wordsLastPage = pageNum;
+  doc->wordsLastChars = chars;
+  if (!inTurn || chars + lastChars < 2 * kCharsForReadAhead || !host::wordsReadAheadAllowed) return;
+  if (doc->wordsAheadTried || (doc->wordsAhead && !doc->wordsAhead->Spent())) return;
+  if (hostimpl::PDDocGetNumPages(doc) - (pageNum + 1) < kPagesForReadAhead || UsableCpus() < 2) return;
+  host::ReopenPlan plan;
+  if (!host::PlanReopen(doc, &plan)) {
+    doc->wordsAheadTried = true;  // not the file's document: never will be again
+    return;
+  }
+  doc->wordsAhead.reset();
+  try {
+    doc->wordsAhead.reset(
+        new host::WordsReadAhead(std::move(plan), wordFinder->order, pageNum + 1, hostimpl::PDDocGetNumPages(doc)));
+  } catch (const std::system_error&) {
+    doc->wordsAheadTried = true;  // no thread to be had: the caller reads every page
+  }
+}
+
 }  // namespace
 
 _t_PDWordFinderRec::_t_PDWordFinderRec() : read(std::make_unique<PageRead>()) {}
@@ -613,7 +958,9 @@ ASBool PDWordFinderEnumWords(PDWordFinder wordFinder, ASInt32 pageNum, PDWordPro
   if (!proc) host::Raise(genErrBadParm);
   PageSignature signature = SignatureOf(wordFinder, pageNum);
   std::shared_ptr<CachedPage> page = TakeCached(wordFinder, pageNum, signature);
+  if (!page) page = TakeReadAhead(wordFinder, pageNum, signature);
   if (!page) page = ReadWords(wordFinder, pageNum, signature, nullptr);
+  ReadWholePage(wordFinder, pageNum, *page);
   Remember(wordFinder, page);
   for (auto& w : page->words)
     if (!proc(wordFinder, &w, pageNum, clientData)) return true;

@@ -8,7 +8,9 @@
 // loaded while words are read.
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <cstring>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -31,16 +33,16 @@ struct Fixtures {
   std::vector<std::string> files;
   Fixtures() {
     const std::string src = testsupport::SourceDir();
-    for (const char* script :
-         {"text_collect_fixtures.py", "text_run_fixtures.py", "page_fixtures.py", "search_fixtures.py"}) {
+    for (const char* script : {"text_collect_fixtures.py", "text_run_fixtures.py", "page_fixtures.py",
+                               "search_fixtures.py", "read_ahead_fixtures.py"}) {
       auto r = Run({testsupport::Python(), src + "/tests/fixtures/" + script, dir.path()});
       if (r.status != 0) throw std::runtime_error(r.err);
     }
     auto r = Run({testsupport::Python(), src + "/bench/make_duplicate_forms.py", dir / "forms.pdf", "60"});
     if (r.status != 0) throw std::runtime_error(r.err);
-    for (const char* name :
-         {"kinds.pdf", "pages.pdf", "raw.pdf", "edit.pdf", "keyphrases.pdf", "unicode.pdf", "blanktraps.pdf",
-          "stamps.pdf", "invoices.pdf", "labels.pdf", "sizes.pdf", "scans.pdf", "textrun.pdf", "forms.pdf"})
+    for (const char* name : {"kinds.pdf", "pages.pdf", "raw.pdf", "edit.pdf", "keyphrases.pdf", "unicode.pdf",
+                             "blanktraps.pdf", "stamps.pdf", "invoices.pdf", "labels.pdf", "sizes.pdf", "scans.pdf",
+                             "textrun.pdf", "readahead.pdf", "forms.pdf"})
       files.push_back(dir / name);
   }
 };
@@ -180,7 +182,9 @@ TEST(PageText, DirectReadingGivesWhatTheEngineRunGives) {
 
 // Every word of a page as the finder gives it in both orders and as a
 // list: text, attributes, quad, each character's quad and style.
-std::string Words(PDDoc doc, ASUns16 order) {
+std::string Words(PDDoc doc, ASUns16 order, std::vector<int> pages = {}) {
+  if (pages.empty())
+    for (int p = 0; p < PDDocGetNumPages(doc); ++p) pages.push_back(p);
   std::ostringstream s;
   PDWordFinder wf = PDDocCreateWordFinder(doc, nullptr, nullptr, nullptr, 0, order, nullptr);
   auto quad = [&](const ASFixedQuad& q) {
@@ -205,7 +209,7 @@ std::string Words(PDDoc doc, ASUns16 order) {
     }
     s << '\n';
   };
-  for (int p = 0; p < PDDocGetNumPages(doc); ++p) {
+  for (int p : pages) {
     s << "page " << p << '\n';
     PDWordFinderEnumWords(
         wf, p,
@@ -242,6 +246,113 @@ TEST(PageText, WordFinderGivesTheSameWordsAsFromTheEngineDevice) {
       EXPECT_EQ(before, now);
       EXPECT_NE(now.find(" attr "), std::string::npos);
     }
+    PDDocClose(doc);
+  }
+}
+
+// A document read page after page has the words of the pages ahead read
+// on a second thread from a second open of its file: the words, their
+// order, boxes and styles are the same as read on the caller's thread
+// alone, whatever way the caller goes (on, back, over again, in another
+// order), and a document changed on the way has its pages read as they
+// now stand.
+TEST(PageText, WordsReadAheadAreTheWordsReadHere) {
+  struct Restore {
+    ~Restore() { host::wordsReadAheadAllowed = true; }
+  } restore;
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  const bool twoCpus = sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) >= 2;
+  const uint64_t takenBefore = host::WordsReadAheadTaken();
+  // The pages read one finder after another, each in its order.
+  using Reads = std::vector<std::pair<ASUns16, std::vector<int>>>;
+  auto both = [](const std::string& file, const Reads& reads, const std::function<void(PDDoc)>& edit) {
+    std::string words[2];
+    for (bool ahead : {false, true}) {
+      host::wordsReadAheadAllowed = ahead;
+      PDDoc doc = OpenPdf(file);
+      // Read in turn far enough for the read-ahead to start, then changed.
+      if (edit) {
+        Words(doc, reads[0].first, {0, 1, 2, 3});
+        host::SettleWordsReadAhead(doc);
+        edit(doc);
+      }
+      for (const auto& [order, pages] : reads) words[ahead] += Words(doc, order, pages);
+      PDDocClose(doc);
+    }
+    EXPECT_EQ(words[0], words[1]);
+    EXPECT_GT(words[0].size(), 1000u);
+  };
+  const std::string forms = Files().files.back();  // forms.pdf, 60 pages
+  std::vector<int> inTurn, back, twice, skipping;
+  for (int p = 0; p < 60; ++p) inTurn.push_back(p);
+  for (int p = 0; p < 40; ++p) back.push_back(p < 20 ? p : 39 - p);
+  for (int p = 0; p < 80; ++p) twice.push_back(p % 40);
+  for (int p = 0; p < 60; p += 3) skipping.push_back(p);
+  skipping.insert(skipping.begin() + 5, {16, 17});
+  for (ASUns16 order : {ASUns16(WXE_XY_SORT), ASUns16(0)}) {
+    for (const auto& pages : {inTurn, back, twice, skipping}) {
+      SCOPED_TRACE("order " + std::to_string(order) + ", " + std::to_string(pages.size()) + " pages");
+      both(forms, {{order, pages}}, nullptr);
+    }
+  }
+  // Finders of either order one after the other on the same document, on
+  // pages whose words as shown are not in reading order.
+  const std::string shuffled = Files().files[Files().files.size() - 2];  // readahead.pdf, 40 pages
+  std::vector<int> first, then;
+  for (int p = 0; p < 40; ++p) (p < 12 ? first : then).push_back(p);
+  both(shuffled, {{WXE_XY_SORT, first}, {0, then}}, nullptr);
+  both(shuffled, {{0, first}, {WXE_XY_SORT, then}}, nullptr);
+  // Changed after the read-ahead started: a page deleted, a page turned by
+  // the host, a page written over by the engine alone.
+  const std::vector<std::function<void(PDDoc)>> edits = {
+      [](PDDoc doc) { PDDocDeletePages(doc, 12, 13, nullptr, nullptr); },
+      [](PDDoc doc) {
+        PDPage page = PDDocAcquirePage(doc, 9);
+        PDPageSetRotate(page, 90);
+        PDPageRelease(page);
+      },
+      [](PDDoc doc) {
+        static const char text[] = "BT /F1 12 Tf 72 700 Td (written over) Tj ET";
+        fz_context* ctx = host::Engine();
+        fz_buffer* data = nullptr;
+        fz_var(data);
+        fz_try(ctx) {
+          data = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(text), sizeof text - 1);
+          pdf_dict_put_drop(ctx, pdf_lookup_page_obj(ctx, doc->doc, 10), PDF_NAME(Contents),
+                            pdf_add_stream(ctx, doc->doc, data, nullptr, 0));
+        }
+        fz_always(ctx) fz_drop_buffer(ctx, data);
+        fz_catch(ctx) ADD_FAILURE() << "the page could not be written over";
+      },
+  };
+  std::vector<int> afterEdit;
+  for (int p = 4; p < 50; ++p) afterEdit.push_back(p);
+  for (size_t i = 0; i < edits.size(); ++i) {
+    SCOPED_TRACE("edit " + std::to_string(i));
+    both(forms, {{WXE_XY_SORT, afterEdit}}, edits[i]);
+  }
+  // Every fixture read in turn: pages the file cannot give words for are
+  // refused the same way.
+  for (const std::string& file : Files().files) {
+    SCOPED_TRACE(file);
+    both(file, {{WXE_XY_SORT, {}}}, nullptr);
+  }
+  // The comparison tested something: pages were read ahead and taken.
+  if (twoCpus) {
+    EXPECT_GT(host::WordsReadAheadTaken(), takenBefore + 100);
+  }
+}
+
+// A document closed, or the process ending, while its words are read ahead
+// ends the thread first.
+TEST(PageText, WordsReadAheadEndWithTheirDocument) {
+  const std::string forms = Files().files.back();
+  for (int stop : {0, 1}) {
+    PDDoc doc = OpenPdf(forms);
+    Words(doc, WXE_XY_SORT, {0, 1, 2});
+    if (stop) host::EndWordsReadAheads();
+    Words(doc, WXE_XY_SORT, {3, 4});
     PDDocClose(doc);
   }
 }
