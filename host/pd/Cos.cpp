@@ -172,7 +172,7 @@ CosObj CosAdopt(CosDoc doc, pdf_obj* obj) {
 void CosDocRelease(CosDoc doc) {
   if (!doc) return;
   // Values the name-tree indexes lent pass to the kept objects first.
-  if (doc->pd && doc->pd->doc) tree::ForgetIndexes(doc->pd->doc);
+  if (doc->pd && doc->pd->doc && !doc->pd->readingCopy) tree::ForgetIndexes(doc->pd->doc);
   doc->kept.each([](pdf_obj* o) { pdf_drop_obj(Engine(), o); });
   doc->kept.clear();
   for (pdf_obj* o : doc->made) pdf_drop_obj(Engine(), o);

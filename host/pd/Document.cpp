@@ -633,6 +633,7 @@ PDDoc OpenAsPlanned(const ReopenPlan& plan) {
   result->doc = copy;
   result->path = plan.path;
   result->authorized = plan.authorized;
+  result->readingCopy = true;
   if (repaired) result->flags |= PDDocWasRepaired | PDDocRequiresFullSave;
   return result;
 }
@@ -832,7 +833,7 @@ void PDDocSave(PDDoc doc, PDSaveFlags saveFlags, ASPathName newPath, ASFileSys f
 void PDDocClose(PDDoc doc) {
   if (!doc) return;
   doc->wordsAhead.reset();
-  host::DocumentClosing(doc);
+  if (!doc->readingCopy) host::DocumentClosing(doc);
   host::ReleaseAllPages(doc);
   host::ReleaseDocumentFonts(doc);
   host::CosDocRelease(&doc->cos);  // the name-tree indexes with it

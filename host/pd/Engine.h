@@ -135,6 +135,10 @@ struct _t_PDDocRec {
   // through the pages in order (pd/WordFinder.cpp); ended when the document
   // changes or closes.
   std::unique_ptr<host::WordsReadAhead, host::WordsReadAheadEnd> wordsAhead;
+  // A second open of a file, read on a thread of its own (OpenAsPlanned):
+  // never seen by the plug-in or a view, so closing it leaves the
+  // process's registries of documents alone, which other threads use.
+  bool readingCopy = false;
   int wordsLastPage = -2;     // the page whose words were last read whole
   size_t wordsLastChars = 0;  // and the characters of its words
   bool wordsAheadTried = false;
