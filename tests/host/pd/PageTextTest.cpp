@@ -284,6 +284,9 @@ TEST(PageText, WordsReadAheadAreTheWordsReadHere) {
     EXPECT_GT(words[0].size(), 1000u);
   };
   const std::string forms = Files().files.back();  // forms.pdf, 60 pages
+  const std::string shuffled = Files().files[Files().files.size() - 2];  // readahead.pdf, 40 pages
+  // A file is opened again only once it stands as it was written.
+  for (const std::string& file : Files().files) testsupport::WaitUntilTheClockPasses(file);
   std::vector<int> inTurn, back, twice, skipping;
   for (int p = 0; p < 60; ++p) inTurn.push_back(p);
   for (int p = 0; p < 40; ++p) back.push_back(p < 20 ? p : 39 - p);
@@ -298,7 +301,6 @@ TEST(PageText, WordsReadAheadAreTheWordsReadHere) {
   }
   // Finders of either order one after the other on the same document, on
   // pages whose words as shown are not in reading order.
-  const std::string shuffled = Files().files[Files().files.size() - 2];  // readahead.pdf, 40 pages
   std::vector<int> first, then;
   for (int p = 0; p < 40; ++p) (p < 12 ? first : then).push_back(p);
   both(shuffled, {{WXE_XY_SORT, first}, {0, then}}, nullptr);
