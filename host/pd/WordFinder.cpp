@@ -640,9 +640,14 @@ class WordsReadAhead {
  public:
   WordsReadAhead(ReopenPlan plan, ASUns16 order, int first, int end)
       : m_plan(std::move(plan)), m_order(order), m_end(end), m_next(first), m_callerAt(first - 1) {
-    m_thread = std::thread([this] { Run(); });
     std::lock_guard<std::mutex> hold(LiveLock());
     Live().insert(this);
+    try {
+      m_thread = std::thread([this] { Run(); });
+    } catch (...) {
+      Live().erase(this);
+      throw;
+    }
   }
   ~WordsReadAhead() {
     {
@@ -919,7 +924,11 @@ void ReadWholePage(PDWordFinder wordFinder, ASInt32 pageNum, const CachedPage& p
   doc->wordsLastChars = chars;
   if (!inTurn || chars + lastChars < 2 * kCharsForReadAhead || !host::wordsReadAheadAllowed) return;
   if (doc->wordsAheadTried || (doc->wordsAhead && !doc->wordsAhead->Spent())) return;
-  if (hostimpl::PDDocGetNumPages(doc) - (pageNum + 1) < kPagesForReadAhead || UsableCpus() < 2) return;
+  if (hostimpl::PDDocGetNumPages(doc) - (pageNum + 1) < kPagesForReadAhead) return;
+  if (UsableCpus() < 2) {
+    doc->wordsAheadTried = true;  // one CPU: the caller reads every page
+    return;
+  }
   host::ReopenPlan plan;
   if (!host::PlanReopen(doc, &plan)) {
     doc->wordsAheadTried = true;  // not the file's document: never will be again
