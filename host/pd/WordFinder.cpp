@@ -761,7 +761,7 @@ class WordsReadAhead {
 
  private:
   // Pages read ahead of the last page the caller asked for, at most.
-  static constexpr int kAhead = 32;
+  static constexpr int kAhead = 8;
   // Every so many pages read, the objects of the thread's document that
   // nothing holds are let go (parsed again where a later page needs
   // them), so the copy does not keep a second parse of the whole document.

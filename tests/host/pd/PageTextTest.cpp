@@ -283,7 +283,7 @@ TEST(PageText, WordsReadAheadAreTheWordsReadHere) {
     EXPECT_EQ(words[0], words[1]);
     EXPECT_GT(words[0].size(), 1000u);
   };
-  const std::string forms = Files().files.back();  // forms.pdf, 60 pages
+  const std::string forms = Files().files.back();                        // forms.pdf, 60 pages
   const std::string shuffled = Files().files[Files().files.size() - 2];  // readahead.pdf, 40 pages
   // A file is opened again only once it stands as it was written.
   for (const std::string& file : Files().files) testsupport::WaitUntilTheClockPasses(file);
