@@ -36,6 +36,7 @@ void PageText::Clear() {
     // Once in four billion pages the generations come round: every slot is
     // emptied so that none left from long ago passes for this page's.
     advances.fill(Advance{});
+    glyphs.fill(Glyph{});
     generation = 1;
   }
   advancesUsed = false;
@@ -492,30 +493,10 @@ void RoomFor(fz_context* ctx, PageText* out, size_t characters) {
 // The glyph's matrix, and the step of the text matrix after it, as the
 // engine's text object state makes them but for the glyph's bounds, which
 // it works out for drawing and nothing here reads.
-int GlyphMatrix(fz_context* ctx, TextRun* run, const pdf_text_state& text, pdf_font_desc* font, int cid, fz_matrix* trm,
-                fz_point* step) {
-  fz_matrix tsm{text.size * text.scale, 0, 0, text.size, 0, text.rise};
-  if (font->wmode == 0) {
-    pdf_hmtx h = pdf_lookup_hmtx(ctx, font, cid);
-    float w0 = h.w * 0.001f;
-    *step = fz_make_point((w0 * text.size + text.char_space) * text.scale, 0);
-  } else {
-    pdf_vmtx v = pdf_lookup_vmtx(ctx, font, cid);
-    float w1 = v.w * 0.001f;
-    tsm.e -= v.x * std::fabs(text.size) * 0.001f;
-    tsm.f -= v.y * text.size * 0.001f;
-    *step = fz_make_point(0, w1 * text.size + text.char_space);
-  }
-  *trm = fz_concat(tsm, run->tos.tm);
-  return pdf_font_cid_to_gid(ctx, font, cid);
-}
-
-void ShowChar(fz_context* ctx, TextRun* run, pdf_font_desc* font, int cid) {
-  SavedState& st = Current(run);
-  fz_matrix trm;
-  fz_point step;
-  int gid = GlyphMatrix(ctx, run, st.text, font, cid, &trm, &step);
-  int ucs[PDF_MRANGE_CAP];
+// The characters a code stands for, as the engine gives them: from the
+// font's ToUnicode map, else its own table, else the replacement
+// character. Their count, 0 for more than a code may map to.
+int CharactersOf(pdf_font_desc* font, int cid, int (&ucs)[PDF_MRANGE_CAP]) {
   int count = 0;
   if (font->to_unicode) count = pdf_lookup_cmap_full(font->to_unicode, static_cast<unsigned int>(cid), ucs);
   if (count == 0 && static_cast<size_t>(cid) < font->cid_to_ucs_len) {
@@ -526,9 +507,54 @@ void ShowChar(fz_context* ctx, TextRun* run, pdf_font_desc* font, int cid) {
     ucs[0] = FZ_REPLACEMENT_CHARACTER;
     count = 1;
   }
-  if (count > PDF_MRANGE_CAP) GiveUp(ctx, run);
+  return count > PDF_MRANGE_CAP ? 0 : count;
+}
 
+void ShowChar(fz_context* ctx, TextRun* run, pdf_font_desc* font, int cid) {
+  SavedState& st = Current(run);
+  const pdf_text_state& text = st.text;
   PageText* out = run->lines.out;
+  fz_matrix tsm{text.size * text.scale, 0, 0, text.size, 0, text.rise};
+  fz_point step;
+  int gid;
+  int ucs[PDF_MRANGE_CAP];
+  int count;
+  if (font->wmode == 0) {
+    // Horizontal text, the most of it: the width, glyph and character of
+    // each code once per page.
+    PageText::Glyph& g =
+        out->glyphs[(static_cast<uint32_t>(cid) * 31u + static_cast<uint32_t>(reinterpret_cast<uintptr_t>(font) >> 4)) %
+                    PageText::kGlyphs];
+    int width;
+    if (g.font == font && g.cid == cid && g.generation == out->generation) {
+      width = g.width;
+      gid = g.gid;
+      ucs[0] = g.c;
+      count = 1;
+    } else {
+      width = pdf_lookup_hmtx(ctx, font, cid).w;
+      gid = pdf_font_cid_to_gid(ctx, font, cid);
+      count = CharactersOf(font, cid, ucs);
+      // Only a code of one character is kept.
+      if (count == 1) {
+        g = PageText::Glyph{font, cid, out->generation, width, gid, ucs[0]};
+        out->advancesUsed = true;
+      }
+    }
+    float w0 = width * 0.001f;
+    step = fz_make_point((w0 * text.size + text.char_space) * text.scale, 0);
+  } else {
+    pdf_vmtx v = pdf_lookup_vmtx(ctx, font, cid);
+    float w1 = v.w * 0.001f;
+    tsm.e -= v.x * std::fabs(text.size) * 0.001f;
+    tsm.f -= v.y * text.size * 0.001f;
+    step = fz_make_point(0, w1 * text.size + text.char_space);
+    gid = pdf_font_cid_to_gid(ctx, font, cid);
+    count = CharactersOf(font, cid, ucs);
+  }
+  const fz_matrix trm = fz_concat(tsm, run->tos.tm);
+  if (count == 0) GiveUp(ctx, run);
+
   const fz_matrix& ctm = st.ctm;
   fz_matrix shapeTrm = trm;
   shapeTrm.e = 0;

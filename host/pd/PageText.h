@@ -73,8 +73,23 @@ struct PageText {
   };
   static constexpr size_t kAdvances = 1024;
   std::array<Advance, kAdvances> advances{};
+  // What a font of this page gives a code of its text, asked once per page
+  // for each code that stands for one character (its width and glyph from
+  // the font, its character from the font's mappings): in the same slots,
+  // by the same generation. The font is the page's (kept while the page is
+  // read), so its address names it for the page.
+  struct Glyph {
+    const void* font = nullptr;
+    int cid = -1;
+    uint32_t generation = 0;  // 0: never filled
+    int width = 0;
+    int gid = 0;
+    int c = 0;
+  };
+  static constexpr size_t kGlyphs = 1024;
+  std::array<Glyph, kGlyphs> glyphs{};
   uint32_t generation = 1;
-  bool advancesUsed = false;
+  bool advancesUsed = false;  // a slot of either table filled for this page
 
   PageText() = default;
   PageText(const PageText&) = delete;
