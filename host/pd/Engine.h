@@ -89,6 +89,7 @@ struct _t_OpenedFileRec {
 };
 
 namespace host {
+struct WordsRoom;
 class WordsReadAhead;
 struct WordsReadAheadEnd {
   void operator()(WordsReadAhead* ahead) const;  // pd/WordFinder.cpp
@@ -139,6 +140,9 @@ struct _t_PDDocRec {
   // never seen by the plug-in or a view, so closing it leaves the
   // process's registries of documents alone, which other threads use.
   bool readingCopy = false;
+  // The room the word finders of this document read pages in, passed
+  // from one finder to the next (pd/WordFinder.cpp).
+  std::shared_ptr<host::WordsRoom> wordsRoom;
   int wordsLastPage = -2;     // the page whose words were last read whole
   size_t wordsLastChars = 0;  // and the characters of its words
   bool wordsAheadTried = false;

@@ -137,7 +137,10 @@ struct _t_PDWordFinderRec {
   // cached (link rewriting asks for one area per link of a page).
   ASInt32 areaPage = -1;
   PageSignature areaSignature;
-  std::unique_ptr<PageRead> read;  // the room a page's reading needs, kept from page to page
+  // The room a page's reading needs, kept from page to page: the
+  // document's while no other finder of it uses it (a search may make a
+  // finder every few pages), else the finder's own.
+  std::shared_ptr<host::WordsRoom> room;
   // The page last let go from the cache, its room used for the next page
   // read.
   std::shared_ptr<CachedPage> spare;
@@ -551,10 +554,24 @@ struct PageRead {
   }
 };
 
+}  // namespace
+
+namespace host {
+
+// What a finder reads pages in, kept for the next finder of the document.
+struct WordsRoom {
+  PageRead read;
+  bool inUse = false;
+};
+
+}  // namespace host
+
+namespace {
+
 // Reads a page into the finder's room: its lines in the order read, and
 // the transformation to user space into `chars`. Raises on failure.
 PageRead& ReadPage(PDWordFinder wordFinder, ASInt32 pageNum, PageChars* chars) {
-  PageRead& read = *wordFinder->read;
+  PageRead& read = wordFinder->room->read;
   read.fonts.list.clear();
   host::EnginePageNumbers numbers = host::PageNumbersForEngine(wordFinder->doc);
   if (ASErrorCode error =
@@ -945,17 +962,27 @@ void ReadWholePage(PDWordFinder wordFinder, ASInt32 pageNum, const CachedPage& p
 
 }  // namespace
 
-_t_PDWordFinderRec::_t_PDWordFinderRec() : read(std::make_unique<PageRead>()) {}
-_t_PDWordFinderRec::~_t_PDWordFinderRec() = default;
+_t_PDWordFinderRec::_t_PDWordFinderRec() = default;
+_t_PDWordFinderRec::~_t_PDWordFinderRec() {
+  if (room) room->inUse = false;
+}
 
 namespace hostimpl {
 
 PDWordFinder PDDocCreateWordFinder(PDDoc doc, ASUns16*, char**, const char**, ASInt16, ASUns16 rdOrder, void*) {
   if (!doc || !doc->doc) host::Raise(genErrBadParm);
-  auto* wf = new _t_PDWordFinderRec;
+  std::unique_ptr<_t_PDWordFinderRec> wf(new _t_PDWordFinderRec);
   wf->doc = doc;
   wf->order = rdOrder;
-  return wf;
+  std::shared_ptr<host::WordsRoom>& kept = doc->wordsRoom;
+  if (kept && !kept->inUse) {
+    wf->room = kept;
+  } else {
+    wf->room = std::make_shared<host::WordsRoom>();
+    if (!kept) kept = wf->room;
+  }
+  wf->room->inUse = true;
+  return wf.release();
 }
 
 void PDWordFinderDestroy(PDWordFinder wordFinder) { delete wordFinder; }

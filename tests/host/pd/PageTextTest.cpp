@@ -346,6 +346,26 @@ TEST(PageText, WordsReadAheadAreTheWordsReadHere) {
   }
 }
 
+// The finders of a document read their pages in one room, passed from one
+// finder to the next: a finder per page, in either order, gives the words
+// one finder gives, also while another finder of the document is open.
+TEST(PageText, FindersOfADocumentShareTheirRoom) {
+  for (const std::string& file : Files().files) {
+    SCOPED_TRACE(file);
+    PDDoc doc = OpenPdf(file);
+    const int pages = PDDocGetNumPages(doc);
+    std::string whole[2] = {Words(doc, 0), Words(doc, WXE_XY_SORT)};
+    std::string each[2];
+    PDWordFinder open = PDDocCreateWordFinder(doc, nullptr, nullptr, nullptr, 0, 0, nullptr);
+    for (int p = 0; p < pages; ++p)
+      for (int k : {p % 2, 1 - p % 2}) each[k] += Words(doc, k ? WXE_XY_SORT : 0, {p});
+    PDWordFinderDestroy(open);
+    EXPECT_EQ(whole[0], each[0]);
+    EXPECT_EQ(whole[1], each[1]);
+    PDDocClose(doc);
+  }
+}
+
 // A document closed, or the process ending, while its words are read ahead
 // ends the thread first.
 TEST(PageText, WordsReadAheadEndWithTheirDocument) {
