@@ -123,6 +123,15 @@ struct PageWordList {
 };
 
 namespace {
+// A page read ahead: its words in the finder's order, or its word list.
+struct AheadPage {
+  std::shared_ptr<CachedPage> words;
+  std::shared_ptr<PageWordList> list;
+  explicit operator bool() const { return words || list; }
+};
+}  // namespace
+
+namespace {
 struct PageRead;
 }
 
@@ -613,6 +622,28 @@ std::shared_ptr<CachedPage> ReadWords(PDWordFinder wordFinder, ASInt32 pageNum, 
   return page;
 }
 
+// A page's word list: its words as shown, and in the finder's and in
+// reading order.
+PageWordList MakeWordList(PDWordFinder wordFinder, ASInt32 pageNum) {
+  PageWordList list;
+  list.chars = std::make_unique<PageChars>();
+  PageRead& read = ReadPage(wordFinder, pageNum, list.chars.get());
+  const std::vector<Line>& lines = read.lines;
+  read.OrderLines();
+  const std::vector<int>& sorted = read.order;
+  std::vector<size_t>& lineStarts = read.lineStarts;
+  lineStarts.assign(lines.size() + 1, 0);
+  PageWords(lines, read.all, read.fonts, list.chars.get(), &list.words, &lineStarts);
+  for (int li : sorted)
+    for (size_t k = lineStarts[static_cast<size_t>(li)]; k < lineStarts[static_cast<size_t>(li) + 1]; ++k)
+      list.xySorted.push_back(&list.words[k]);
+  read.Done();
+  if (wordFinder->order & WXE_XY_SORT) list.inOrder = list.xySorted;
+  else
+    for (auto& w : list.words) list.inOrder.push_back(&w);
+  return list;
+}
+
 PageSignature SignatureOf(PDWordFinder wordFinder, ASInt32 pageNum) {
   if (!wordFinder || !wordFinder->doc || !wordFinder->doc->doc) host::Raise(genErrBadParm);
   if (pageNum < 0 || pageNum >= hostimpl::PDDocGetNumPages(wordFinder->doc)) host::Raise(pdErrBadPageNumber);
@@ -655,8 +686,8 @@ namespace host {
 // finished pages, which hold no engine object.
 class WordsReadAhead {
  public:
-  WordsReadAhead(ReopenPlan plan, ASUns16 order, int first, int end)
-      : m_plan(std::move(plan)), m_order(order), m_end(end), m_next(first), m_callerAt(first - 1) {
+  WordsReadAhead(ReopenPlan plan, ASUns16 order, bool lists, int first, int end)
+      : m_plan(std::move(plan)), m_order(order), m_lists(lists), m_end(end), m_next(first), m_callerAt(first - 1) {
     std::lock_guard<std::mutex> hold(LiveLock());
     Live().insert(this);
     try {
@@ -706,8 +737,9 @@ class WordsReadAhead {
   // the page, the caller reads the next pages no one has taken with
   // `readHere` (in the thread's order only), rather than wait.
   template <class ReadHere>
-  std::shared_ptr<CachedPage> Take(int page, ASUns16 order, ReadHere&& readHere) {
-    std::shared_ptr<CachedPage> taken;
+  AheadPage Take(int page, ASUns16 order, bool lists, ReadHere&& readHere) {
+    const bool same = order == m_order && lists == m_lists;
+    AheadPage taken;
     bool wake = false;
     {
       std::unique_lock<std::mutex> hold(m_lock);
@@ -730,10 +762,10 @@ class WordsReadAhead {
           m_next = page + 1;
           break;
         }
-        if (order == m_order && m_next < m_end && m_next <= page + kAhead) {
+        if (same && m_next < m_end && m_next <= page + kAhead) {
           const int k = m_next++;
           hold.unlock();
-          std::shared_ptr<CachedPage> mine = readHere(k);
+          AheadPage mine = readHere(k);
           hold.lock();
           if (mine) m_read.emplace(k, std::move(mine));
           continue;
@@ -749,7 +781,7 @@ class WordsReadAhead {
       wake = m_threadWaits && m_next <= m_callerAt + kAhead;
     }
     if (wake) m_changed.notify_all();
-    if (order != m_order) taken.reset();
+    if (!same) taken = AheadPage{};
     return taken;
   }
 
@@ -804,13 +836,17 @@ class WordsReadAhead {
         k = m_next++;
         m_reading = k;
       }
-      std::shared_ptr<CachedPage> page;
+      AheadPage page;
       TakeBackRoom(finder);
       try {
-        page = ReadWords(finder, k, SignatureOf(finder, k), nullptr);
-        page->readAhead = true;
+        if (m_lists) {
+          page.list = std::make_shared<PageWordList>(MakeWordList(finder, k));
+        } else {
+          page.words = ReadWords(finder, k, SignatureOf(finder, k), nullptr);
+          page.words->readAhead = true;
+        }
       } catch (...) {
-        page.reset();  // the caller reads it and meets the error itself
+        page = AheadPage{};  // the caller reads it and meets the error itself
       }
       bool wake = false;
       {
@@ -850,6 +886,7 @@ class WordsReadAhead {
 
   const ReopenPlan m_plan;
   const ASUns16 m_order;
+  const bool m_lists;  // word lists, else words in the finder's order
   const int m_end;
   std::mutex m_lock;
   std::condition_variable m_changed;
@@ -857,7 +894,7 @@ class WordsReadAhead {
   int m_next;      // the first page neither has taken
   int m_callerAt;  // the page the caller last asked for
   int m_reading = -1;
-  std::map<int, std::shared_ptr<CachedPage>> m_read;  // read, not yet taken
+  std::map<int, AheadPage> m_read;  // read, not yet taken
   std::vector<std::shared_ptr<CachedPage>> m_givenBack;
   bool m_over = false, m_finished = false;
   bool m_callerWaits = false, m_threadWaits = false;
@@ -902,41 +939,53 @@ namespace {
 // The page's words from the document's read-ahead, or null. A read-ahead
 // whose document changed since it was opened ends: its pages may no longer
 // be this document's.
-std::shared_ptr<CachedPage> TakeReadAhead(PDWordFinder wordFinder, ASInt32 pageNum, const PageSignature& signature) {
+// The page as the document's read-ahead read it (its words in the
+// finder's order, or its word list), or nothing. A read-ahead whose
+// document changed since it was opened ends: its pages may no longer be
+// this document's.
+AheadPage TakeAhead(PDWordFinder wordFinder, ASInt32 pageNum, bool list) {
   PDDoc doc = wordFinder->doc;
-  if (!doc->wordsAhead) return nullptr;
+  if (!doc->wordsAhead) return AheadPage{};
   if (!host::UnchangedSinceOpened(doc)) {
     doc->wordsAhead.reset();
-    return nullptr;
+    return AheadPage{};
   }
-  std::shared_ptr<CachedPage> page =
-      doc->wordsAhead->Take(pageNum, wordFinder->order, [wordFinder](int k) -> std::shared_ptr<CachedPage> {
-        // An error here stops here, unheard by the caller's frames: the
-        // page is read again in its turn, where the error is said.
-        hostimpl::ASPushExceptionFrame(nullptr, nullptr);
-        std::shared_ptr<CachedPage> read;
-        try {
-          read = ReadWords(wordFinder, k, SignatureOf(wordFinder, k), nullptr);
-        } catch (...) {
-          read.reset();
-        }
-        hostimpl::ASPopExceptionFrame();
-        return read;
-      });
-  if (page) {
-    page->signature = signature;
-    host::gTakenAhead.fetch_add(1, std::memory_order_relaxed);
-  }
+  AheadPage page = doc->wordsAhead->Take(pageNum, wordFinder->order, list, [wordFinder, list](int k) {
+    // An error here stops here, unheard by the caller's frames: the page
+    // is read again in its turn, where the error is said.
+    hostimpl::ASPushExceptionFrame(nullptr, nullptr);
+    AheadPage read;
+    try {
+      if (list) read.list = std::make_shared<PageWordList>(MakeWordList(wordFinder, k));
+      else read.words = ReadWords(wordFinder, k, SignatureOf(wordFinder, k), nullptr);
+    } catch (...) {
+      read = AheadPage{};
+    }
+    hostimpl::ASPopExceptionFrame();
+    return read;
+  });
+  if (page) host::gTakenAhead.fetch_add(1, std::memory_order_relaxed);
   return page;
 }
 
-// Notes that the page's words were read whole; a caller reading the
-// document's pages one after another, with enough of them left, has the
-// pages after this one read ahead where the process may run on two CPUs.
-void ReadWholePage(PDWordFinder wordFinder, ASInt32 pageNum, const CachedPage& page) {
+std::shared_ptr<CachedPage> TakeReadAhead(PDWordFinder wordFinder, ASInt32 pageNum, const PageSignature& signature) {
+  std::shared_ptr<CachedPage> page = TakeAhead(wordFinder, pageNum, false).words;
+  if (page) page->signature = signature;
+  return page;
+}
+
+std::shared_ptr<PageWordList> TakeListAhead(PDWordFinder wordFinder, ASInt32 pageNum) {
+  return TakeAhead(wordFinder, pageNum, true).list;
+}
+
+// Notes that the page's words (or its word list) were read whole, with so
+// many characters; a caller reading the document's pages one after
+// another, with enough of them left, has the pages after this one read
+// ahead the same way where the process may run on two CPUs.
+void ReadWholePage(PDWordFinder wordFinder, ASInt32 pageNum, size_t chars, bool list) {
   PDDoc doc = wordFinder->doc;
   const bool inTurn = doc->wordsLastPage == pageNum - 1;
-  const size_t chars = page.chars->boxes.size(), lastChars = doc->wordsLastChars;
+  const size_t lastChars = doc->wordsLastChars;
   doc->wordsLastPage = pageNum;
   doc->wordsLastChars = chars;
   if (!inTurn || chars + lastChars < 2 * kCharsForReadAhead || !host::wordsReadAheadAllowed) return;
@@ -953,8 +1002,8 @@ void ReadWholePage(PDWordFinder wordFinder, ASInt32 pageNum, const CachedPage& p
   }
   doc->wordsAhead.reset();
   try {
-    doc->wordsAhead.reset(
-        new host::WordsReadAhead(std::move(plan), wordFinder->order, pageNum + 1, hostimpl::PDDocGetNumPages(doc)));
+    doc->wordsAhead.reset(new host::WordsReadAhead(std::move(plan), wordFinder->order, list, pageNum + 1,
+                                                   hostimpl::PDDocGetNumPages(doc)));
   } catch (const std::system_error&) {
     doc->wordsAheadTried = true;  // no thread to be had: the caller reads every page
   }
@@ -996,7 +1045,7 @@ ASBool PDWordFinderEnumWords(PDWordFinder wordFinder, ASInt32 pageNum, PDWordPro
   std::shared_ptr<CachedPage> page = TakeCached(wordFinder, pageNum, signature);
   if (!page) page = TakeReadAhead(wordFinder, pageNum, signature);
   if (!page) page = ReadWords(wordFinder, pageNum, signature, nullptr);
-  ReadWholePage(wordFinder, pageNum, *page);
+  ReadWholePage(wordFinder, pageNum, page->chars->boxes.size(), false);
   Remember(wordFinder, page);
   for (auto& w : page->words)
     if (!proc(wordFinder, &w, pageNum, clientData)) return true;
@@ -1173,23 +1222,11 @@ void PDWordFinderAcquireWordList(PDWordFinder wordFinder, ASInt32 pageNum, PDWor
   if (pageNum < 0 || pageNum >= PDDocGetNumPages(wordFinder->doc)) host::Raise(pdErrBadPageNumber);
   auto found = wordFinder->wordLists.find(pageNum);
   if (found == wordFinder->wordLists.end()) {
-    PageWordList list;
-    list.chars = std::make_unique<PageChars>();
-    PageRead& read = ReadPage(wordFinder, pageNum, list.chars.get());
-    const std::vector<Line>& lines = read.lines;
-    read.OrderLines();
-    const std::vector<int>& sorted = read.order;
-    std::vector<size_t>& lineStarts = read.lineStarts;
-    lineStarts.assign(lines.size() + 1, 0);
-    PageWords(lines, read.all, read.fonts, list.chars.get(), &list.words, &lineStarts);
-    for (int li : sorted)
-      for (size_t k = lineStarts[static_cast<size_t>(li)]; k < lineStarts[static_cast<size_t>(li) + 1]; ++k)
-        list.xySorted.push_back(&list.words[k]);
-    read.Done();
-    if (wordFinder->order & WXE_XY_SORT) list.inOrder = list.xySorted;
-    else
-      for (auto& w : list.words) list.inOrder.push_back(&w);
+    std::shared_ptr<PageWordList> ahead = TakeListAhead(wordFinder, pageNum);
+    PageWordList list = ahead ? std::move(*ahead) : MakeWordList(wordFinder, pageNum);
+    const size_t chars = list.chars->boxes.size();
     found = wordFinder->wordLists.emplace(pageNum, std::move(list)).first;
+    ReadWholePage(wordFinder, pageNum, chars, true);
   }
   if (wordList) *wordList = found->second.inOrder.data();
   if (xySortTable) *xySortTable = found->second.xySorted.data();

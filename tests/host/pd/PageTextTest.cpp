@@ -182,7 +182,7 @@ TEST(PageText, DirectReadingGivesWhatTheEngineRunGives) {
 
 // Every word of a page as the finder gives it in both orders and as a
 // list: text, attributes, quad, each character's quad and style.
-std::string Words(PDDoc doc, ASUns16 order, std::vector<int> pages = {}) {
+std::string Words(PDDoc doc, ASUns16 order, std::vector<int> pages = {}, bool enumerate = true) {
   if (pages.empty())
     for (int p = 0; p < PDDocGetNumPages(doc); ++p) pages.push_back(p);
   std::ostringstream s;
@@ -211,13 +211,14 @@ std::string Words(PDDoc doc, ASUns16 order, std::vector<int> pages = {}) {
   };
   for (int p : pages) {
     s << "page " << p << '\n';
-    PDWordFinderEnumWords(
-        wf, p,
-        [](PDWordFinder f, PDWord w, ASInt32, void* d) -> ASBool {
-          (*static_cast<decltype(word)*>(d))(f, w);
-          return true;
-        },
-        &word);
+    if (enumerate)
+      PDWordFinderEnumWords(
+          wf, p,
+          [](PDWordFinder f, PDWord w, ASInt32, void* d) -> ASBool {
+            (*static_cast<decltype(word)*>(d))(f, w);
+            return true;
+          },
+          &word);
     PDWord* list = nullptr;
     PDWord* sorted = nullptr;
     ASInt32 count = 0;
@@ -266,18 +267,21 @@ TEST(PageText, WordsReadAheadAreTheWordsReadHere) {
   const uint64_t takenBefore = host::WordsReadAheadTaken();
   // The pages read one finder after another, each in its order.
   using Reads = std::vector<std::pair<ASUns16, std::vector<int>>>;
-  auto both = [](const std::string& file, const Reads& reads, const std::function<void(PDDoc)>& edit) {
+  // Words enumerated and their lists, or the lists alone (a search of page
+  // text asks for the lists).
+  auto both = [](const std::string& file, const Reads& reads, const std::function<void(PDDoc)>& edit,
+                 bool enumerate = true) {
     std::string words[2];
     for (bool ahead : {false, true}) {
       host::wordsReadAheadAllowed = ahead;
       PDDoc doc = OpenPdf(file);
       // Read in turn far enough for the read-ahead to start, then changed.
       if (edit) {
-        Words(doc, reads[0].first, {0, 1, 2, 3});
+        Words(doc, reads[0].first, {0, 1, 2, 3}, enumerate);
         host::SettleWordsReadAhead(doc);
         edit(doc);
       }
-      for (const auto& [order, pages] : reads) words[ahead] += Words(doc, order, pages);
+      for (const auto& [order, pages] : reads) words[ahead] += Words(doc, order, pages, enumerate);
       PDDocClose(doc);
     }
     EXPECT_EQ(words[0], words[1]);
@@ -293,18 +297,23 @@ TEST(PageText, WordsReadAheadAreTheWordsReadHere) {
   for (int p = 0; p < 80; ++p) twice.push_back(p % 40);
   for (int p = 0; p < 60; p += 3) skipping.push_back(p);
   skipping.insert(skipping.begin() + 5, {16, 17});
-  for (ASUns16 order : {ASUns16(WXE_XY_SORT), ASUns16(0)}) {
-    for (const auto& pages : {inTurn, back, twice, skipping}) {
-      SCOPED_TRACE("order " + std::to_string(order) + ", " + std::to_string(pages.size()) + " pages");
-      both(forms, {{order, pages}}, nullptr);
+  for (bool enumerate : {true, false}) {
+    for (ASUns16 order : {ASUns16(WXE_XY_SORT), ASUns16(0)}) {
+      for (const auto& pages : {inTurn, back, twice, skipping}) {
+        SCOPED_TRACE("order " + std::to_string(order) + ", " + std::to_string(pages.size()) + " pages" +
+                     (enumerate ? "" : ", lists"));
+        both(forms, {{order, pages}}, nullptr, enumerate);
+      }
     }
   }
   // Finders of either order one after the other on the same document, on
   // pages whose words as shown are not in reading order.
   std::vector<int> first, then;
   for (int p = 0; p < 40; ++p) (p < 12 ? first : then).push_back(p);
-  both(shuffled, {{WXE_XY_SORT, first}, {0, then}}, nullptr);
-  both(shuffled, {{0, first}, {WXE_XY_SORT, then}}, nullptr);
+  for (bool enumerate : {true, false}) {
+    both(shuffled, {{WXE_XY_SORT, first}, {0, then}}, nullptr, enumerate);
+    both(shuffled, {{0, first}, {WXE_XY_SORT, then}}, nullptr, enumerate);
+  }
   // Changed after the read-ahead started: a page deleted, a page turned by
   // the host, a page written over by the engine alone.
   const std::vector<std::function<void(PDDoc)>> edits = {
@@ -333,12 +342,14 @@ TEST(PageText, WordsReadAheadAreTheWordsReadHere) {
   for (size_t i = 0; i < edits.size(); ++i) {
     SCOPED_TRACE("edit " + std::to_string(i));
     both(forms, {{WXE_XY_SORT, afterEdit}}, edits[i]);
+    both(forms, {{WXE_XY_SORT, afterEdit}}, edits[i], false);
   }
   // Every fixture read in turn: pages the file cannot give words for are
   // refused the same way.
   for (const std::string& file : Files().files) {
     SCOPED_TRACE(file);
     both(file, {{WXE_XY_SORT, {}}}, nullptr);
+    both(file, {{0, {}}}, nullptr, false);
   }
   // The comparison tested something: pages were read ahead and taken.
   if (twoCpus) {
