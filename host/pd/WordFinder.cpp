@@ -1,6 +1,5 @@
 // The word finder: words of a page from its text (pd/PageText.h), with
 // quads, per-character quads, style runs and reading order.
-#include <sched.h>
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -22,6 +21,7 @@
 #include "pd/PageText.h"
 #include "pd/ReadingOrder.h"
 #include "pde/PdeModel.h"
+#include "win/System.h"
 #include "win/Unicode.h"
 
 struct _t_PDStyleRec {
@@ -129,11 +129,8 @@ struct AheadPage {
   std::shared_ptr<PageWordList> list;
   explicit operator bool() const { return words || list; }
 };
-}  // namespace
-
-namespace {
 struct PageRead;
-}
+}  // namespace
 
 struct _t_PDWordFinderRec {
   _t_PDWordFinderRec();
@@ -653,14 +650,6 @@ PageSignature SignatureOf(PDWordFinder wordFinder, ASInt32 pageNum) {
   return signature;
 }
 
-// The CPUs this process may run on.
-int UsableCpus() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-  return std::max(1, CPU_COUNT(&set));
-}
-
 // Fewer pages than this left to read are read on the caller's thread
 // alone: a second open of the file and a thread cost more than they save.
 constexpr int kPagesForReadAhead = 16;
@@ -936,9 +925,6 @@ void EndWordsReadAheads() {
 
 namespace {
 
-// The page's words from the document's read-ahead, or null. A read-ahead
-// whose document changed since it was opened ends: its pages may no longer
-// be this document's.
 // The page as the document's read-ahead read it (its words in the
 // finder's order, or its word list), or nothing. A read-ahead whose
 // document changed since it was opened ends: its pages may no longer be
@@ -991,7 +977,7 @@ void ReadWholePage(PDWordFinder wordFinder, ASInt32 pageNum, size_t chars, bool 
   if (!inTurn || chars + lastChars < 2 * kCharsForReadAhead || !host::wordsReadAheadAllowed) return;
   if (doc->wordsAheadTried || (doc->wordsAhead && !doc->wordsAhead->Spent())) return;
   if (hostimpl::PDDocGetNumPages(doc) - (pageNum + 1) < kPagesForReadAhead) return;
-  if (UsableCpus() < 2) {
+  if (win::UsableCpus() < 2) {
     doc->wordsAheadTried = true;  // one CPU: the caller reads every page
     return;
   }

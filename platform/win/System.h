@@ -183,4 +183,8 @@ bool Spawn(const std::vector<std::string>& argv, const std::string& directory, c
 // system does not say. The stack's bounds are read once per thread.
 size_t StackLeft();
 
+// The CPUs this process may run on (its affinity: `taskset -c N` makes it
+// one); 1 when the system does not say.
+int UsableCpus();
+
 }  // namespace win

@@ -1,7 +1,5 @@
 #include "pageops/BlankPages.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -15,6 +13,7 @@
 #include "common/SystemUtils.h"
 #include "document/AcrobatDoc.h"
 #include "document/AcrobatPage.h"
+#include "win/System.h"
 
 namespace {
 
@@ -205,14 +204,6 @@ class PagesDrawnAhead {
   std::thread m_thread;
 };
 
-// The CPUs this process may run on.
-int UsableCpus() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-  return std::max(1, CPU_COUNT(&set));
-}
-
 bool Scan(CAcrobatDoc& doc, double threshold, const CPageSelection& selection, BlankPageCallback callback,
           void* userData, CDWordArray* unreadable, int threads) {
   PDDoc pd = doc.GetPDDoc();
@@ -274,7 +265,7 @@ bool Scan(CAcrobatDoc& doc, double threshold, const CPageSelection& selection, B
 
 }  // namespace
 
-int BlankScanThreads() { return std::min(UsableCpus(), 2); }
+int BlankScanThreads() { return std::min(win::UsableCpus(), 2); }
 
 bool DetectBlankPages(CAcrobatDoc& doc, double threshold, const CPageSelection& selection, BlankPageCallback callback,
                       void* userData, CDWordArray* unreadable) {
