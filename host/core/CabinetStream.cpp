@@ -127,9 +127,32 @@ char* HostString(const std::string& s) {
 // When `verbatim` is set, a sub-cabinet not yet read is written as the
 // text it was read from: what a comparison with that text needs, not what
 // a file is given.
+//
+// With a `sink`, the text is handed on in pieces as it is made (an entry
+// at a time, once some tens of kilobytes are waiting) rather than kept
+// whole: the settings of a remembered job of thousands of files are
+// megabytes of text, which a write to a file or a comparison with the
+// file's text needs only a piece at a time.
+struct TextSink {
+  virtual void Put(std::string_view piece) = 0;
+
+ protected:
+  ~TextSink() = default;
+};
+
 struct TextWriter {
   std::string& out;
   bool verbatim = false;
+  TextSink* sink = nullptr;
+
+  static constexpr size_t kPieceBytes = 64 << 10;
+  // Hands what is waiting to the sink (with none, the text stays whole).
+  void Spill() {
+    if (sink && !out.empty()) {
+      sink->Put(out);
+      out.clear();
+    }
+  }
 
   void Indent(int n) { out.append(static_cast<size_t>(n), ' '); }
   void Scalar(const json& j) { out += j.dump(); }
@@ -217,7 +240,13 @@ struct TextWriter {
   void Entries(ASConstCab cab, int depth, int indent) {
     if (depth > host::kMaxCabDepth) host::Raise(genErrBadParm);  // it could not be read back
     if (verbatim && cab->deferred) {
-      out.append(cab->deferred->data() + cab->deferredBegin, cab->deferredEnd - cab->deferredBegin);
+      std::string_view text(cab->deferred->data() + cab->deferredBegin, cab->deferredEnd - cab->deferredBegin);
+      if (sink) {
+        Spill();
+        sink->Put(text);
+      } else {
+        out.append(text);
+      }
       return;
     }
     bool first = true;
@@ -233,6 +262,7 @@ struct TextWriter {
       Quoted(key);
       out += ": ";
       Value(value, depth, indent + 2);
+      if (out.size() >= kPieceBytes) Spill();
     }
     if (first) {
       out += "{}";
@@ -1166,14 +1196,30 @@ void ReadDeferredCab(ASCab cab) {
 
 bool SameAsDeferredText(ASConstCab built, ASConstCab unread) {
   if (!unread->deferred || built->deferred) return false;
-  std::string text;
+  // Compared a piece at a time as the text is made, and given up at the
+  // first piece that differs.
+  struct Differs {};
+  struct Comparer final : TextSink {
+    std::string_view expected;
+    void Put(std::string_view piece) override {
+      if (piece.size() > expected.size() || std::memcmp(piece.data(), expected.data(), piece.size()) != 0)
+        throw Differs{};
+      expected.remove_prefix(piece.size());
+    }
+  } comparer;
+  comparer.expected = std::string_view(unread->deferred->data() + unread->deferredBegin,
+                                       unread->deferredEnd - unread->deferredBegin);
+  std::string waiting;
   try {
-    TextWriter{text, /*verbatim=*/true}.Entries(built, unread->deferredDepth, EntriesIndent(unread->deferredDepth));
+    TextWriter writer{waiting, /*verbatim=*/true, &comparer};
+    writer.Entries(built, unread->deferredDepth, EntriesIndent(unread->deferredDepth));
+    writer.Spill();
   } catch (const ASHostError&) {
     return false;
+  } catch (const Differs&) {
+    return false;
   }
-  return text.size() == unread->deferredEnd - unread->deferredBegin &&
-         std::memcmp(text.data(), unread->deferred->data() + unread->deferredBegin, text.size()) == 0;
+  return comparer.expected.empty();
 }
 
 }  // namespace host
@@ -1182,13 +1228,25 @@ namespace hostimpl {
 
 void ASCabWriteToStream(ASConstCab theCab, ASStm stm) {
   if (!theCab || !stm) host::Raise(genErrBadParm);
+  // Written a piece at a time; a cabinet that cannot be written (see
+  // TextWriter) raises with part of its text in the stream, which its
+  // writer then does not take for a settings file written.
+  struct ToStream final : TextSink {
+    ASStm stm;
+    void Put(std::string_view piece) override {
+      if (ASStmWrite(piece.data(), 1, static_cast<ASTArraySize>(piece.size()), stm) !=
+          static_cast<ASTArraySize>(piece.size()))
+        host::Raise(fileErrWrite);
+    }
+  } toStream;
+  toStream.stm = stm;
   std::string text = "{\n  \"";
   text += kSignature;
   text += "\": " + std::to_string(kFormatVersion) + ",\n  \"entries\": ";
-  TextWriter{text}.Entries(theCab, 1, EntriesIndent(1));
+  TextWriter writer{text, false, &toStream};
+  writer.Entries(theCab, 1, EntriesIndent(1));
   text += "\n}\n";
-  if (ASStmWrite(text.data(), 1, static_cast<ASTArraySize>(text.size()), stm) != static_cast<ASTArraySize>(text.size()))
-    host::Raise(fileErrWrite);
+  writer.Spill();
 }
 
 // Comments (// and /* */) are allowed, for people who write settings by

@@ -869,16 +869,22 @@ TEST(CabinetStream, EveryLevelIsBuiltWhenAskedWithItsOwnEntries) {
 // text when a write would give the very text read, by value otherwise,
 // with the same answers as two built ones.
 TEST(CabinetStream, BuiltAndUnreadCompareAsValues) {
-  auto job = [] {
+  // A job of one document, and one of thousands whose text is compared in
+  // many pieces: the changes stand before, among and after them.
+  int documents = 1;
+  auto job = [&documents] {
     CabPtr cab(ASCabNew());
-    ASCab entry = ASCabNew();
-    ASCabPutText(entry, "InputDocument", ASTextFromEncoded("/in/a.pdf", 0));
-    ASCabPutDouble(entry, "Zero", 0.0);
-    ASCabPutCab(entry, "Inner", ASCabNew());
-    ASCabPutCab(cab.get(), "Doc0", entry);
-    ASCabPutInt(cab.get(), "NumItems", 1);
+    for (int i = 0; i < documents; ++i) {
+      ASCab entry = ASCabNew();
+      ASCabPutText(entry, "InputDocument", ASTextFromEncoded(("/in/" + std::to_string(i) + ".pdf").c_str(), 0));
+      ASCabPutDouble(entry, "Zero", 0.0);
+      ASCabPutCab(entry, "Inner", ASCabNew());
+      ASCabPutCab(cab.get(), ("Doc" + std::to_string(i)).c_str(), entry);
+    }
+    ASCabPutInt(cab.get(), "NumItems", documents);
     return cab;
   };
+  auto middle = [&documents](ASCab c) { return ASCabGetCab(c, ("Doc" + std::to_string(documents / 2)).c_str()); };
   struct Case {
     const char* name;
     std::function<void(ASCab)> change;  // made to the built one
@@ -887,14 +893,21 @@ TEST(CabinetStream, BuiltAndUnreadCompareAsValues) {
       {"same", [](ASCab) {}, true},
       {"a value changed", [](ASCab c) { ASCabPutInt(c, "NumItems", 2); }, false},
       {"a deeper value changed", [](ASCab c) { ASCabPutBool(ASCabGetCab(c, "Doc0"), "Zero", false); }, false},
+      {"a value in the middle changed", [&](ASCab c) { ASCabPutDouble(middle(c), "Zero", 1.0); }, false},
       {"a key added", [](ASCab c) { ASCabPutNull(c, "Extra"); }, false},
+      {"a key added first", [](ASCab c) { ASCabPutNull(c, "A"); }, false},
       {"a key removed", [](ASCab c) { ASCabRemove(c, "NumItems"); }, false},
+      {"a key in the middle removed", [&](ASCab c) { ASCabRemove(middle(c), "Inner"); }, false},
       // Other text, equal values.
       {"negative zero", [](ASCab c) { ASCabPutDouble(ASCabGetCab(c, "Doc0"), "Zero", -0.0); }, true},
+      {"negative zero in the middle", [&](ASCab c) { ASCabPutDouble(middle(c), "Zero", -0.0); }, true},
       // Never written, so no text can say it is there.
       {"a pointer added", [](ASCab c) { ASCabPutPointer(c, "Ptr", "Thing", &gDestroyed, nullptr); }, false},
   };
+  for (int size : {1, 3000})
   for (const Case& c : cases) {
+    documents = size;
+    SCOPED_TRACE(size);
     CabPtr written(ASCabNew());
     ASCabPutCab(written.get(), "Job", job().release());
     CabPtr back = Read(Write(written.get()));
