@@ -158,6 +158,17 @@ enum class CaseMap { Lower, Upper };
 
 std::u16string CaseMapped(const std::u16string& in, CaseMap which) {
   if (in.empty()) return in;
+  // ASCII text maps within ASCII, letter for letter, as ICU maps it in the
+  // root locale: most names and paths are mapped without ICU (which is then
+  // not even loaded).
+  if (std::all_of(in.begin(), in.end(), [](char16_t c) { return c < 0x80; })) {
+    std::u16string out(in);
+    for (char16_t& c : out) {
+      if (which == CaseMap::Lower && c >= u'A' && c <= u'Z') c = char16_t(c + 32);
+      else if (which == CaseMap::Upper && c >= u'a' && c <= u'z') c = char16_t(c - 32);
+    }
+    return out;
+  }
   std::u16string out(in.size() + 8, u'\0');
   for (int attempt = 0; attempt < 2; ++attempt) {
     UErrorCode err = U_ZERO_ERROR;

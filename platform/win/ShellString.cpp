@@ -24,6 +24,13 @@ int CompareDigitRuns(LPCWSTR& a, LPCWSTR& b) {
   return 0;
 }
 
+// ASCII folds within ASCII, A-Z to a-z, as ICU folds it: names of plain
+// ASCII are compared without a call into ICU per character.
+UChar32 FoldCase(char16_t c) {
+  if (c < 0x80) return c >= u'A' && c <= u'Z' ? c + 32 : c;
+  return win::Icu().u_foldCase(c, U_FOLD_CASE_DEFAULT);
+}
+
 }  // namespace
 
 int StrCmpLogicalW(LPCWSTR a, LPCWSTR b) {
@@ -35,8 +42,7 @@ int StrCmpLogicalW(LPCWSTR a, LPCWSTR b) {
       if (r != 0) return r;
       continue;
     }
-    UChar32 ca = win::Icu().u_foldCase(*a, U_FOLD_CASE_DEFAULT);
-    UChar32 cb = win::Icu().u_foldCase(*b, U_FOLD_CASE_DEFAULT);
+    UChar32 ca = FoldCase(*a), cb = FoldCase(*b);
     if (ca != cb) return ca < cb ? -1 : 1;
     ++a;
     ++b;

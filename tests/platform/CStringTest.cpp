@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "win/IcuLibrary.h"
+
 namespace {
 
 // Readable failure output for wide strings.
@@ -356,6 +358,18 @@ TEST(CStringCase, ChangesUseTheRootLocale) {
   }
   // Root locale, not Turkish: I lowers to i.
   EXPECT_EQ(CStringA("I").MakeLower(), "i");
+  // Text of ASCII alone is mapped without ICU: every character as ICU maps it.
+  for (char16_t c = 1; c < 0x80; ++c) {
+    SCOPED_TRACE(int(c));
+    std::u16string one(1, c), text = u"a" + one + u"Z";
+    char16_t lower[8] = {}, upper[8] = {};
+    UErrorCode err = U_ZERO_ERROR;
+    win::Icu().u_strToLower(lower, 8, text.data(), int32_t(text.size()), "", &err);
+    win::Icu().u_strToUpper(upper, 8, text.data(), int32_t(text.size()), "", &err);
+    ASSERT_FALSE(U_FAILURE(err));
+    EXPECT_WIDE(CStringW(text.c_str()).MakeLower(), CStringW(lower));
+    EXPECT_WIDE(CStringW(text.c_str()).MakeUpper(), CStringW(upper));
+  }
 }
 
 TEST(CStringCase, CompareNoCase) {
