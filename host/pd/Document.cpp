@@ -435,6 +435,7 @@ struct SaveJob {
 
 void* RunSaveJob(void* data) {
   auto* job = static_cast<SaveJob*>(data);
+  host::AdviseThreadHeap();  // a save of many objects allocates megabytes
   host::EngineBorrowed lent(job->ctx);
   job->error = SaveWithEngine(job->ctx, job->doc, job->path, job->fd, job->opts, job->systemError);
   return nullptr;

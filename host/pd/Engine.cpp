@@ -10,7 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -204,10 +207,44 @@ thread_local ThreadEngine tEngine;
 // first thread's thread-local objects went.
 std::atomic<fz_context*> gFirstEngine{nullptr};
 
+// The heaps of threads other than the first: the C library maps each
+// aligned to its largest size.
+constexpr uintptr_t kThreadHeapSize = 64u << 20;
+
 }  // namespace
+
+void AdviseThreadHeap() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  return;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || __has_feature(thread_sanitizer)
+  return;
+#endif
+#endif
+  if (gHeapAdvisedTo.load(std::memory_order_relaxed) == 0) return;  // a program that asked for no advice
+  void* probe = std::malloc(1);
+  const auto at = reinterpret_cast<uintptr_t>(probe);
+  std::free(probe);
+  if (!probe || at < reinterpret_cast<uintptr_t>(::sbrk(0))) return;  // the first thread's heap
+  const uintptr_t base = at & ~(kThreadHeapSize - 1);
+  static std::mutex lock;
+  static std::vector<uintptr_t> advised;
+  std::lock_guard<std::mutex> hold(lock);
+  if (std::find(advised.begin(), advised.end(), base) != advised.end()) return;
+  advised.push_back(base);
+  ::madvise(reinterpret_cast<void*>(base), kThreadHeapSize, MADV_HUGEPAGE);
+  // The heap's first huge page's worth was touched when the heap was made
+  // (its header, the thread's first blocks), so it stays in small pages:
+  // one block, held for good and never touched, takes the rest of it, and
+  // the thread's blocks come from the huge pages after it.
+  static std::vector<void*> skipped;
+  if (at < base + kHugePage) skipped.push_back(std::malloc(base + kHugePage - at));
+}
 
 fz_context* Engine() {
   if (tEngine.ctx) return tEngine.ctx;
+  // A thread's own context is made on the thread's first page work.
+  if (gFirstEngine.load(std::memory_order_relaxed)) AdviseThreadHeap();
   fz_context* made = NewEngine();
   fz_context* none = nullptr;
   tEngine.ctx = made;

@@ -210,6 +210,14 @@ std::unique_ptr<EngineDrawingKept>& DrawingKept(fz_context* ctx);
 // start (host/app/ProcessSettings.h).
 void StartHeapAdvice();
 
+// The calling thread's own heap advised as huge pages too, once per heap:
+// for a thread that works on pages (one that makes a context of its own
+// does at its first page work). On a virtual machine the first touch of
+// each small page is an exit to the hypervisor; a thread drawing pages
+// ahead touched some 800. Nothing where the program asked for no advice,
+// or where the thread allocates from the first thread's heap.
+void AdviseThreadHeap();
+
 // The engine's message for the last error or warning it reported on the
 // calling thread's context, for logs.
 std::string LastEngineMessage();
