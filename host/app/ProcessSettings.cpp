@@ -28,7 +28,7 @@ void NameLocalTimeZoneFile() {
 
 }  // namespace
 
-void TuneHeapForTheEngine() {
+void TuneHeapForTheEngine(bool workAsked) {
   // Page after page, the engine allocates and frees about the same few
   // megabytes (text, glyphs, pixmaps). Handing them back to the system
   // after every page and faulting them in again for the next one cost
@@ -40,13 +40,15 @@ void TuneHeapForTheEngine() {
   mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
   mallopt(M_TOP_PAD, 16 * 1024 * 1024);
   // From here on the heap as it grows is advised as huge pages (see
-  // host::StartHeapAdvice): what grew before is not.
-  host::StartHeapAdvice();
+  // host::StartHeapAdvice): what grew before is not. A run that only
+  // starts keeps its few hundred kilobytes in small pages; one asked for
+  // work goes past them at once, so its heap is in huge pages from here.
+  host::StartHeapAdvice(/*keepSmallStart=*/!workAsked);
 }
 
-void MakeProcessWideSettings() {
+void MakeProcessWideSettings(bool workAsked) {
   NameLocalTimeZoneFile();
-  TuneHeapForTheEngine();
+  TuneHeapForTheEngine(workAsked);
 }
 
 }  // namespace app

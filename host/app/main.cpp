@@ -511,10 +511,18 @@ int ExitStatus(int status) {
   return status;
 }
 
+// Whether the command line asks for more than a start (and a quit): the
+// heap is tuned by it before the command line is read.
+bool WorkAsked(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--quit") != 0) return true;
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  app::MakeProcessWideSettings();
+  app::MakeProcessWideSettings(WorkAsked(argc, argv));
   IgnoreFileSizeSignal();
   Options opt;
   if (auto status = ReadCommandLine(argc, argv, opt)) return *status;

@@ -74,7 +74,10 @@ constexpr size_t kGrowGeometricallyFrom = 4096;
 // (kSmallAtStart) is in small pages, enough for what a run that opens
 // nothing allocates (under 200 KiB), so that such a run does not fault a
 // whole huge page for it; the memory from the start's end to there is held
-// by one block that nothing touches (address space, no memory).
+// by one block that nothing touches (address space, no memory). A run that
+// is asked for work allocates past it at once, and on a virtual machine the
+// first touch of each small page is an exit to the hypervisor (96 of them
+// for the 384 KiB): such a run keeps only a page short.
 constexpr uintptr_t kHugePage = 2u << 20;
 constexpr uintptr_t kSmallAtStart = 384u << 10;
 void* gHeapSkipped = nullptr;
@@ -126,11 +129,10 @@ namespace host {
 
 namespace {
 
-// Moves the heap's free top to kSmallAtStart short of a huge page's
-// boundary, growing the heap by its first step; answers where advice may
+// Moves the heap's free top to `small` short of a huge page's boundary, growing the heap by its first step; answers where advice may
 // begin (the boundary), or 0 where the heap is not the C library's own
 // (the sanitizers bring their own allocator) or not laid out as expected.
-uintptr_t SkipToHugePageBoundary(uintptr_t end) {
+uintptr_t SkipToHugePageBoundary(uintptr_t end, uintptr_t small) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   return 0;
 #elif defined(__has_feature)
@@ -142,7 +144,7 @@ uintptr_t SkipToHugePageBoundary(uintptr_t end) {
   // is cut from its start, and, asked larger than it, grows the heap.
   struct mallinfo2 info = ::mallinfo2();
   uintptr_t top = end - info.keepcost;
-  uintptr_t to = (top + kSmallAtStart + kHugePage - 1) / kHugePage * kHugePage - kSmallAtStart;
+  uintptr_t to = (top + small + kHugePage - 1) / kHugePage * kHugePage - small;
   if (to - top <= info.keepcost) to += kHugePage;
   if (to - top >= 2 * kHugePage) return 0;  // it would be a mapping of its own
   // A block's size counts one word of header (asked one word less, it is
@@ -153,15 +155,18 @@ uintptr_t SkipToHugePageBoundary(uintptr_t end) {
     return 0;
   }
   gHeapSkipped = skipped;
-  return to + kSmallAtStart;
+  return to + small;
 }
 
 }  // namespace
 
-void StartHeapAdvice() {
+void StartHeapAdvice(bool keepSmallStart) {
   auto end = reinterpret_cast<uintptr_t>(::sbrk(0));
   if (end == static_cast<uintptr_t>(-1)) return;
-  if (uintptr_t from = SkipToHugePageBoundary(end)) {
+  // Short by one small page at least: carving the skipped block writes the
+  // heap's top header where it ends, and a huge page's range touched before
+  // the advice stays in small pages.
+  if (uintptr_t from = SkipToHugePageBoundary(end, keepSmallStart ? kSmallAtStart : kSmallPage)) {
     end = reinterpret_cast<uintptr_t>(::sbrk(0));
     if (end > from) ::madvise(reinterpret_cast<void*>(from), end - from, MADV_HUGEPAGE);
   }

@@ -207,8 +207,9 @@ std::unique_ptr<EngineDrawingKept>& DrawingKept(fz_context* ctx);
 // From now on the heap's growth is advised as huge pages (pd/Engine.cpp):
 // its first step at once, before anything allocates in it, the later ones
 // as the engine's allocations see them; a program asks for it once, at its
-// start (host/app/ProcessSettings.h).
-void StartHeapAdvice();
+// start (host/app/ProcessSettings.h). With `keepSmallStart`, the first few
+// hundred kilobytes stay in small pages, for a run that opens nothing.
+void StartHeapAdvice(bool keepSmallStart = true);
 
 // The calling thread's own heap advised as huge pages too, once per heap:
 // for a thread that works on pages (one that makes a context of its own

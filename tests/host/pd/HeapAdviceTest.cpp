@@ -13,7 +13,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "pd/Engine.h"
 
 namespace {
 
@@ -83,6 +86,31 @@ TEST(HeapAdvice, GrowthIsAdvisedBeforeAnyAllocationAndLittleStaysInSmallPages) {
   EXPECT_TRUE(far.advised);
   std::free(large);
   for (void* block : small) std::free(block);
+}
+
+TEST(HeapAdvice, AThreadsOwnHeapIsAdvisedAndItsBlocksComeFromHugePages) {
+  if (!AdviceTakesEffect()) GTEST_SKIP() << "huge pages are not given on request here";
+  // Two threads one after the other, the second taking over the first's
+  // heap: what each writes after the advice is in huge pages.
+  auto work = [](Mapping* seen) {
+    host::AdviseThreadHeap();
+    host::AdviseThreadHeap();  // once is enough; again changes nothing
+    std::vector<char*> blocks;
+    for (int i = 0; i < 48; ++i) {
+      blocks.push_back(static_cast<char*>(std::malloc(64 << 10)));
+      std::memset(blocks.back(), 1, 64 << 10);
+    }
+    *seen = MappingOf(blocks.back());
+    for (char* block : blocks) std::free(block);
+  };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    Mapping seen;
+    std::thread(work, &seen).join();
+    ASSERT_TRUE(seen.found);
+    EXPECT_TRUE(seen.advised);
+    EXPECT_GT(seen.hugeKiB, 0u);
+  }
 }
 
 }  // namespace
