@@ -1207,8 +1207,8 @@ bool SameAsDeferredText(ASConstCab built, ASConstCab unread) {
       expected.remove_prefix(piece.size());
     }
   } comparer;
-  comparer.expected = std::string_view(unread->deferred->data() + unread->deferredBegin,
-                                       unread->deferredEnd - unread->deferredBegin);
+  comparer.expected =
+      std::string_view(unread->deferred->data() + unread->deferredBegin, unread->deferredEnd - unread->deferredBegin);
   std::string waiting;
   try {
     TextWriter writer{waiting, /*verbatim=*/true, &comparer};

@@ -5,12 +5,12 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -129,9 +129,10 @@ namespace host {
 
 namespace {
 
-// Moves the heap's free top to `small` short of a huge page's boundary, growing the heap by its first step; answers where advice may
-// begin (the boundary), or 0 where the heap is not the C library's own
-// (the sanitizers bring their own allocator) or not laid out as expected.
+// Moves the heap's free top to `small` short of a huge page's boundary,
+// growing the heap by its first step; answers where advice may begin (the
+// boundary), or 0 where the heap is not the C library's own (the
+// sanitizers bring their own allocator) or not laid out as expected.
 uintptr_t SkipToHugePageBoundary(uintptr_t end, uintptr_t small) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   return 0;

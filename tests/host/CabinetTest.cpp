@@ -905,26 +905,26 @@ TEST(CabinetStream, BuiltAndUnreadCompareAsValues) {
       {"a pointer added", [](ASCab c) { ASCabPutPointer(c, "Ptr", "Thing", &gDestroyed, nullptr); }, false},
   };
   for (int size : {1, 3000})
-  for (const Case& c : cases) {
-    documents = size;
-    SCOPED_TRACE(size);
-    CabPtr written(ASCabNew());
-    ASCabPutCab(written.get(), "Job", job().release());
-    CabPtr back = Read(Write(written.get()));
-    CabPtr built = job();
-    c.change(built.get());
-    // The unread sub-cabinet against a built one, both ways round.
-    CabPtr other(ASCabDup(back.get()));
-    ASCabPutCab(other.get(), "Job", built.release());
-    EXPECT_EQ(ASCabEqual(back.get(), other.get()), c.equal) << c.name;
-    EXPECT_EQ(ASCabEqual(other.get(), back.get()), c.equal) << c.name;
-    // Built itself, with parts of it still unread (read from another text).
-    CabPtr partly = Read(Write(written.get()));
-    ASCab job2 = ASCabGetCab(partly.get(), "Job");
-    c.change(job2);
-    EXPECT_EQ(ASCabEqual(back.get(), partly.get()), c.equal) << c.name;
-    EXPECT_EQ(ASCabEqual(partly.get(), back.get()), c.equal) << c.name;
-  }
+    for (const Case& c : cases) {
+      documents = size;
+      SCOPED_TRACE(size);
+      CabPtr written(ASCabNew());
+      ASCabPutCab(written.get(), "Job", job().release());
+      CabPtr back = Read(Write(written.get()));
+      CabPtr built = job();
+      c.change(built.get());
+      // The unread sub-cabinet against a built one, both ways round.
+      CabPtr other(ASCabDup(back.get()));
+      ASCabPutCab(other.get(), "Job", built.release());
+      EXPECT_EQ(ASCabEqual(back.get(), other.get()), c.equal) << c.name;
+      EXPECT_EQ(ASCabEqual(other.get(), back.get()), c.equal) << c.name;
+      // Built itself, with parts of it still unread (read from another text).
+      CabPtr partly = Read(Write(written.get()));
+      ASCab job2 = ASCabGetCab(partly.get(), "Job");
+      c.change(job2);
+      EXPECT_EQ(ASCabEqual(back.get(), partly.get()), c.equal) << c.name;
+      EXPECT_EQ(ASCabEqual(partly.get(), back.get()), c.equal) << c.name;
+    }
 }
 
 TEST(CabinetStream, RefusesToWriteWhatCouldNotBeReadBack) {

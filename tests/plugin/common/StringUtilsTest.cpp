@@ -297,11 +297,20 @@ TEST(StringUtilsTest, NaturalComparison) {
     const char16_t* b;
     int result;
   } cases[] = {
-      {u"file9", u"file10", -1}, {u"File10", u"file9", 1}, {u"abc", u"ABC", 0},       {u"a007", u"a7", 0},
-      {u"a", u"a1", -1},         {u"x2y10", u"x2y9", 1},   {u"\u00e9", u"\u00c9", 0}, {u"", u"", 0},
+      {u"file9", u"file10", -1},
+      {u"File10", u"file9", 1},
+      {u"abc", u"ABC", 0},
+      {u"a007", u"a7", 0},
+      {u"a", u"a1", -1},
+      {u"x2y10", u"x2y9", 1},
+      {u"\u00e9", u"\u00c9", 0},
+      {u"", u"", 0},
       // Letters fold to lower case, so the signs between the cases stand
       // before them; ASCII before what follows it.
-      {u"a_b", u"aB", -1},       {u"[", u"A", -1},         {u"Z", u"\u00e9", -1},     {u"\u00c9", u"z", 1},
+      {u"a_b", u"aB", -1},
+      {u"[", u"A", -1},
+      {u"Z", u"\u00e9", -1},
+      {u"\u00c9", u"z", 1},
   };
   for (const auto& c : cases) EXPECT_EQ(StrCmpLogicalW(c.a, c.b), c.result) << ToNarrow(CStringW(c.a)).GetString();
 }
