@@ -780,9 +780,13 @@ bool ReadPageTextDirect(fz_context* ctx, pdf_page* page, PageText* out) {
   bool done = false;
   fz_var(done);
   fz_try(ctx) {
-    fz_rect mediabox;
     fz_matrix pageCtm;
-    pdf_page_transform(ctx, page, &mediabox, &pageCtm);
+    if (out->pageCtm) {
+      pageCtm = *out->pageCtm;
+    } else {
+      fz_rect mediabox;
+      pdf_page_transform(ctx, page, &mediabox, &pageCtm);
+    }
     first.ctm = fz_concat(pageCtm, fz_identity);
     pdf_process_contents(ctx, &p, page->doc, pdf_page_resources(ctx, page), pdf_page_contents(ctx, page), nullptr);
     done = !run.gaveUp;

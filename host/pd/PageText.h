@@ -99,6 +99,10 @@ struct PageText {
   uint32_t glyphGeneration = 1;
   uint32_t generation = 1;
   bool advancesUsed = false;  // a slot of the advances filled for this page
+  // The page's transformation where the reader's caller worked it out
+  // already (the word finder does, for its words' boxes), else null: the
+  // reader then works it out itself. Set around one reading only.
+  const fz_matrix* pageCtm = nullptr;
 
   PageText() = default;
   PageText(const PageText&) = delete;
