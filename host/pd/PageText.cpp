@@ -36,12 +36,23 @@ void PageText::Clear() {
     // Once in four billion pages the generations come round: every slot is
     // emptied so that none left from long ago passes for this page's.
     advances.fill(Advance{});
-    glyphs.fill(Glyph{});
     generation = 1;
   }
   advancesUsed = false;
   lines.clear();
   chars.clear();
+}
+
+void PageText::ForgetGlyphs() {
+  if (glyphFontCount == 0) return;
+  fz_context* ctx = Engine();
+  for (int i = 0; i < glyphFontCount; ++i) pdf_drop_font(ctx, glyphFonts[i]);
+  glyphFontCount = 0;
+  if (++glyphGeneration == 0) {
+    // As for the advances: no slot of long ago passes for a code of now.
+    glyphs.fill(Glyph{});
+    glyphGeneration = 1;
+  }
 }
 
 namespace {
@@ -510,6 +521,15 @@ int CharactersOf(pdf_font_desc* font, int cid, int (&ucs)[PDF_MRANGE_CAP]) {
   return count > PDF_MRANGE_CAP ? 0 : count;
 }
 
+// Holds the font for the codes kept of it (the page holds it already, so
+// this neither fails nor allocates).
+void HoldGlyphFont(fz_context* ctx, PageText* out, pdf_font_desc* font) {
+  for (int i = 0; i < out->glyphFontCount; ++i)
+    if (out->glyphFonts[i] == font) return;
+  if (out->glyphFontCount == PageText::kGlyphFonts) out->ForgetGlyphs();
+  out->glyphFonts[out->glyphFontCount++] = pdf_keep_font(ctx, font);
+}
+
 void ShowChar(fz_context* ctx, TextRun* run, pdf_font_desc* font, int cid) {
   SavedState& st = Current(run);
   const pdf_text_state& text = st.text;
@@ -519,26 +539,29 @@ void ShowChar(fz_context* ctx, TextRun* run, pdf_font_desc* font, int cid) {
   int gid;
   int ucs[PDF_MRANGE_CAP];
   int count;
+  PageText::Glyph* slot = nullptr;  // the code's kept slot, where its advance goes
   if (font->wmode == 0) {
-    // Horizontal text, the most of it: the width, glyph and character of
-    // each code once per page.
+    // Horizontal text, the most of it: the width, glyph, character and
+    // advance of each code once.
     PageText::Glyph& g =
         out->glyphs[(static_cast<uint32_t>(cid) * 31u + static_cast<uint32_t>(reinterpret_cast<uintptr_t>(font) >> 4)) %
                     PageText::kGlyphs];
     int width;
-    if (g.font == font && g.cid == cid && g.generation == out->generation) {
+    if (g.font == font && g.cid == cid && g.generation == out->glyphGeneration) {
       width = g.width;
       gid = g.gid;
       ucs[0] = g.c;
       count = 1;
+      slot = &g;
     } else {
       width = pdf_lookup_hmtx(ctx, font, cid).w;
       gid = pdf_font_cid_to_gid(ctx, font, cid);
       count = CharactersOf(font, cid, ucs);
       // Only a code of one character is kept.
       if (count == 1) {
-        g = PageText::Glyph{font, cid, out->generation, width, gid, ucs[0]};
-        out->advancesUsed = true;
+        HoldGlyphFont(ctx, out, font);
+        g = PageText::Glyph{font, cid, out->glyphGeneration, width, gid, ucs[0], 0, false};
+        slot = &g;
       }
     }
     float w0 = width * 0.001f;
@@ -575,7 +598,16 @@ void ShowChar(fz_context* ctx, TextRun* run, pdf_font_desc* font, int cid) {
   RoomFor(ctx, out, static_cast<size_t>(count));
   float e = trm.e * ctm.a + trm.f * ctm.c + ctm.e;
   float f = trm.e * ctm.b + trm.f * ctm.d + ctm.f;
-  float adv = Advance(ctx, out, font->font, run->shape.font, gid, font->wmode);
+  float adv;
+  if (slot && slot->advanced) {
+    adv = slot->advance;
+  } else {
+    adv = Advance(ctx, out, font->font, run->shape.font, gid, font->wmode);
+    if (slot) {
+      slot->advance = adv;
+      slot->advanced = true;
+    }
+  }
   AddShown(&run->lines, run->shape, ucs[0], gid, e, f, adv);
   // The further characters of a glyph that stands for several.
   for (int i = 1; i < count; ++i) AddShown(&run->lines, run->shape, ucs[i], -1, e, f, 0);
@@ -748,9 +780,13 @@ bool ReadPageTextDirect(fz_context* ctx, pdf_page* page, PageText* out) {
   bool done = false;
   fz_var(done);
   fz_try(ctx) {
-    fz_rect mediabox;
     fz_matrix pageCtm;
-    pdf_page_transform(ctx, page, &mediabox, &pageCtm);
+    if (out->pageCtm) {
+      pageCtm = *out->pageCtm;
+    } else {
+      fz_rect mediabox;
+      pdf_page_transform(ctx, page, &mediabox, &pageCtm);
+    }
     first.ctm = fz_concat(pageCtm, fz_identity);
     pdf_process_contents(ctx, &p, page->doc, pdf_page_resources(ctx, page), pdf_page_contents(ctx, page), nullptr);
     done = !run.gaveUp;

@@ -73,11 +73,14 @@ struct PageText {
   };
   static constexpr size_t kAdvances = 1024;
   std::array<Advance, kAdvances> advances{};
-  // What a font of this page gives a code of its text, asked once per page
-  // for each code that stands for one character (its width and glyph from
-  // the font, its character from the font's mappings): in the same slots,
-  // by the same generation. The font is the page's (kept while the page is
-  // read), so its address names it for the page.
+  // What a font gives a code of its text (its width, glyph and advance
+  // from the font, its character from the font's mappings), asked once for
+  // each code that stands for one character, and kept from page to page:
+  // pages of a line or two show few codes twice, but the next pages show
+  // the same ones in the same fonts. The fonts are held here while their
+  // codes are (so that no other font comes to the same address), a few at
+  // most: a page that sets another font when all are held lets them all
+  // go, moving glyphGeneration on.
   struct Glyph {
     const void* font = nullptr;
     int cid = -1;
@@ -85,18 +88,34 @@ struct PageText {
     int width = 0;
     int gid = 0;
     int c = 0;
+    float advance = 0;
+    bool advanced = false;  // advance holds the glyph's
   };
   static constexpr size_t kGlyphs = 1024;
   std::array<Glyph, kGlyphs> glyphs{};
+  static constexpr int kGlyphFonts = 8;
+  pdf_font_desc* glyphFonts[kGlyphFonts] = {};  // one reference each
+  int glyphFontCount = 0;
+  uint32_t glyphGeneration = 1;
   uint32_t generation = 1;
-  bool advancesUsed = false;  // a slot of either table filled for this page
+  bool advancesUsed = false;  // a slot of the advances filled for this page
+  // The page's transformation where the reader's caller worked it out
+  // already (the word finder does, for its words' boxes), else null: the
+  // reader then works it out itself. Set around one reading only.
+  const fz_matrix* pageCtm = nullptr;
 
   PageText() = default;
   PageText(const PageText&) = delete;
   PageText& operator=(const PageText&) = delete;
-  ~PageText() { Clear(); }
-  // Forgets the page (dropping its fonts) and keeps the room.
+  ~PageText() {
+    Clear();
+    ForgetGlyphs();
+  }
+  // Forgets the page (dropping its fonts) and keeps the room, and the
+  // codes of the fonts held for them.
   void Clear();
+  // Forgets every code kept and lets their fonts go.
+  void ForgetGlyphs();
 };
 
 // Reads the page's contents (not its annotations) and gathers their text

@@ -250,14 +250,18 @@ ASErrorCode ReadLines(pdf_document* doc, int pageNum, const host::EnginePageNumb
   lines->clear();
   pdf_page* page = nullptr;
   fz_var(page);
+  fz_matrix pageCtm;
   fz_try(ctx) {
     page = host::LoadEnginePage(ctx, doc, pageNum, numbers);
-    fz_matrix pageCtm;
     pdf_page_transform(ctx, page, nullptr, &pageCtm);
     *toUser = fz_invert_matrix(pageCtm);
+    text->pageCtm = &pageCtm;  // the reader's too
     host::pageTextReader(ctx, page, text);
   }
-  fz_always(ctx) fz_drop_page(ctx, page ? &page->super : nullptr);  // null when loading failed
+  fz_always(ctx) {
+    text->pageCtm = nullptr;
+    fz_drop_page(ctx, page ? &page->super : nullptr);  // null when loading failed
+  }
   fz_catch(ctx) {
     text->Clear();
     return host::EngineErrorCode(ctx, pdErrBadFile);
