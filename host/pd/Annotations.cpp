@@ -24,9 +24,13 @@ pdf_obj* DictOf(CosObj obj) {
 }
 
 ASAtom NameAtom(pdf_obj* dict, pdf_obj* key) {
+  pdf_obj* name = nullptr;
   const char* s = nullptr;
-  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) { s = pdf_to_name(ctx, pdf_dict_get(ctx, dict, key)); });
-  return s && *s ? hostimpl::ASAtomFromString(s) : ASAtomNull;
+  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
+    name = pdf_resolve_indirect_chain(ctx, pdf_dict_get(ctx, dict, key));
+    s = pdf_to_name(ctx, name);
+  });
+  return s && *s ? host::AtomOfName(name, s) : ASAtomNull;
 }
 
 pdf_obj* AnnotDict(PDAnnot annot) {

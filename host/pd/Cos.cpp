@@ -4,6 +4,8 @@
 // objects stay references (CosObjIsIndirect answers true for them, and
 // CosObjGetID gives their number); every other call sees through them.
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -137,7 +139,31 @@ std::string TakeBuffer(fz_buffer* buf) {
 
 }  // namespace
 
+namespace {
+
+// The atoms of the engine's own names (one static object each, numbered
+// below PDF_LIMIT): the names documents use most (Type, Subtype, Link,
+// GoTo, XYZ and the like), asked for again and again as a merge reads its
+// links and bookmarks. Kept here they are read without the atom table's
+// lock and a hash of the text; a slot stays 0 until its name is first
+// asked for (an atom is never 0 for a text that is not empty).
+std::atomic<ASAtom> gEngineNameAtoms[PDF_ENUM_LIMIT];
+
+}  // namespace
+
 namespace host {
+
+ASAtom AtomOfName(pdf_obj* name, const char* text) {
+  const intptr_t number = reinterpret_cast<intptr_t>(name);
+  if (number <= PDF_ENUM_FALSE || number >= PDF_ENUM_LIMIT) return hostimpl::ASAtomFromString(text);
+  std::atomic<ASAtom>& slot = gEngineNameAtoms[number];
+  ASAtom atom = slot.load(std::memory_order_relaxed);
+  if (atom == ASAtomNull) {
+    atom = hostimpl::ASAtomFromString(text);
+    slot.store(atom, std::memory_order_relaxed);
+  }
+  return atom;
+}
 
 CosDoc CosDocOf(PDDoc doc) {
   if (!doc || !doc->doc) Raise(genErrBadParm);
@@ -388,7 +414,10 @@ float CosFloatValue(CosObj obj) { return pdf_to_real(Ctx(), NeedValue(obj, IsNum
 
 ASBool CosBooleanValue(CosObj obj) { return pdf_to_bool(Ctx(), NeedValue(obj, IsBool)) ? 1 : 0; }
 
-ASAtom CosNameValue(CosObj obj) { return ASAtomFromString(pdf_to_name(Ctx(), NeedValue(obj, IsName))); }
+ASAtom CosNameValue(CosObj obj) {
+  pdf_obj* name = NeedValue(obj, IsName);
+  return host::AtomOfName(name, pdf_to_name(Ctx(), name));
+}
 
 const char* CosStringValue(CosObj obj, ASTArraySize* nBytes) {
   pdf_obj* o = NeedValue(obj, IsString);

@@ -190,13 +190,27 @@ fz_context* NewEngine() {
   return c;
 }
 
+// The calling thread's context as every engine call reads it (hundreds of
+// thousands of times in a merge): a plain pointer, read directly. A thread
+// variable with a destructor is reached through a call that first checks
+// it is made, and one of a shared library through a second call that finds
+// the library's block; this library is loaded with the program, never
+// opened later, so its variables can sit in the program's own block.
+__attribute__((tls_model("initial-exec"))) thread_local fz_context* tContext = nullptr;
+
 // The calling thread's context: made on its first use; borrowed while an
 // EngineBorrowed lends one. A context other than the process's first is
-// dropped with its thread.
+// dropped with its thread. tContext always holds ctx.
 struct ThreadEngine {
   fz_context* ctx = nullptr;
   bool owned = false;
+  void Set(fz_context* c) {
+    ctx = c;
+    tContext = c;
+  }
   ~ThreadEngine() {
+    // The process's first context outlives the thread's variables: the
+    // program's last steps still use it.
     if (!owned) return;
     // Dropping the context gives the warnings it held back to OnWarning,
     // which writes them into the notes: they go after it.
@@ -204,6 +218,7 @@ struct ThreadEngine {
     notes->drawing.reset();  // it holds the context's fonts
     fz_drop_context(ctx);
     delete notes;
+    tContext = nullptr;
   }
 };
 thread_local ThreadEngine tEngine;
@@ -248,18 +263,18 @@ void AdviseThreadHeap() {
 }
 
 fz_context* Engine() {
-  if (tEngine.ctx) return tEngine.ctx;
+  if (fz_context* ctx = tContext) return ctx;
   // A thread's own context is made on the thread's first page work.
   if (gFirstEngine.load(std::memory_order_relaxed)) AdviseThreadHeap();
   fz_context* made = NewEngine();
   fz_context* none = nullptr;
-  tEngine.ctx = made;
+  tEngine.Set(made);
   tEngine.owned = !gFirstEngine.compare_exchange_strong(none, made);
   return made;
 }
 
-EngineBorrowed::EngineBorrowed(fz_context* ctx) : kept_(tEngine.ctx) { tEngine.ctx = ctx; }
-EngineBorrowed::~EngineBorrowed() { tEngine.ctx = kept_; }
+EngineBorrowed::EngineBorrowed(fz_context* ctx) : kept_(tEngine.ctx) { tEngine.Set(ctx); }
+EngineBorrowed::~EngineBorrowed() { tEngine.Set(kept_); }
 
 std::unique_ptr<EngineDrawingKept>& DrawingKept(fz_context* ctx) { return NotesOf(ctx).drawing; }
 

@@ -298,6 +298,11 @@ PDFont FontNamed(const std::string& name);
 // fails); call it after the engine frame that made the text closed.
 std::string TakeEngineText(char* text);
 
+// The atom of a name the engine gave (`name` resolved, `text` its
+// pdf_to_name), as ASAtomFromString(text) gives it. Call it after the
+// engine frame closed.
+ASAtom AtomOfName(pdf_obj* name, const char* text);
+
 // Cos objects as the host sees them.
 CosDoc CosDocOf(PDDoc doc);
 PDDoc PDDocOfCos(CosDoc doc);           // raises genErrBadParm for no document
