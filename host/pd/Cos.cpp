@@ -5,8 +5,8 @@
 // CosObjGetID gives their number); every other call sees through them.
 #include <algorithm>
 #include <atomic>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
