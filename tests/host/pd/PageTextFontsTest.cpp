@@ -12,6 +12,7 @@
 #include <string>
 
 #include "../HostFiles.h"
+#include "PageTextBits.h"
 #include "TestSupport.h"
 #include "core/HostImpl.h"
 #include "pd/Engine.h"
@@ -21,29 +22,9 @@ using namespace hostimpl;
 
 namespace {
 
-// The page's lines and characters, every float by its bits.
-std::string Describe(const host::PageText& text) {
-  std::ostringstream s;
-  auto bits = [&](float v) {
-    uint32_t b;
-    std::memcpy(&b, &v, sizeof b);
-    s << std::hex << b << std::dec << ' ';
-  };
-  for (const host::TextLine& l : text.lines) {
-    s << "line " << l.wmode << ' ';
-    for (float v : {l.dir.x, l.dir.y, l.box.x0, l.box.y0, l.box.x1, l.box.y1}) bits(v);
-    s << '\n';
-    for (uint32_t i = l.first; i < l.first + l.count; ++i) {
-      const host::TextChar& c = text.chars[i];
-      s << "  " << c.c << ' ';
-      for (float v : {c.size, c.origin.x, c.origin.y, c.quad.ul.x, c.quad.ul.y, c.quad.ur.x, c.quad.ur.y, c.quad.ll.x,
-                      c.quad.ll.y, c.quad.lr.x, c.quad.lr.y})
-        bits(v);
-      s << '\n';
-    }
-  }
-  return s.str();
-}
+// The page's lines and characters, every float by its bits (the fonts of
+// two reads are other objects).
+std::string Describe(const host::PageText& text) { return PageTextBits(text, /*fonts=*/false); }
 
 // Reads the page into `text` with the reader; false on an engine error.
 template <class Reader>

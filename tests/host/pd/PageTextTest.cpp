@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../HostFiles.h"
+#include "PageTextBits.h"
 #include "TestSupport.h"
 #include "base/CString.h"
 #include "core/FileSys.h"
@@ -106,26 +107,7 @@ std::string Describe(pdf_document* pdf, int pageNum, host::PageTextReader reader
     *error = fz_caught_message(ctx);
     return "";
   }
-  std::ostringstream s;
-  auto bits = [&](float v) {
-    uint32_t b;
-    std::memcpy(&b, &v, sizeof b);
-    s << std::hex << b << std::dec << ' ';
-  };
-  for (const host::TextLine& l : text.lines) {
-    s << "line " << l.wmode << ' ';
-    for (float v : {l.dir.x, l.dir.y, l.box.x0, l.box.y0, l.box.x1, l.box.y1}) bits(v);
-    s << '\n';
-    for (uint32_t i = l.first; i < l.first + l.count; ++i) {
-      const host::TextChar& c = text.chars[i];
-      s << "  " << c.c << " font " << static_cast<const void*>(text.fonts[static_cast<size_t>(c.font)]) << ' ';
-      for (float v : {c.size, c.origin.x, c.origin.y, c.quad.ul.x, c.quad.ul.y, c.quad.ur.x, c.quad.ur.y, c.quad.ll.x,
-                      c.quad.ll.y, c.quad.lr.x, c.quad.lr.y})
-        bits(v);
-      s << '\n';
-    }
-  }
-  return s.str();
+  return PageTextBits(text, /*fonts=*/true);
 }
 
 TEST(PageText, LinesAndCharactersAreTheEngineDevicesBitForBit) {
