@@ -107,16 +107,6 @@ pdf_obj* AnyDictOf(CosObj obj) {
   return o && pdf_is_dict(host::Engine(), o) ? o : nullptr;
 }
 
-ASAtom NameAtom(pdf_obj* dict, pdf_obj* key) {
-  pdf_obj* name = nullptr;
-  const char* s = nullptr;
-  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
-    name = pdf_resolve_indirect_chain(ctx, pdf_dict_get(ctx, dict, key));
-    s = pdf_to_name(ctx, name);
-  });
-  return s && *s ? host::AtomOfName(name, s) : ASAtomNull;
-}
-
 }  // namespace
 
 namespace hostimpl {
@@ -400,7 +390,7 @@ ASBool PDActionIsValid(PDAction action) { return AnyDictOf(action) != nullptr; }
 ASAtom PDActionGetSubtype(PDAction action) {
   pdf_obj* a = AnyDictOf(action);
   if (!a) host::Raise(pdModelErrBadObject);
-  return NameAtom(a, PDF_NAME(S));
+  return host::DictNameAtom(a, PDF_NAME(S));
 }
 
 }  // namespace hostimpl

@@ -23,16 +23,6 @@ pdf_obj* DictOf(CosObj obj) {
   return o && pdf_is_dict(host::Engine(), o) ? o : nullptr;
 }
 
-ASAtom NameAtom(pdf_obj* dict, pdf_obj* key) {
-  pdf_obj* name = nullptr;
-  const char* s = nullptr;
-  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
-    name = pdf_resolve_indirect_chain(ctx, pdf_dict_get(ctx, dict, key));
-    s = pdf_to_name(ctx, name);
-  });
-  return s && *s ? host::AtomOfName(name, s) : ASAtomNull;
-}
-
 pdf_obj* AnnotDict(PDAnnot annot) {
   pdf_obj* o = host::CosPdf(annot);
   if (!o || !pdf_is_dict(host::Engine(), o)) host::Raise(pdModelErrBadObject);
@@ -151,7 +141,7 @@ ASBool PDAnnotIsValid(PDAnnot annot) { return DictOf(annot) != nullptr; }
 ASAtom PDAnnotGetSubtype(PDAnnot annot) {
   pdf_obj* a = DictOf(annot);
   if (!a) host::Raise(pdModelErrBadObject);
-  return NameAtom(a, PDF_NAME(Subtype));
+  return host::DictNameAtom(a, PDF_NAME(Subtype));
 }
 
 void PDAnnotGetRect(PDAnnot annot, ASFixedRect* rect) {

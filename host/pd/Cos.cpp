@@ -137,10 +137,6 @@ std::string TakeBuffer(fz_buffer* buf) {
   return bytes;
 }
 
-}  // namespace
-
-namespace {
-
 // The atoms of the engine's own names (one static object each, numbered
 // below PDF_LIMIT): the names documents use most (Type, Subtype, Link,
 // GoTo, XYZ and the like), asked for again and again as a merge reads its
@@ -149,10 +145,9 @@ namespace {
 // asked for (an atom is never 0 for a text that is not empty).
 std::atomic<ASAtom> gEngineNameAtoms[PDF_ENUM_LIMIT];
 
-}  // namespace
-
-namespace host {
-
+// The atom of a name the engine gave (`name` resolved, `text` its
+// pdf_to_name), as ASAtomFromString(text) gives it; after the engine frame
+// that read it closed.
 ASAtom AtomOfName(pdf_obj* name, const char* text) {
   const intptr_t number = reinterpret_cast<intptr_t>(name);
   if (number <= PDF_ENUM_FALSE || number >= PDF_ENUM_LIMIT) return hostimpl::ASAtomFromString(text);
@@ -163,6 +158,20 @@ ASAtom AtomOfName(pdf_obj* name, const char* text) {
     slot.store(atom, std::memory_order_relaxed);
   }
   return atom;
+}
+
+}  // namespace
+
+namespace host {
+
+ASAtom DictNameAtom(pdf_obj* dict, pdf_obj* key) {
+  pdf_obj* name = nullptr;
+  const char* s = nullptr;
+  EngineRun(pdErrBadFile, [&](fz_context* ctx) {
+    name = pdf_resolve_indirect_chain(ctx, pdf_dict_get(ctx, dict, key));
+    s = pdf_to_name(ctx, name);
+  });
+  return s && *s ? AtomOfName(name, s) : ASAtomNull;
 }
 
 CosDoc CosDocOf(PDDoc doc) {
@@ -416,7 +425,7 @@ ASBool CosBooleanValue(CosObj obj) { return pdf_to_bool(Ctx(), NeedValue(obj, Is
 
 ASAtom CosNameValue(CosObj obj) {
   pdf_obj* name = NeedValue(obj, IsName);
-  return host::AtomOfName(name, pdf_to_name(Ctx(), name));
+  return AtomOfName(name, pdf_to_name(Ctx(), name));
 }
 
 const char* CosStringValue(CosObj obj, ASTArraySize* nBytes) {

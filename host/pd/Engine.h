@@ -298,10 +298,9 @@ PDFont FontNamed(const std::string& name);
 // fails); call it after the engine frame that made the text closed.
 std::string TakeEngineText(char* text);
 
-// The atom of a name the engine gave (`name` resolved, `text` its
-// pdf_to_name), as ASAtomFromString(text) gives it. Call it after the
-// engine frame closed.
-ASAtom AtomOfName(pdf_obj* name, const char* text);
+// The atom of the name the dictionary holds under `key` (through
+// references), ASAtomNull for none or an empty one.
+ASAtom DictNameAtom(pdf_obj* dict, pdf_obj* key);
 
 // Cos objects as the host sees them.
 CosDoc CosDocOf(PDDoc doc);
