@@ -79,6 +79,20 @@ constexpr size_t kGrowGeometricallyFrom = 4096;
 // first touch of each small page is an exit to the hypervisor (96 of them
 // for the 384 KiB): such a run keeps only a page short.
 constexpr uintptr_t kHugePage = 2u << 20;
+
+// Whether the heap is the C library's own: the sanitizers bring their own
+// allocator, whose memory is none of this advice's business.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kLibraryHeap = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kLibraryHeap = false;
+#else
+constexpr bool kLibraryHeap = true;
+#endif
+#else
+constexpr bool kLibraryHeap = true;
+#endif
 constexpr uintptr_t kSmallAtStart = 384u << 10;
 void* gHeapSkipped = nullptr;
 
@@ -134,13 +148,7 @@ namespace {
 // boundary), or 0 where the heap is not the C library's own (the
 // sanitizers bring their own allocator) or not laid out as expected.
 uintptr_t SkipToHugePageBoundary(uintptr_t end, uintptr_t small) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  return 0;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || __has_feature(thread_sanitizer)
-  return 0;
-#endif
-#endif
+  if (!kLibraryHeap) return 0;
   // The free block at the heap's top ends at the break; the skipped block
   // is cut from its start, and, asked larger than it, grows the heap.
   struct mallinfo2 info = ::mallinfo2();
@@ -235,13 +243,7 @@ constexpr uintptr_t kThreadHeapSize = 64u << 20;
 }  // namespace
 
 void AdviseThreadHeap() {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  return;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || __has_feature(thread_sanitizer)
-  return;
-#endif
-#endif
+  if (!kLibraryHeap) return;
   if (gHeapAdvisedTo.load(std::memory_order_relaxed) == 0) return;  // a program that asked for no advice
   void* probe = std::malloc(1);
   const auto at = reinterpret_cast<uintptr_t>(probe);
