@@ -654,6 +654,20 @@ PageSignature SignatureOf(PDWordFinder wordFinder, ASInt32 pageNum) {
   return signature;
 }
 
+// A page read as a read-ahead hands it over: its word list, or its words
+// in the finder's order; nothing where it does not read (whoever takes the
+// page reads it again in its turn, where the error is said).
+AheadPage ReadAheadPage(PDWordFinder wordFinder, int pageNum, bool list) {
+  AheadPage page;
+  try {
+    if (list) page.list = std::make_shared<PageWordList>(MakeWordList(wordFinder, pageNum));
+    else page.words = ReadWords(wordFinder, pageNum, SignatureOf(wordFinder, pageNum), nullptr);
+  } catch (...) {
+    page = AheadPage{};
+  }
+  return page;
+}
+
 // Fewer pages than this left to read are read on the caller's thread
 // alone: a second open of the file and a thread cost more than they save.
 constexpr int kPagesForReadAhead = 16;
@@ -829,18 +843,9 @@ class WordsReadAhead {
         k = m_next++;
         m_reading = k;
       }
-      AheadPage page;
       TakeBackRoom(finder);
-      try {
-        if (m_lists) {
-          page.list = std::make_shared<PageWordList>(MakeWordList(finder, k));
-        } else {
-          page.words = ReadWords(finder, k, SignatureOf(finder, k), nullptr);
-          page.words->readAhead = true;
-        }
-      } catch (...) {
-        page = AheadPage{};  // the caller reads it and meets the error itself
-      }
+      AheadPage page = ReadAheadPage(finder, k, m_lists);
+      if (page.words) page.words->readAhead = true;
       bool wake = false;
       {
         std::lock_guard<std::mutex> hold(m_lock);
@@ -941,16 +946,9 @@ AheadPage TakeAhead(PDWordFinder wordFinder, ASInt32 pageNum, bool list) {
     return AheadPage{};
   }
   AheadPage page = doc->wordsAhead->Take(pageNum, wordFinder->order, list, [wordFinder, list](int k) {
-    // An error here stops here, unheard by the caller's frames: the page
-    // is read again in its turn, where the error is said.
+    // An error here stops here, unheard by the caller's frames.
     hostimpl::ASPushExceptionFrame(nullptr, nullptr);
-    AheadPage read;
-    try {
-      if (list) read.list = std::make_shared<PageWordList>(MakeWordList(wordFinder, k));
-      else read.words = ReadWords(wordFinder, k, SignatureOf(wordFinder, k), nullptr);
-    } catch (...) {
-      read = AheadPage{};
-    }
+    AheadPage read = ReadAheadPage(wordFinder, k, list);
     hostimpl::ASPopExceptionFrame();
     return read;
   });
