@@ -4,6 +4,7 @@
 #include "av/HostApp.h"
 #include "core/HostImpl.h"
 #include "pd/Engine.h"
+#include "pd/OpenAhead.h"
 
 namespace {
 std::vector<PDDoc>& Open() {
@@ -39,6 +40,7 @@ void CloseAllDocuments() {
 
 void EndAllDocumentsAtExit() {
   EndWordsReadAheads();
+  EndOpensAhead();
 #ifdef FOLINAR_FREE_AT_EXIT
   CloseAllDocuments();
 #else

@@ -24,6 +24,7 @@
 #include "pd/Engine.h"
 #include "pd/FileStream.h"
 #include "pd/LostPages.h"
+#include "pd/OpenAhead.h"
 #include "pd/PageMap.h"
 #include "pd/RawFile.h"
 #include "pd/Trees.h"
@@ -639,6 +640,77 @@ PDDoc OpenAsPlanned(const ReopenPlan& plan) {
   return result;
 }
 
+namespace {
+
+// Reads every object of the document, as the engine would on first use:
+// false where one could not be read. A document of more objects than a
+// merge's usual input is left to be read as it is used, so that what is
+// opened ahead holds no more memory than its caller would.
+constexpr int kMostObjectsReadWhole = 20000;
+
+ASErrorCode ReadEveryObject(fz_context* ctx, pdf_document* doc) {
+  fz_try(ctx) {
+    const int count = pdf_xref_len(ctx, doc);
+    if (count <= kMostObjectsReadWhole)
+      for (int num = 1; num < count; ++num) (void)pdf_cache_object(ctx, doc, num);
+  }
+  fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrBadFile); }
+  return 0;
+}
+
+// Whether reading the document needed a repair after all (an object not
+// where the table said).
+ASErrorCode WasRepaired(fz_context* ctx, pdf_document* doc, int* repaired) {
+  fz_try(ctx) { *repaired = pdf_was_repaired(ctx, doc); }
+  fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrBadFile); }
+  return 0;
+}
+
+}  // namespace
+
+PDDoc OpenQuietly(const std::string& path, bool whole) {
+  fz_context* ctx = Engine();
+  const uint64_t warnings = EngineWarnings();
+  struct stat st;
+  InputDescriptor input;
+  input.file.fd = OpenRegularFile(path, O_RDONLY, 0666, st);
+  if (input.file.fd < 0) return nullptr;
+  ReadHead(input.file, st.st_size);
+  if (!IsPdfHeaderAnywhere(input.file.head)) return nullptr;
+  pdf_document* doc = nullptr;
+  int repaired = 0, needsPassword = 0;
+  // A file that needs a repair has it said in the log, and one that needs
+  // a password asks the caller for it: both are left to the caller's open.
+  if (OpenEngineDocument(ctx, path, &input.file, st.st_size, false, &doc, &needsPassword, &repaired)) return nullptr;
+  std::unique_ptr<_t_PDDocRec, void (*)(PDDoc)> result(new (std::nothrow) _t_PDDocRec, hostimpl::PDDocClose);
+  if (!result) {
+    pdf_drop_document(ctx, doc);
+    return nullptr;
+  }
+  result->doc = doc;
+  result->path = path;
+  result->opened.known = true;
+  result->opened.file = FileStatusOf(st);
+  // Closed here if it is not kept: no registry of the plug-in's documents
+  // has seen it.
+  result->readingCopy = true;
+  // Taken only while the file stands as it was opened, which is known only
+  // of a steady one.
+  if (repaired || needsPassword || !result->opened.file.steady) return nullptr;
+  if (NothingToWorkOn(ctx, result.get(), false)) return nullptr;
+  // The pages the caller's open counts, and says when some are lost.
+  try {
+    (void)PageCount(result.get());
+  } catch (...) {
+    return nullptr;
+  }
+  if (result->pageMap.unreadableKids > 0 || PageTreeRefusal(result.get())) return nullptr;
+  if (whole && ReadEveryObject(ctx, doc)) return nullptr;
+  int repairedSince = 1;
+  if (WasRepaired(ctx, doc, &repairedSince) || repairedSince || EngineWarnings() != warnings) return nullptr;
+  return result.release();
+}
+
 void CopyDocumentFile(PDDoc doc, const std::string& target) {
   CheckDoc(doc);
   // Another name of the source (the same text, a link, another spelling) is
@@ -734,6 +806,9 @@ namespace hostimpl {
 PDDoc PDDocOpen(ASPathName fileName, ASFileSys /*fileSys*/, PDAuthProc authProc, ASBool doRepair) {
   if (!fileName) host::Raise(genErrBadParm);
   std::string path = host::PathOf(fileName);
+  // Opened ahead, it went through this open's every step without a word
+  // (and only so was it kept): nothing is left to do or say.
+  if (PDDoc ahead = host::TakeOpenedAhead(path)) return ahead;
   // Opened once: the header, the cross-reference's claims and the engine
   // read the one file through the one descriptor, and its first bytes are
   // read once for all three. Why a file cannot be opened is asked only when
@@ -809,6 +884,11 @@ PDDoc PDDocOpenAgain(PDDoc doc) {
   host::ReopenPlan plan;
   if (!host::PlanReopen(CheckDoc(doc), &plan)) return nullptr;
   return host::OpenAsPlanned(plan);
+}
+
+void PDDocOpenAhead(ASPathName fileName, ASFileSys /*fileSys*/, ASBool whole) {
+  if (!fileName) return;
+  host::OpenAhead(host::PathOf(fileName), whole != 0);
 }
 
 PDDoc PDDocCreate(void) {

@@ -161,6 +161,16 @@ bool CAcrobatDoc::Open(const CStringW& path) {
   return m_owned;
 }
 
+void CAcrobatDoc::OpenAhead(const CStringW& path, bool whole) {
+  if (path.IsEmpty()) return;
+  DURING
+    HostPath hostPath(ASGetDefaultFileSys(), ToHostPath(path.GetString()));
+    if (hostPath) PDDocOpenAhead(hostPath.get(), ASGetDefaultFileSys(), whole);
+    HANDLER
+    // Only time is at stake: the open itself says what is wrong.
+  END_HANDLER
+}
+
 bool CAcrobatDoc::WasRepaired() const { return m_doc && (PDDocGetFlags(m_doc) & PDDocWasRepaired) != 0; }
 
 bool CAcrobatDoc::CreateNew() {

@@ -388,7 +388,15 @@ void MergeAllInputs(MergeState& run) {
   run.progress.SetText("Merging documents...");
   run.P = run.options.insertAt;
   CAcrobatDoc input;
-  for (int i = 0; i < count; ++i) MergeInput(run, input, i);
+  for (int i = 0; i < count; ++i) {
+    // The next input is opened and read while this one is merged.
+    for (int next = i + 1; next < count; ++next)
+      if (!run.inputs[next].IsHeading()) {
+        CAcrobatDoc::OpenAhead(run.inputs[next].InputDocument, true);
+        break;
+      }
+    MergeInput(run, input, i);
+  }
   if (run.options.Interleaves()) ArrangeInterleaved(run);
 }
 
