@@ -45,6 +45,8 @@ HostLogFile& Log() {
   return log;
 }
 
+thread_local host::HostLogHeld* tHeld = nullptr;
+
 }  // namespace
 
 namespace host {
@@ -58,7 +60,14 @@ void SetHostLogPath(const std::string& path) {
 
 void HostLog(const std::string& line) { HostLogLines({line}); }
 
+HostLogHeld::HostLogHeld() : outer_(tHeld) { tHeld = this; }
+HostLogHeld::~HostLogHeld() { tHeld = outer_; }
+
 void HostLogLines(const std::vector<std::string>& lines) {
+  if (tHeld) {
+    tHeld->lines_ += lines.size();
+    return;
+  }
   HostLogFile& log = Log();
   std::lock_guard<std::mutex> hold(log.lock);
   if (log.path.empty()) return;

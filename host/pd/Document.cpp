@@ -671,6 +671,9 @@ ASErrorCode WasRepaired(fz_context* ctx, pdf_document* doc, int* repaired) {
 PDDoc OpenQuietly(const std::string& path, bool whole) {
   fz_context* ctx = Engine();
   const uint64_t warnings = EngineWarnings();
+  // Whatever the open would log (a page tree refused, say) marks a
+  // document the caller's own open has to say it of.
+  HostLogHeld held;
   struct stat st;
   InputDescriptor input;
   input.file.fd = OpenRegularFile(path, O_RDONLY, 0666, st);
@@ -707,7 +710,8 @@ PDDoc OpenQuietly(const std::string& path, bool whole) {
   if (result->pageMap.unreadableKids > 0 || PageTreeRefusal(result.get())) return nullptr;
   if (whole && ReadEveryObject(ctx, doc)) return nullptr;
   int repairedSince = 1;
-  if (WasRepaired(ctx, doc, &repairedSince) || repairedSince || EngineWarnings() != warnings) return nullptr;
+  if (WasRepaired(ctx, doc, &repairedSince) || repairedSince || EngineWarnings() != warnings || held.Lines() > 0)
+    return nullptr;
   return result.release();
 }
 

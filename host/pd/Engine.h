@@ -63,6 +63,10 @@ struct _t_PageMapRec {
   // Kids of the tree that are no dictionary (an object a damaged file lost,
   // one of another kind), left out of the pages, as the last build found.
   int unreadableKids = 0;
+  // The tree would have the program copy more than the file's size allows:
+  // refused, with its reason logged, by the first build; every later look
+  // is refused without a word.
+  bool refused = false;
 };
 
 // Pages deleted since the last save, and what their deletion still has to

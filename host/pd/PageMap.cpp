@@ -795,6 +795,7 @@ void Flatten(PDDoc doc, pdf_obj* root, const std::vector<WalkNode>& nodes, const
   long long cost = 0;
   if (ASErrorCode e = CopiesCost(ctx, map.pages, walked, budget, costs, shared, &cost)) host::Raise(e);
   if (cost > budget) {
+    map.refused = true;
     host::HostLog(doc->path + ": the page tree lists " + std::to_string(map.pages.size()) +
                   " pages; copying the pages it lists more than once would build more than " + std::to_string(budget) +
                   " objects, what a file of " + std::to_string(pdf->file_size) +
@@ -948,6 +949,7 @@ void Build(PDDoc doc, bool flat = false) {
 
 _t_PageMapRec& MapOf(PDDoc doc) {
   if (!doc || !doc->doc) host::Raise(genErrBadParm);
+  if (doc->pageMap.refused) host::Raise(pdErrPageTreeTooLarge);
   if (!doc->pageMap.built) Build(doc);
   return doc->pageMap;
 }

@@ -180,6 +180,34 @@ TEST_F(DocumentOpenAheadTest, NotTakenWhereTheOpenCouldGiveOrSayOtherwise) {
   }
 }
 
+// What an open logs is logged once, by the caller's open, in its place
+// among the caller's lines: the thread's open of a file that makes a log
+// line keeps nothing and says nothing. (The open looks at a refused tree
+// twice; it is said once.)
+TEST_F(DocumentOpenAheadTest, WhatTheOpenLogsIsLoggedOnceByTheOpen) {
+  const std::string log = dir / "host.log";
+  host::SetHostLogPath(log);
+  // A small page listed 150,000 times in a file of 1 MB: refused as the
+  // file opens, with a line saying why.
+  auto made = testsupport::Run(
+      {"python3", testsupport::SourceDir() + "/tests/fixtures/page_tree_shapes.py", dir.path(), "many-150000"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  const std::string refused = dir / "many-150000.pdf";
+  testsupport::WaitUntilTheClockPasses(refused);
+  Ask(refused);
+  host::SettleOpensAhead();
+  host::HostLog("before the open");
+  Opened opened = Open(refused);
+  host::SetHostLogPath("");
+  EXPECT_FALSE(opened.taken);
+  EXPECT_EQ(opened.error, pdErrPageTreeTooLarge);
+  const std::string text = testsupport::ReadFile(log);
+  const size_t said = text.find("the file is refused");
+  ASSERT_NE(said, std::string::npos) << text;
+  EXPECT_EQ(text.find("the file is refused", said + 1), std::string::npos) << text;
+  EXPECT_LT(text.find("before the open"), said) << text;
+}
+
 // Inputs with outlines, links, forms and attachments, one of them damaged,
 // copied one after another while the next is opened ahead: the same bytes
 // as opened in turn.
