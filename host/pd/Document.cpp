@@ -643,9 +643,9 @@ PDDoc OpenAsPlanned(const ReopenPlan& plan) {
 namespace {
 
 // Reads every object of the document, as the engine would on first use:
-// false where one could not be read. A document of more objects than a
-// merge's usual input is left to be read as it is used, so that what is
-// opened ahead holds no more memory than its caller would.
+// an error where one could not be read. A document of more objects is only
+// opened: the thread holds a document or two ahead of its caller, and a
+// large one read whole would hold objects the caller may never ask for.
 constexpr int kMostObjectsReadWhole = 20000;
 
 ASErrorCode ReadEveryObject(fz_context* ctx, pdf_document* doc) {
