@@ -39,6 +39,7 @@ struct AskedOpen {
   std::thread::id asker;
   enum class State { Waiting, Opening, Done } state = State::Waiting;
   bool dropped = false;  // no longer wanted: closed by the thread when done
+  bool awaited = false;  // its asker waits for it: never closed under it
   PDDoc doc = nullptr;
 };
 
@@ -82,7 +83,9 @@ class OpensAhead {
         m_asked.erase(at);  // not begun: the caller's own open is sooner
         return nullptr;
       }
+      at->awaited = true;
       m_changed.wait(hold, [&] { return at->state == AskedOpen::State::Done; });
+      at->awaited = false;
       doc = at->doc;
       m_asked.erase(at);
     }
@@ -159,7 +162,7 @@ class OpensAhead {
       next->state = AskedOpen::State::Done;
       m_changed.notify_all();
     }
-    for (AskedOpen& asked : m_asked) asked.dropped = true;
+    for (AskedOpen& asked : m_asked) asked.dropped = asked.dropped || !asked.awaited;
     CloseDropped(hold);
   }
 
@@ -167,7 +170,7 @@ class OpensAhead {
   // ask no longer wanted.
   void CloseDropped(std::unique_lock<std::mutex>& hold) {
     for (auto at = m_asked.begin(); at != m_asked.end();) {
-      if (!at->dropped || at->state == AskedOpen::State::Opening) {
+      if (!at->dropped || at->awaited || at->state == AskedOpen::State::Opening) {
         ++at;
         continue;
       }
