@@ -206,20 +206,16 @@ fz_context* NewEngine() {
 // opened later, so its variables can sit in the program's own block.
 __attribute__((tls_model("initial-exec"))) thread_local fz_context* tContext = nullptr;
 
-// The calling thread's context: made on its first use; borrowed while an
-// EngineBorrowed lends one. A context other than the process's first is
-// dropped with its thread. tContext always holds ctx.
+// The calling thread's context (tContext): made on its first use; borrowed
+// while an EngineBorrowed lends one. A context other than the process's
+// first is dropped with its thread, by this object's end.
 struct ThreadEngine {
-  fz_context* ctx = nullptr;
   bool owned = false;
-  void Set(fz_context* c) {
-    ctx = c;
-    tContext = c;
-  }
   ~ThreadEngine() {
     // The process's first context outlives the thread's variables: the
     // program's last steps still use it.
     if (!owned) return;
+    fz_context* ctx = tContext;
     // Dropping the context gives the warnings it held back to OnWarning,
     // which writes them into the notes: they go after it.
     EngineNotes* notes = &NotesOf(ctx);
@@ -270,13 +266,13 @@ fz_context* Engine() {
   if (gFirstEngine.load(std::memory_order_relaxed)) AdviseThreadHeap();
   fz_context* made = NewEngine();
   fz_context* none = nullptr;
-  tEngine.Set(made);
+  tContext = made;
   tEngine.owned = !gFirstEngine.compare_exchange_strong(none, made);
   return made;
 }
 
-EngineBorrowed::EngineBorrowed(fz_context* ctx) : kept_(tEngine.ctx) { tEngine.Set(ctx); }
-EngineBorrowed::~EngineBorrowed() { tEngine.Set(kept_); }
+EngineBorrowed::EngineBorrowed(fz_context* ctx) : kept_(tContext) { tContext = ctx; }
+EngineBorrowed::~EngineBorrowed() { tContext = kept_; }
 
 std::unique_ptr<EngineDrawingKept>& DrawingKept(fz_context* ctx) { return NotesOf(ctx).drawing; }
 
