@@ -235,14 +235,35 @@ ASErrorCode OpenEngineDocument(fz_context* ctx, const std::string& path, host::O
   return 0;
 }
 
-// Whether the file under the path is still the one the document was
-// opened from, and certainly so: the same file, not written since. A file
-// changed just before it was opened could be written again under the same
-// times (on a file system of whole seconds, within that second): only one
-// that was steady then is known by its status.
-bool StillTheFileOpened(const std::string& path, const FileStatus& opened) {
-  FileStatus now;
-  return opened.steady && GetFileStatus(path, now) && now.SameAs(opened);
+// The file opened with the engine through one descriptor, whose first
+// bytes are read once for every look the open takes (the header, the
+// cross-reference's claims, the engine's first block): the document and
+// what stat said of the file, or why it could not be opened (told as
+// looking at it tells it), pdErrNotPDF, or the engine's error.
+ASErrorCode OpenDocumentFile(fz_context* ctx, const std::string& path, bool say, pdf_document** doc, struct stat* st,
+                             int* needsPassword, int* repaired) {
+  InputDescriptor input;
+  input.file.fd = OpenRegularFile(path, O_RDONLY, 0666, *st);
+  if (input.file.fd < 0) return WhyNotOpened(path);
+  ReadHead(input.file, st->st_size);
+  if (!IsPdfHeaderAnywhere(input.file.head)) return pdErrNotPDF;
+  return OpenEngineDocument(ctx, path, &input.file, st->st_size, say, doc, needsPassword, repaired);
+}
+
+// The host's record of a document just opened from the file at the path,
+// which takes the engine's document (dropped when no record can be made).
+PDDoc OpenedRecord(fz_context* ctx, pdf_document* doc, const std::string& path, const struct stat& st, bool repaired) {
+  PDDoc result = new (std::nothrow) _t_PDDocRec;
+  if (!result) {
+    pdf_drop_document(ctx, doc);
+    throw std::bad_alloc();
+  }
+  result->doc = doc;
+  result->path = path;
+  result->opened.known = true;
+  result->opened.file = FileStatusOf(st);
+  if (repaired) result->flags |= PDDocWasRepaired | PDDocRequiresFullSave;
+  return result;
 }
 
 ASErrorCode AuthenticateWithEngine(fz_context* ctx, pdf_document* doc, const char* password, int* accepted) {
@@ -599,6 +620,11 @@ bool UnchangedSinceOpened(PDDoc doc) {
          !pdf_has_unsaved_changes(Engine(), doc->doc);
 }
 
+bool StillTheFileOpened(const std::string& path, const FileStatus& opened) {
+  FileStatus now;
+  return opened.steady && GetFileStatus(path, now) && now.SameAs(opened);
+}
+
 bool PlanReopen(PDDoc doc, ReopenPlan* plan) {
   if (!UnchangedSinceOpened(doc)) return false;
   const _t_OpenedFileRec& opened = doc->opened;
@@ -658,14 +684,6 @@ ASErrorCode ReadEveryObject(fz_context* ctx, pdf_document* doc) {
   return 0;
 }
 
-// Whether reading the document needed a repair after all (an object not
-// where the table said).
-ASErrorCode WasRepaired(fz_context* ctx, pdf_document* doc, int* repaired) {
-  fz_try(ctx) { *repaired = pdf_was_repaired(ctx, doc); }
-  fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrBadFile); }
-  return 0;
-}
-
 }  // namespace
 
 PDDoc OpenQuietly(const std::string& path, bool whole) {
@@ -675,28 +693,16 @@ PDDoc OpenQuietly(const std::string& path, bool whole) {
   // document the caller's own open has to say it of.
   HostLogHeld held;
   struct stat st;
-  InputDescriptor input;
-  input.file.fd = OpenRegularFile(path, O_RDONLY, 0666, st);
-  if (input.file.fd < 0) return nullptr;
-  ReadHead(input.file, st.st_size);
-  if (!IsPdfHeaderAnywhere(input.file.head)) return nullptr;
   pdf_document* doc = nullptr;
   int repaired = 0, needsPassword = 0;
-  // A file that needs a repair has it said in the log, and one that needs
-  // a password asks the caller for it: both are left to the caller's open.
-  if (OpenEngineDocument(ctx, path, &input.file, st.st_size, false, &doc, &needsPassword, &repaired)) return nullptr;
-  std::unique_ptr<_t_PDDocRec, void (*)(PDDoc)> result(new (std::nothrow) _t_PDDocRec, hostimpl::PDDocClose);
-  if (!result) {
-    pdf_drop_document(ctx, doc);
-    return nullptr;
-  }
-  result->doc = doc;
-  result->path = path;
-  result->opened.known = true;
-  result->opened.file = FileStatusOf(st);
+  if (OpenDocumentFile(ctx, path, false, &doc, &st, &needsPassword, &repaired)) return nullptr;
+  std::unique_ptr<_t_PDDocRec, void (*)(PDDoc)> result(OpenedRecord(ctx, doc, path, st, repaired != 0),
+                                                       hostimpl::PDDocClose);
   // Closed here if it is not kept: no registry of the plug-in's documents
   // has seen it.
   result->readingCopy = true;
+  // A file that needs a repair has it said in the log, and one that needs
+  // a password asks the caller for it: both are left to the caller's open.
   // Taken only while the file stands as it was opened, which is known only
   // of a steady one.
   if (repaired || needsPassword || !result->opened.file.steady) return nullptr;
@@ -709,9 +715,9 @@ PDDoc OpenQuietly(const std::string& path, bool whole) {
   }
   if (result->pageMap.unreadableKids > 0 || PageTreeRefusal(result.get())) return nullptr;
   if (whole && ReadEveryObject(ctx, doc)) return nullptr;
-  int repairedSince = 1;
-  if (WasRepaired(ctx, doc, &repairedSince) || repairedSince || EngineWarnings() != warnings || held.Lines() > 0)
-    return nullptr;
+  // Reading the objects may have needed a repair after all (an object not
+  // where the table said).
+  if (pdf_was_repaired(ctx, doc) || EngineWarnings() != warnings || held.Lines() > 0) return nullptr;
   return result.release();
 }
 
@@ -813,32 +819,17 @@ PDDoc PDDocOpen(ASPathName fileName, ASFileSys /*fileSys*/, PDAuthProc authProc,
   // Opened ahead, it went through this open's every step without a word
   // (and only so was it kept): nothing is left to do or say.
   if (PDDoc ahead = host::TakeOpenedAhead(path)) return ahead;
-  // Opened once: the header, the cross-reference's claims and the engine
-  // read the one file through the one descriptor, and its first bytes are
-  // read once for all three. Why a file cannot be opened is asked only when
-  // it cannot.
-  struct stat st;
-  InputDescriptor input;
-  input.file.fd = OpenRegularFile(path, O_RDONLY, 0666, st);
-  if (input.file.fd < 0) host::Raise(WhyNotOpened(path));
-  ReadHead(input.file, st.st_size);
-  if (!IsPdfHeaderAnywhere(input.file.head)) host::Raise(pdErrNotPDF);
-
   fz_context* ctx = host::Engine();
+  struct stat st;
   pdf_document* doc = nullptr;
   int repaired = 0, needsPassword = 0;
-  ASErrorCode error = OpenEngineDocument(ctx, path, &input.file, st.st_size, true, &doc, &needsPassword, &repaired);
+  ASErrorCode error = OpenDocumentFile(ctx, path, true, &doc, &st, &needsPassword, &repaired);
   if (error) host::Raise(error);
   if (repaired && !doRepair) {
     pdf_drop_document(ctx, doc);
     host::Raise(pdErrBadFile);
   }
-  PDDoc result = new _t_PDDocRec;
-  result->doc = doc;
-  result->path = path;
-  result->opened.known = true;
-  result->opened.file = FileStatusOf(st);
-  if (repaired) result->flags |= PDDocWasRepaired | PDDocRequiresFullSave;
+  PDDoc result = OpenedRecord(ctx, doc, path, st, repaired != 0);
   if (needsPassword) {
     bool authorized = false;
     try {

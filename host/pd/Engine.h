@@ -182,6 +182,12 @@ struct ReopenPlan {
   ~ReopenPlan() { std::fill(password.begin(), password.end(), '\0'); }
 };
 bool PlanReopen(PDDoc doc, ReopenPlan* plan);
+// Whether the file under the path is still the one a document was opened
+// from, and certainly so: the same file, not written since. A file changed
+// just before it was opened could be written again under the same times
+// (on a file system of whole seconds, within that second): only one that
+// was steady then is known by its status.
+bool StillTheFileOpened(const std::string& path, const FileStatus& opened);
 PDDoc OpenAsPlanned(const ReopenPlan& plan);
 
 // For its life, the calling thread works on another thread's context, as

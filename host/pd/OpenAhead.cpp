@@ -91,10 +91,8 @@ class OpensAhead {
     }
     if (!doc) return nullptr;
     // The file the thread opened is the one the caller would open now
-    // only while it stands unwritten since (and was steady then: a file
-    // written within its times' grain could change unseen).
-    FileStatus now;
-    if (!(doc->opened.file.steady && GetFileStatus(doc->path, now) && now.SameAs(doc->opened.file))) {
+    // only while it stands unwritten since.
+    if (!StillTheFileOpened(doc->path, doc->opened.file)) {
       hostimpl::PDDocClose(doc);
       return nullptr;
     }
