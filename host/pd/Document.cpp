@@ -686,7 +686,7 @@ ASErrorCode ReadEveryObject(fz_context* ctx, pdf_document* doc) {
 
 }  // namespace
 
-PDDoc OpenQuietly(const std::string& path, bool whole) {
+PDDoc OpenQuietly(const std::string& path) {
   fz_context* ctx = Engine();
   const uint64_t warnings = EngineWarnings();
   // Whatever the open would log (a page tree refused, say) marks a
@@ -714,7 +714,7 @@ PDDoc OpenQuietly(const std::string& path, bool whole) {
     return nullptr;
   }
   if (result->pageMap.unreadableKids > 0 || PageTreeRefusal(result.get())) return nullptr;
-  if (whole && ReadEveryObject(ctx, doc)) return nullptr;
+  if (ReadEveryObject(ctx, doc)) return nullptr;
   // Reading the objects may have needed a repair after all (an object not
   // where the table said).
   if (pdf_was_repaired(ctx, doc) || EngineWarnings() != warnings || held.Lines() > 0) return nullptr;
@@ -881,9 +881,9 @@ PDDoc PDDocOpenAgain(PDDoc doc) {
   return host::OpenAsPlanned(plan);
 }
 
-void PDDocOpenAhead(ASPathName fileName, ASFileSys /*fileSys*/, ASBool whole) {
+void PDDocOpenAhead(ASPathName fileName, ASFileSys /*fileSys*/) {
   if (!fileName) return;
-  host::OpenAhead(host::PathOf(fileName), whole != 0);
+  host::OpenAhead(host::PathOf(fileName));
 }
 
 PDDoc PDDocCreate(void) {

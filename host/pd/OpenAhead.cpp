@@ -35,7 +35,6 @@ constexpr int kMostAsked = 2;
 
 struct AskedOpen {
   std::string path;
-  bool whole = false;
   std::thread::id asker;
   enum class State { Waiting, Opening, Done } state = State::Waiting;
   bool dropped = false;  // no longer wanted: closed by the thread when done
@@ -47,7 +46,7 @@ class OpensAhead {
  public:
   ~OpensAhead() { End(); }
 
-  void Ask(const std::string& path, bool whole) {
+  void Ask(const std::string& path) {
     {
       std::lock_guard<std::mutex> hold(m_lock);
       if (m_over) return;
@@ -58,13 +57,12 @@ class OpensAhead {
       int kept = 0;
       for (auto at = m_asked.rbegin(); at != m_asked.rend(); ++at) {
         if (at->asker != me || at->dropped) continue;
-        if (at->path == path && at->whole == whole) return;  // asked already
+        if (at->path == path) return;  // asked already
         if (++kept >= kMostAsked) at->dropped = true;
       }
       if (!StartThread()) return;
       AskedOpen asked;
       asked.path = path;
-      asked.whole = whole;
       asked.asker = me;
       m_asked.push_back(std::move(asked));
     }
@@ -147,11 +145,10 @@ class OpensAhead {
       }
       next->state = AskedOpen::State::Opening;
       const std::string path = next->path;
-      const bool whole = next->whole;
       hold.unlock();
       PDDoc doc = nullptr;
       try {
-        doc = OpenQuietly(path, whole);
+        doc = OpenQuietly(path);
       } catch (...) {
         doc = nullptr;
       }
@@ -198,9 +195,9 @@ OpensAhead& Ahead() {
 
 }  // namespace
 
-void OpenAhead(const std::string& path, bool whole) {
+void OpenAhead(const std::string& path) {
   if (!opensAheadAllowed || path.empty() || win::UsableCpus() < 2) return;
-  Ahead().Ask(path, whole);
+  Ahead().Ask(path);
 }
 
 PDDoc TakeOpenedAhead(const std::string& path) { return Ahead().Take(path); }

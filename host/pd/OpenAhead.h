@@ -11,10 +11,11 @@ namespace host {
 
 // The file at the path (a file-system path) is opened on the thread that
 // opens ahead, with the calling thread's next PDDocOpen of the same path in
-// mind; with `whole`, every object of a document of modest size is read
-// as well. A thread's earlier ask it has not taken yet is dropped. Nothing
-// happens where the process may run on one CPU only.
-void OpenAhead(const std::string& path, bool whole);
+// mind, and every object of a document of modest size is read as well. A
+// thread's last two asks are kept (the file it is about to open and the
+// next); an earlier one it has not taken is dropped. Nothing happens where
+// the process may run on one CPU only.
+void OpenAhead(const std::string& path);
 
 // The document opened ahead for the calling thread under the path, now the
 // caller's; null when none was asked, when it was not yet begun (the
@@ -36,9 +37,9 @@ extern bool opensAheadAllowed;
 
 // The open the thread does (pd/Document.cpp): PDDocOpen's, on the calling
 // thread's engine, saying nothing; null wherever PDDocOpen would have
-// said something, asked for a password, repaired the file or failed. With
-// `whole`, every object is read too, and a document whose reading needed a
-// repair or gave a warning is none.
-PDDoc OpenQuietly(const std::string& path, bool whole);
+// said something, asked for a password, repaired the file or failed. Every
+// object of a document of modest size is read too, and a document whose
+// reading needed a repair or gave a warning is none.
+PDDoc OpenQuietly(const std::string& path);
 
 }  // namespace host

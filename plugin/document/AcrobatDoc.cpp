@@ -161,11 +161,11 @@ bool CAcrobatDoc::Open(const CStringW& path) {
   return m_owned;
 }
 
-void CAcrobatDoc::OpenAhead(const CStringW& path, bool whole) {
+void CAcrobatDoc::OpenAhead(const CStringW& path) {
   if (path.IsEmpty()) return;
   DURING
     HostPath hostPath(ASGetDefaultFileSys(), ToHostPath(path.GetString()));
-    if (hostPath) PDDocOpenAhead(hostPath.get(), ASGetDefaultFileSys(), whole);
+    if (hostPath) PDDocOpenAhead(hostPath.get(), ASGetDefaultFileSys());
     HANDLER
     // Only time is at stake: the open itself says what is wrong.
   END_HANDLER

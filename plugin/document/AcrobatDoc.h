@@ -88,9 +88,9 @@ class CAcrobatDoc {
   bool Open(const CStringW& path);
   bool OpenDocument(const CStringW& path) { return Open(path); }
   // The document at the path is to be opened next on this thread: the host
-  // opens it meanwhile where it can (with `whole`, read through), and the
-  // next Open of the path takes it from there. Changes nothing else.
-  static void OpenAhead(const CStringW& path, bool whole);
+  // opens and reads it meanwhile where it can, and the next Open of the
+  // path takes it from there. Changes nothing else.
+  static void OpenAhead(const CStringW& path);
   // Why the last Open failed: the host's error code (0 when it succeeded or
   // the file does not exist), and whether the open document was damaged and
   // has been repaired.

@@ -392,7 +392,7 @@ void MergeAllInputs(MergeState& run) {
     // The next input is opened and read while this one is merged.
     for (int next = i + 1; next < count; ++next)
       if (!run.inputs[next].IsHeading()) {
-        CAcrobatDoc::OpenAhead(run.inputs[next].InputDocument, true);
+        CAcrobatDoc::OpenAhead(run.inputs[next].InputDocument);
         break;
       }
     MergeInput(run, input, i);

@@ -20,7 +20,7 @@ namespace {
 
 void Ask(const std::string& path) {
   ASPathName p = host::MakePath(path);
-  hostimpl::PDDocOpenAhead(p, nullptr, true);
+  hostimpl::PDDocOpenAhead(p, nullptr);
   hostimpl::ASFileSysReleasePath(nullptr, p);
 }
 
